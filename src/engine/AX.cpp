@@ -1,0 +1,530 @@
+#include "engine/AX.h"
+
+#include "model/Text.h"
+#include "platform/Platform.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace tipwell::AX {
+
+namespace {
+
+const QString kRole = QStringLiteral("AXRole");
+const QString kSubrole = QStringLiteral("AXSubrole");
+const QString kTitle = QStringLiteral("AXTitle");
+const QString kDescription = QStringLiteral("AXDescription");
+const QString kHelp = QStringLiteral("AXHelp");
+const QString kParent = QStringLiteral("AXParent");
+const QString kChildren = QStringLiteral("AXChildren");
+const QString kWindow = QStringLiteral("AXWindow");
+const QString kWebArea = QStringLiteral("AXWebArea");
+const QString kDomId = QStringLiteral("AXDOMIdentifier");
+const QString kGroup = QStringLiteral("AXGroup");
+const QString kButton = QStringLiteral("AXButton");
+const QString kSearchField = QStringLiteral("AXSearchField");
+const QString kFocusedApplication = QStringLiteral("AXFocusedApplication");
+const QString kFocusedUIElement = QStringLiteral("AXFocusedUIElement");
+
+Accessibility& ax() { return *Platform::current().accessibility; }
+
+const QSet<QString>& passThroughRoles() {
+    static const QSet<QString> roles{QStringLiteral("AXStaticText"), QStringLiteral("AXImage"), kGroup,
+                                     QStringLiteral("AXUnknown")};
+    return roles;
+}
+
+const QSet<QString>& typingRoles() {
+    static const QSet<QString> roles{QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
+                                     QStringLiteral("AXComboBox"), kSearchField};
+    return roles;
+}
+
+// A string cut to the cap without splitting a surrogate pair.
+QString capped(const QString& s) {
+    if (s.size() <= maxStringLength) return s;
+    qsizetype cut = maxStringLength;
+    if (s.at(cut - 1).isHighSurrogate()) --cut;
+    return s.left(cut);
+}
+
+// The attribute when it is a string with something left after trimming
+// spaces and tabs; as read otherwise (untrimmed), in NFC.
+std::optional<QString> nonBlank(const AXElement& e, const QString& attribute) {
+    std::optional<QString> s = string(e, attribute);
+    if (!s || Text::isBlank(*s)) return std::nullopt;
+    return Text::nfc(*s);
+}
+
+std::optional<AXElement> parentOf(const AXElement& e) { return element(e, kParent); }
+
+qint32 ownPid() { return Platform::current().workspace->ownPid(); }
+
+}  // namespace
+
+const QSet<QString>& targets() {
+    static const QSet<QString> roles{QStringLiteral("AXMenuItem"),  kButton,
+                                     QStringLiteral("AXLink"),      QStringLiteral("AXRadioButton"),
+                                     QStringLiteral("AXCheckBox"),  QStringLiteral("AXPopUpButton"),
+                                     QStringLiteral("AXMenuButton"), QStringLiteral("AXDockItem")};
+    return roles;
+}
+
+AXElement systemWide() {
+    Accessibility& access = ax();
+    AXElement sw = access.systemWide();
+    // The timeout of the system-wide element applies to every request.
+    access.setMessagingTimeout(sw, requestTimeout);
+    return sw;
+}
+
+std::optional<QString> string(const AXElement& e, const QString& attribute) {
+    AXValue v;
+    if (ax().copyAttributeValue(e, attribute, v) != AXError::success) return std::nullopt;
+    const QString* s = v.string();
+    if (!s) return std::nullopt;
+    return capped(*s);
+}
+
+std::optional<qint64> number(const AXElement& e, const QString& attribute) {
+    AXValue v;
+    if (ax().copyAttributeValue(e, attribute, v) != AXError::success) return std::nullopt;
+    const double* n = v.number();
+    if (!n || !std::isfinite(*n) || std::trunc(*n) != *n) return std::nullopt;
+    if (*n < -9.0e18 || *n > 9.0e18) return std::nullopt;
+    return static_cast<qint64>(*n);
+}
+
+std::optional<AXElement> element(const AXElement& e, const QString& attribute) {
+    AXValue v;
+    if (ax().copyAttributeValue(e, attribute, v) != AXError::success) return std::nullopt;
+    const AXElement* found = v.element();
+    if (!found || found->isNull()) return std::nullopt;
+    return *found;
+}
+
+QList<AXElement> children(const AXElement& e) {
+    QList<AXElement> result;
+    AXValue v;
+    if (ax().copyAttributeValue(e, kChildren, v) != AXError::success) return result;
+    const AXValue::List* list = v.list();
+    if (!list) return result;
+    result.reserve(static_cast<qsizetype>(std::min<size_t>(list->size(), maxChildren)));
+    for (const AXValue& item : *list) {
+        if (result.size() >= maxChildren) break;
+        if (const AXElement* child = item.element(); child && !child->isNull()) result.append(*child);
+    }
+    return result;
+}
+
+std::optional<QRectF> frame(const AXElement& e) {
+    AXValue position, size;
+    if (ax().copyAttributeValue(e, QStringLiteral("AXPosition"), position) != AXError::success) return std::nullopt;
+    const QPointF* p = position.point();
+    if (!p) return std::nullopt;
+    if (ax().copyAttributeValue(e, QStringLiteral("AXSize"), size) != AXError::success) return std::nullopt;
+    const QSizeF* s = size.size();
+    if (!s) return std::nullopt;
+    return QRectF(*p, *s);
+}
+
+std::optional<QUrl> url(const AXElement& e) {
+    AXValue v;
+    if (ax().copyAttributeValue(e, QStringLiteral("AXURL"), v) != AXError::success) return std::nullopt;
+    if (const QUrl* u = v.url()) {
+        if (u->isValid() && !u->isEmpty()) return *u;
+        return std::nullopt;
+    }
+    if (const QString* s = v.string()) {
+        const QUrl parsed(capped(*s), QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.isEmpty()) return parsed;
+    }
+    return std::nullopt;
+}
+
+QString role(const AXElement& e) { return string(e, kRole).value_or(QString()); }
+
+std::optional<qint32> pid(const AXElement& e) {
+    qint32 value = 0;
+    if (ax().pid(e, value) != AXError::success) return std::nullopt;
+    return value;
+}
+
+bool bubbleCovers(const QList<WindowInfo>& windows, QPointF at) {
+    const Platform& p = Platform::current();
+    const qint32 own = p.workspace->ownPid();
+    const qint64 bubble = p.windowServer->bubbleLevel();
+    for (const WindowInfo& w : windows) {
+        if (w.ownerPid == own && w.layer == bubble && w.bounds && contains(*w.bounds, at)) return true;
+    }
+    return false;
+}
+
+Under windowOwner(QPointF at) {
+    const Platform& p = Platform::current();
+    const std::optional<QList<WindowInfo>> windows = p.windowServer->onScreenWindows();
+    if (!windows) return Under::noWindow();
+    const qint32 own = p.workspace->ownPid();
+    const qint64 cursorLevel = p.windowServer->windowLevel(WindowLevelKey::cursor);
+    const qint64 bubbleLevel = p.windowServer->bubbleLevel();
+    for (const WindowInfo& w : *windows) {
+        if (!w.bounds || !contains(*w.bounds, at)) continue;
+        if (w.alpha && *w.alpha <= 0) continue;
+        if (!w.ownerPid) continue;
+        if (w.layer && *w.layer == cursorLevel) continue;
+        if (*w.ownerPid == own) {
+            // The bubble and the demo layer let clicks through.
+            if (w.layer && (*w.layer == bubbleLevel || *w.layer == WindowServer::demoLayerLevel)) continue;
+            return Under::ours();
+        }
+        const std::optional<RunningApplication> app = p.workspace->runningApplication(*w.ownerPid);
+        if (!app || !app->bundleId) break;
+        if (*app->bundleId != QLatin1String("com.apple.dock")) return Under::app(*w.ownerPid);
+        // The Dock's windows cover the screen: only a real Dock element counts.
+        AXElement dock = p.accessibility->application(*w.ownerPid);
+        p.accessibility->setMessagingTimeout(dock, dockProbeTimeout);
+        AXElement found;
+        if (p.accessibility->copyElementAtPosition(dock, static_cast<float>(at.x()), static_cast<float>(at.y()),
+                                                   found) == AXError::success &&
+            !found.isNull())
+            return Under::app(*w.ownerPid);
+    }
+    return bubbleCovers(*windows, at) ? Under::ours() : Under::noWindow();
+}
+
+std::optional<AXElement> element(QPointF at) {
+    const Under under = windowOwner(at);
+    if (under.kind == Under::Kind::ours) return std::nullopt;
+    Accessibility& access = ax();
+    AXElement root;
+    if (under.kind == Under::Kind::app) {
+        root = access.application(under.pid);
+        access.setMessagingTimeout(root, requestTimeout);
+    } else {
+        root = systemWide();
+    }
+    AXElement found;
+    if (access.copyElementAtPosition(root, static_cast<float>(at.x()), static_cast<float>(at.y()), found) !=
+            AXError::success ||
+        found.isNull())
+        return std::nullopt;
+    if (pid(found) == ownPid()) return std::nullopt;
+    return found;
+}
+
+AXElement actionable(const AXElement& e, QPointF at) {
+    const QString r = role(e);
+    if (!passThroughRoles().contains(r)) return e;
+    AXElement current = e;
+    for (int i = 0; i < 3; ++i) {
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) break;
+        if (targets().contains(role(*parent))) return *parent;
+        current = *parent;
+    }
+    if (r != kGroup) return e;
+    if (std::optional<QString> title = string(e, kTitle); title && !title->isEmpty()) return e;
+    return target(e, at).value_or(e);
+}
+
+namespace {
+
+std::optional<AXElement> searchBelow(const AXElement& node, int depth, QPointF at, int& budget) {
+    if (depth > 7) return std::nullopt;
+    for (const AXElement& child : children(node)) {
+        if (--budget < 0) return std::nullopt;
+        const std::optional<QRectF> f = frame(child);
+        if (!f || !contains(*f, at)) continue;
+        std::optional<AXElement> below = searchBelow(child, depth + 1, at, budget);
+        if (targets().contains(role(child))) return below ? below : child;
+        if (below) return below;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<AXElement> target(const AXElement& near, QPointF at) {
+    int budget = 200;
+    AXElement current = near;
+    for (int i = 0; i < 5; ++i) {
+        if (std::optional<AXElement> found = searchBelow(current, 0, at, budget)) return found;
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent || role(*parent) == kWindow) return std::nullopt;
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+ElementInfo read(const AXElement& e) {
+    const Platform& p = Platform::current();
+    ElementInfo info;
+    info.pid = pid(e).value_or(0);
+    if (info.pid != 0) {
+        if (std::optional<RunningApplication> app = p.workspace->runningApplication(info.pid)) {
+            if (app->bundleId) info.bundleId = Text::nfc(*app->bundleId);
+            if (app->localizedName) info.appName = Text::nfc(*app->localizedName);
+        }
+    }
+    if (std::optional<QString> r = string(e, kRole)) info.role = *r;
+    const QString& r = info.role;
+
+    const std::optional<QString> title = nonBlank(e, kTitle);
+    const std::optional<QString> description = nonBlank(e, kDescription);
+    info.title = title ? title : description;
+    if (description && description != info.title) info.detail = description;
+    info.help = nonBlank(e, kHelp);
+    info.subrole = string(e, kSubrole);
+    info.domId = nonBlank(e, kDomId);
+
+    if (r == QLatin1String("AXStaticText")) {
+        if (std::optional<QString> value = nonBlank(e, QStringLiteral("AXValue"))) {
+            if (Text::graphemeCount(*value) < 61) info.textValue = value;
+            else info.textIsLong = true;
+        }
+    }
+
+    if (std::optional<AXElement> parent = parentOf(e)) {
+        for (const QString& attribute : {kTitle, kDescription, kHelp}) {
+            std::optional<QString> label = nonBlank(*parent, attribute);
+            if (label && !info.parentLabels.contains(*label)) info.parentLabels.append(*label);
+        }
+        if (!info.domId && info.title && info.parentLabels.contains(*info.title))
+            info.domId = nonBlank(*parent, kDomId);
+    }
+
+    if (r == kWebArea) info.webArea = e;
+
+    AXElement current = e;
+    for (int step = 0; step < 40; ++step) {
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) break;
+        const QString parentRole = role(*parent);
+        info.ancestorRoles.append(parentRole);
+        if (!info.webArea && parentRole == kWebArea) info.webArea = *parent;
+        info.ancestorSubroles.append(string(*parent, kSubrole).value_or(QString()));
+        if (parentRole == kWindow) break;
+        current = *parent;
+    }
+
+    const bool unlabelledPage = info.webArea.has_value() && info.labels().isEmpty();
+    if (r == kGroup && unlabelledPage) {
+        info.nearbyButtons = buttons(e);
+        info.ancestorIds = pageIds(e, 3);
+    }
+    if ((r == kGroup || r == QLatin1String("AXImage")) && unlabelledPage) info.domClasses = pageClasses(e, 2);
+
+    if (r == QLatin1String("AXMenuItem")) {
+        info.shortcut = menuItemShortcut(e);
+    } else if (r == kButton) {
+        if (std::optional<AXElement> window = element(e, kWindow)) {
+            info.isDefaultButton = element(*window, QStringLiteral("AXDefaultButton")) == std::optional(e);
+            info.isCancelButton = element(*window, QStringLiteral("AXCancelButton")) == std::optional(e);
+        }
+        const std::optional<QString> identifier = string(e, QStringLiteral("AXIdentifier"));
+        if (identifier == QLatin1String("OKButton")) info.isDefaultButton = true;
+        if (identifier == QLatin1String("CancelButton")) info.isCancelButton = true;
+    } else if (r == QLatin1String("AXDockItem")) {
+        AXValue v;
+        if (p.accessibility->copyAttributeValue(e, QStringLiteral("AXURL"), v) == AXError::success && v.url()) {
+            if (std::optional<QString> id = p.workspace->bundleIdentifier(*v.url())) info.targetBundleId = *id;
+        }
+    }
+    info.clickTime = 0;
+    return info;
+}
+
+QStringList buttons(const AXElement& over) {
+    QStringList labels;
+    const std::optional<QRectF> area = frame(over);
+    if (!area || !(area->width() > 0) || !(area->height() > 0)) return labels;
+
+    AXElement scope = over;
+    for (int i = 0; i < 3; ++i) {
+        std::optional<AXElement> parent = parentOf(scope);
+        if (!parent || role(*parent) == kWebArea) break;
+        scope = *parent;
+    }
+
+    int visited = 0;
+    std::function<void(const AXElement&, int)> scan = [&](const AXElement& node, int depth) {
+        if (depth > 4 || visited > 79) return;
+        for (const AXElement& child : children(node)) {
+            if (++visited >= 80) return;
+            if (role(child) == kButton) {
+                const std::optional<QRectF> f = frame(child);
+                if (f && contains(*area, f->center())) {
+                    std::optional<QString> label = nonBlank(child, kTitle);
+                    if (!label) label = nonBlank(child, kDescription);
+                    if (label) {
+                        labels.append(*label);
+                        continue;
+                    }
+                }
+            }
+            scan(child, depth + 1);
+        }
+    };
+    scan(scope, 0);
+    return labels;
+}
+
+QStringList pageIds(const AXElement& above, int levels) {
+    QStringList ids;
+    AXElement current = above;
+    for (int i = 0; i < levels; ++i) {
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) break;
+        if (std::optional<QString> id = nonBlank(*parent, kDomId)) ids.append(*id);
+        current = *parent;
+    }
+    return ids;
+}
+
+namespace {
+
+void appendClasses(const AXElement& e, QStringList& out) {
+    AXValue v;
+    if (ax().copyAttributeValue(e, QStringLiteral("AXDOMClassList"), v) != AXError::success) return;
+    const AXValue::List* list = v.list();
+    if (!list) return;
+    QStringList classes;
+    for (const AXValue& item : *list) {
+        const QString* s = item.string();
+        if (!s) return;  // a list with anything but strings counts as none
+        if (classes.size() < maxChildren) classes.append(Text::nfc(capped(*s)));
+    }
+    out.append(classes);
+}
+
+}  // namespace
+
+QStringList pageClasses(const AXElement& of, int levels) {
+    QStringList classes;
+    appendClasses(of, classes);
+    AXElement current = of;
+    for (int i = 0; i < levels; ++i) {
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) break;
+        appendClasses(*parent, classes);
+        current = *parent;
+    }
+    return classes;
+}
+
+bool isInSheet(const AXElement& e) {
+    AXElement current = e;
+    for (int i = 0; i < 10; ++i) {
+        const QString r = role(current);
+        if (r == QLatin1String("AXSheet")) return true;
+        if (r == kWindow) return false;
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) return false;
+        current = *parent;
+    }
+    return false;
+}
+
+std::optional<quint32> display(const AXElement& e) {
+    const std::optional<QRectF> f = frame(e);
+    if (!f) return std::nullopt;
+    return Platform::current().windowServer->displayAt(f->center());
+}
+
+std::optional<AXElement> window(const AXElement& e) {
+    if (std::optional<AXElement> w = element(e, kWindow)) return w;
+    AXElement current = e;
+    for (int i = 0; i < 12; ++i) {
+        if (role(current) == kWindow) return current;
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) break;
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<AXElement> focusedElement() {
+    const AXElement sw = systemWide();
+    if (std::optional<AXElement> app = element(sw, kFocusedApplication); app && pid(*app) == ownPid())
+        return std::nullopt;
+    return element(sw, kFocusedUIElement);
+}
+
+std::optional<AXElement> focusedWindow() {
+    const std::optional<AXElement> app = element(systemWide(), kFocusedApplication);
+    if (!app || pid(*app) == ownPid()) return std::nullopt;
+    return element(*app, QStringLiteral("AXFocusedWindow"));
+}
+
+std::optional<AXElement> textField(const AXElement& from) {
+    AXElement current = from;
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<QString> sub = string(current, kSubrole);
+        const QString r = role(current);
+        if (sub != QLatin1String("AXSecureTextField") && (TextFocus::roles().contains(r) || sub == kSearchField))
+            return current;
+        if (r == kWebArea || r == kWindow) return std::nullopt;
+        std::optional<AXElement> parent = parentOf(current);
+        if (!parent) return std::nullopt;
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+bool same(const std::optional<AXElement>& a, const std::optional<AXElement>& b) {
+    if (!a || !b || a->isNull() || b->isNull()) return false;
+    if (*a == *b) return true;
+    if (pid(*a).value_or(0) != pid(*b).value_or(0)) return false;
+    if (string(*a, kRole) != string(*b, kRole)) return false;
+    const std::optional<QRectF> fa = frame(*a);
+    if (!fa) return false;
+    const std::optional<QRectF> fb = frame(*b);
+    return fb && *fa == *fb;
+}
+
+bool isTyping() {
+    const AXElement sw = systemWide();
+    if (std::optional<AXElement> app = element(sw, kFocusedApplication); app && pid(*app) == ownPid()) return true;
+    const std::optional<AXElement> focused = element(sw, kFocusedUIElement);
+    if (!focused) return true;
+    if (typingRoles().contains(role(*focused)) || string(*focused, kSubrole) == kSearchField) return true;
+    AXValue editable;
+    return ax().copyAttributeValue(*focused, QStringLiteral("AXEditableAncestor"), editable) == AXError::success &&
+           !editable.isEmpty();
+}
+
+std::optional<Shortcut> menuItemShortcut(const AXElement& item) {
+    std::optional<QString> key;
+    if (std::optional<QString> c = string(item, QStringLiteral("AXMenuItemCmdChar")); c && !c->isEmpty())
+        key = KeyNames::fromMenuChar(*c);
+    if (!key) {
+        if (std::optional<qint64> glyph = number(item, QStringLiteral("AXMenuItemCmdGlyph"))) {
+            if (*glyph >= std::numeric_limits<int>::min() && *glyph <= std::numeric_limits<int>::max()) {
+                auto it = KeyNames::byGlyph().constFind(static_cast<int>(*glyph));
+                if (it != KeyNames::byGlyph().constEnd()) key = *it;
+            }
+        }
+    }
+    if (!key) {
+        if (std::optional<qint64> code = number(item, QStringLiteral("AXMenuItemCmdVirtualKey"))) {
+            if (*code >= std::numeric_limits<int>::min() && *code <= std::numeric_limits<int>::max()) {
+                auto it = KeyNames::byKeyCode().constFind(static_cast<int>(*code));
+                if (it != KeyNames::byKeyCode().constEnd()) key = *it;
+            }
+        }
+    }
+    if (!key) return std::nullopt;
+    Modifiers modifiers;
+    if (std::optional<qint64> raw = number(item, QStringLiteral("AXMenuItemCmdModifiers"))) {
+        if (!(*raw & 8)) modifiers.insert(Modifiers::command());
+        if (*raw & 1) modifiers.insert(Modifiers::shift());
+        if (*raw & 2) modifiers.insert(Modifiers::option());
+        if (*raw & 4) modifiers.insert(Modifiers::control());
+    } else {
+        modifiers = Modifiers::command();
+    }
+    return Shortcut{modifiers, *key}.normalized();
+}
+
+}  // namespace tipwell::AX

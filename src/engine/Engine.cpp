@@ -1,0 +1,262 @@
+#include "engine/Engine.h"
+
+#include "engine/AX.h"
+#include "platform/Platform.h"
+
+#include <cmath>
+
+namespace tipwell {
+
+namespace {
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+// How far a release may move and still be the press's window button, or still
+// be a click into a text field.
+constexpr double samePlace = 4.0;
+// How far the title strip must move to be a window drag.
+constexpr double dragDistance = 40.0;
+// The height of the title strip below a window's top edge.
+constexpr double titleStrip = 28.0;
+
+}  // namespace
+
+bool RunningApps::isRunning(const QString& bundleId) {
+    const Platform& p = Platform::current();
+    std::lock_guard guard(lock_);
+    const double now = p.clock->uptime();
+    if (!stamp_ || now - *stamp_ > maxAge) {
+        QSet<QString> ids;
+        for (const RunningApplication& app : p.workspace->runningApplications())
+            if (app.bundleId) ids.insert(*app.bundleId);
+        ids_ = std::move(ids);
+        stamp_ = now;
+    }
+    return ids_.contains(bundleId);
+}
+
+const QSet<QString>& Engine::buttonRoles() {
+    static const QSet<QString> roles{QStringLiteral("AXButton"), QStringLiteral("AXMenuButton"),
+                                     QStringLiteral("AXCheckBox"), QStringLiteral("AXRadioButton")};
+    return roles;
+}
+
+const QSet<QString>& Engine::clickableRoles() {
+    static const QSet<QString> roles = [] {
+        QSet<QString> r = buttonRoles();
+        r << QStringLiteral("AXPopUpButton") << QStringLiteral("AXLink") << QStringLiteral("AXDisclosureTriangle");
+        return r;
+    }();
+    return roles;
+}
+
+const QSet<QString>& Engine::contentRoles() {
+    static const QSet<QString> roles{QStringLiteral("AXStaticText"), QStringLiteral("AXTextArea"),
+                                     QStringLiteral("AXTextField"),  QStringLiteral("AXWebArea"),
+                                     QStringLiteral("AXScrollArea"), QStringLiteral("AXWindow"),
+                                     QStringLiteral("AXHeading"),    QStringLiteral("AXMenuItem")};
+    return roles;
+}
+
+const QSet<QString>& Engine::titleBarRoles() {
+    static const QSet<QString> roles{QStringLiteral("AXWindow"), QStringLiteral("AXStaticText"),
+                                     QStringLiteral("AXGroup"), QStringLiteral("AXToolbar"),
+                                     QStringLiteral("AXUnknown")};
+    return roles;
+}
+
+const QSet<QString>& Engine::windowButtons() {
+    static const QSet<QString> subroles{QStringLiteral("AXCloseButton"), QStringLiteral("AXMinimizeButton"),
+                                        QStringLiteral("AXZoomButton"), QStringLiteral("AXFullScreenButton")};
+    return subroles;
+}
+
+Engine::Engine()
+    : aerospace_(*Platform::current().processes, *Platform::current().clock),
+      main_(*Platform::current().mainThread),
+      focusQueue_(Platform::current().queues->makeQueue(focusQueueLabel, QualityOfService::utility)),
+      queue_(Platform::current().queues->makeQueue(queueLabel, QualityOfService::userInitiated)) {}
+
+Engine::~Engine() {
+    // Stop the workers before the state they touch goes.
+    queue_.reset();
+    focusQueue_.reset();
+}
+
+void Engine::configure(const Settings& settings, const QList<Pack>& packs) {
+    queue_->async([this, settings, packs] {
+        settings_ = settings;
+        packs_ = packs;
+    });
+}
+
+std::optional<Hint> Engine::evaluate(const ElementInfo& info, MouseAction action, std::optional<MouseAction> focus) {
+    // The evaluation order (site packs, application packs, menus and dialog
+    // buttons, global packs, focus rules, label, menu search and Neru hints)
+    // is added here; until then no click yields a hint.
+    return std::nullopt;
+}
+
+std::optional<Hint> Engine::evaluateText(const ElementInfo& info) {
+    // The text-field evaluation order is added here; until then no hint.
+    return std::nullopt;
+}
+
+void Engine::preloadMenu(qint32 pid) {
+    // The application menu reader fills the menu cache here.
+}
+
+void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point) {
+    main_.async([handler = onResult, hint, info, action, point] {
+        if (handler) handler(hint, info, action, point);
+    });
+}
+
+void Engine::mouseDown(QPointF at) {
+    press_.reset();
+    if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
+    const std::optional<AXElement> element = AX::element(at);
+    if (!element) return;  // nothing there, or one of our own elements
+
+    const QString role = AX::role(*element);
+    if (role == QLatin1String("AXDockItem") && running_.isRunning(QStringLiteral("bobko.aerospace")))
+        queue_->async([this] { dockWorkspaces_ = aerospace_.workspaces(); });
+
+    const std::optional<AXElement> window = AX::window(*element);
+    if (!window) {
+        // The Dock, the menu bar, the desktop.
+        refreshFocus(0.5);
+        return;
+    }
+
+    Press press;
+    press.point = at;
+
+    if (windowButtons().contains(AX::string(*element, QStringLiteral("AXSubrole")).value_or(QString()))) {
+        ElementInfo info = AX::read(AX::actionable(*element, at));
+        const qint32 pid = info.pid;
+        press.windowButton = std::move(info);
+        // Queued before the release's evaluation, so that finds the menus read.
+        queue_->async([this, pid] { preloadMenu(pid); });
+    }
+
+    if (AX::string(*window, QStringLiteral("AXSubrole")) == QLatin1String("AXStandardWindow")) {
+        const std::optional<qint32> windowPid = AX::pid(*window);
+        const std::optional<RunningApplication> app =
+            windowPid ? Platform::current().workspace->runningApplication(*windowPid) : std::nullopt;
+        if (app && app->activationPolicy == ActivationPolicy::regular && !AX::isInSheet(*element)) {
+            std::optional<AXElement> last;
+            focusQueue_->sync([&] { last = lastWindow_; });
+            if (last && !(*last == *window)) {
+                const std::optional<quint32> before = AX::display(*last);
+                const std::optional<quint32> now = AX::display(*window);
+                press.focus = (before && now && *before != *now) ? MouseAction::focusMonitor : MouseAction::focusWindow;
+            }
+            const AXElement current = *window;
+            focusQueue_->sync([&] { lastWindow_ = current; });
+        }
+    }
+
+    const std::optional<QRectF> frame = AX::frame(*window);
+    if (frame && at.y() >= frame->top() && at.y() <= frame->top() + titleStrip && titleBarRoles().contains(role)) {
+        press.onTitleBar = true;
+    } else {
+        const std::optional<AXElement> parent = AX::element(*element, QStringLiteral("AXParent"));
+        const QString parentRole = parent ? AX::role(*parent) : role;
+        press.onTitleBar = role == QLatin1String("AXToolbar") || parentRole == QLatin1String("AXToolbar");
+    }
+
+    press_ = std::move(press);
+}
+
+void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
+    const std::optional<Press> press = std::exchange(press_, std::nullopt);
+    if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
+
+    if (clickCount > 1 && !right) {
+        main_.async([handler = onDoubleClick] {
+            if (handler) handler();
+        });
+    }
+
+    const double moved = press ? distance(at, press->point) : 0.0;
+    ElementInfo info;
+    std::optional<AXElement> looked;
+    if (press && moved <= samePlace && press->windowButton) {
+        // The window may have closed in between: use what the press read.
+        info = *press->windowButton;
+    } else {
+        looked = AX::element(at);
+        if (!looked) {
+            rememberFocus();
+            return;
+        }
+        info = AX::read(AX::actionable(*looked, at));
+    }
+    info.clickTime = time;
+
+    if (info.pid == Platform::current().workspace->ownPid()) {
+        rememberFocus();
+        return;
+    }
+
+    const std::optional<AXElement> field = (looked && !right) ? AX::textField(*looked) : std::nullopt;
+    if (!field) {
+        if (clickCount >= 2 && press && press->onTitleBar) {
+            // A double click on the title strip zooms the window: not a click
+            // worth a hint.
+            rememberFocus();
+            return;
+        }
+        MouseAction action = right ? MouseAction::rightClick
+                                   : (clickCount >= 2 ? MouseAction::doubleClick : MouseAction::click);
+        std::optional<MouseAction> focus;
+        if (press && !right && press->onTitleBar && moved > dragDistance) {
+            action = MouseAction::drag;
+        } else if (press && !right && clickCount < 2) {
+            focus = press->focus;
+        }
+        queue_->async([this, info, action, focus, at] {
+            const std::optional<Hint> hint = evaluate(info, action, focus);
+            dockWorkspaces_.reset();
+            deliver(hint, info, action, at);
+        });
+    } else {
+        std::optional<AXElement> last;
+        focusQueue_->sync([&] { last = lastFocused_; });
+        const bool focusedBefore = AX::same(*field, last);
+        const AXElement fieldElement = *field;
+        queue_->async([this, info, fieldElement, clickCount, moved, focusedBefore, at] {
+            if (settings_.textFieldHints) {
+                const ElementInfo fieldInfo = AX::read(fieldElement);
+                const bool focusedNow = AX::same(AX::focusedElement(), fieldElement);
+                if (clickCount == 1 && moved <= samePlace && !focusedBefore && focusedNow) {
+                    deliver(evaluateText(fieldInfo), fieldInfo, MouseAction::focusText, at);
+                } else {
+                    deliver(std::nullopt, fieldInfo, MouseAction::click, at);
+                }
+            } else {
+                deliver(evaluate(info, MouseAction::click, std::nullopt), info, MouseAction::click, at);
+            }
+        });
+    }
+    rememberFocus();
+}
+
+void Engine::refreshFocus(double after) {
+    focusQueue_->async([this, after] {
+        if (refreshPending_) return;
+        refreshPending_ = true;
+        focusQueue_->asyncAfter(after, [this] {
+            refreshPending_ = false;
+            lastWindow_ = AX::focusedWindow();
+            lastFocused_ = AX::focusedElement();
+        });
+    });
+}
+
+void Engine::rememberFocus() {
+    focusQueue_->asyncAfter(0.15, [this] { lastFocused_ = AX::focusedElement(); });
+}
+
+}  // namespace tipwell

@@ -1,0 +1,89 @@
+#pragma once
+// An application's menu bar read into one dictionary from normalised item
+// title to shortcut, and the engine's cache of recently read applications.
+
+#include "model/Shortcut.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tipwell {
+
+class Clock;
+
+// The one normalisation of menu titles, for titles read from menus and for
+// names looked up alike: lower-cased, every "…" and "..." removed, spaces and
+// tabs trimmed from both ends (in NFC).
+QString menuTitleKey(const QString& title);
+
+// Normalised title → the item's shortcut; an empty value is an item without
+// a shortcut, a missing key no item of that title. Never holds an empty key.
+using MenuShortcuts = QHash<QString, std::optional<Shortcut>>;
+
+struct MenuRead {
+    MenuShortcuts shortcuts;
+    // False when the application did not answer (in time) and the walk was
+    // cut short.
+    bool complete = true;
+};
+
+namespace AX {
+
+// Limits of one walk of a menu bar.
+struct MenuWalkLimits {
+    // Every request waits at most this long for the application.
+    double requestTimeout = 0.3;
+    // The whole walk ends here, so one slow application cannot hold the
+    // engine queue for long; what was read so far is kept, marked incomplete.
+    double deadline = 1.5;
+    // Elements looked at, shared by the whole walk (at most budget - 1).
+    int budget = 3000;
+    // Menus nested deeper than this are not read.
+    int maxDepth = 6;
+};
+
+// Walks the menu bar of a process. The walk ends at the first request the
+// application does not complete and at the deadline; either makes the
+// result incomplete. Running out of budget does not. Any thread.
+MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits = {});
+
+}  // namespace AX
+
+// The menus of recently read processes, on the monotonic clock: a complete
+// read is reused for 120 seconds, an incomplete one for 5. Used on the engine
+// queue only, so it has no lock.
+class MenuCache {
+public:
+    using Reader = std::function<MenuRead(qint32 pid)>;
+
+    static constexpr double completeSeconds = 120.0;
+    static constexpr double incompleteSeconds = 5.0;
+
+    MenuCache(Clock& clock, Reader reader) : clock_(clock), reader_(std::move(reader)) {}
+
+    // The menu dictionary of a process, read anew when the entry is stale.
+    const MenuShortcuts& menu(qint32 pid);
+    // Nothing when the process has no item of that title (an empty title
+    // names none), else the item's shortcut, which may be empty.
+    std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid);
+    // The item for a name already normalised with menuTitleKey.
+    std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);
+
+    void clear() { entries_.clear(); }
+    void setReader(Reader reader) { reader_ = std::move(reader); }
+
+private:
+    struct Entry {
+        double built = 0;
+        bool complete = true;
+        MenuShortcuts shortcuts;
+    };
+    Clock& clock_;
+    Reader reader_;
+    QHash<qint32, Entry> entries_;
+};
+
+}  // namespace tipwell

@@ -1,0 +1,72 @@
+#pragma once
+// Property lists (binary and XML) of other tools, read through libplist into
+// Qt values, and the one guarded way to read another tool's settings file.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tipwell {
+
+namespace PropertyList {
+
+// One node of a parsed binary or XML property list, read by lookup; it keeps
+// the whole document alive. Members are found by key rather than by walking
+// the dictionary, because the library aborts when asked for a key that holds
+// a NUL, which a damaged file can contain.
+class Value {
+public:
+    enum class Type { dictionary, array, integer, boolean, string, other };
+
+    Type type() const;
+    // A dictionary's member; nothing when this is no dictionary or the key is
+    // absent.
+    std::optional<Value> member(const QString& key) const;
+    // An array's items in order; nothing when this is no array.
+    std::optional<QList<Value>> items() const;
+    // Negative integers come back from the library as unsigned two's
+    // complement and are cast back here.
+    std::optional<qint64> integer() const;
+    std::optional<bool> boolean() const;
+    // UTF-8 text, NFC-normalised.
+    std::optional<QString> string() const;
+
+private:
+    Value(std::shared_ptr<void> document, void* node) : document_(std::move(document)), node_(node) {}
+    friend std::optional<Value> parse(const QByteArray& bytes);
+
+    std::shared_ptr<void> document_;
+    void* node_ = nullptr;
+};
+
+// Parses binary or XML property-list bytes; nothing for anything else.
+std::optional<Value> parse(const QByteArray& bytes);
+
+// Reads and parses a file through ToolFiles::readRegular.
+std::optional<Value> readFile(const QString& path);
+
+}  // namespace PropertyList
+
+namespace ToolFiles {
+
+// Settings files of other tools are small; anything larger is not one.
+inline constexpr qint64 maxBytes = 8 * 1024 * 1024;
+
+// The bytes of a regular file (symbolic links followed) of at most `limit`
+// bytes. Nothing for a missing file, a folder, a FIFO or device (never
+// blocks on one), an unreadable or a larger file.
+std::optional<QByteArray> readRegular(const QString& path, qint64 limit = maxBytes);
+
+// True when the text can stand as one path component: not empty, no "/",
+// no NUL, not "." or "..".
+bool isSafeComponent(const QString& name);
+
+// True when the text is an absolute path without NUL.
+bool isSafeAbsolutePath(const QString& path);
+
+}  // namespace ToolFiles
+
+}  // namespace tipwell

@@ -1,0 +1,346 @@
+#include "model/Rule.h"
+
+#include "model/Json.h"
+#include "model/ShortcutText.h"
+#include "model/Text.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QStringTokenizer>
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace tipwell {
+
+// ---------------------------------------------------------------------------
+// Forms derived once per rule and once per element.
+
+namespace {
+
+// The text without a shortcut written into it (unless nothing else is left),
+// lower-cased.
+QString normalForm(const QString& text) {
+    const auto match = ShortcutText::find(text);
+    return Text::lowercased(match && !match->label.isEmpty() ? match->label : text);
+}
+
+// The second chance for labels such as "Back, go to the previous page": the
+// part before the first ", ", when something is left of it.
+QString beforeComma(const QString& normal) {
+    const qsizetype comma = normal.indexOf(QStringLiteral(", "));
+    if (comma < 0) return normal;
+    QString head = Text::trimSpacesTabs(normal.left(comma));
+    return head.isEmpty() ? normal : head;
+}
+
+QString foldedForm(const QString& text) { return Text::nfc(Text::folded(text)); }
+
+// Exact search in texts that are folded already. Labels are short: a plain
+// search beats building a skip table on every call.
+bool containsExactly(const QString& haystack, const QString& needle) {
+    auto view = [](const QString& text) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()));
+    };
+    return view(haystack).find(view(needle)) != std::u16string_view::npos;
+}
+
+// Equality that answers at once for copies of the same text, which is what
+// the prepared forms are usually checked against.
+inline bool same(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+inline bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || same(*a, *b);
+}
+inline bool same(const QStringList& a, const QStringList& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+struct LabelForm {
+    QString normal;
+    QString cut;     // beforeComma(normal)
+    QString folded;  // for "contains, ignoring case"
+
+    explicit LabelForm(const QString& text)
+        : normal(normalForm(text)), cut(beforeComma(normal)), folded(foldedForm(text)) {}
+};
+
+// A needle for "contains, ignoring case"; an empty one matches nothing.
+struct Needle {
+    QString folded;
+    bool empty = true;
+
+    Needle() = default;
+    explicit Needle(const std::optional<QString>& text)
+        : folded(text ? foldedForm(*text) : QString()), empty(!text || text->isEmpty()) {}
+
+    bool foundIn(const QString& foldedHaystack) const { return !empty && containsExactly(foldedHaystack, folded); }
+};
+
+}  // namespace
+
+struct RuleMatchForms {
+    // What the forms were built from.
+    std::optional<QString> title, titleContains, label, labelContains, nearButton;
+
+    QString lowerTitle;
+    Needle titleNeedle;
+    QString labelNormal, labelCut;
+    Needle labelNeedle;
+    QString lowerNearButton;
+
+    explicit RuleMatchForms(const Rule& rule)
+        : title(rule.title), titleContains(rule.titleContains), label(rule.label),
+          labelContains(rule.labelContains), nearButton(rule.nearButton) {
+        if (title) lowerTitle = Text::lowercased(*title);
+        titleNeedle = Needle(titleContains);
+        if (label) {
+            labelNormal = normalForm(*label);
+            labelCut = beforeComma(labelNormal);
+        }
+        labelNeedle = Needle(labelContains);
+        if (nearButton) lowerNearButton = Text::lowercased(*nearButton);
+    }
+
+    bool fits(const Rule& rule) const {
+        return same(title, rule.title) && same(titleContains, rule.titleContains) && same(label, rule.label) &&
+               same(labelContains, rule.labelContains) && same(nearButton, rule.nearButton);
+    }
+};
+
+struct ElementMatchForms {
+    // What the forms were built from.
+    std::optional<QString> title, detail, help, textValue;
+    QStringList parentLabels, nearbyButtons;
+
+    QString lowerTitle;   // an absent title counts as empty
+    QString foldedTitle;
+    std::vector<LabelForm> labels;    // ElementInfo::labels(), in order
+    std::optional<LabelForm> value;   // the static text's value
+    std::vector<QString> buttonNormals;
+
+    explicit ElementMatchForms(const ElementInfo& info)
+        : title(info.title), detail(info.detail), help(info.help), textValue(info.textValue),
+          parentLabels(info.parentLabels), nearbyButtons(info.nearbyButtons) {
+        if (title) {
+            lowerTitle = Text::lowercased(*title);
+            foldedTitle = foldedForm(*title);
+        }
+        const QStringList all = info.labels();
+        labels.reserve(size_t(all.size()));
+        for (const QString& text : all) labels.emplace_back(text);
+        if (textValue) value.emplace(*textValue);
+        buttonNormals.reserve(size_t(nearbyButtons.size()));
+        for (const QString& button : nearbyButtons) buttonNormals.push_back(normalForm(button));
+    }
+
+    bool fits(const ElementInfo& info) const {
+        return same(title, info.title) && same(detail, info.detail) && same(help, info.help) &&
+               same(textValue, info.textValue) && same(parentLabels, info.parentLabels) &&
+               same(nearbyButtons, info.nearbyButtons);
+    }
+};
+
+namespace {
+
+template <class Forms, class Owner>
+std::shared_ptr<const Forms> formsOf(const Owner& owner) {
+    std::shared_ptr<const Forms> forms = owner.matchCache.load();
+    if (forms && forms->fits(owner)) return forms;
+    forms = std::make_shared<const Forms>(owner);
+    owner.matchCache.store(forms);
+    return forms;
+}
+
+// One of the vertical-bar separated names equals the text.
+bool anyPiece(const QString& list, const QString& text) {
+    for (QStringView piece : QStringTokenizer(list, u'|', Qt::SkipEmptyParts)) {
+        if (piece == text) return true;
+    }
+    return false;
+}
+
+// One of the vertical-bar separated names is in the list.
+bool anyPieceIn(const QString& pieces, const QStringList& list) {
+    for (QStringView piece : QStringTokenizer(pieces, u'|', Qt::SkipEmptyParts)) {
+        if (list.contains(piece)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Matching
+
+bool Rule::matches(const ElementInfo& info, MouseAction action) const {
+    if (on.value_or(MouseAction::click) != action) return false;
+    if (role && !anyPiece(*role, info.role)) return false;
+    if (subrole && !(info.subrole && *info.subrole == *subrole)) return false;
+
+    // Everything below compares prepared texts; fetch them only when needed.
+    const bool needsForms = title || titleContains || label || labelContains || nearButton;
+    std::shared_ptr<const RuleMatchForms> mine;
+    std::shared_ptr<const ElementMatchForms> its;
+    if (needsForms) {
+        mine = formsOf<RuleMatchForms>(*this);
+        its = formsOf<ElementMatchForms>(info);
+    }
+
+    if (title && mine->lowerTitle != its->lowerTitle) return false;
+    if (titleContains && !mine->titleNeedle.foundIn(its->foldedTitle)) return false;
+
+    // The text of a static text element is its value.
+    static const QString staticText = QStringLiteral("AXStaticText");
+    const LabelForm* extra = (its && its->value && role && *role == staticText) ? &*its->value : nullptr;
+
+    if (label) {
+        auto agrees = [&](const LabelForm& entry) {
+            return entry.normal == mine->labelNormal || entry.cut == mine->labelCut;
+        };
+        bool found = false;
+        for (const LabelForm& entry : its->labels) {
+            if (agrees(entry)) { found = true; break; }
+        }
+        if (!found && !(extra && agrees(*extra))) return false;
+    }
+
+    if (domId && !(info.domId && *info.domId == *domId)) return false;
+
+    if (labelContains) {
+        bool found = false;
+        for (const LabelForm& entry : its->labels) {
+            if (mine->labelNeedle.foundIn(entry.folded)) { found = true; break; }
+        }
+        if (!found && !(extra && mine->labelNeedle.foundIn(extra->folded))) return false;
+    }
+
+    if (inside && !info.ancestorRoles.contains(*inside)) return false;
+    if (outside && anyPieceIn(*outside, info.ancestorRoles)) return false;
+    if (insideId && !info.ancestorIds.contains(*insideId)) return false;
+    if (insideSubrole && !info.ancestorSubroles.contains(*insideSubrole)) return false;
+    if (domClass && !info.domClasses.contains(*domClass)) return false;
+
+    if (nearButton) {
+        // Only for an element without labels of its own.
+        if (!its->labels.empty() || its->buttonNormals.empty()) return false;
+        bool found = false;
+        for (const QString& button : its->buttonNormals) {
+            if (button == mine->lowerNearButton) { found = true; break; }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Stable DOM ids
+
+bool Rule::isStableId(const std::optional<QString>& id) {
+    if (!id || id->isEmpty()) return false;
+    if (Text::graphemeCount(*id) > 60) return false;
+    if (Text::containsNumeric(*id)) return false;
+    // Ids that web frameworks generate afresh on every render.
+    static const QRegularExpression reactId(
+        QStringLiteral("(:[rR][0-9a-z]*:|«[rR][0-9a-z]*»|_[rR]_[0-9a-z]+_)"));
+    return !reactId.match(*id).hasMatch();
+}
+
+// ---------------------------------------------------------------------------
+// JSON
+
+namespace {
+
+// The optional text fields in declaration order, after `on`.
+struct TextField {
+    const char16_t* key;
+    std::optional<QString> Rule::*member;
+};
+
+const std::array<TextField, 18>& textFields() {
+    static const std::array<TextField, 18> fields = {{
+        {u"role", &Rule::role},
+        {u"subrole", &Rule::subrole},
+        {u"title", &Rule::title},
+        {u"titleContains", &Rule::titleContains},
+        {u"label", &Rule::label},
+        {u"labelContains", &Rule::labelContains},
+        {u"domId", &Rule::domId},
+        {u"inside", &Rule::inside},
+        {u"outside", &Rule::outside},
+        {u"insideId", &Rule::insideId},
+        {u"insideSubrole", &Rule::insideSubrole},
+        {u"domClass", &Rule::domClass},
+        {u"nearButton", &Rule::nearButton},
+        {u"needs", &Rule::needs},
+        {u"requiresRunning", &Rule::requiresRunning},
+        {u"liveKeys", &Rule::liveKeys},
+        {u"menu", &Rule::menu},
+        {u"menuApp", &Rule::menuApp},
+    }};
+    return fields;
+}
+
+bool fail(QString* error, const QString& message) {
+    if (error) *error = message;
+    return false;
+}
+
+}  // namespace
+
+QJsonObject Rule::toJson() const {
+    QJsonObject object;
+    if (on) object.insert(QStringLiteral("on"), MouseActions::name(*on));
+    for (const TextField& field : textFields()) {
+        if (const auto& value = this->*field.member) object.insert(QString::fromUtf16(field.key), *value);
+    }
+    object.insert(QStringLiteral("keys"), keys);
+    object.insert(QStringLiteral("text"), text);
+    return object;
+}
+
+std::optional<Rule> Rule::fromJson(const QJsonValue& value, QString* error) {
+    if (!value.isObject()) {
+        fail(error, QStringLiteral("a rule must be a JSON object"));
+        return std::nullopt;
+    }
+    Json::Reader reader(value.toObject());
+    Rule rule;
+    if (const auto name = reader.optString(QStringLiteral("on"))) {
+        rule.on = MouseActions::fromName(*name);
+        if (!rule.on) {
+            reader.fail(QStringLiteral("\"on\" must be one of click, doubleClick, rightClick, drag, "
+                                       "focusWindow, focusMonitor, focusText"));
+        }
+    }
+    for (const TextField& field : textFields()) {
+        if (!reader.ok()) break;
+        rule.*field.member = reader.optString(QString::fromUtf16(field.key));
+    }
+    for (const auto& [key, member] : {std::pair{u"keys", &Rule::keys}, std::pair{u"text", &Rule::text}}) {
+        if (!reader.ok()) break;
+        const QString name = QString::fromUtf16(key);
+        // The loader and the import check name the missing key in this form.
+        if (!reader.has(name)) {
+            fail(error, QStringLiteral("missing \"%1\"").arg(name));
+            return std::nullopt;
+        }
+        rule.*member = reader.string(name);
+    }
+    if (!reader.ok()) {
+        fail(error, reader.error());
+        return std::nullopt;
+    }
+    return rule;
+}
+
+std::optional<Rule> Rule::decode(const QByteArray& bytes, QString* error) {
+    const auto object = Json::parseObject(bytes, error);
+    if (!object) return std::nullopt;
+    return fromJson(QJsonValue(*object), error);
+}
+
+}  // namespace tipwell

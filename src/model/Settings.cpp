@@ -1,0 +1,259 @@
+#include "model/Settings.h"
+
+#include "model/Json.h"
+
+#include <QJsonArray>
+#include <QtNumeric>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+namespace tipwell {
+
+namespace {
+
+// Far beyond any real date offset, yet well inside what QDate can hold, so a
+// hostile day count never reaches date arithmetic that could overflow.
+constexpr qint64 maxDayOffset = 100'000'000;
+
+qint64 saturatingAdd(qint64 a, qint64 b) {
+    qint64 r = 0;
+    if (qAddOverflow(a, b, &r)) return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return r;
+}
+
+int clampToInt(qint64 value) {
+    return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
+// The day key of today moved back so that `days` days end on today.
+QString cutoffKey(const QDateTime& today, qint64 days) {
+    // days >= 1 here, so 1 - days cannot overflow.
+    return DayKey::of(DayKey::addDays(today, 1 - days));
+}
+
+// Drops the day entries before the cutoff.
+void pruneDays(QMap<QString, qint64>& perDay, const QString& cutoff) {
+    for (auto it = perDay.begin(); it != perDay.end();) {
+        if (it.key() < cutoff) it = perDay.erase(it);
+        else ++it;
+    }
+}
+
+QJsonObject countsToJson(const QMap<QString, qint64>& counts) {
+    QJsonObject out;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) out.insert(it.key(), QJsonValue(it.value()));
+    return out;
+}
+
+std::optional<QMap<QString, qint64>> countsFromJson(const QJsonObject& object) {
+    QMap<QString, qint64> out;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const auto n = Json::toInteger(it.value());
+        if (!n) return std::nullopt;
+        out.insert(it.key(), *n);
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace DayKey {
+
+QString of(const QDateTime& moment) {
+    return moment.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDateTime addDays(const QDateTime& moment, qint64 days) {
+    if (!moment.isValid()) return moment;
+    const qint64 n = std::clamp(days, -maxDayOffset, maxDayOffset);
+    const QDateTime moved = moment.toLocalTime().addDays(n);
+    return moved.isValid() ? moved : moment;
+}
+
+}  // namespace DayKey
+
+const QStringList& Settings::everyday() {
+    static const QStringList list = {
+        QStringLiteral("⌘W"), QStringLiteral("⌘T"), QStringLiteral("⌘⇧T"), QStringLiteral("⌘["),
+        QStringLiteral("⌘]"), QStringLiteral("⌘L"), QStringLiteral("⌘F"), QStringLiteral("⌘N"),
+        QStringLiteral("⌘R"), QStringLiteral("⌘S"), QStringLiteral("⌘Z"), QStringLiteral("⌘⇧Z"),
+        QStringLiteral("⌘C"), QStringLiteral("⌘V"), QStringLiteral("⌘X"), QStringLiteral("⌘A"),
+        QStringLiteral("⌘P"), QStringLiteral("⌘Q"), QStringLiteral("⌘M"), QStringLiteral("⌘,"),
+    };
+    return list;
+}
+
+std::optional<RepeatNeed> Settings::repeatsNeeded(const Hint& hint) const {
+    if (hint.minRepeats) return RepeatNeed{*hint.minRepeats, hint.withinDays};
+    if (hint.key.startsWith(QStringLiteral("default|")) || hint.key.startsWith(QStringLiteral("cancel|")))
+        return std::nullopt;
+    if (hint.shortcut) {
+        for (const QString& entry : alwaysWorthIt) {
+            const auto parsed = Shortcut::parse(entry);
+            if (parsed && *parsed == *hint.shortcut) return std::nullopt;
+        }
+    }
+    if (worthItAfter < 2) return std::nullopt;
+    return RepeatNeed{clampToInt(worthItAfter), clampToInt(std::max<qint64>(worthItDays, 1))};
+}
+
+QJsonObject Settings::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("cooldownSeconds"), Json::finiteNumber(cooldownSeconds));
+    o.insert(QStringLiteral("bubbleSeconds"), Json::finiteNumber(bubbleSeconds));
+    o.insert(QStringLiteral("graduateAfter"), QJsonValue(graduateAfter));
+    o.insert(QStringLiteral("menuSearchHints"), menuSearchHints);
+    o.insert(QStringLiteral("labelHints"), labelHints);
+    o.insert(QStringLiteral("disabledPacks"), QJsonArray::fromStringList(disabledPacks));
+    o.insert(QStringLiteral("teachShortcut"), teachShortcut);
+    o.insert(QStringLiteral("focusHints"), focusHints);
+    o.insert(QStringLiteral("neruHints"), neruHints);
+    o.insert(QStringLiteral("neruAfterRepeats"), QJsonValue(neruAfterRepeats));
+    o.insert(QStringLiteral("textFieldHints"), textFieldHints);
+    o.insert(QStringLiteral("bubbleFollowsCursor"), bubbleFollowsCursor);
+    o.insert(QStringLiteral("worthItAfter"), QJsonValue(worthItAfter));
+    o.insert(QStringLiteral("worthItDays"), QJsonValue(worthItDays));
+    o.insert(QStringLiteral("alwaysWorthIt"), QJsonArray::fromStringList(alwaysWorthIt));
+    o.insert(QStringLiteral("debugLog"), debugLog);
+    o.insert(QStringLiteral("acceptSyntheticClicks"), acceptSyntheticClicks);
+    o.insert(QStringLiteral("mode"), mode);
+    o.insert(QStringLiteral("enabled"), enabled);
+    o.insert(QStringLiteral("modeShortcut"), modeShortcut);
+    o.insert(QStringLiteral("savings"), savings.toJson());
+    o.insert(QStringLiteral("onboarded"), onboarded);
+    return o;
+}
+
+std::optional<Settings> Settings::fromJson(const QJsonObject& object, QString* error) {
+    Json::Reader r(object, QStringLiteral("settings"));
+    Settings s;
+    auto take = [](auto& field, const auto& value) {
+        if (value) field = *value;
+    };
+    take(s.cooldownSeconds, r.optNumber(QStringLiteral("cooldownSeconds")));
+    take(s.bubbleSeconds, r.optNumber(QStringLiteral("bubbleSeconds")));
+    take(s.graduateAfter, r.optInteger(QStringLiteral("graduateAfter")));
+    take(s.menuSearchHints, r.optBool(QStringLiteral("menuSearchHints")));
+    take(s.labelHints, r.optBool(QStringLiteral("labelHints")));
+    take(s.disabledPacks, r.optStringList(QStringLiteral("disabledPacks")));
+    take(s.teachShortcut, r.optString(QStringLiteral("teachShortcut")));
+    take(s.focusHints, r.optBool(QStringLiteral("focusHints")));
+    take(s.neruHints, r.optBool(QStringLiteral("neruHints")));
+    take(s.neruAfterRepeats, r.optInteger(QStringLiteral("neruAfterRepeats")));
+    take(s.textFieldHints, r.optBool(QStringLiteral("textFieldHints")));
+    take(s.bubbleFollowsCursor, r.optBool(QStringLiteral("bubbleFollowsCursor")));
+    take(s.worthItAfter, r.optInteger(QStringLiteral("worthItAfter")));
+    take(s.worthItDays, r.optInteger(QStringLiteral("worthItDays")));
+    take(s.alwaysWorthIt, r.optStringList(QStringLiteral("alwaysWorthIt")));
+    take(s.debugLog, r.optBool(QStringLiteral("debugLog")));
+    take(s.acceptSyntheticClicks, r.optBool(QStringLiteral("acceptSyntheticClicks")));
+    take(s.mode, r.optString(QStringLiteral("mode")));
+    take(s.enabled, r.optBool(QStringLiteral("enabled")));
+    take(s.modeShortcut, r.optString(QStringLiteral("modeShortcut")));
+    if (const auto nested = r.optObject(QStringLiteral("savings"))) {
+        QString nestedError;
+        const auto decoded = SavingsSettings::fromJson(*nested, &nestedError);
+        if (decoded) s.savings = *decoded;
+        else r.fail(nestedError);
+    }
+    take(s.onboarded, r.optBool(QStringLiteral("onboarded")));
+    if (!r.ok()) {
+        if (error) *error = r.error();
+        return std::nullopt;
+    }
+    return s;
+}
+
+qint64 Stats::recordClick(const QString& key, const QDateTime& today, qint64 days) {
+    days = std::max<qint64>(days, 1);
+    QMap<QString, qint64>& perDay = clicks[key];
+    qint64& todays = perDay[DayKey::of(today)];
+    todays = saturatingAdd(todays, 1);
+    const QString cutoff = cutoffKey(today, days);
+    qint64 sum = 0;
+    // The map is ordered by day key, so the window is its tail.
+    for (auto it = perDay.lowerBound(cutoff); it != perDay.cend(); ++it) sum = saturatingAdd(sum, it.value());
+    return sum;
+}
+
+void Stats::pruneClicks(const QDateTime& today, qint64 keepDays) {
+    const QString cutoff = cutoffKey(today, std::max<qint64>(keepDays, 1));
+    for (auto it = clicks.begin(); it != clicks.end();) {
+        pruneDays(it.value(), cutoff);
+        if (it.value().isEmpty()) it = clicks.erase(it);
+        else ++it;
+    }
+}
+
+void Stats::pruneKey(const QString& key, const QString& cutoffDayKey) {
+    const auto it = clicks.find(key);
+    if (it == clicks.end()) return;
+    pruneDays(it.value(), cutoffDayKey);
+    if (it.value().isEmpty()) clicks.erase(it);
+}
+
+QJsonObject Stats::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("shown"), countsToJson(shown));
+    o.insert(QStringLiteral("used"), countsToJson(used));
+    // A set has no order; sorted so that the file does not churn.
+    QStringList mutedList(muted.cbegin(), muted.cend());
+    mutedList.sort();
+    o.insert(QStringLiteral("muted"), QJsonArray::fromStringList(mutedList));
+    QJsonObject shortcutsJson;
+    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) shortcutsJson.insert(it.key(), it.value().toJson());
+    o.insert(QStringLiteral("shortcuts"), shortcutsJson);
+    o.insert(QStringLiteral("day"), day);
+    o.insert(QStringLiteral("shownToday"), QJsonValue(shownToday));
+    QJsonObject clicksJson;
+    for (auto it = clicks.cbegin(); it != clicks.cend(); ++it) clicksJson.insert(it.key(), countsToJson(it.value()));
+    o.insert(QStringLiteral("clicks"), clicksJson);
+    return o;
+}
+
+std::optional<Stats> Stats::fromJson(const QJsonObject& object, QString* error) {
+    Json::Reader r(object, QStringLiteral("stats"));
+    Stats s;
+    auto counts = [&r](const QString& key, QMap<QString, qint64>& field) {
+        const auto o = r.optObject(key);
+        if (!o) return;
+        auto decoded = countsFromJson(*o);
+        if (decoded) field = std::move(*decoded);
+        else r.fail(QStringLiteral("\"%1\" must map to whole numbers").arg(key));
+    };
+    counts(QStringLiteral("shown"), s.shown);
+    counts(QStringLiteral("used"), s.used);
+    if (const auto list = r.optStringList(QStringLiteral("muted"))) s.muted = QSet<QString>(list->cbegin(), list->cend());
+    if (const auto o = r.optObject(QStringLiteral("shortcuts"))) {
+        for (auto it = o->constBegin(); it != o->constEnd(); ++it) {
+            QString shortcutError;
+            const auto shortcut = Shortcut::fromJson(it.value(), &shortcutError);
+            if (!shortcut) {
+                r.fail(QStringLiteral("\"shortcuts\" holds an invalid shortcut"));
+                break;
+            }
+            s.shortcuts.insert(it.key(), *shortcut);
+        }
+    }
+    if (const auto d = r.optString(QStringLiteral("day"))) s.day = *d;
+    if (const auto n = r.optInteger(QStringLiteral("shownToday"))) s.shownToday = *n;
+    if (const auto o = r.optObject(QStringLiteral("clicks"))) {
+        for (auto it = o->constBegin(); it != o->constEnd(); ++it) {
+            const auto perDay = it.value().isObject() ? countsFromJson(it.value().toObject()) : std::nullopt;
+            if (!perDay) {
+                r.fail(QStringLiteral("\"clicks\" must map to objects of whole numbers"));
+                break;
+            }
+            s.clicks.insert(it.key(), *perDay);
+        }
+    }
+    if (!r.ok()) {
+        if (error) *error = r.error();
+        return std::nullopt;
+    }
+    return s;
+}
+
+}  // namespace tipwell

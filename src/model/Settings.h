@@ -1,0 +1,93 @@
+#pragma once
+// settings.json and State/stats.json.
+
+#include "model/ElementInfo.h"
+#include "model/Savings.h"
+#include "model/Shortcut.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tipwell {
+
+namespace DayKey {
+// The local calendar date of the moment, "yyyy-MM-dd".
+QString of(const QDateTime& moment);
+// The moment moved by n calendar days (the moment itself when that fails).
+QDateTime addDays(const QDateTime& moment, qint64 days);
+}  // namespace DayKey
+
+struct RepeatNeed {
+    int count = 0;
+    int days = 1;
+    friend bool operator==(const RepeatNeed&, const RepeatNeed&) = default;
+};
+
+// The contents of settings.json. Every value is user input: a caller that turns
+// one into a timer, a count or a date offset clamps it first.
+struct Settings {
+    double cooldownSeconds = 300.0;
+    double bubbleSeconds = 2.8;
+    qint64 graduateAfter = 5;
+    bool menuSearchHints = true;
+    bool labelHints = true;
+    QStringList disabledPacks;
+    QString teachShortcut = QStringLiteral("⌃⌥⌘T");
+    bool focusHints = true;
+    bool neruHints = true;
+    qint64 neruAfterRepeats = 3;
+    bool textFieldHints = true;
+    bool bubbleFollowsCursor = true;
+    qint64 worthItAfter = 2;
+    qint64 worthItDays = 7;
+    QStringList alwaysWorthIt = everyday();
+    bool debugLog = false;
+    bool acceptSyntheticClicks = false;
+    QString mode = QStringLiteral("relaxed");
+    bool enabled = true;
+    QString modeShortcut = QStringLiteral("⌃⌥⌘K");
+    SavingsSettings savings;
+    bool onboarded = false;
+
+    // The twenty everyday shortcuts shown without waiting for repeats.
+    static const QStringList& everyday();
+
+    bool isStrict() const { return mode == QStringLiteral("strict"); }
+
+    // How many clicks within how many days the hint needs, or nothing.
+    std::optional<RepeatNeed> repeatsNeeded(const Hint& hint) const;
+
+    // Writes all 22 keys.
+    QJsonObject toJson() const;
+    // Every key optional; a key of the wrong type fails the document.
+    static std::optional<Settings> fromJson(const QJsonObject& object, QString* error = nullptr);
+};
+
+struct Stats {
+    QMap<QString, qint64> shown;
+    QMap<QString, qint64> used;
+    QSet<QString> muted;
+    QMap<QString, Shortcut> shortcuts;
+    QString day;
+    qint64 shownToday = 0;
+    QMap<QString, QMap<QString, qint64>> clicks;
+
+    // Counts one click today; returns the clicks of the last `days` days.
+    qint64 recordClick(const QString& key, const QDateTime& today, qint64 days);
+    // Forgets day counts that have left the window.
+    void pruneClicks(const QDateTime& today, qint64 keepDays);
+    // Keeps only the day entries of one key not earlier than the cutoff; drops
+    // the key when nothing is left. Shared with the day roll.
+    void pruneKey(const QString& key, const QString& cutoffDayKey);
+
+    QJsonObject toJson() const;
+    static std::optional<Stats> fromJson(const QJsonObject& object, QString* error = nullptr);
+};
+
+}  // namespace tipwell

@@ -1,0 +1,98 @@
+#pragma once
+// The accessibility interface: attribute reads and writes on element handles,
+// the element under a screen point, application and system-wide elements,
+// messaging timeouts, process ids and the trust check. Role and attribute
+// names are the ones of the platform the design was written for ("AXRole",
+// "AXButton", ...); a backend maps its own names onto them.
+
+#include "platform/AXElement.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace tipwell {
+
+enum class AXError {
+    success,
+    noValue,               // the attribute exists but holds nothing
+    attributeUnsupported,  // the element has no such attribute
+    cannotComplete,        // the application did not answer (in time)
+    invalidUIElement,      // the element is gone
+    apiDisabled,           // the process is not trusted
+    failure,               // anything else
+};
+
+// A typed attribute value. Numbers are held as double (integral values are
+// exact up to 2^53); a URL and a string are different types, as they are on
+// the platform.
+struct AXValue {
+    using List = std::vector<AXValue>;
+    using Storage = std::variant<std::monostate, QString, double, bool, AXElement, List, QPointF, QSizeF, QUrl>;
+
+    Storage value;
+
+    AXValue() = default;
+    AXValue(QString s) : value(std::move(s)) {}
+    AXValue(const char* s) : value(QString::fromUtf8(s)) {}
+    AXValue(double n) : value(n) {}
+    AXValue(int n) : value(static_cast<double>(n)) {}
+    AXValue(qint64 n) : value(static_cast<double>(n)) {}
+    AXValue(bool b) : value(b) {}
+    AXValue(AXElement e) : value(std::move(e)) {}
+    AXValue(List l) : value(std::move(l)) {}
+    AXValue(QPointF p) : value(p) {}
+    AXValue(QSizeF s) : value(s) {}
+    AXValue(QUrl u) : value(std::move(u)) {}
+
+    bool isEmpty() const { return std::holds_alternative<std::monostate>(value); }
+    const QString* string() const { return std::get_if<QString>(&value); }
+    const double* number() const { return std::get_if<double>(&value); }
+    const bool* boolean() const { return std::get_if<bool>(&value); }
+    const AXElement* element() const { return std::get_if<AXElement>(&value); }
+    const List* list() const { return std::get_if<List>(&value); }
+    const QPointF* point() const { return std::get_if<QPointF>(&value); }
+    const QSizeF* size() const { return std::get_if<QSizeF>(&value); }
+    const QUrl* url() const { return std::get_if<QUrl>(&value); }
+};
+
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    // Every request waits at most this long for the other application unless
+    // an element's own timeout says otherwise.
+    static constexpr double defaultMessagingTimeout = 0.15;
+
+    // Reads one attribute. On anything but success `out` is left empty.
+    virtual AXError copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) = 0;
+    virtual AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) = 0;
+
+    // The element at a global point (top-left origin), asked of `root`: an
+    // application element or the system-wide element.
+    virtual AXError copyElementAtPosition(const AXElement& root, float x, float y, AXElement& out) = 0;
+
+    // The application element of a process (never fails; requests to a
+    // process that is gone fail later).
+    virtual AXElement application(qint32 pid) = 0;
+    // The one system-wide element.
+    virtual AXElement systemWide() = 0;
+
+    // How long requests sent to this element (and, for the system-wide
+    // element, to every element) wait for an answer.
+    virtual AXError setMessagingTimeout(const AXElement& element, double seconds) = 0;
+
+    virtual AXError pid(const AXElement& element, qint32& out) = 0;
+
+    // Whether this process may use the interface; `prompt` asks the system to
+    // show its permission request.
+    virtual bool isProcessTrusted(bool prompt) = 0;
+};
+
+}  // namespace tipwell

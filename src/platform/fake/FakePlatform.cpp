@@ -1,0 +1,644 @@
+#include "platform/fake/FakePlatform.h"
+
+#include <functional>
+
+namespace tipwell::fake {
+
+namespace {
+const QString kRole = QStringLiteral("AXRole");
+const QString kWindow = QStringLiteral("AXWindow");
+}  // namespace
+
+// ---- element handles ----
+
+struct FakeAccessibility::Ref final : AXElementRef {
+    explicit Ref(std::shared_ptr<FakeNode> n) : node(std::move(n)) {}
+    bool equals(const AXElementRef& other) const override {
+        const auto* o = dynamic_cast<const Ref*>(&other);
+        return o && o->node == node;
+    }
+    std::size_t hash() const override { return std::hash<const void*>()(node.get()); }
+    std::shared_ptr<FakeNode> node;
+    mutable std::atomic<double> timeout{0};  // 0: the global timeout
+};
+
+std::shared_ptr<FakeNode> FakeAccessibility::nodeOf(const AXElement& element) {
+    const auto* ref = element.as<Ref>();
+    return ref ? ref->node : nullptr;
+}
+
+AXElement FakeAccessibility::wrap(const std::shared_ptr<FakeNode>& node) const {
+    if (!node) return {};
+    return AXElement(std::make_shared<Ref>(node));
+}
+
+// ---- FakeElement ----
+
+AXElement FakeElement::element() const {
+    if (!node_) return {};
+    return AXElement(std::make_shared<FakeAccessibility::Ref>(node_));
+}
+
+FakeElement FakeElement::add(const QString& role, std::optional<QRectF> frame) {
+    auto child = ax_->makeNode(node_->pid, role);
+    child->parent = node_;
+    child->frame = frame;
+    node_->children.push_back(child);
+    return {ax_, child};
+}
+
+FakeElement FakeElement::button(const QString& title, std::optional<QRectF> frame) {
+    FakeElement b = add(QStringLiteral("AXButton"), frame);
+    b.title(title).name(title);
+    return b;
+}
+
+FakeElement FakeElement::staticText(const QString& value, std::optional<QRectF> frame) {
+    FakeElement t = add(QStringLiteral("AXStaticText"), frame);
+    t.value(value).name(value.left(20));
+    return t;
+}
+
+FakeElement FakeElement::group(std::optional<QRectF> frame) { return add(QStringLiteral("AXGroup"), frame); }
+FakeElement FakeElement::toolbar(std::optional<QRectF> frame) { return add(QStringLiteral("AXToolbar"), frame); }
+
+FakeElement FakeElement::textField(std::optional<QRectF> frame, std::optional<QString> subrole) {
+    FakeElement f = add(QStringLiteral("AXTextField"), frame);
+    if (subrole) f.subrole(*subrole);
+    return f;
+}
+
+FakeElement FakeElement::windowButton(const QString& subrole, QRectF frame) {
+    FakeElement b = add(QStringLiteral("AXButton"), frame);
+    b.subrole(subrole).name(subrole);
+    return b;
+}
+
+FakeElement& FakeElement::set(const QString& attribute, AXValue value) {
+    node_->attributes.insert(attribute, std::move(value));
+    return *this;
+}
+
+FakeElement& FakeElement::unset(const QString& attribute) {
+    node_->attributes.remove(attribute);
+    return *this;
+}
+
+FakeElement& FakeElement::fail(const QString& attribute, AXError error) {
+    node_->failures.insert(attribute, error);
+    return *this;
+}
+
+FakeElement& FakeElement::frame(std::optional<QRectF> frame) {
+    node_->frame = frame;
+    return *this;
+}
+
+FakeElement& FakeElement::name(const QString& debugName) {
+    node_->debugName = debugName;
+    return *this;
+}
+
+FakeElement& FakeElement::withoutWindowAttribute() {
+    node_->windowAttribute = false;
+    return *this;
+}
+
+FakeElement& FakeElement::hitsAs(const FakeElement& target) {
+    node_->hitTarget = target.node_;
+    return *this;
+}
+
+FakeElement FakeElement::parent() const {
+    return {ax_, node_ ? node_->parent.lock() : nullptr};
+}
+
+FakeElement FakeElement::child(int index) const {
+    if (!node_ || index < 0 || index >= static_cast<int>(node_->children.size())) return {};
+    return {ax_, node_->children[static_cast<size_t>(index)]};
+}
+
+int FakeElement::childCount() const { return node_ ? static_cast<int>(node_->children.size()) : 0; }
+
+void FakeElement::remove() {
+    auto p = node_->parent.lock();
+    if (!p) return;
+    std::erase(p->children, node_);
+    node_->parent.reset();
+}
+
+void FakeElement::invalidate() { node_->invalid = true; }
+
+qint32 FakeElement::pid() const { return node_ ? node_->pid : 0; }
+
+FakeElement FakeApp::window(const QString& title, QRectF frame, const QString& subrole, qint64 level) {
+    FakeElement w = add(kWindow, frame);
+    w.title(title).subrole(subrole).name(QStringLiteral("window ") + title);
+    os_->windows.windows.append(WindowInfo{frame, 1.0, pid(), level});
+    return w;
+}
+
+void FakeApp::setResponsive(bool responsive) { ax_->setResponsive(pid(), responsive); }
+
+// ---- FakeAccessibility ----
+
+FakeAccessibility::FakeAccessibility(VirtualTime& time) : time_(time) {
+    systemWide_ = makeNode(0, QStringLiteral("AXSystemWide"));
+    systemWide_->debugName = QStringLiteral("system-wide");
+}
+
+std::shared_ptr<FakeNode> FakeAccessibility::makeNode(qint32 pid, const QString& role) {
+    auto node = std::make_shared<FakeNode>();
+    node->pid = pid;
+    node->attributes.insert(kRole, role);
+    node->debugName = role;
+    return node;
+}
+
+FakeElement FakeAccessibility::applicationNode(qint32 pid) {
+    std::lock_guard guard(mutex_);
+    auto it = applications_.find(pid);
+    if (it == applications_.end()) {
+        auto node = makeNode(pid, QStringLiteral("AXApplication"));
+        node->debugName = QStringLiteral("application %1").arg(pid);
+        it = applications_.insert(pid, node);
+    }
+    return {this, *it};
+}
+
+void FakeAccessibility::setFocus(const FakeElement& element) {
+    auto node = element.node();
+    systemWide_->attributes.insert(QStringLiteral("AXFocusedUIElement"), element.element());
+    FakeElement app = applicationNode(node->pid);
+    systemWide_->attributes.insert(QStringLiteral("AXFocusedApplication"), app.element());
+    for (auto n = node; n; n = n->parent.lock()) {
+        const AXValue& role = n->attributes.value(kRole);
+        if (role.string() && *role.string() == kWindow) {
+            app.node()->attributes.insert(QStringLiteral("AXFocusedWindow"), wrap(n));
+            break;
+        }
+    }
+}
+
+void FakeAccessibility::clearFocus() {
+    systemWide_->attributes.remove(QStringLiteral("AXFocusedUIElement"));
+    systemWide_->attributes.remove(QStringLiteral("AXFocusedApplication"));
+}
+
+void FakeAccessibility::setResponsive(qint32 pid, bool responsive) {
+    std::lock_guard guard(mutex_);
+    if (responsive) unresponsive_.remove(pid);
+    else unresponsive_.insert(pid);
+}
+
+double FakeAccessibility::globalTimeout() const {
+    std::lock_guard guard(mutex_);
+    return globalTimeout_;
+}
+
+void FakeAccessibility::log(FakeCall call) {
+    std::lock_guard guard(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+std::vector<FakeCall> FakeAccessibility::calls() const {
+    std::lock_guard guard(mutex_);
+    return calls_;
+}
+
+void FakeAccessibility::clearCalls() {
+    std::lock_guard guard(mutex_);
+    calls_.clear();
+}
+
+int FakeAccessibility::count(const QString& op, const QString& attribute) const {
+    std::lock_guard guard(mutex_);
+    int n = 0;
+    for (const FakeCall& c : calls_) n += (c.op == op && (attribute.isEmpty() || c.attribute == attribute)) ? 1 : 0;
+    return n;
+}
+
+bool FakeAccessibility::unresponsive(const AXElement& element, const std::shared_ptr<FakeNode>& node, FakeCall& call) {
+    double wait = 0;
+    {
+        std::lock_guard guard(mutex_);
+        if (!node || node == systemWide_ || !unresponsive_.contains(node->pid)) return false;
+        const auto* ref = element.as<Ref>();
+        const double own = ref ? ref->timeout.load() : 0.0;
+        wait = own > 0 ? own : globalTimeout_;
+    }
+    time_.elapse(wait);
+    call.seconds = wait;
+    return true;
+}
+
+AXError FakeAccessibility::copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) {
+    out = {};
+    auto node = nodeOf(element);
+    FakeCall call{QStringLiteral("copy"), attribute, node ? node->debugName : QString(), node ? node->pid : 0, 0};
+    if (!node) {
+        log(call);
+        return AXError::invalidUIElement;
+    }
+    if (unresponsive(element, node, call)) {
+        log(call);
+        return AXError::cannotComplete;
+    }
+    log(call);
+    if (node->invalid) return AXError::invalidUIElement;
+    if (auto f = node->failures.constFind(attribute); f != node->failures.constEnd()) return *f;
+    if (auto a = node->attributes.constFind(attribute); a != node->attributes.constEnd()) {
+        out = *a;
+        return AXError::success;
+    }
+    if (attribute == QLatin1String("AXChildren")) {
+        AXValue::List list;
+        list.reserve(node->children.size());
+        for (const auto& c : node->children) list.push_back(wrap(c));
+        out = AXValue(std::move(list));
+        return AXError::success;
+    }
+    if (attribute == QLatin1String("AXParent")) {
+        auto p = node->parent.lock();
+        if (!p) return AXError::noValue;
+        out = wrap(p);
+        return AXError::success;
+    }
+    if (attribute == QLatin1String("AXPosition")) {
+        if (!node->frame) return AXError::noValue;
+        out = AXValue(node->frame->topLeft());
+        return AXError::success;
+    }
+    if (attribute == QLatin1String("AXSize")) {
+        if (!node->frame) return AXError::noValue;
+        out = AXValue(node->frame->size());
+        return AXError::success;
+    }
+    if (attribute == kWindow && node->windowAttribute) {
+        for (auto p = node->parent.lock(); p; p = p->parent.lock()) {
+            const AXValue& role = p->attributes.value(kRole);
+            if (role.string() && *role.string() == kWindow) {
+                out = wrap(p);
+                return AXError::success;
+            }
+        }
+        return AXError::noValue;
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError FakeAccessibility::setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) {
+    auto node = nodeOf(element);
+    FakeCall call{QStringLiteral("set"), attribute, node ? node->debugName : QString(), node ? node->pid : 0, 0};
+    if (!node) {
+        log(call);
+        return AXError::invalidUIElement;
+    }
+    if (unresponsive(element, node, call)) {
+        log(call);
+        return AXError::cannotComplete;
+    }
+    log(call);
+    if (node->invalid) return AXError::invalidUIElement;
+    std::lock_guard guard(mutex_);
+    node->attributes.insert(attribute, value);
+    return AXError::success;
+}
+
+std::shared_ptr<FakeNode> FakeAccessibility::hit(const std::shared_ptr<FakeNode>& node, QPointF point) const {
+    for (const auto& child : node->children) {
+        if (child->frame && !child->frame->contains(point)) continue;
+        auto deeper = hit(child, point);
+        if (deeper) return deeper;
+        if (child->frame) {
+            auto target = child->hitTarget.lock();
+            return target ? target : child;
+        }
+    }
+    return nullptr;
+}
+
+AXError FakeAccessibility::copyElementAtPosition(const AXElement& root, float x, float y, AXElement& out) {
+    out = {};
+    auto node = nodeOf(root);
+    FakeCall call{QStringLiteral("elementAt"), {}, node ? node->debugName : QString(), node ? node->pid : 0, 0};
+    if (!node) {
+        log(call);
+        return AXError::invalidUIElement;
+    }
+    if (unresponsive(root, node, call)) {
+        log(call);
+        return AXError::cannotComplete;
+    }
+    log(call);
+    const QPointF point(x, y);
+    if (node == systemWide_) {
+        const QList<qint32> owners = ownersAt ? ownersAt(point) : QList<qint32>{};
+        for (qint32 pid : owners) {
+            std::shared_ptr<FakeNode> app;
+            {
+                std::lock_guard guard(mutex_);
+                app = applications_.value(pid);
+            }
+            if (!app) continue;
+            if (auto found = hit(app, point)) {
+                out = wrap(found);
+                return AXError::success;
+            }
+        }
+        return AXError::noValue;
+    }
+    if (node->invalid) return AXError::invalidUIElement;
+    if (auto found = hit(node, point)) {
+        out = wrap(found);
+        return AXError::success;
+    }
+    return AXError::noValue;
+}
+
+AXElement FakeAccessibility::application(qint32 pid) {
+    log({QStringLiteral("application"), {}, {}, pid, 0});
+    return wrap(applicationNode(pid).node());
+}
+
+AXElement FakeAccessibility::systemWide() { return wrap(systemWide_); }
+
+AXError FakeAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
+    auto node = nodeOf(element);
+    log({QStringLiteral("timeout"), {}, node ? node->debugName : QString(), node ? node->pid : 0, seconds});
+    if (!node) return AXError::invalidUIElement;
+    if (node == systemWide_) {
+        std::lock_guard guard(mutex_);
+        globalTimeout_ = seconds;
+        return AXError::success;
+    }
+    element.as<Ref>()->timeout.store(seconds);
+    return AXError::success;
+}
+
+AXError FakeAccessibility::pid(const AXElement& element, qint32& out) {
+    out = 0;
+    auto node = nodeOf(element);
+    log({QStringLiteral("pid"), {}, node ? node->debugName : QString(), node ? node->pid : 0, 0});
+    if (!node || node == systemWide_) return AXError::failure;
+    if (node->invalid) return AXError::invalidUIElement;
+    out = node->pid;
+    return AXError::success;
+}
+
+bool FakeAccessibility::isProcessTrusted(bool prompt) {
+    log({QStringLiteral("trusted"), {}, {}, 0, 0});
+    if (prompt) ++trustPrompts;
+    return trusted;
+}
+
+// ---- window server ----
+
+std::optional<QList<WindowInfo>> FakeWindowServer::onScreenWindows() {
+    ++listCalls;
+    if (!available) return std::nullopt;
+    return windows;
+}
+
+qint64 FakeWindowServer::windowLevel(WindowLevelKey key) { return Platform::inert().windowServer->windowLevel(key); }
+
+std::optional<quint32> FakeWindowServer::displayAt(QPointF point) {
+    for (const DisplayInfo& d : displayList)
+        if (d.frame.contains(point)) return d.id;
+    return std::nullopt;
+}
+
+// ---- workspace ----
+
+QList<RunningApplication> FakeWorkspace::runningApplications() {
+    std::lock_guard guard(mutex_);
+    ++listCalls;
+    return apps;
+}
+
+std::optional<RunningApplication> FakeWorkspace::runningApplication(qint32 pid) {
+    std::lock_guard guard(mutex_);
+    for (const RunningApplication& a : apps)
+        if (a.pid == pid) return a;
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> FakeWorkspace::frontmostApplication() {
+    if (!frontmost) return std::nullopt;
+    return runningApplication(*frontmost);
+}
+
+int FakeWorkspace::addActivationObserver(ActivationHandler handler) {
+    std::lock_guard guard(mutex_);
+    const int id = nextObserver_++;
+    observers_.insert(id, std::move(handler));
+    return id;
+}
+
+void FakeWorkspace::removeActivationObserver(int id) {
+    std::lock_guard guard(mutex_);
+    observers_.remove(id);
+}
+
+void FakeWorkspace::activate(std::optional<qint32> pid) {
+    frontmost = pid;
+    std::optional<RunningApplication> app = pid ? runningApplication(*pid) : std::nullopt;
+    QList<ActivationHandler> handlers;
+    {
+        std::lock_guard guard(mutex_);
+        handlers = observers_.values();
+    }
+    for (const auto& h : handlers) h(app);
+}
+
+std::optional<QString> FakeWorkspace::bundleIdentifier(const QUrl& bundleUrl) {
+    auto it = bundles.constFind(bundleUrl);
+    if (it == bundles.constEnd()) return std::nullopt;
+    return *it;
+}
+
+bool FakeWorkspace::openUrl(const QUrl& url) {
+    opened.append(url);
+    return true;
+}
+
+bool FakeWorkspace::revealFile(const QString& path) {
+    revealed.append(path);
+    return true;
+}
+
+// ---- event source ----
+
+bool FakeEventTapSource::create(std::uint64_t m, Callback callback) {
+    ++creates;
+    if (refuse) return false;
+    mask = m;
+    std::lock_guard guard(mutex_);
+    callback_ = std::move(callback);
+    return true;
+}
+
+void FakeEventTapSource::run() {
+    running = true;
+    std::unique_lock lock(mutex_);
+    while (!stopped_) {
+        if (posted_.empty()) {
+            signal_.wait(lock);
+            continue;
+        }
+        InputEvent event = posted_.front();
+        posted_.pop_front();
+        ++inFlight_;
+        Callback cb = callback_;
+        lock.unlock();
+        if (cb) cb(event);
+        lock.lock();
+        --inFlight_;
+        signal_.notify_all();
+    }
+    running = false;
+}
+
+void FakeEventTapSource::setEnabled(bool enabled) {
+    if (enabled) ++enables;
+}
+
+void FakeEventTapSource::stop() {
+    std::lock_guard guard(mutex_);
+    stopped_ = true;
+    signal_.notify_all();
+}
+
+void FakeEventTapSource::deliver(const InputEvent& event) {
+    Callback cb;
+    {
+        std::lock_guard guard(mutex_);
+        cb = callback_;
+    }
+    if (cb) cb(event);
+}
+
+void FakeEventTapSource::post(const InputEvent& event) {
+    std::lock_guard guard(mutex_);
+    posted_.push_back(event);
+    signal_.notify_all();
+}
+
+void FakeEventTapSource::waitUntilDelivered() {
+    std::unique_lock lock(mutex_);
+    signal_.wait(lock, [this] { return stopped_ || (posted_.empty() && inFlight_ == 0); });
+}
+
+// ---- keyboard layout ----
+
+void FakeKeyboardLayoutProvider::select(const QString& name, const QString& variant) {
+    KeyboardLayoutNames names;
+    names.layout = name;
+    names.variant = variant;
+    layout = KeyboardLayoutSource{names, {}};
+    if (onChange_) onChange_();
+}
+
+void FakeKeyboardLayoutProvider::selectNone() {
+    layout.reset();
+    if (onChange_) onChange_();
+}
+
+// ---- hot keys ----
+
+bool FakeHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) {
+    if (taken.contains(qMakePair(keyCode, modifiers))) return false;
+    registered.insert(id, Registration{keyCode, modifiers});
+    return true;
+}
+
+void FakeHotKeys::unregisterHotKey(std::uint32_t id) { registered.remove(id); }
+
+void FakeHotKeys::press(std::uint32_t id) {
+    if (registered.contains(id) && onPress_) onPress_(id);
+}
+
+// ---- processes ----
+
+ProcessResult FakeProcessRunner::run(const QString& program, const QStringList& arguments, double deadlineSeconds) {
+    calls.push_back({program, arguments, deadlineSeconds});
+    const QString key = arguments.isEmpty() ? program : program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    return results.value(key, ProcessResult{});
+}
+
+// ---- the whole ----
+
+FakePlatform::FakePlatform() {
+    ax.ownersAt = [this](QPointF point) {
+        QList<qint32> owners;
+        for (const WindowInfo& w : windows.windows) {
+            if (!w.bounds || !w.bounds->contains(point) || !w.ownerPid) continue;
+            if (w.alpha && *w.alpha <= 0) continue;
+            if (!owners.contains(*w.ownerPid)) owners.append(*w.ownerPid);
+        }
+        return owners;
+    };
+}
+
+Platform FakePlatform::platform() {
+    Platform p;
+    p.accessibility = &ax;
+    p.windowServer = &windows;
+    p.workspace = &workspace;
+    p.eventTapSource = &tap;
+    p.keyboardLayout = &keyboard;
+    p.hotKeys = &hotKeys;
+    p.clock = &clock;
+    p.mainThread = &main;
+    p.queues = &queues;
+    p.processes = &processes;
+    p.homeFolder = home;
+    return p;
+}
+
+FakeApp FakePlatform::app(qint32 pid, const QString& bundleId, const QString& name, ActivationPolicy policy) {
+    RunningApplication r;
+    r.pid = pid;
+    r.bundleId = bundleId;
+    r.localizedName = name;
+    r.activationPolicy = policy;
+    workspace.apps.append(r);
+    FakeElement root = ax.applicationNode(pid);
+    root.title(name).name(name);
+    return FakeApp(&ax, root.node(), this);
+}
+
+void FakePlatform::ownWindow(QRectF bounds, qint64 level) {
+    windows.windows.prepend(WindowInfo{bounds, 1.0, workspace.ownProcess, level});
+}
+
+FakeApp FakePlatform::dock(qint32 pid, const QList<QPair<QString, QRectF>>& items) {
+    FakeApp d = app(pid, QStringLiteral("com.apple.dock"), QStringLiteral("Dock"), ActivationPolicy::prohibited);
+    QRectF screen = windows.displayList.isEmpty() ? QRectF(0, 0, 1920, 1080) : windows.displayList.first().frame;
+    windows.windows.append(WindowInfo{screen, 1.0, pid, 20});
+    FakeElement list = d.add(QStringLiteral("AXList"));
+    for (const auto& [title, frame] : items) {
+        FakeElement item = list.add(QStringLiteral("AXDockItem"), frame);
+        item.title(title).subrole(QStringLiteral("AXApplicationDockItem")).name(title);
+    }
+    return d;
+}
+
+InputEvent FakePlatform::mouse(EventType type, QPointF at, int clickState) {
+    InputEvent e;
+    e.type = type;
+    e.location = at;
+    e.clickState = clickState;
+    return e;
+}
+
+InputEvent FakePlatform::key(int keyCode, std::uint64_t flags, bool autorepeat) {
+    InputEvent e;
+    e.type = EventType::keyDown;
+    e.keyCode = keyCode;
+    e.flags = flags;
+    e.autorepeat = autorepeat;
+    return e;
+}
+
+}  // namespace tipwell::fake

@@ -1,0 +1,129 @@
+#include "platform/linux/AppIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <csignal>
+#include <cerrno>
+
+namespace tipwell::AppIdentity {
+
+QString desktopIdFromFileName(const QString& fileNameOrPath) {
+    QString name = QFileInfo(fileNameOrPath).fileName();
+    if (name.endsWith(QStringLiteral(".desktop"))) name.chop(8);
+    return name;
+}
+
+QStringList applicationFolders() {
+    QStringList folders;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.local/share");
+    folders << home + QStringLiteral("/applications");
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& d : dirs.split(u':', Qt::SkipEmptyParts)) folders << d + QStringLiteral("/applications");
+    return folders;
+}
+
+std::optional<QString> desktopEntryName(const QByteArray& text, const QString& locale) {
+    const QString language = locale.section(u'_', 0, 0);
+    std::optional<QString> plain, byLanguage, byLocale;
+    bool inEntry = false;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry || !line.startsWith("Name")) continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0) continue;
+        const QString key = QString::fromUtf8(line.left(eq)).trimmed();
+        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+        if (value.isEmpty()) continue;
+        if (key == QStringLiteral("Name")) plain = value;
+        else if (!locale.isEmpty() && key == QStringLiteral("Name[%1]").arg(locale)) byLocale = value;
+        else if (!language.isEmpty() && key == QStringLiteral("Name[%1]").arg(language)) byLanguage = value;
+    }
+    if (byLocale) return byLocale;
+    if (byLanguage) return byLanguage;
+    return plain;
+}
+
+bool processExists(qint32 pid) {
+    if (pid <= 0) return false;
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// The desktop-file hint a launcher leaves in the environment.
+std::optional<QString> launchedDesktopFile(qint32 pid) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray environ = file.read(256 * 1024);
+    for (const QByteArray& entry : environ.split('\0')) {
+        for (const char* key : {"GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT="}) {
+            if (entry.startsWith(key)) {
+                const QString path = QString::fromUtf8(entry.mid(static_cast<qsizetype>(qstrlen(key))));
+                if (!path.isEmpty()) return path;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QString executableName(qint32 pid) {
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (!target.isEmpty()) return QFileInfo(target).fileName();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (comm.open(QIODevice::ReadOnly)) return QString::fromUtf8(comm.readAll()).trimmed();
+    return {};
+}
+
+std::optional<QString> findDesktopFile(const QString& id) {
+    if (id.isEmpty() || id.contains(u'/')) return std::nullopt;
+    for (const QString& folder : applicationFolders()) {
+        const QString path = folder + u'/' + id + QStringLiteral(".desktop");
+        if (QFileInfo::exists(path)) return path;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Names describe(qint32 pid, const std::optional<QString>& desktopId, const std::optional<QString>& wmClass) {
+    Names names;
+    std::optional<QString> id;
+    std::optional<QString> path;
+    if (desktopId && !desktopId->isEmpty()) {
+        id = desktopIdFromFileName(*desktopId);
+        if (desktopId->startsWith(u'/') && QFileInfo::exists(*desktopId)) path = *desktopId;
+    } else if (auto launched = launchedDesktopFile(pid)) {
+        id = desktopIdFromFileName(*launched);
+        if (QFileInfo::exists(*launched)) path = *launched;
+    }
+    if (id && !path) path = findDesktopFile(*id);
+
+    const QString executable = executableName(pid);
+    if (id && !id->isEmpty()) names.id = *id;
+    else if (wmClass && !wmClass->isEmpty()) names.id = *wmClass;
+    else names.id = executable;
+    if (names.id.isEmpty()) names.id = QString::number(pid);
+
+    std::optional<QString> localized;
+    if (path) {
+        QFile file(*path);
+        if (file.open(QIODevice::ReadOnly)) localized = desktopEntryName(file.read(256 * 1024), QLocale().name());
+        names.desktopFile = path;
+    }
+    if (localized) names.name = *localized;
+    else if (wmClass && !wmClass->isEmpty()) names.name = *wmClass;
+    else if (!executable.isEmpty()) names.name = executable;
+    else names.name = names.id;
+    return names;
+}
+
+}  // namespace tipwell::AppIdentity

@@ -1,0 +1,83 @@
+#include "platform/linux/LinuxBackend.h"
+
+#include "platform/linux/AtspiWorker.h"
+#include "platform/linux/LinuxAccessibility.h"
+#include "platform/linux/LinuxHotKeys.h"
+#include "platform/linux/LinuxKeyboardLayout.h"
+#include "platform/linux/LinuxWindowServer.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/X11EventThread.h"
+#include "platform/linux/X11Windows.h"
+#include "platform/linux/XInputEventSource.h"
+
+namespace tipwell {
+
+std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName, MainThreadScheduler* mainThread) {
+    std::unique_ptr<LinuxBackend> b(new LinuxBackend());
+    if (!mainThread) {
+        b->ownMainThread_ = std::make_unique<QtMainThreadScheduler>();
+        mainThread = b->ownMainThread_.get();
+    }
+    b->windows_ = std::make_unique<X11Windows>(displayName);
+    if (!b->windows_->isConnected()) return nullptr;
+    b->events_ = std::make_unique<X11EventThread>(displayName);
+    if (!b->events_->isConnected()) return nullptr;
+
+    X11Windows* windows = b->windows_.get();
+    LinuxAccessibility::Windows queries;
+    queries.pidAt = [windows](QPointF point) -> std::optional<qint32> {
+        auto list = windows->viewableWindows();
+        if (!list) return std::nullopt;
+        for (const X11TopWindow& w : *list) {
+            if (w.bounds.contains(point.toPoint())) return w.pid;
+        }
+        return std::nullopt;
+    };
+    queries.boundsAt = [windows](qint32 pid, QPointF point) -> std::optional<QRect> {
+        auto list = windows->viewableWindows();
+        if (!list) return std::nullopt;
+        for (const X11TopWindow& w : *list) {
+            if (w.pid == pid && w.bounds.contains(point.toPoint())) return w.bounds;
+        }
+        return std::nullopt;
+    };
+    queries.activePid = [windows] { return windows->activePid(); };
+
+    b->worker_ = AtspiWorker::start();
+    b->accessibility_ = std::make_unique<LinuxAccessibility>(b->worker_, std::move(queries));
+    b->windowServer_ = std::make_unique<LinuxWindowServer>(*b->windows_);
+    b->workspace_ = std::make_unique<LinuxWorkspace>(*b->windows_, *b->events_, *mainThread);
+    b->eventTapSource_ = std::make_unique<XInputEventSource>(displayName);
+    LinuxAccessibility* accessibility = b->accessibility_.get();
+    b->eventTapSource_->setKeyPrivacy([accessibility] { return accessibility->secureFocus(); });
+    b->hotKeys_ = std::make_unique<LinuxHotKeys>(*b->events_, *mainThread);
+    b->keyboardLayout_ = std::make_unique<LinuxKeyboardLayout>(*b->events_, *mainThread);
+    return b;
+}
+
+LinuxBackend::~LinuxBackend() {
+    // Users of the event thread go before it; the tap's own thread belongs
+    // to whoever runs it and must have been stopped.
+    keyboardLayout_.reset();
+    hotKeys_.reset();
+    workspace_.reset();
+    accessibility_.reset();
+    worker_.reset();
+    events_.reset();
+    windowServer_.reset();
+    eventTapSource_.reset();
+    windows_.reset();
+}
+
+Platform LinuxBackend::platform() {
+    Platform p;
+    p.accessibility = accessibility_.get();
+    p.windowServer = windowServer_.get();
+    p.workspace = workspace_.get();
+    p.eventTapSource = eventTapSource_.get();
+    p.keyboardLayout = keyboardLayout_.get();
+    p.hotKeys = hotKeys_.get();
+    return p;
+}
+
+}  // namespace tipwell

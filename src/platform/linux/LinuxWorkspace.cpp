@@ -1,0 +1,203 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "platform/SerialQueue.h"
+#include "platform/linux/AppIdentity.h"
+#include "platform/linux/X11EventThread.h"
+#include "platform/linux/X11Windows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <X11/Xlib.h>
+#include <dbus/dbus.h>
+
+#include <unistd.h>
+
+namespace tipwell {
+
+LinuxWorkspace::LinuxWorkspace(X11Windows& windows, X11EventThread& events, MainThreadScheduler& mainThread)
+    : windows_(windows), events_(events), mainThread_(mainThread) {
+    listener_ = events.addListener([this](X11Connection& c, XEvent& e) {
+        if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
+            e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW")) {
+            activeWindowChanged();
+        }
+    });
+}
+
+LinuxWorkspace::~LinuxWorkspace() { events_.removeListener(listener_); }
+
+std::optional<qint64> LinuxWorkspace::startTime(qint32 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = stat.read(4096);
+    // The command name in parentheses may hold spaces; fields follow the last ')'.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // Field 22 of the file is the 20th after the name (state is the first).
+    if (fields.size() < 20) return std::nullopt;
+    bool ok = false;
+    const qint64 t = fields.at(19).toLongLong(&ok);
+    return ok ? std::optional<qint64>(t) : std::nullopt;
+}
+
+QList<RunningApplication> LinuxWorkspace::runningApplications() {
+    const std::vector<X11TopWindow> windows = windows_.applicationWindows();
+    // One entry per process, in the order its first window appears; the
+    // process is regular when any of its windows is.
+    QList<qint32> order;
+    QHash<qint32, const X11TopWindow*> representative;
+    QHash<qint32, bool> regular;
+    for (const X11TopWindow& w : windows) {
+        if (!w.pid) continue;
+        const qint32 pid = *w.pid;
+        if (!representative.contains(pid)) {
+            order.append(pid);
+            representative.insert(pid, &w);
+        }
+        if (w.regular) {
+            if (!regular.value(pid)) representative.insert(pid, &w);
+            regular.insert(pid, true);
+        }
+    }
+    QList<RunningApplication> result;
+    QHash<qint32, Cached> fresh;
+    for (qint32 pid : order) {
+        const auto started = startTime(pid);
+        if (!started) continue;  // gone already
+        RunningApplication app;
+        bool known = false;
+        {
+            std::lock_guard guard(cacheMutex_);
+            auto it = cache_.constFind(pid);
+            if (it != cache_.constEnd() && it->startTime == *started) {
+                app = it->app;
+                known = true;
+            }
+        }
+        if (!known) {
+            const X11ClientIdentity id = windows_.identity(representative.value(pid)->client);
+            const AppIdentity::Names names = AppIdentity::describe(pid, id.desktopId, id.wmClass);
+            app.pid = pid;
+            app.bundleId = names.id;
+            app.localizedName = names.name;
+            if (names.desktopFile) app.bundleUrl = QUrl::fromLocalFile(*names.desktopFile);
+        }
+        app.activationPolicy = regular.value(pid) ? ActivationPolicy::regular : ActivationPolicy::accessory;
+        fresh.insert(pid, Cached{*started, app});
+        result.append(app);
+    }
+    {
+        std::lock_guard guard(cacheMutex_);
+        cache_ = fresh;
+    }
+    return result;
+}
+
+std::optional<RunningApplication> LinuxWorkspace::runningApplication(qint32 pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto started = startTime(pid);
+    if (!started) return std::nullopt;
+    {
+        std::lock_guard guard(cacheMutex_);
+        auto it = cache_.constFind(pid);
+        if (it != cache_.constEnd() && it->startTime == *started) return it->app;
+    }
+    for (const RunningApplication& app : runningApplications()) {
+        if (app.pid == pid) return app;
+    }
+    // A process without windows (a tray or background program).
+    const AppIdentity::Names names = AppIdentity::describe(pid, std::nullopt, std::nullopt);
+    RunningApplication app;
+    app.pid = pid;
+    app.bundleId = names.id;
+    app.localizedName = names.name;
+    if (names.desktopFile) app.bundleUrl = QUrl::fromLocalFile(*names.desktopFile);
+    app.activationPolicy = ActivationPolicy::prohibited;
+    return app;
+}
+
+qint32 LinuxWorkspace::ownPid() { return static_cast<qint32>(getpid()); }
+
+std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() {
+    const auto pid = windows_.activePid();
+    if (!pid) return std::nullopt;
+    return runningApplication(*pid);
+}
+
+int LinuxWorkspace::addActivationObserver(ActivationHandler handler) {
+    std::lock_guard guard(observers_->mutex);
+    const int id = observers_->nextId++;
+    observers_->handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void LinuxWorkspace::removeActivationObserver(int id) {
+    std::lock_guard guard(observers_->mutex);
+    observers_->handlers.erase(id);
+}
+
+void LinuxWorkspace::activeWindowChanged() {
+    const auto pid = windows_.activePid();
+    if (pid == lastActive_) return;
+    lastActive_ = pid;
+    std::optional<RunningApplication> app;
+    if (pid) app = runningApplication(*pid);
+    mainThread_.async([weak = std::weak_ptr<Observers>(observers_), app] {
+        auto observers = weak.lock();
+        if (!observers) return;
+        std::vector<ActivationHandler> handlers;
+        {
+            std::lock_guard guard(observers->mutex);
+            for (const auto& [id, h] : observers->handlers) handlers.push_back(h);
+        }
+        for (auto& h : handlers) h(app);
+    });
+}
+
+std::optional<QString> LinuxWorkspace::bundleIdentifier(const QUrl&) { return std::nullopt; }
+
+bool LinuxWorkspace::openUrl(const QUrl& url) {
+    if (!url.isValid()) return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+bool LinuxWorkspace::revealFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    // The desktop's file manager selects the file when it offers the
+    // FileManager1 interface; otherwise open the folder that holds it.
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    bool shown = false;
+    if (bus) {
+        dbus_connection_set_exit_on_disconnect(bus, FALSE);
+        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                         "org.freedesktop.FileManager1", "ShowItems");
+        if (call) {
+            const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded();
+            const char* uriData = uri.constData();
+            const char* startup = "";
+            DBusMessageIter args, array;
+            dbus_message_iter_init_append(call, &args);
+            dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &array);
+            dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &uriData);
+            dbus_message_iter_close_container(&args, &array);
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup);
+            DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, &error);
+            shown = reply != nullptr;
+            if (reply) dbus_message_unref(reply);
+            dbus_message_unref(call);
+        }
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+    }
+    dbus_error_free(&error);
+    if (shown) return true;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {info.absolutePath()});
+}
+
+}  // namespace tipwell

@@ -1,0 +1,162 @@
+#include "platform/linux/X11Connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <set>
+
+namespace tipwell {
+
+namespace {
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<Display*>& ourDisplays() {
+    static std::set<Display*> s;
+    return s;
+}
+XErrorHandler& previousHandler() {
+    static XErrorHandler h = nullptr;
+    return h;
+}
+
+thread_local X11ErrorTrap* currentTrap = nullptr;
+
+}  // namespace
+
+int trapErrors(Display* display, XErrorEvent* event);
+
+int trapErrors(Display* display, XErrorEvent* event) {
+    for (X11ErrorTrap* t = currentTrap; t; t = t->outer()) {
+        if (t->display() == display) {
+            t->record(event->error_code);
+            return 0;
+        }
+    }
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard guard(registryMutex());
+        // A request on one of our connections outside a trap (a window that
+        // vanished between two reads): not worth more than ignoring.
+        if (ourDisplays().count(display)) return 0;
+        previous = previousHandler();
+    }
+    return previous ? previous(display, event) : 0;
+}
+
+namespace {
+
+// Makes sure our handler is the one installed; another library may have
+// replaced it since, in which case we chain to that one.
+void installHandler() {
+    XErrorHandler old = XSetErrorHandler(trapErrors);
+    if (old != trapErrors) {
+        std::lock_guard guard(registryMutex());
+        previousHandler() = old;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& name) {
+    static const bool threadsReady = XInitThreads() != 0;
+    (void)threadsReady;
+    Display* d = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!d) return nullptr;
+    installHandler();
+    return std::unique_ptr<X11Connection>(new X11Connection(d));
+}
+
+X11Connection::X11Connection(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
+    {
+        std::lock_guard guard(registryMutex());
+        ourDisplays().insert(display_);
+    }
+    XSetIOErrorExitHandler(display_, &X11Connection::connectionLost, this);
+}
+
+int X11Connection::fd() const { return ConnectionNumber(display_); }
+
+X11Connection::~X11Connection() {
+    {
+        std::lock_guard guard(registryMutex());
+        ourDisplays().erase(display_);
+    }
+    XCloseDisplay(display_);
+}
+
+void X11Connection::connectionLost(Display*, void* self) {
+    // Returning (instead of exiting, Xlib's default) leaves the connection
+    // unusable; its users see isLost() and stop.
+    static_cast<X11Connection*>(self)->lost_.store(true, std::memory_order_relaxed);
+}
+
+Atom X11Connection::atom(const char* name) {
+    std::lock_guard guard(atomsMutex_);
+    auto it = atoms_.find(name);
+    if (it != atoms_.end()) return it->second;
+    const Atom a = XInternAtom(display_, name, False);
+    atoms_.emplace(name, a);
+    return a;
+}
+
+std::optional<std::vector<unsigned long>> X11Connection::longs(Window window, Atom property, Atom type,
+                                                               long maxItems) {
+    if (isLost()) return std::nullopt;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_, window, property, 0, maxItems, False, type, &actualType, &format,
+                                          &count, &after, &data);
+    if (status != Success || actualType == None || format != 32) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    // Xlib hands 32-bit items out as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> result(items, items + count);
+    XFree(data);
+    return result;
+}
+
+std::optional<unsigned long> X11Connection::firstLong(Window window, Atom property, Atom type) {
+    auto items = longs(window, property, type, 1);
+    if (!items || items->empty()) return std::nullopt;
+    return items->front();
+}
+
+std::optional<QByteArray> X11Connection::bytes(Window window, Atom property, Atom type, long maxBytes) {
+    if (isLost()) return std::nullopt;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_, window, property, 0, (maxBytes + 3) / 4, False, type,
+                                          &actualType, &format, &count, &after, &data);
+    if (status != Success || actualType == None || format != 8) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    QByteArray result(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    XFree(data);
+    return result;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(currentTrap) {
+    installHandler();
+    currentTrap = this;
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+    currentTrap = outer_;
+}
+
+int X11ErrorTrap::sync() {
+    XSync(display_, False);
+    return error_;
+}
+
+}  // namespace tipwell

@@ -1,0 +1,248 @@
+#include "platform/linux/X11Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tipwell {
+
+namespace {
+
+struct TreeChildren {
+    Window* items = nullptr;
+    unsigned int count = 0;
+    ~TreeChildren() {
+        if (items) XFree(items);
+    }
+};
+
+}  // namespace
+
+X11Windows::X11Windows(QByteArray displayName) : connection_(X11Connection::open(displayName)) {}
+
+X11Windows::~X11Windows() = default;
+
+std::optional<qint32> X11Windows::pidOf(Window w) {
+    auto pid = connection_->firstLong(w, connection_->atom("_NET_WM_PID"), XA_CARDINAL);
+    if (!pid || *pid == 0 || *pid > 0x7fffffffUL) return std::nullopt;
+    return static_cast<qint32>(*pid);
+}
+
+Window X11Windows::findClient(Window frame, int depth) {
+    // The client is the window that carries WM_STATE (set by the window
+    // manager on the windows it manages).
+    if (connection_->longs(frame, connection_->atom("WM_STATE"), AnyPropertyType, 1)) return frame;
+    if (depth <= 0) return 0;
+    Window root = 0, parent = 0;
+    TreeChildren children;
+    if (!XQueryTree(connection_->display(), frame, &root, &parent, &children.items, &children.count)) return 0;
+    for (unsigned int i = children.count; i-- > 0;) {
+        if (Window found = findClient(children.items[i], depth - 1)) return found;
+    }
+    return 0;
+}
+
+const X11Windows::Cached& X11Windows::describe(Window frame, bool overrideRedirect) {
+    auto it = cache_.find(frame);
+    if (it != cache_.end()) return it->second;
+    Cached c;
+    c.overrideRedirect = overrideRedirect;
+    c.client = overrideRedirect ? frame : findClient(frame, 3);
+    if (!c.client) c.client = frame;
+    c.pid = pidOf(c.client);
+    if (!c.pid && c.client != frame) c.pid = pidOf(frame);
+
+    if (auto types = connection_->longs(c.client, connection_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
+        const Atom desktop = connection_->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        const Atom normal = connection_->atom("_NET_WM_WINDOW_TYPE_NORMAL");
+        const Atom dialog = connection_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
+        c.desktop = std::find(types->begin(), types->end(), desktop) != types->end();
+        c.normalType = types->empty() || std::any_of(types->begin(), types->end(), [&](unsigned long t) {
+                           return t == normal || t == dialog;
+                       });
+    }
+    if (auto states = connection_->longs(c.client, connection_->atom("_NET_WM_STATE"), XA_ATOM)) {
+        const Atom skip = connection_->atom("_NET_WM_STATE_SKIP_TASKBAR");
+        c.skipTaskbar = std::find(states->begin(), states->end(), skip) != states->end();
+    }
+    return cache_.emplace(frame, c).first->second;
+}
+
+std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows() {
+    std::lock_guard guard(mutex_);
+    if (!connection_ || connection_->isLost()) return std::nullopt;
+    Display* dpy = connection_->display();
+    Window root = 0, parent = 0;
+    TreeChildren children;
+    if (!XQueryTree(dpy, connection_->root(), &root, &parent, &children.items, &children.count)) return std::nullopt;
+
+    std::vector<X11TopWindow> result;
+    std::unordered_set<Window> present;
+    const Atom opacity = connection_->atom("_NET_WM_WINDOW_OPACITY");
+    // XQueryTree lists the root's children bottom to top.
+    for (unsigned int i = children.count; i-- > 0;) {
+        const Window frame = children.items[i];
+        present.insert(frame);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(dpy, frame, &attributes)) continue;
+        if (attributes.c_class != InputOutput || attributes.map_state != IsViewable) continue;
+        if (attributes.width <= 0 || attributes.height <= 0) continue;
+        const Cached& c = describe(frame, attributes.override_redirect);
+        if (c.desktop) continue;
+        X11TopWindow w;
+        w.frame = frame;
+        w.client = c.client;
+        w.bounds = QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width);
+        w.pid = c.pid;
+        w.overrideRedirect = c.overrideRedirect;
+        w.regular = !c.overrideRedirect && c.normalType && !c.skipTaskbar;
+        auto value = connection_->firstLong(frame, opacity, XA_CARDINAL);
+        if (!value && c.client != frame) value = connection_->firstLong(c.client, opacity, XA_CARDINAL);
+        if (value) w.alpha = static_cast<double>(*value & 0xffffffffUL) / 4294967295.0;
+        result.push_back(w);
+    }
+    // Forget windows that are gone; their ids may come back for others.
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        it = present.count(it->first) ? std::next(it) : cache_.erase(it);
+    }
+    return result;
+}
+
+std::vector<X11TopWindow> X11Windows::applicationWindows() {
+    std::vector<X11TopWindow> result;
+    if (auto viewable = viewableWindows()) result = std::move(*viewable);
+
+    std::lock_guard guard(mutex_);
+    if (!connection_ || connection_->isLost()) return result;
+    std::unordered_set<Window> seen;
+    for (const auto& w : result) seen.insert(w.client);
+    auto clients = connection_->longs(connection_->root(), connection_->atom("_NET_CLIENT_LIST"), XA_WINDOW);
+    if (!clients) return result;
+    for (unsigned long id : *clients) {
+        const Window client = id;
+        if (seen.count(client)) continue;
+        X11TopWindow w;
+        w.frame = client;
+        w.client = client;
+        w.pid = pidOf(client);
+        bool normal = true, skip = false;
+        if (auto types = connection_->longs(client, connection_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
+            const Atom n = connection_->atom("_NET_WM_WINDOW_TYPE_NORMAL");
+            const Atom d = connection_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
+            normal = types->empty() ||
+                     std::any_of(types->begin(), types->end(), [&](unsigned long t) { return t == n || t == d; });
+        }
+        if (auto states = connection_->longs(client, connection_->atom("_NET_WM_STATE"), XA_ATOM)) {
+            const Atom s = connection_->atom("_NET_WM_STATE_SKIP_TASKBAR");
+            skip = std::find(states->begin(), states->end(), s) != states->end();
+        }
+        w.regular = normal && !skip;
+        result.push_back(w);
+    }
+    return result;
+}
+
+Window X11Windows::topLevelOf(Window w) {
+    Display* dpy = connection_->display();
+    for (int guard = 0; guard < 32 && w != 0 && w != connection_->root(); ++guard) {
+        Window root = 0, parent = 0;
+        TreeChildren children;
+        if (!XQueryTree(dpy, w, &root, &parent, &children.items, &children.count)) return 0;
+        if (parent == root) return w;
+        w = parent;
+    }
+    return 0;
+}
+
+std::optional<qint32> X11Windows::activePid() {
+    std::lock_guard guard(mutex_);
+    if (!connection_ || connection_->isLost()) return std::nullopt;
+    Window active = 0;
+    if (auto value = connection_->firstLong(connection_->root(), connection_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW)) {
+        active = *value;
+    } else {
+        // No window manager names one: the window with the input focus.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(connection_->display(), &focus, &revert);
+        if (focus != None && focus != PointerRoot) active = topLevelOf(focus);
+    }
+    if (active == 0) return std::nullopt;
+    if (auto pid = pidOf(active)) return pid;
+    const Window client = findClient(active, 3);
+    return client ? pidOf(client) : std::nullopt;
+}
+
+X11ClientIdentity X11Windows::identity(Window client) {
+    std::lock_guard guard(mutex_);
+    X11ClientIdentity id;
+    if (!connection_ || connection_->isLost()) return id;
+    for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        auto value = connection_->bytes(client, connection_->atom(name), AnyPropertyType, 1024);
+        if (value) {
+            QString text = QString::fromUtf8(*value).section(QChar(0), 0, 0).trimmed();
+            if (!text.isEmpty()) {
+                id.desktopId = text;
+                break;
+            }
+        }
+    }
+    XClassHint hint{nullptr, nullptr};
+    if (XGetClassHint(connection_->display(), client, &hint)) {
+        if (hint.res_class && *hint.res_class) id.wmClass = QString::fromUtf8(hint.res_class);
+        else if (hint.res_name && *hint.res_name) id.wmClass = QString::fromUtf8(hint.res_name);
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    return id;
+}
+
+QList<DisplayInfo> X11Windows::displays() {
+    std::lock_guard guard(mutex_);
+    QList<DisplayInfo> result;
+    if (!connection_ || connection_->isLost()) return result;
+    Display* dpy = connection_->display();
+
+    QRect workArea;
+    if (auto area = connection_->longs(connection_->root(), connection_->atom("_NET_WORKAREA"), XA_CARDINAL, 4);
+        area && area->size() >= 4) {
+        workArea = QRect(static_cast<int>((*area)[0]), static_cast<int>((*area)[1]), static_cast<int>((*area)[2]),
+                         static_cast<int>((*area)[3]));
+    }
+    auto visible = [&](const QRect& frame) { return workArea.isValid() ? frame.intersected(workArea) : frame; };
+
+    int event = 0, error = 0;
+    if (XRRQueryExtension(dpy, &event, &error)) {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(dpy, connection_->root(), True, &count);
+        if (monitors) {
+            // The primary monitor first: it is the main display.
+            std::vector<XRRMonitorInfo*> order;
+            for (int i = 0; i < count; ++i) order.push_back(&monitors[i]);
+            std::stable_sort(order.begin(), order.end(),
+                             [](const XRRMonitorInfo* a, const XRRMonitorInfo* b) { return a->primary > b->primary; });
+            for (const XRRMonitorInfo* m : order) {
+                DisplayInfo d;
+                // The monitor's name atom stays the same while the server runs.
+                d.id = static_cast<quint32>(m->name);
+                const QRect frame(m->x, m->y, m->width, m->height);
+                d.frame = frame;
+                d.visibleFrame = visible(frame);
+                result.append(d);
+            }
+            XRRFreeMonitors(monitors);
+        }
+    }
+    if (result.isEmpty()) {
+        const int screen = DefaultScreen(dpy);
+        const QRect frame(0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen));
+        result.append(DisplayInfo{1, frame, visible(frame)});
+    }
+    return result;
+}
+
+}  // namespace tipwell

@@ -1,0 +1,82 @@
+#pragma once
+// Questions about the windows on screen, asked of the X server over one
+// connection that any thread may use (a mutex keeps the requests apart):
+// the stacked top-level windows with their bounds, owner process, opacity and
+// type; the managed client windows; the active window; the displays.
+
+#include "platform/WindowServer.h"
+#include "platform/linux/X11Connection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tipwell {
+
+struct X11TopWindow {
+    Window frame = 0;    // the child of the root window (the window manager's frame, if any)
+    Window client = 0;   // the application's own window inside it (the frame itself when unframed)
+    QRect bounds;        // global, top-left origin, frame included
+    std::optional<qint32> pid;
+    double alpha = 1.0;
+    bool overrideRedirect = false;  // menus, tooltips, bubbles: not managed
+    bool regular = false;           // a normal managed window that shows in task lists
+};
+
+// What identifies an application on the window side.
+struct X11ClientIdentity {
+    std::optional<QString> desktopId;  // from _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
+    std::optional<QString> wmClass;    // the class part of WM_CLASS
+};
+
+class X11Windows {
+public:
+    explicit X11Windows(QByteArray displayName = {});
+    ~X11Windows();
+
+    bool isConnected() const { return connection_ != nullptr; }
+
+    // The viewable top-level windows, front to back, without desktop
+    // backgrounds; nothing when the server cannot be asked.
+    std::optional<std::vector<X11TopWindow>> viewableWindows();
+
+    // Every window that belongs to a process: the viewable top-level windows
+    // and the managed clients (also minimised ones and those on other
+    // workspaces). Front to back where known.
+    std::vector<X11TopWindow> applicationWindows();
+
+    // The process of the active window (_NET_ACTIVE_WINDOW, else the input
+    // focus); nothing when there is none.
+    std::optional<qint32> activePid();
+
+    X11ClientIdentity identity(Window client);
+
+    QList<DisplayInfo> displays();
+
+private:
+    struct Cached {
+        Window client = 0;
+        std::optional<qint32> pid;
+        bool desktop = false;
+        bool normalType = true;
+        bool skipTaskbar = false;
+        bool overrideRedirect = false;
+    };
+    const Cached& describe(Window frame, bool overrideRedirect);
+    Window findClient(Window frame, int depth);
+    std::optional<qint32> pidOf(Window w);
+    Window topLevelOf(Window w);
+
+    std::mutex mutex_;
+    std::unique_ptr<X11Connection> connection_;
+    std::unordered_map<Window, Cached> cache_;
+};
+
+}  // namespace tipwell

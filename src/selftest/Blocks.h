@@ -1,0 +1,29 @@
+#pragma once
+// The blocks of the self-test run, in the order SelfTest::run calls them.
+// Each block lives in its own file.
+
+#include "selftest/Checker.h"
+
+namespace tipwell::SelfTestBlocks {
+
+void shortcutTextTable(Checker& check);       // block 1
+void ruleLabelTooltip(Checker& check);        // block 2
+void builtInPacks(Checker& check);            // block 3
+void updateRule(Checker& check);              // block 4
+void storePreparation(Checker& check);        // block 5
+void browserPack(Checker& check);             // block 6
+void alfredKeys(Checker& check);              // block 8
+void dockPack(Checker& check);                // block 9
+void vscodePack(Checker& check);              // block 10
+void importValidation(Checker& check);        // block 11
+void taughtPacks(Checker& check);             // block 12
+void overridesAndRows(Checker& check);        // block 17
+void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines
+void repeatFilter(Checker& check);            // block 20, lines 1-9
+void bareLetters(Checker& check);             // block 20, lines 10-15
+void toolLetters(Checker& check);             // block 20, line 16
+void toolLettersOverride(Checker& check);     // block 20, line 17
+void sitePacks(Checker& check);               // block 20, lines 18-27
+void sitePacksImport(Checker& check);         // block 20, line 28
+
+}  // namespace tipwell::SelfTestBlocks

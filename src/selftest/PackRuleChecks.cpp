@@ -1,0 +1,253 @@
+// Checks that pin the built-in packs on typical clicks: the browser, Dock and
+// VS Code packs, the tool letters of Figma and the packs for web sites.
+
+#include "selftest/Blocks.h"
+
+#include "model/DefaultPacks.h"
+#include "model/ElementInfo.h"
+#include "model/Rule.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace tipwell::SelfTestBlocks {
+
+namespace {
+
+std::optional<Pack> decodeText(const QString& json) { return Pack::decode(json.toUtf8()); }
+
+// The built-in pack stored under this file name, with its file set.
+std::optional<Pack> builtInFile(const QString& file) {
+    const QString* json = DefaultPacks::text(file);
+    if (!json) return std::nullopt;
+    auto pack = decodeText(*json);
+    if (pack) pack->file = file;
+    return pack;
+}
+
+// The built-in pack with this name, with its file set.
+std::optional<Pack> builtInNamed(const QString& name) {
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
+        auto pack = decodeText(entry.json);
+        if (pack && pack->name == name) {
+            pack->file = entry.file;
+            return pack;
+        }
+    }
+    return std::nullopt;
+}
+
+// The three forms in which the checks ask the rules about an element.
+std::optional<Rule> firstMatch(const std::optional<Pack>& pack, const ElementInfo& info,
+                               MouseAction action = MouseAction::click) {
+    if (!pack) return std::nullopt;
+    for (const Rule& rule : pack->rules) {
+        if (rule.matches(info, action)) return rule;
+    }
+    return std::nullopt;
+}
+
+bool noneMatches(const std::optional<Pack>& pack, const ElementInfo& info, MouseAction action = MouseAction::click) {
+    return pack && !firstMatch(pack, info, action);
+}
+
+QList<Rule> allMatches(const std::optional<Pack>& pack, const ElementInfo& info) {
+    QList<Rule> out;
+    if (!pack) return out;
+    for (const Rule& rule : pack->rules) {
+        if (rule.matches(info, MouseAction::click)) out.append(rule);
+    }
+    return out;
+}
+
+bool hasKeys(const std::optional<Rule>& rule, const QString& keys) { return rule && rule->keys == keys; }
+
+QString gotKeys(const std::optional<Rule>& rule) {
+    return Checker::gotOptional(rule ? std::optional<QString>(rule->keys) : std::nullopt);
+}
+
+// The host of a pack's first site: the text up to its first "/".
+std::optional<QString> firstSiteHost(const std::optional<Pack>& pack) {
+    if (!pack || !pack->sites || pack->sites->isEmpty()) return std::nullopt;
+    const QStringList pieces = pack->sites->first().split(u'/', Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return std::nullopt;
+    return pieces.first();
+}
+
+std::optional<QUrl> address(const std::optional<QString>& host, const QString& before, const QString& path) {
+    if (!host) return std::nullopt;
+    return QUrl(QStringLiteral("https://") + before + *host + path);
+}
+
+bool covers(const std::optional<Pack>& pack, const std::optional<QUrl>& url) {
+    return pack && url && pack->covers(*url);
+}
+
+QString urlDetail(const std::optional<QUrl>& url) {
+    return url ? url->toString() : QStringLiteral("no address: the pack has no site");
+}
+
+}  // namespace
+
+// Block 6: the browser pack and web players.
+void browserPack(Checker& check) {
+    const auto browser = decodeText(DefaultPacks::browser());
+    const auto vimium = builtInFile(QStringLiteral("browser-vimium.json"));
+
+    const ElementInfo toolbarBack{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
+    const ElementInfo pageBack{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
+    const ElementInfo playButton{.role = "AXButton", .detail = "play", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
+    const ElementInfo playlistButton{
+        .role = "AXButton", .detail = "Playlist", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
+    const ElementInfo playerPicture{.role = "AXGroup",
+                                    .subrole = "AXEmptyGroup",
+                                    .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
+                                    .nearbyButtons = {"Play video", "Mute video"}};
+    const ElementInfo emptyBox{.role = "AXGroup",
+                               .subrole = "AXEmptyGroup",
+                               .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
+                               .nearbyButtons = {"Share", "Download"}};
+
+    check(QStringLiteral("browser pack covers Safari and Firefox"),
+          browser && browser->apps && browser->apps->contains(QStringLiteral("com.apple.Safari")) &&
+              browser->apps->contains(QStringLiteral("org.mozilla.firefox")),
+          [&] { return browser && browser->apps ? Checker::list(*browser->apps) : QStringLiteral("no apps"); });
+
+    const qint64 browserPriority = browser ? browser->priority.value_or(0) : 0;
+    const qint64 vimiumPriority = vimium ? vimium->priority.value_or(0) : 0;
+    check(QStringLiteral("Vimium outranks the browser pack"), browserPriority < vimiumPriority, [&] {
+        return Checker::gotWant(QString::number(browserPriority), QStringLiteral("less than ") + QString::number(vimiumPriority));
+    });
+
+    const auto back = firstMatch(browser, toolbarBack);
+    check(QStringLiteral("browser Back button hints ⌘ ["), hasKeys(back, QStringLiteral("⌘ [")), [&] { return gotKeys(back); });
+
+    check(QStringLiteral("a web page's own Back button gets no browser hint"), noneMatches(browser, pageBack),
+          [&] { return gotKeys(firstMatch(browser, pageBack)); });
+
+    const auto play = firstMatch(browser, playButton);
+    check(QStringLiteral("a web video's play button hints Space"), hasKeys(play, QStringLiteral("Space")),
+          [&] { return gotKeys(play); });
+
+    check(QStringLiteral("a Playlist button gets no play hint"), noneMatches(browser, playlistButton),
+          [&] { return gotKeys(firstMatch(browser, playlistButton)); });
+
+    const auto picture = firstMatch(browser, playerPicture);
+    check(QStringLiteral("clicking a custom player's picture hints Space"), hasKeys(picture, QStringLiteral("Space")),
+          [&] { return gotKeys(picture); });
+
+    check(QStringLiteral("an empty box without a play button gets no play hint"), noneMatches(browser, emptyBox),
+          [&] { return gotKeys(firstMatch(browser, emptyBox)); });
+}
+
+// Block 9: the Dock pack tries the launchers in order.
+void dockPack(Checker& check) {
+    const auto dock = builtInFile(QStringLiteral("dock-alfred.json"));
+    const ElementInfo dockItem{.role = "AXDockItem", .subrole = "AXApplicationDockItem", .title = "Notes"};
+    const QList<Rule> matching = allMatches(dock, dockItem);
+
+    QStringList order;
+    for (const Rule& rule : matching) order.append(rule.requiresRunning.value_or(rule.needs.value_or(QStringLiteral("-"))));
+    const QStringList want = {QStringLiteral("aerospaceWorkspace"), QStringLiteral("com.runningwithcrayons.Alfred"),
+                              QStringLiteral("com.raycast.macos"), QStringLiteral("-")};
+    check(QStringLiteral("Dock tries Alfred, then Raycast, then Spotlight"), order == want,
+          [&] { return Checker::gotWant(Checker::list(order), Checker::list(want)); });
+
+    const std::optional<Rule> last = matching.isEmpty() ? std::nullopt : std::optional<Rule>(matching.last());
+    check(QStringLiteral("Dock fallback is Spotlight ⌘ Space"),
+          last && last->keys == QStringLiteral("⌘ Space") && last->text.contains(QStringLiteral("Spotlight")),
+          [&] { return gotKeys(last); });
+}
+
+// Block 10: the VS Code pack.
+void vscodePack(Checker& check) {
+    const auto vscode = decodeText(DefaultPacks::vscode());
+    bool backslash = false;
+    if (vscode) {
+        for (const Rule& rule : vscode->rules) backslash = backslash || rule.keys == QStringLiteral("⌘ \\");
+    }
+    check(QStringLiteral("VS Code split key is a backslash"), backslash);
+
+    const ElementInfo tooltipButton{
+        .role = "AXButton",
+        .detail = "GitLens Launchpad. It's always accessible using the `GitLens: Open Launchpad` command from the "
+                  "Command Palette"};
+    check(QStringLiteral("VS Code: a tooltip that mentions the Command Palette gets no ⇧⌘P hint"),
+          noneMatches(vscode, tooltipButton), [&] { return gotKeys(firstMatch(vscode, tooltipButton)); });
+}
+
+// Block 20, line 16: the single letters the key listener watches.
+void toolLetters(Checker& check) {
+    auto figma = builtInNamed(QStringLiteral("Figma"));
+    if (figma) figma->file = QStringLiteral("figma.json");
+    const auto macos = builtInFile(QStringLiteral("macos.json"));
+
+    QHash<QString, QSet<QString>> letters;
+    if (figma && macos) letters = Pack::bareLetters({*figma, *macos});
+    const QHash<QString, QSet<QString>> want = {
+        {QStringLiteral("com.figma.Desktop"),
+         {QStringLiteral("V"), QStringLiteral("F"), QStringLiteral("R"), QStringLiteral("T"), QStringLiteral("P"),
+          QStringLiteral("H"), QStringLiteral("C")}},
+    };
+    check(QStringLiteral("Figma's tool letters are collected for Figma only"), figma && macos && letters == want, [&] {
+        QStringList got;
+        for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
+            QStringList set = it.value().values();
+            set.sort();
+            got.append(it.key() + QStringLiteral(": ") + set.join(QString()));
+        }
+        got.sort();
+        return QStringLiteral("got ") + Checker::list(got);
+    });
+}
+
+// Block 20, lines 18-27: packs for web sites.
+void sitePacks(Checker& check) {
+    const auto docs = builtInNamed(QStringLiteral("Google Docs"));
+    const auto notion = builtInNamed(QStringLiteral("Notion"));
+    const auto higgsfield = builtInNamed(QStringLiteral("Higgsfield"));
+
+    const auto docsHost = firstSiteHost(docs);
+    const auto notionHost = firstSiteHost(notion);
+    const auto higgsfieldHost = firstSiteHost(higgsfield);
+    const auto document = address(docsHost, QString(), QStringLiteral("/document/d/abc/edit"));
+    const auto spreadsheet = address(docsHost, QString(), QStringLiteral("/spreadsheets/d/abc"));
+    const auto notionPage = address(notionHost, QStringLiteral("www."), QStringLiteral("/My-page-123"));
+    const auto lookAlike = address(notionHost, QStringLiteral("not"), QStringLiteral("/x"));
+    const auto projectPage = address(higgsfieldHost, QString(), QStringLiteral("/@maker/projects/launch-film"));
+
+    const ElementInfo fileMenu{.role = "AXMenuBarItem", .title = "File", .ancestorRoles = {"AXMenuBar", "AXWebArea"}};
+    const ElementInfo video{.role = "AXGroup",
+                            .subrole = "AXEmptyGroup",
+                            .ancestorRoles = {"AXGroup", "AXWebArea"},
+                            .nearbyButtons = {"Pause video", "Mute video"}};
+    const ElementInfo fullscreenButton{.role = "AXButton", .title = "Fullscreen video", .ancestorRoles = {"AXWebArea"}};
+
+    check(QStringLiteral("Docs pack covers a document"), covers(docs, document), [&] { return urlDetail(document); });
+    check(QStringLiteral("Docs pack stays out of Sheets"), docs && spreadsheet && !docs->covers(*spreadsheet),
+          [&] { return urlDetail(spreadsheet); });
+    check(QStringLiteral("site pack is not a pack for every app"), docs && !docs->isGlobal());
+    check(QStringLiteral("Notion pack covers a subdomain"), covers(notion, notionPage), [&] { return urlDetail(notionPage); });
+    check(QStringLiteral("a look-alike host is not covered"), notion && lookAlike && !notion->covers(*lookAlike),
+          [&] { return urlDetail(lookAlike); });
+
+    const auto file = firstMatch(docs, fileMenu);
+    check(QStringLiteral("Docs menu bar File hints ⌃⌥F"), hasKeys(file, QStringLiteral("⌃ ⌥ F")), [&] { return gotKeys(file); });
+
+    check(QStringLiteral("Higgsfield pack covers a project page"), covers(higgsfield, projectPage),
+          [&] { return urlDetail(projectPage); });
+
+    const auto doubleClicked = firstMatch(higgsfield, video, MouseAction::doubleClick);
+    check(QStringLiteral("double-clicking Higgsfield's video hints F"), hasKeys(doubleClicked, QStringLiteral("F")),
+          [&] { return gotKeys(doubleClicked); });
+
+    const auto fullscreen = firstMatch(higgsfield, fullscreenButton);
+    check(QStringLiteral("Higgsfield's Fullscreen video button hints F"), hasKeys(fullscreen, QStringLiteral("F")),
+          [&] { return gotKeys(fullscreen); });
+
+    check(QStringLiteral("a single click on Higgsfield's video is left to the Space rule"), noneMatches(higgsfield, video),
+          [&] { return gotKeys(firstMatch(higgsfield, video)); });
+}
+
+}  // namespace tipwell::SelfTestBlocks

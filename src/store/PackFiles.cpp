@@ -1,0 +1,147 @@
+// Pack files as files: loading, import, validation and removal.
+
+#include "model/DefaultPacks.h"
+#include "model/Text.h"
+#include "store/Store.h"
+#include "store/StoreFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tipwell {
+namespace {
+
+using StoreFiles::ReadResult;
+
+// The key a decoding failure names as missing, if that is what it reports
+// (the pack decoder words it "missing \"key\"").
+std::optional<QString> missingKey(const QString& error) {
+    static const QRegularExpression missing(QStringLiteral("^missing \"([^\"]*)\"$"));
+    const auto match = missing.match(error);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+bool isControl(char32_t cp) { return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0); }
+
+// The stored name of an imported file: readable, not hidden, not too long.
+QString importStem(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString raw = dot >= 0 ? fileName.left(dot) : fileName;
+    QString stem;
+    stem.reserve(raw.size());
+    for (char32_t cp : raw.toUcs4()) {
+        if (isControl(cp)) {
+            stem += QLatin1Char('-');
+        } else {
+            stem += QString::fromUcs4(&cp, 1);
+        }
+    }
+    if (stem.isEmpty()) {
+        stem = QStringLiteral("pack");
+    } else if (stem.startsWith(QLatin1Char('.'))) {
+        stem.prepend(QStringLiteral("pack"));
+    }
+    // Leaves room for "shared-", a number and ".json" within a file name's 255 bytes.
+    constexpr qsizetype maxCharacters = 100;
+    constexpr qsizetype maxBytes = 200;
+    stem = Text::truncatedGraphemes(stem, maxCharacters);
+    while (stem.toUtf8().size() > maxBytes) stem = Text::truncatedGraphemes(stem, Text::graphemeCount(stem) - 1);
+    if (stem.startsWith(QLatin1String("my-"))) stem.prepend(QStringLiteral("shared-"));
+    return stem;
+}
+
+}  // namespace
+
+std::pair<QList<Pack>, QStringList> Store::loadPacks() const {
+    QList<Pack> packs;
+    QStringList errors;
+    if (!StoreFiles::mayExist(packsDir_)) return {packs, errors};
+    const QFileInfo folder(packsDir_);
+    if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable()) {
+        errors.append(QStringLiteral("Packs: the folder can't be read"));
+        return {packs, errors};
+    }
+    QStringList names = QDir(packsDir_).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(names.begin(), names.end(), Text::codePointLess);
+
+    for (const QString& name : names) {
+        if (!name.endsWith(QLatin1String(".json"))) continue;
+        const ReadResult read = StoreFiles::read(packsDir_ + QLatin1Char('/') + name);
+        if (!read.ok()) {
+            errors.append(name + QStringLiteral(": ") + read.error);
+            continue;
+        }
+        QString error;
+        auto pack = Pack::decode(read.bytes, &error);
+        if (!pack) {
+            if (const auto key = missingKey(error)) {
+                errors.append(name + QStringLiteral(": missing \"") + *key + QLatin1Char('"'));
+            } else {
+                errors.append(name + QStringLiteral(": ") + error);
+            }
+            continue;
+        }
+        pack->file = name;
+        packs.append(std::move(*pack));
+    }
+    return {packs, errors};
+}
+
+PackResult<Pack> Store::validate(const QByteArray& bytes) {
+    QString error;
+    auto pack = Pack::decode(bytes, &error);
+    if (!pack) {
+        if (const auto key = missingKey(error)) return PackError{QStringLiteral("missing \"") + *key + QLatin1Char('"')};
+        return PackError{QStringLiteral("not a Tipwell pack (") + error + QLatin1Char(')')};
+    }
+    if (Text::trimSpacesTabs(pack->name).isEmpty()) return PackError{QStringLiteral("the pack has no name")};
+    if (pack->rules.isEmpty()) return PackError{QStringLiteral("the pack has no rules")};
+    if (pack->apps && pack->apps->isEmpty()) return PackError{QStringLiteral("\"apps\" is empty")};
+    if (pack->sites && pack->sites->isEmpty()) return PackError{QStringLiteral("\"sites\" is empty")};
+    for (qsizetype i = 0; i < pack->rules.size(); ++i) {
+        const Rule& rule = pack->rules.at(i);
+        if (rule.keys.isEmpty() || rule.text.isEmpty()) {
+            return PackError{QStringLiteral("rule %1 needs \"keys\" and \"text\"").arg(i + 1)};
+        }
+    }
+    return std::move(*pack);
+}
+
+PackResult<QString> Store::importPack(const QString& path) {
+    const ReadResult read = StoreFiles::read(path, maxImportBytes);
+    if (read.status == ReadResult::Status::tooBig) return PackError{QStringLiteral("the file is too big")};
+    if (!read.ok()) return PackError{QStringLiteral("can't read the file")};
+
+    const auto valid = validate(read.bytes);
+    if (!valid) return valid.error();
+
+    const QString stem = importStem(QFileInfo(path).fileName());
+    for (int n = 1; n <= 10000; ++n) {
+        const QString candidate =
+            n == 1 ? stem + QStringLiteral(".json") : stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+        if (DefaultPacks::isBuiltIn(candidate)) continue;
+        QString error;
+        // The name is claimed by the write itself: a file that appears in
+        // between moves the import on to the next name.
+        switch (StoreFiles::createExclusive(packsDir_ + QLatin1Char('/') + candidate, read.bytes, &error)) {
+        case StoreFiles::CreateResult::created: return candidate;
+        case StoreFiles::CreateResult::exists: continue;
+        case StoreFiles::CreateResult::failed: return PackError{error};
+        }
+    }
+    return PackError{QStringLiteral("no free file name in the packs folder")};
+}
+
+bool Store::removePack(const QString& file) {
+    const auto path = packPath(file);
+    if (!path || !StoreFiles::mayExist(*path)) return false;
+    return QFile::moveToTrash(*path);
+}
+
+}  // namespace tipwell

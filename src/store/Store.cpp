@@ -1,0 +1,267 @@
+#include "store/Store.h"
+
+#include "model/DefaultPacks.h"
+#include "model/Json.h"
+#include "model/Log.h"
+#include "store/StoreFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace tipwell {
+namespace {
+
+using StoreFiles::ReadResult;
+
+QString defaultBase() {
+    const QString home = QDir::homePath();
+    const bool haveHome = !home.isEmpty() && home != QDir::rootPath();
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Without a home Qt still answers "/.local/share", which is nobody's folder.
+    if (data.isEmpty() || (!haveHome && QDir::cleanPath(data) == QStringLiteral("/.local/share"))) {
+        data = haveHome ? home + QStringLiteral("/.local/share") : QString();
+    }
+    if (data.isEmpty()) {
+        // No home at all: a per-user folder under the temporary directory.
+        data = QDir::tempPath() + QStringLiteral("/tipwell-") + QString::number(::getuid());
+    }
+    return QDir::cleanPath(data + QStringLiteral("/Tipwell"));
+}
+
+// Up to this many numbered names are tried before giving up.
+constexpr int maxNumberedNames = 10000;
+
+}  // namespace
+
+Store::Store(std::optional<QString> base)
+    : base_(base ? QDir::cleanPath(*base) : defaultBase()),
+      packsDir_(base_ + QStringLiteral("/Packs")),
+      stateDir_(base_ + QStringLiteral("/State")),
+      now_([] { return QDateTime::currentDateTime(); }) {}
+
+QString Store::settingsURL() const { return base_ + QStringLiteral("/settings.json"); }
+QString Store::overridesURL() const { return base_ + QStringLiteral("/overrides.json"); }
+QString Store::statsURL() const { return stateDir_ + QStringLiteral("/stats.json"); }
+QString Store::savingsURL() const { return stateDir_ + QStringLiteral("/savings.json"); }
+
+// ---------------------------------------------------------------- prepare
+
+void Store::prepare() {
+    QDir().mkpath(base_);
+    QDir().mkpath(packsDir_);
+    QDir().mkpath(stateDir_);
+
+    // First start only; an existing settings.json is never touched, and the
+    // exclusive write cannot replace one that appears in between.
+    if (!StoreFiles::mayExist(settingsURL())) {
+        Settings first;
+        first.disabledPacks = {QStringLiteral("browser-vimium.json")};
+        StoreFiles::createExclusive(settingsURL(), Json::write(first.toJson()));
+    }
+
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) installBuiltIn(entry.file, entry.json);
+}
+
+void Store::installBuiltIn(const QString& file, const QString& text) {
+    const QString path = packsDir_ + QLatin1Char('/') + file;
+    const ReadResult stored = StoreFiles::read(path);
+    if (stored.status == ReadResult::Status::missing) {
+        StoreFiles::createExclusive(path, text.toUtf8());
+        return;
+    }
+    if (!stored.ok()) {
+        logLine(QStringLiteral("Packs/%1 can't be read, left as it is").arg(file));
+        return;
+    }
+    if (!needsUpdate(stored.bytes, text)) return;
+    // The user's copy must be safe before it is replaced.
+    if (!keepReplacedCopy(file, stored.bytes)) {
+        logLine(QStringLiteral("couldn't keep a copy of Packs/%1, the built-in pack is not updated this time")
+                    .arg(file));
+        return;
+    }
+    StoreFiles::writeAtomic(path, text.toUtf8());
+}
+
+bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {
+    const QString dir = stateDir_ + QStringLiteral("/replaced-packs/");
+    const QString stem = file.endsWith(QLatin1String(".json")) ? file.chopped(5) : file;
+    for (int n = 1; n <= maxNumberedNames; ++n) {
+        const QString name = n == 1 ? file : stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+        const ReadResult earlier = StoreFiles::read(dir + name);
+        if (earlier.ok()) {
+            if (earlier.bytes == bytes) return true;  // already kept
+            continue;
+        }
+        if (earlier.status != ReadResult::Status::missing) continue;
+        switch (StoreFiles::createExclusive(dir + name, bytes)) {
+        case StoreFiles::CreateResult::created: return true;
+        case StoreFiles::CreateResult::exists: continue;
+        case StoreFiles::CreateResult::failed: return false;
+        }
+    }
+    return false;
+}
+
+bool Store::needsUpdate(const QByteArray& existing, const QString& bundled) {
+    const auto stored = Pack::decode(existing);
+    const auto carried = Pack::decode(bundled.toUtf8());
+    if (!stored || !carried) return false;
+    return stored->version.value_or(0) < carried->version.value_or(0);
+}
+
+// ---------------------------------------------------------------- settings
+
+Settings Store::loadSettings() const {
+    const ReadResult read = StoreFiles::read(settingsURL());
+    if (!read.ok()) return Settings();
+    const auto object = Json::parseObject(read.bytes);
+    if (!object) return Settings();
+    return Settings::fromJson(*object).value_or(Settings());
+}
+
+bool Store::updateSettings(const std::function<void(Settings&)>& change) {
+    Settings settings;
+    const ReadResult read = StoreFiles::read(settingsURL());
+    if (read.status != ReadResult::Status::missing) {
+        if (!read.ok()) {
+            logLine(QStringLiteral("settings.json can't be read (%1), not overwritten").arg(read.error));
+            return false;
+        }
+        QString error;
+        std::optional<Settings> decoded;
+        if (const auto object = Json::parseObject(read.bytes, &error)) decoded = Settings::fromJson(*object, &error);
+        if (!decoded) {
+            logLine(QStringLiteral("settings.json doesn't decode (%1), not overwritten").arg(error));
+            return false;
+        }
+        settings = std::move(*decoded);
+    }
+    if (change) change(settings);
+    return StoreFiles::writeAtomic(settingsURL(), Json::write(settings.toJson()));
+}
+
+bool Store::saveMode(const QString& mode) {
+    return updateSettings([&](Settings& settings) { settings.mode = mode; });
+}
+
+// ---------------------------------------------------------------- state files
+
+template <typename T>
+std::optional<T> Store::load(const QString& path) {
+    const ReadResult read = StoreFiles::read(path);
+    if (read.status == ReadResult::Status::missing) {
+        // Nothing there, so nothing a save could destroy.
+        refused_.remove(path);
+        refusalLogged_.remove(path);
+        return std::nullopt;
+    }
+    if (read.ok()) {
+        if (const auto object = Json::parseObject(read.bytes)) {
+            if (auto value = T::fromJson(*object)) {
+                refused_.remove(path);
+                refusalLogged_.remove(path);
+                return value;
+            }
+        }
+        keepBrokenCopy(path, read.bytes);
+    } else {
+        keepBrokenCopy(path, std::nullopt);
+    }
+    return std::nullopt;
+}
+
+template std::optional<Stats> Store::load<Stats>(const QString& path);
+template std::optional<Savings> Store::load<Savings>(const QString& path);
+template std::optional<PackOverrides> Store::load<PackOverrides>(const QString& path);
+
+void Store::keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString stem = info.completeBaseName();
+    const QString brokenDir = stateDir_ + QStringLiteral("/broken");
+    QDir().mkpath(brokenDir);
+
+    QString kept;
+    if (bytes) {
+        // The same broken bytes found on every reload need one copy, not one each time.
+        static const QString pattern = QStringLiteral("^%1-\\d{8}-\\d{6}\\.json$");
+        const QRegularExpression copyName(pattern.arg(QRegularExpression::escape(stem)));
+        QString newest;
+        const QStringList entries = QDir(brokenDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString& entry : entries) {
+            if (copyName.match(entry).hasMatch() && entry > newest) newest = entry;
+        }
+        if (!newest.isEmpty()) {
+            const ReadResult earlier = StoreFiles::read(brokenDir + QLatin1Char('/') + newest);
+            if (earlier.ok() && earlier.bytes == *bytes) kept = newest;
+        }
+        if (kept.isEmpty()) {
+            const QString copy = stem + QLatin1Char('-') + now_().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                 QStringLiteral(".json");
+            if (StoreFiles::createExclusive(brokenDir + QLatin1Char('/') + copy, *bytes) ==
+                StoreFiles::CreateResult::created) {
+                kept = copy;
+            }
+        }
+    }
+
+    if (!kept.isEmpty()) {
+        logLine(name + QStringLiteral(" is unreadable, kept a copy as broken/") + kept);
+        refused_.remove(path);
+        refusalLogged_.remove(path);
+    } else {
+        logLine(name + QStringLiteral(" is unreadable, could not keep a copy"));
+        refused_.insert(path);
+    }
+}
+
+bool Store::saveState(const QString& path, const QByteArray& bytes) {
+    if (refused_.contains(path)) {
+        if (!refusalLogged_.contains(path)) {
+            refusalLogged_.insert(path);
+            logLine(QFileInfo(path).fileName() +
+                    QStringLiteral(" not saved: its unreadable contents could not be kept, so it stays as it is"));
+        }
+        return false;
+    }
+    return StoreFiles::writeAtomic(path, bytes);
+}
+
+bool Store::save(const PackOverrides& overrides) { return saveState(overridesURL(), Json::write(overrides.toJson())); }
+bool Store::save(const Stats& stats) { return saveState(statsURL(), Json::write(stats.toJson())); }
+bool Store::save(const Savings& savings) { return saveState(savingsURL(), Json::write(savings.toJson())); }
+
+// ---------------------------------------------------------------- pack files
+
+std::optional<QByteArray> Store::json(const Pack& pack) { return Json::write(pack.toJson()); }
+
+std::optional<QString> Store::packPath(const QString& file) const {
+    // One path component inside Packs/, never a way out of it.
+    if (file.contains(QLatin1Char('/')) || file.contains(QChar(u'\0')) || file == QLatin1String(".") ||
+        file == QLatin1String("..") || !file.endsWith(QLatin1String(".json"))) {
+        return std::nullopt;
+    }
+    return packsDir_ + QLatin1Char('/') + file;
+}
+
+std::optional<QByteArray> Store::packData(const QString& file) const {
+    const auto path = packPath(file);
+    if (!path) return std::nullopt;
+    ReadResult read = StoreFiles::read(*path);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+bool Store::write(const Pack& pack, const QString& file) {
+    const auto path = packPath(file);
+    if (!path) return false;
+    const auto bytes = json(pack);
+    return bytes && StoreFiles::writeAtomic(*path, *bytes);
+}
+
+}  // namespace tipwell

@@ -1,0 +1,124 @@
+#pragma once
+// The one object that knows the store folder and reads and writes its files:
+// settings.json, overrides.json, the packs in Packs/ and the state in State/.
+// Used on one thread (the main thread, or the self-test).
+
+#include "model/Rule.h"
+#include "model/Savings.h"
+#include "model/Settings.h"
+#include "store/PackError.h"
+#include "store/PackOverrides.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace tipwell {
+
+class Store {
+public:
+    // The folder "Tipwell" in the user's data folder when no base is given.
+    explicit Store(std::optional<QString> base = std::nullopt);
+
+    const QString& base() const { return base_; }
+    const QString& packsDir() const { return packsDir_; }
+    const QString& stateDir() const { return stateDir_; }
+    QString settingsURL() const;
+    QString overridesURL() const;
+    QString statsURL() const;
+    QString savingsURL() const;
+
+    // Creates the folders, writes the first settings, installs and updates the
+    // built-in packs. Failures are logged or ignored, never raised.
+    void prepare();
+    // Whether a stored built-in pack is older than the one the program carries.
+    static bool needsUpdate(const QByteArray& existing, const QString& bundled);
+
+    // --- settings.json
+    // The stored settings, or the defaults.
+    Settings loadSettings() const;
+    // The one read-modify-write of settings.json. Starts from the defaults only
+    // when the file does not exist; a file that exists but cannot be read or
+    // decoded is never overwritten (false, logged).
+    bool updateSettings(const std::function<void(Settings&)>& change);
+    bool saveMode(const QString& mode);
+
+    // --- state files and overrides
+    // Reads one state file. A missing file gives nothing quietly; a file that
+    // cannot be read or decoded gives nothing, is copied to State/broken and
+    // logged, and is not overwritten this run unless a copy was kept.
+    template <typename T>
+    std::optional<T> load(const QString& path);
+    std::optional<Stats> loadStats() { return load<Stats>(statsURL()); }
+    std::optional<Savings> loadSavings() { return load<Savings>(savingsURL()); }
+    std::optional<PackOverrides> loadOverrides() { return load<PackOverrides>(overridesURL()); }
+
+    bool save(const PackOverrides& overrides);
+    bool save(const Stats& stats);
+    bool save(const Savings& savings);
+
+    // --- packs
+    // A pack in the written form of every file.
+    static std::optional<QByteArray> json(const Pack& pack);
+    // The bytes of Packs/<file>, or nothing.
+    std::optional<QByteArray> packData(const QString& file) const;
+    // The path of Packs/<file>; nothing unless the name is a single path
+    // component ending in ".json".
+    std::optional<QString> packPath(const QString& file) const;
+
+    // Every pack of the packs folder in file-name order with `file` set, and
+    // one error line per pack file that failed.
+    std::pair<QList<Pack>, QStringList> loadPacks() const;
+    // Copies a picked pack file into the packs folder under a free name.
+    PackResult<QString> importPack(const QString& path);
+    // What an importable pack needs.
+    static PackResult<Pack> validate(const QByteArray& bytes);
+    // Moves Packs/<file> to the Trash.
+    bool removePack(const QString& file);
+
+    // --- taught packs
+    PackResult<QString> saveTaught(const Rule& rule, const QString& bundleId, const QString& appName,
+                                   const std::optional<QString>& label, const std::optional<QString>& siteHost,
+                                   bool describeUI);
+    static QString taughtSiteFile(const QString& host);
+    // Removes the rules at the positions, but only when each of them still has
+    // an id among `ruleIds` (the ids of the row the user saw). Writes the pack
+    // back, or moves the file to the Trash when no rule is left.
+    bool deleteTaught(const QString& file, const QList<int>& indices, const QStringList& ruleIds);
+    // The single-position form, for callers without a row.
+    bool deleteTaught(const QString& file, int index);
+
+    // The clock that names copies in State/broken (tests set a fixed one).
+    void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
+    // The largest pack file import reads.
+    static constexpr qint64 maxImportBytes = 8 * 1024 * 1024;
+
+private:
+    bool write(const Pack& pack, const QString& file);
+    bool deleteRules(const QString& file, const QList<int>& indices, const QStringList* ruleIds);
+    bool saveState(const QString& path, const QByteArray& bytes);
+    void keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes);
+    bool keepReplacedCopy(const QString& file, const QByteArray& bytes);
+    void installBuiltIn(const QString& file, const QString& text);
+
+    QString base_;
+    QString packsDir_;
+    QString stateDir_;
+    std::function<QDateTime()> now_;
+    QSet<QString> refused_;         // state files whose unreadable contents could not be kept
+    QSet<QString> refusalLogged_;
+};
+
+extern template std::optional<Stats> Store::load<Stats>(const QString& path);
+extern template std::optional<Savings> Store::load<Savings>(const QString& path);
+extern template std::optional<PackOverrides> Store::load<PackOverrides>(const QString& path);
+
+}  // namespace tipwell

@@ -1,0 +1,152 @@
+#include "store/StoreFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tipwell::StoreFiles {
+namespace {
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+bool makeParent(const QString& path, QString* error) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (QDir().mkpath(parent)) return true;
+    if (error) *error = QStringLiteral("can't create the folder %1").arg(parent);
+    return false;
+}
+
+}  // namespace
+
+ReadResult read(const QString& path, qint64 maxBytes) {
+    ReadResult result;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking open: a FIFO put in place of a file must not hang the caller.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int code = errno;
+        result.status = (code == ENOENT || code == ENOTDIR) ? ReadResult::Status::missing
+                                                            : ReadResult::Status::unreadable;
+        result.error = systemError(code);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        result.status = ReadResult::Status::unreadable;
+        result.error = systemError(code);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = ReadResult::Status::unreadable;
+        result.error = S_ISDIR(st.st_mode) ? systemError(EISDIR) : QStringLiteral("not a regular file");
+        return result;
+    }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        ::close(fd);
+        result.status = ReadResult::Status::tooBig;
+        return result;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.status = ReadResult::Status::unreadable;
+        result.error = file.errorString();
+        return result;
+    }
+    // Bounded even if the file grows after the size check.
+    QByteArray bytes = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.status = ReadResult::Status::unreadable;
+        result.error = file.errorString();
+        return result;
+    }
+    if (maxBytes >= 0 && bytes.size() > maxBytes) {
+        result.status = ReadResult::Status::tooBig;
+        return result;
+    }
+    result.status = ReadResult::Status::ok;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+bool mayExist(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool writeAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+    if (!makeParent(path, error)) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+CreateResult createExclusive(const QString& path, const QByteArray& bytes, QString* error) {
+    if (!makeParent(path, error)) return CreateResult::failed;
+    // A hidden temporary name that no loader takes for a pack or state file.
+    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.tipwell-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        if (error) *error = temp.errorString();
+        return CreateResult::failed;
+    }
+    const QString tempPath = temp.fileName();
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
+    const QString writeError = temp.errorString();
+    temp.close();
+    const QByteArray from = QFile::encodeName(tempPath);
+    if (!written) {
+        ::unlink(from.constData());
+        if (error) *error = writeError;
+        return CreateResult::failed;
+    }
+
+    const QByteArray to = QFile::encodeName(path);
+    int code = 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return CreateResult::created;
+    }
+    code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        // File systems without the no-replace rename still refuse a link over an
+        // existing name.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return CreateResult::created;
+        }
+        code = errno;
+    }
+    ::unlink(from.constData());
+    if (code == EEXIST) return CreateResult::exists;
+    if (error) *error = systemError(code);
+    return CreateResult::failed;
+}
+
+}  // namespace tipwell::StoreFiles

@@ -1,0 +1,622 @@
+// The order in which the engine asks for a hint, and the hints it builds
+// without a pack.
+
+#include "EngineSearchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace tipwell;
+using namespace tipwell::testing;
+
+namespace {
+
+const char* kEditorPack = R"({"name": "Editor", "apps": ["com.example.Editor"], "rules": [
+    {"role": "AXMenuItem", "title": "Copy", "keys": "⌘ C", "text": "Copy from the pack"},
+    {"role": "AXButton", "title": "Play", "keys": "Space", "text": "Play"},
+    {"role": "AXButton", "title": "Share", "keys": "⌘ ⇧ S", "text": "Share"}]})";
+const char* kEverywhere = R"({"name": "Everywhere", "rules": [
+    {"role": "AXButton", "title": "Close", "keys": "⌘ W", "text": "Close"},
+    {"role": "AXButton", "title": "Mute", "keys": "M", "text": "Mute"},
+    {"on": "rightClick", "role": "AXButton", "title": "OK", "keys": "⌘ I", "text": "Info"},
+    {"on": "focusWindow", "role": "AXButton", "title": "Inbox", "keys": "⌘ 1", "text": "Inbox"},
+    {"on": "focusMonitor", "role": "AXButton", "title": "Inbox", "keys": "⌘ 2", "text": "Inbox elsewhere"}]})";
+
+ElementInfo element(const QString& role, std::optional<QString> title) {
+    ElementInfo info;
+    info.role = role;
+    info.title = std::move(title);
+    info.bundleId = kEditor;
+    info.appName = QStringLiteral("Editor");
+    info.pid = 42;
+    return info;
+}
+
+class EvaluationTest : public SearchTest {
+protected:
+    EvaluationTest() {
+        configure({pack(kEditorPack), pack(kEverywhere)});
+        menu(42, {{QStringLiteral("Save…"), QStringLiteral("⌘ S")},
+                  {QStringLiteral("Print"), std::nullopt},
+                  {QStringLiteral("Search"), std::nullopt},
+                  {QStringLiteral("Find..."), QStringLiteral("⌘ F")}});
+        run(7, QString::fromLatin1(Neru::bundleId));
+        neru = shortcut(QStringLiteral("⌃ ⌥ F"));
+    }
+};
+
+struct Case {
+    const char* name;
+    ElementInfo info;
+    MouseAction action = MouseAction::click;
+    // keys, text, hint key; all empty for no hint
+    QString keys;
+    QString text;
+    QString key;
+};
+
+}  // namespace
+
+TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
+    ElementInfo copy = element(QStringLiteral("AXMenuItem"), QStringLiteral("Copy"));
+    copy.shortcut = shortcut(QStringLiteral("⌘ C"));
+    ElementInfo open = element(QStringLiteral("AXMenuItem"), QStringLiteral("Open"));
+    open.shortcut = shortcut(QStringLiteral("⌘ O"));
+    ElementInfo untitledItem = element(QStringLiteral("AXMenuItem"), std::nullopt);
+    untitledItem.shortcut = shortcut(QStringLiteral("⌥ ⌘ K"));
+    ElementInfo ok = element(QStringLiteral("AXButton"), QStringLiteral("OK"));
+    ok.isDefaultButton = true;
+    ElementInfo untitledDefault = element(QStringLiteral("AXButton"), std::nullopt);
+    untitledDefault.isDefaultButton = true;
+    ElementInfo both = element(QStringLiteral("AXButton"), QStringLiteral("Done"));
+    both.isDefaultButton = true;
+    both.isCancelButton = true;
+    ElementInfo dismiss = element(QStringLiteral("AXButton"), QStringLiteral("Dismiss"));
+    dismiss.isCancelButton = true;
+    ElementInfo untitledCancel = element(QStringLiteral("AXButton"), std::nullopt);
+    untitledCancel.isCancelButton = true;
+    ElementInfo bold = element(QStringLiteral("AXCheckBox"), std::nullopt);
+    bold.help = QStringLiteral("Bold (⌘B)");
+    ElementInfo onlyKeys = element(QStringLiteral("AXButton"), QStringLiteral("Italic"));
+    onlyKeys.help = QStringLiteral("⌘I");
+    ElementInfo onlyKeysUntitled = element(QStringLiteral("AXButton"), std::nullopt);
+    onlyKeysUntitled.help = QStringLiteral("⌘U");
+    ElementInfo secondLabel = element(QStringLiteral("AXButton"), QStringLiteral("Export"));
+    secondLabel.help = QStringLiteral("Export the file (⇧⌘E)");
+    ElementInfo text = element(QStringLiteral("AXStaticText"), QStringLiteral("Press ⌘K to link"));
+    ElementInfo menuEntry = element(QStringLiteral("AXMenuItem"), QStringLiteral("Zoom"));
+    menuEntry.ancestorRoles = {QStringLiteral("AXMenu"), QStringLiteral("AXMenuBarItem"), QStringLiteral("AXMenuBar")};
+    menuEntry.ancestorSubroles = {QString(), QString(), QString()};
+    ElementInfo extraEntry = menuEntry;
+    extraEntry.ancestorSubroles = {QString(), QStringLiteral("AXMenuExtra"), QString()};
+    ElementInfo link = element(QStringLiteral("AXLink"), QStringLiteral("Go"));
+    ElementInfo heading = element(QStringLiteral("AXHeading"), QStringLiteral("Go"));
+    ElementInfo nothing = element(QStringLiteral("AXGroup"), std::nullopt);
+
+    const std::vector<Case> cases = {
+        {"a pack rule beats the item's own shortcut", copy, MouseAction::click, QStringLiteral("⌘ C"),
+         QStringLiteral("Copy from the pack"), QStringLiteral("rule|Editor|⌘ C|Copy from the pack")},
+        {"a menu item's own shortcut", open, MouseAction::click, QStringLiteral("⌘O"), QStringLiteral("Open"),
+         QStringLiteral("menu|com.example.Editor|Open")},
+        {"an untitled menu item", untitledItem, MouseAction::click, QStringLiteral("⌥⌘K"), QStringLiteral("Menu item"),
+         QStringLiteral("menu|com.example.Editor|")},
+        {"a default button", ok, MouseAction::click, QStringLiteral("↩"), QStringLiteral("OK is the default button"),
+         QStringLiteral("default|com.example.Editor")},
+        {"an untitled default button", untitledDefault, MouseAction::click, QStringLiteral("↩"),
+         QStringLiteral("This is the default button"), QStringLiteral("default|com.example.Editor")},
+        {"default and cancel at once is the default", both, MouseAction::click, QStringLiteral("↩"),
+         QStringLiteral("Done is the default button"), QStringLiteral("default|com.example.Editor")},
+        {"a cancel button", dismiss, MouseAction::click, QStringLiteral("Esc"), QStringLiteral("Dismiss"),
+         QStringLiteral("cancel|com.example.Editor")},
+        {"an untitled cancel button", untitledCancel, MouseAction::click, QStringLiteral("Esc"),
+         QStringLiteral("Cancel"), QStringLiteral("cancel|com.example.Editor")},
+        {"a right click on a default button goes to the global packs", ok, MouseAction::rightClick,
+         QStringLiteral("⌘ I"), QStringLiteral("Info"), QStringLiteral("rule|Everywhere|⌘ I|Info")},
+        {"a button named like a menu item", element(QStringLiteral("AXButton"), QStringLiteral("save")),
+         MouseAction::click, QStringLiteral("⌘S"), QStringLiteral("save"),
+         QStringLiteral("button|com.example.Editor|save")},
+        {"a menu item without shortcut gives the button nothing",
+         element(QStringLiteral("AXButton"), QStringLiteral("Print")), MouseAction::click, QStringLiteral("⌃ ⌥ F"), {},
+         HintSearch::neruKey(kEditor, QStringLiteral("Print"))},
+        {"a button titled only with dots finds no menu item", element(QStringLiteral("AXButton"), QStringLiteral("…")),
+         MouseAction::click, QStringLiteral("⌃ ⌥ F"), {}, HintSearch::neruKey(kEditor, QStringLiteral("…"))},
+        {"a global rule", element(QStringLiteral("AXButton"), QStringLiteral("Close")), MouseAction::click,
+         QStringLiteral("⌘ W"), QStringLiteral("Close"), QStringLiteral("rule|Everywhere|⌘ W|Close")},
+        {"a tooltip with a shortcut", bold, MouseAction::click, QStringLiteral("⌘B"), QStringLiteral("Bold"),
+         QStringLiteral("label|com.example.Editor|Bold")},
+        {"a tooltip of only a shortcut takes the title", onlyKeys, MouseAction::click, QStringLiteral("⌘I"),
+         QStringLiteral("Italic"), QStringLiteral("label|com.example.Editor|Italic")},
+        {"a tooltip of only a shortcut without a title", onlyKeysUntitled, MouseAction::click, QStringLiteral("⌘U"),
+         QStringLiteral("This button"), QStringLiteral("label|com.example.Editor|This button")},
+        {"the first label with a shortcut is used", secondLabel, MouseAction::click, QStringLiteral("⇧⌘E"),
+         QStringLiteral("Export the file"), QStringLiteral("label|com.example.Editor|Export the file")},
+        {"text content gets no label hint", text, MouseAction::click, {}, {}, {}},
+        {"a menu-bar item without shortcut gets the menu search", menuEntry, MouseAction::click,
+         QStringLiteral("⌘ ⇧ /"), QStringLiteral("Search menus, then type “Zoom”"),
+         QStringLiteral("menusearch|com.example.Editor|Zoom")},
+        {"a status menu's item gets no menu search", extraEntry, MouseAction::click, {}, {}, {}},
+        {"a clickable element with a title gets Neru", link, MouseAction::click, QStringLiteral("⌃ ⌥ F"),
+         QStringLiteral("Clicked 3× today. Neru ⌃⌥F clicks it from the keyboard"),
+         QStringLiteral("neru|com.example.Editor|6cc8519b9158")},
+        {"a heading is not clickable", heading, MouseAction::click, {}, {}, {}},
+        {"a double click gets no built-in hint", link, MouseAction::doubleClick, {}, {}, {}},
+        {"nothing anywhere", nothing, MouseAction::click, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Hint> hint = search.evaluate(c.info, c.action, std::nullopt);
+        if (c.key.isEmpty()) {
+            EXPECT_FALSE(hint) << keyOf(hint)->toStdString();
+            continue;
+        }
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->keys, c.keys);
+        if (!c.text.isEmpty()) EXPECT_EQ(hint->text, c.text);
+        EXPECT_EQ(hint->key, c.key);
+        EXPECT_EQ(hint->appName, QStringLiteral("Editor"));
+        EXPECT_EQ(hint->withinDays, 1);
+    }
+}
+
+TEST_F(EvaluationTest, BuiltInHintsCarryTheShortcutTheyShow) {
+    ElementInfo open = element(QStringLiteral("AXMenuItem"), QStringLiteral("Open"));
+    open.shortcut = shortcut(QStringLiteral("⌘ O"));
+    ElementInfo ok = element(QStringLiteral("AXButton"), QStringLiteral("OK"));
+    ok.isDefaultButton = true;
+    ElementInfo bold = element(QStringLiteral("AXButton"), std::nullopt);
+    bold.help = QStringLiteral("Bold (⌘B)");
+    ElementInfo entry = element(QStringLiteral("AXMenuItem"), QStringLiteral("Zoom"));
+    entry.ancestorRoles = {QStringLiteral("AXMenuBarItem")};
+
+    EXPECT_EQ(search.evaluate(open, MouseAction::click, std::nullopt)->shortcut, shortcut(QStringLiteral("⌘ O")));
+    EXPECT_EQ(search.evaluate(ok, MouseAction::click, std::nullopt)->shortcut, std::nullopt);
+    EXPECT_EQ(search.evaluate(bold, MouseAction::click, std::nullopt)->shortcut, shortcut(QStringLiteral("⌘ B")));
+    EXPECT_EQ(search.evaluate(element(QStringLiteral("AXButton"), QStringLiteral("Save")), MouseAction::click,
+                              std::nullopt)
+                  ->shortcut,
+              shortcut(QStringLiteral("⌘ S")));
+    const std::optional<Hint> menuSearch = search.evaluate(entry, MouseAction::click, std::nullopt);
+    EXPECT_EQ(menuSearch->shortcut, (Shortcut{Modifiers::command() | Modifiers::shift(), QStringLiteral("/")}));
+    EXPECT_EQ(menuSearch->minRepeats, std::nullopt);
+}
+
+TEST_F(EvaluationTest, SettingsSwitchTheirStepsOff) {
+    ElementInfo bold = element(QStringLiteral("AXButton"), std::nullopt);
+    bold.help = QStringLiteral("Bold (⌘B)");
+    ElementInfo entry = element(QStringLiteral("AXMenuItem"), QStringLiteral("Zoom"));
+    entry.ancestorRoles = {QStringLiteral("AXMenuBarItem")};
+    const ElementInfo link = element(QStringLiteral("AXLink"), QStringLiteral("Go"));
+    ElementInfo inbox = element(QStringLiteral("AXButton"), QStringLiteral("Inbox"));
+
+    ASSERT_TRUE(search.evaluate(bold, MouseAction::click, std::nullopt));
+    ASSERT_TRUE(search.evaluate(entry, MouseAction::click, std::nullopt));
+    ASSERT_TRUE(search.evaluate(link, MouseAction::click, std::nullopt));
+    ASSERT_TRUE(search.evaluate(inbox, MouseAction::click, MouseAction::focusWindow));
+
+    settings.labelHints = false;
+    settings.menuSearchHints = false;
+    settings.neruHints = false;
+    settings.focusHints = false;
+    configure({pack(kEditorPack), pack(kEverywhere)});
+    EXPECT_FALSE(search.evaluate(bold, MouseAction::click, std::nullopt));
+    EXPECT_FALSE(search.evaluate(entry, MouseAction::click, std::nullopt));
+    EXPECT_FALSE(search.evaluate(link, MouseAction::click, std::nullopt));
+    // Without focus rules the Inbox button falls through to Neru, which is off.
+    EXPECT_FALSE(search.evaluate(inbox, MouseAction::click, MouseAction::focusWindow));
+}
+
+TEST_F(EvaluationTest, FocusRulesAnswerOnlyAPressThatMovedTheFocus) {
+    const ElementInfo inbox = element(QStringLiteral("AXButton"), QStringLiteral("Inbox"));
+    settings.neruHints = false;
+    configure({pack(kEditorPack), pack(kEverywhere)});
+    EXPECT_EQ(keyOf(search.evaluate(inbox, MouseAction::click, MouseAction::focusWindow)),
+              QStringLiteral("rule|Everywhere|⌘ 1|Inbox"));
+    EXPECT_EQ(keyOf(search.evaluate(inbox, MouseAction::click, MouseAction::focusMonitor)),
+              QStringLiteral("rule|Everywhere|⌘ 2|Inbox elsewhere"));
+    EXPECT_FALSE(search.evaluate(inbox, MouseAction::click, std::nullopt));
+}
+
+TEST_F(EvaluationTest, APlainKeyFromAnAppPackAfterAWindowSwitchSaysHowToGetBack) {
+    const ElementInfo play = element(QStringLiteral("AXButton"), QStringLiteral("Play"));
+    const ElementInfo mute = element(QStringLiteral("AXButton"), QStringLiteral("Mute"));
+    const ElementInfo share = element(QStringLiteral("AXButton"), QStringLiteral("Share"));
+    struct Reach {
+        const char* name;
+        bool aerospace;
+        QHash<QString, QString> bindings;
+        MouseAction focus;
+        QString text;
+    };
+    const QHash<QString, QString> standard = {{QStringLiteral("focus"), QStringLiteral("⌥ H/J/K/L")},
+                                              {QStringLiteral("monitor"), QStringLiteral("⌥ O")}};
+    const std::vector<Reach> reaches = {
+        {"no AeroSpace", false, standard, MouseAction::focusWindow, QStringLiteral("Play. From another window: ⌘Tab first")},
+        {"AeroSpace, another window", true, standard, MouseAction::focusWindow,
+         QStringLiteral("Play. From another window: ⌥H/J/K/L first")},
+        {"AeroSpace, another display", true, standard, MouseAction::focusMonitor,
+         QStringLiteral("Play. From another window: ⌥O first")},
+        {"AeroSpace with other bindings", true,
+         {{QStringLiteral("focus"), QStringLiteral("⌃ H/J/K/L")}, {QStringLiteral("monitor"), QStringLiteral("⌥ P")}},
+         MouseAction::focusWindow, QStringLiteral("Play. From another window: ⌘Tab first")},
+        {"AeroSpace with other bindings, another display", true, {{QStringLiteral("focus"), QStringLiteral("⌥ H/J/K/L")}},
+         MouseAction::focusMonitor, QStringLiteral("Play. From another window: ⌘Tab first")},
+    };
+    for (const Reach& r : reaches) {
+        SCOPED_TRACE(r.name);
+        apps.clear();
+        if (r.aerospace) run(9, HintSearch::aerospaceId);
+        time.advance(4);  // past the running-applications refresh
+        aerospaceKeys = r.bindings;
+        const std::optional<Hint> hint = search.evaluate(play, MouseAction::click, r.focus);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text, r.text);
+        EXPECT_EQ(hint->key, QStringLiteral("rule|Editor|Space|Play"));  // the key keeps the text without suffix
+    }
+
+    // AeroSpace is asked only when the suffix is wanted.
+    aerospaceKeyReads = 0;
+    EXPECT_EQ(search.evaluate(play, MouseAction::click, std::nullopt)->text, QStringLiteral("Play"));
+    EXPECT_EQ(search.evaluate(share, MouseAction::click, MouseAction::focusWindow)->text, QStringLiteral("Share"));
+    EXPECT_EQ(aerospaceKeyReads, 0);
+    // A global pack's plain key gets nothing appended.
+    EXPECT_EQ(search.evaluate(mute, MouseAction::click, MouseAction::focusWindow)->text, QStringLiteral("Mute"));
+}
+
+TEST(ReachFirst, RewritesOnlyPlainKeysAfterAFocusChange) {
+    struct Case {
+        const char* name;
+        QString keys;
+        std::optional<MouseAction> focus;
+        bool aerospace;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"plain, another window, AeroSpace", QStringLiteral("Space"), MouseAction::focusWindow, true,
+         QStringLiteral("Play / pause. From another window: ⌥H/J/K/L first")},
+        {"plain, another display, AeroSpace", QStringLiteral("Space"), MouseAction::focusMonitor, true,
+         QStringLiteral("Play / pause. From another window: ⌥O first")},
+        {"plain, another display, no AeroSpace", QStringLiteral("Space"), MouseAction::focusMonitor, false,
+         QStringLiteral("Play / pause. From another window: ⌘Tab first")},
+        {"shift is still plain", QStringLiteral("⇧ H"), MouseAction::focusWindow, false,
+         QStringLiteral("Play / pause. From another window: ⌘Tab first")},
+        {"same window", QStringLiteral("Space"), std::nullopt, true, QStringLiteral("Play / pause")},
+        {"command", QStringLiteral("⌘ W"), MouseAction::focusWindow, true, QStringLiteral("Play / pause")},
+        {"option", QStringLiteral("⌥ H/J/K/L"), MouseAction::focusWindow, false, QStringLiteral("Play / pause")},
+        {"control", QStringLiteral("⌃ Tab"), MouseAction::focusWindow, false, QStringLiteral("Play / pause")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hint hint;
+        hint.keys = c.keys;
+        hint.text = QStringLiteral("Play / pause");
+        hint.key = QStringLiteral("x");
+        const Hint out = HintSearch::reachFirst(hint, c.focus, c.aerospace);
+        EXPECT_EQ(out.text, c.text);
+        EXPECT_EQ(out.keys, hint.keys);
+        EXPECT_EQ(out.key, hint.key);
+        EXPECT_EQ(out.id, hint.id);
+    }
+}
+
+// ---- configuration ----
+
+TEST_F(SearchTest, PacksAreSearchedByPriorityKeepingTheGivenOrderOfEquals) {
+    const ElementInfo button = element(QStringLiteral("AXButton"), QStringLiteral("Go"));
+    auto ranked = [](const char* name, std::optional<int> priority) {
+        QString json = QStringLiteral(R"({"name": "%1", %2 "rules": [{"role": "AXButton", "keys": "⌘ G", "text": "%1"}]})")
+                           .arg(QString::fromUtf8(name),
+                                priority ? QStringLiteral("\"priority\": %1,").arg(*priority) : QString());
+        return pack(json.toUtf8().constData());
+    };
+    struct Case {
+        const char* name;
+        QList<Pack> packs;
+        QString winner;
+    };
+    const std::vector<Case> cases = {
+        {"higher priority first", {ranked("low", 1), ranked("high", 5)}, QStringLiteral("high")},
+        {"equal priorities keep their order", {ranked("first", 2), ranked("second", 2)}, QStringLiteral("first")},
+        {"equal priorities keep their order (reversed)", {ranked("second", 2), ranked("first", 2)},
+         QStringLiteral("second")},
+        {"no priority is 0, after 1", {ranked("none", std::nullopt), ranked("one", 1)}, QStringLiteral("one")},
+        {"no priority is 0, before -1", {ranked("minus", -1), ranked("none", std::nullopt)}, QStringLiteral("none")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.packs);
+        const std::optional<Hint> hint = search.evaluate(button, MouseAction::click, std::nullopt);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text, c.winner);
+    }
+}
+
+TEST_F(SearchTest, EachPackGoesToTheListsItsScopeNames) {
+    configure({pack(R"({"name": "none", "apps": [], "rules": []})"),
+               pack(R"({"name": "everywhere", "rules": []})"),
+               pack(R"({"name": "star", "apps": ["*"], "rules": []})"),
+               pack(R"({"name": "star and site", "apps": ["*"], "sites": ["example.com"], "rules": []})"),
+               pack(R"({"name": "site", "sites": ["example.com"], "rules": []})"),
+               pack(R"({"name": "two apps", "apps": ["a.one", "a.two", "a.one"], "rules": []})")});
+    auto names = [](const QList<Pack>& packs) {
+        QStringList out;
+        for (const Pack& p : packs) out.append(p.name);
+        return out;
+    };
+    EXPECT_EQ(names(search.globalPacks()),
+              (QStringList{QStringLiteral("everywhere"), QStringLiteral("star"), QStringLiteral("star and site")}));
+    EXPECT_EQ(names(search.sitePacks()), (QStringList{QStringLiteral("star and site"), QStringLiteral("site")}));
+    EXPECT_EQ(search.appPacks().keys().size(), 2);
+    EXPECT_EQ(names(search.appPacks().value(QStringLiteral("a.one"))), QStringList{QStringLiteral("two apps")});
+    EXPECT_EQ(names(search.appPacks().value(QStringLiteral("a.two"))), QStringList{QStringLiteral("two apps")});
+}
+
+TEST_F(SearchTest, ConfiguringEmptiesTheMenuCache) {
+    menu(42, {{QStringLiteral("Save"), QStringLiteral("⌘ S")}});
+    const ElementInfo save = element(QStringLiteral("AXButton"), QStringLiteral("Save"));
+    search.evaluate(save, MouseAction::click, std::nullopt);
+    search.evaluate(save, MouseAction::click, std::nullopt);
+    EXPECT_EQ(menuReads, 1);  // the second click is served from the cache
+    configure({});
+    search.evaluate(save, MouseAction::click, std::nullopt);
+    EXPECT_EQ(menuReads, 2);
+}
+
+TEST_F(SearchTest, WithoutPacksOnlyTheBuiltInHintsAnswer) {
+    ElementInfo ok = element(QStringLiteral("AXButton"), QStringLiteral("OK"));
+    ok.isDefaultButton = true;
+    EXPECT_EQ(keyOf(search.evaluate(ok, MouseAction::click, std::nullopt)), QStringLiteral("default|com.example.Editor"));
+    ElementInfo anonymous = ok;
+    anonymous.bundleId.reset();
+    EXPECT_EQ(keyOf(search.evaluate(anonymous, MouseAction::click, std::nullopt)), QStringLiteral("default|"));
+}
+
+// ---- site packs ----
+
+class SiteTest : public SearchTest {
+protected:
+    SiteTest() {
+        configure({pack(R"({"name": "Docs", "sites": ["docs.example.com/document"], "rules": [
+                        {"role": "AXButton", "title": "Bold", "keys": "⌘ B", "text": "Bold", "menu": "Bold"}]})"),
+                   pack(R"({"name": "Wiki", "sites": ["wiki.example.org"], "rules": [
+                        {"role": "AXButton", "title": "Bold", "keys": "⌃ B", "text": "Wiki bold"}]})"),
+                   pack(R"({"name": "Browser", "apps": ["com.apple.Safari"], "rules": [
+                        {"role": "AXButton", "title": "Bold", "keys": "⌘ ⌥ B", "text": "Browser bold"}]})")});
+        page = element(QStringLiteral("AXButton"), QStringLiteral("Bold"));
+        page.bundleId = kSafari;
+        page.webArea = AXElement(std::make_shared<Web>());
+        // The browser's own menus have no Bold: the site rule keeps its keys.
+        menu(42, {{QStringLiteral("Bold"), std::nullopt}});
+    }
+
+    struct Web final : AXElementRef {
+        bool equals(const AXElementRef& other) const override { return this == &other; }
+        std::size_t hash() const override { return 1; }
+    };
+
+    ElementInfo page;
+};
+
+TEST_F(SiteTest, ThePageAddressChoosesTheSitePack) {
+    struct Case {
+        const char* name;
+        std::optional<QString> address;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"a document", QStringLiteral("https://docs.example.com/document/d/1/edit"), QStringLiteral("Bold")},
+        {"another path on the same host", QStringLiteral("https://docs.example.com/spreadsheets/d/1"),
+         QStringLiteral("Browser bold")},
+        {"a subdomain of a host without path", QStringLiteral("https://en.wiki.example.org/x"),
+         QStringLiteral("Wiki bold")},
+        {"a look-alike host", QStringLiteral("https://notwiki.example.org/x"), QStringLiteral("Browser bold")},
+        {"no address", std::nullopt, QStringLiteral("Browser bold")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        url = c.address ? std::optional(QUrl(*c.address)) : std::nullopt;
+        const std::optional<Hint> hint = search.evaluate(page, MouseAction::click, std::nullopt);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text, c.text);
+    }
+    EXPECT_EQ(menuReads, 0);  // a site rule's menu field is not looked up
+}
+
+TEST_F(SiteTest, ThePageAddressIsReadOnlyWhenTheCheaperTestsPass) {
+    url = QUrl(QStringLiteral("https://docs.example.com/document/d/1/edit"));
+    struct Case {
+        const char* name;
+        std::function<void(ElementInfo&)> change;
+        int reads;
+    };
+    const std::vector<Case> cases = {
+        {"a browser's web area", [](ElementInfo&) {}, 1},
+        {"a Chrome web app", [](ElementInfo& i) { i.bundleId = QStringLiteral("com.google.Chrome.app.abc"); }, 1},
+        {"not a browser", [](ElementInfo& i) { i.bundleId = kEditor; }, 0},
+        {"no bundle id", [](ElementInfo& i) { i.bundleId.reset(); }, 0},
+        {"no web area", [](ElementInfo& i) { i.webArea.reset(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElementInfo info = page;
+        c.change(info);
+        urlReads = 0;
+        search.evaluate(info, MouseAction::click, std::nullopt);
+        EXPECT_EQ(urlReads, c.reads);
+    }
+    configure({});
+    urlReads = 0;
+    search.evaluate(page, MouseAction::click, std::nullopt);
+    EXPECT_EQ(urlReads, 0) << "no site packs at all";
+}
+
+TEST_F(SiteTest, ASitePackHitAfterAWindowSwitchSaysHowToGetBack) {
+    configure({pack(R"({"name": "Player", "sites": ["video.example.com"], "rules": [
+                   {"role": "AXButton", "title": "Bold", "keys": "K", "text": "Pause"}]})")});
+    url = QUrl(QStringLiteral("https://video.example.com/watch"));
+    EXPECT_EQ(search.evaluate(page, MouseAction::click, MouseAction::focusWindow)->text,
+              QStringLiteral("Pause. From another window: ⌘Tab first"));
+}
+
+// ---- text fields ----
+
+class TextFieldTest : public SearchTest {
+protected:
+    TextFieldTest() {
+        run(7, QString::fromLatin1(Neru::bundleId));
+        neru = shortcut(QStringLiteral("⌃ ⌥ F"));
+        field = element(QStringLiteral("AXTextField"), QStringLiteral("Query"));
+        field.subrole = QStringLiteral("AXSearchField");
+    }
+    ElementInfo field;
+};
+
+TEST_F(TextFieldTest, TheTextOrderIsAppFocusThenAppClickThenGlobalFocusThenMenusThenNeru) {
+    const char* appFocus = R"({"on": "focusText", "role": "AXTextField", "keys": "⌘ L", "text": "app focus"})";
+    const char* appClick = R"({"role": "AXTextField", "keys": "⌘ K", "text": "app click"})";
+    const char* globalFocus = R"({"on": "focusText", "role": "AXTextField", "keys": "⌘ J", "text": "global focus"})";
+    const char* globalClick = R"({"role": "AXTextField", "keys": "⌘ H", "text": "global click"})";
+    auto packs = [&](QStringList appRules, QStringList globalRules) {
+        return QList<Pack>{
+            pack(QStringLiteral(R"({"name": "App", "apps": ["com.example.Editor"], "rules": [%1]})")
+                     .arg(appRules.join(QLatin1Char(',')))
+                     .toUtf8()
+                     .constData()),
+            pack(QStringLiteral(R"({"name": "All", "rules": [%1]})").arg(globalRules.join(QLatin1Char(',')))
+                     .toUtf8()
+                     .constData())};
+    };
+    menu(42, {{QStringLiteral("Search…"), std::nullopt}, {QStringLiteral("Find"), QStringLiteral("⌥ ⌘ F")}});
+    struct Case {
+        const char* name;
+        QList<Pack> packs;
+        QString text;
+    };
+    const QString a = QString::fromUtf8(appFocus), b = QString::fromUtf8(appClick), g = QString::fromUtf8(globalFocus),
+                  h = QString::fromUtf8(globalClick);
+    const std::vector<Case> cases = {
+        {"the app's focus rule first", packs({b, a}, {g}), QStringLiteral("app focus")},
+        {"then the app's click rule", packs({b}, {g}), QStringLiteral("app click")},
+        {"then a global focus rule", packs({}, {h, g}), QStringLiteral("global focus")},
+        {"global click rules take no part; the menus' Find", packs({}, {h}), QStringLiteral("“Find” from the app's own menus")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.packs);
+        const std::optional<Hint> hint = search.evaluateText(field);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text, c.text);
+    }
+    const std::optional<Hint> find = search.evaluateText(field);
+    EXPECT_EQ(find->keys, QStringLiteral("⌥⌘F"));
+    EXPECT_EQ(find->key, QStringLiteral("textsearch|com.example.Editor"));
+    EXPECT_EQ(find->shortcut, shortcut(QStringLiteral("⌥ ⌘ F")));
+}
+
+TEST_F(TextFieldTest, SearchIsTriedBeforeFindAndOnlyForSearchFields) {
+    configure({});
+    menu(42, {{QStringLiteral("Search"), QStringLiteral("⌘ K")}, {QStringLiteral("Find"), QStringLiteral("⌘ F")}});
+    EXPECT_EQ(search.evaluateText(field)->text, QStringLiteral("“Search” from the app's own menus"));
+
+    ElementInfo labelled = element(QStringLiteral("AXTextField"), std::nullopt);
+    labelled.help = QStringLiteral("Search chats");
+    EXPECT_EQ(search.evaluateText(labelled)->keys, QStringLiteral("⌘K"));
+
+    // Not a search field: no menu search; the title still gets Neru.
+    ElementInfo prompt = element(QStringLiteral("AXTextArea"), QStringLiteral("Prompt"));
+    const std::optional<Hint> neruHint = search.evaluateText(prompt);
+    ASSERT_TRUE(neruHint);
+    EXPECT_TRUE(neruHint->key.startsWith(QStringLiteral("neru|")));
+
+    settings.menuSearchHints = false;  // the text search does not depend on it
+    configure({});
+    EXPECT_EQ(keyOf(search.evaluateText(field)), QStringLiteral("textsearch|com.example.Editor"));
+}
+
+TEST_F(TextFieldTest, NoSitePackMenuItemOrButtonHintInATextField) {
+    configure({pack(R"({"name": "Site", "sites": ["example.com"], "rules": [{"role": "AXTextField", "keys": "⌘ E", "text": "site"}]})")});
+    ElementInfo webField = field;
+    webField.bundleId = kSafari;
+    webField.webArea = AXElement();
+    webField.isDefaultButton = true;
+    webField.title.reset();
+    url = QUrl(QStringLiteral("https://example.com/"));
+    EXPECT_FALSE(search.evaluateText(webField));
+    EXPECT_EQ(urlReads, 0);
+}
+
+// ---- Neru ----
+
+TEST_F(TextFieldTest, TheNeruHintNamesTheHotKeyAndCountsTheClicks) {
+    const ElementInfo link = element(QStringLiteral("AXLink"), QStringLiteral("Go"));
+    struct Case {
+        const char* name;
+        QString mode;
+        qint64 repeats;
+        QString text;
+        int minRepeats;
+    };
+    const std::vector<Case> cases = {
+        {"relaxed", QStringLiteral("relaxed"), 3, QStringLiteral("Clicked 3× today. Neru ⌃⌥F clicks it from the keyboard"), 3},
+        {"strict", QStringLiteral("strict"), 3, QStringLiteral("Neru ⌃⌥F clicks it from the keyboard"), 3},
+        {"zero counts as one", QStringLiteral("relaxed"), 0,
+         QStringLiteral("Clicked 1× today. Neru ⌃⌥F clicks it from the keyboard"), 1},
+        {"negative counts as one", QStringLiteral("relaxed"), -5,
+         QStringLiteral("Clicked 1× today. Neru ⌃⌥F clicks it from the keyboard"), 1},
+        {"huge is capped", QStringLiteral("relaxed"), std::numeric_limits<qint64>::max(),
+         QStringLiteral("Clicked 2147483647× today. Neru ⌃⌥F clicks it from the keyboard"), 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.mode = c.mode;
+        settings.neruAfterRepeats = c.repeats;
+        configure({});
+        const std::optional<Hint> hint = search.evaluate(link, MouseAction::click, std::nullopt);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text, c.text);
+        EXPECT_EQ(hint->minRepeats, c.minRepeats);
+        EXPECT_EQ(hint->keys, QStringLiteral("⌃ ⌥ F"));
+        EXPECT_EQ(hint->shortcut, neru);
+        EXPECT_EQ(hint->withinDays, 1);
+    }
+}
+
+TEST_F(TextFieldTest, NeruNeedsTheSettingTheToolAndItsHotKey) {
+    const ElementInfo link = element(QStringLiteral("AXLink"), QStringLiteral("Go"));
+    ASSERT_TRUE(search.evaluate(link, MouseAction::click, std::nullopt));
+
+    neru.reset();
+    EXPECT_FALSE(search.evaluate(link, MouseAction::click, std::nullopt));
+
+    neru = shortcut(QStringLiteral("⌃ ⌥ F"));
+    apps.clear();
+    time.advance(4);
+    neruReads = 0;
+    EXPECT_FALSE(search.evaluate(link, MouseAction::click, std::nullopt));
+    EXPECT_EQ(neruReads, 0) << "the hot key is read only while Neru runs";
+
+    run(7, QString::fromLatin1(Neru::bundleId));
+    time.advance(4);
+    settings.neruHints = false;
+    configure({});
+    EXPECT_FALSE(search.evaluate(link, MouseAction::click, std::nullopt));
+    EXPECT_EQ(neruReads, 0);
+}
+
+TEST(NeruKey, TwelveHexDigitsOfTheTitlesDigest) {
+    struct Case {
+        QString bundle;
+        QString title;
+        QString key;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("com.example.Editor"), QStringLiteral("Go"), QStringLiteral("neru|com.example.Editor|6cc8519b9158")},
+        {QString(), QStringLiteral("Save"), QStringLiteral("neru||1509f561f241")},
+        {QStringLiteral("x"), QStringLiteral("Späße"), QStringLiteral("neru|x|167b8c688f10")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(HintSearch::neruKey(c.bundle, c.title), c.key);
+        EXPECT_EQ(HintSearch::neruKey(c.bundle, c.title), HintSearch::neruKey(c.bundle, c.title));
+    }
+}

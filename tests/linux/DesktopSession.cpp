@@ -1,0 +1,235 @@
+#include "DesktopSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+
+namespace tipwell::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString findProgram(const QString& name, const QStringList& extraFolders = {}) {
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty()) found = QStandardPaths::findExecutable(name, extraFolders);
+    return found;
+}
+
+std::optional<QRect> parseRect(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4) return std::nullopt;
+    bool ok[4];
+    const QRect r(parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2]), parts[3].toInt(&ok[3]));
+    if (!(ok[0] && ok[1] && ok[2] && ok[3])) return std::nullopt;
+    return r;
+}
+
+// The directory of this test executable, where the build puts the test app.
+QString executableFolder() {
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline,
+               std::chrono::milliseconds interval) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(interval);
+    }
+}
+
+QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessEnvironment(environment_);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setChildProcessModifier([] {
+        // Its own process group (so that its children go with it), and gone
+        // when the test process dies.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    process->start();
+    QProcess* raw = process.get();
+    processes_.push_back(std::move(process));
+    return raw;
+}
+
+std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noXServer) {
+    std::unique_ptr<DesktopSession> s(new DesktopSession());
+    *noXServer = false;
+    const QString xvfb = findProgram(QStringLiteral("Xvfb"));
+    const QString dbus = findProgram(QStringLiteral("dbus-daemon"));
+    const QString launcher = findProgram(QStringLiteral("at-spi-bus-launcher"),
+                                         {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
+    if (xvfb.isEmpty()) {
+        *noXServer = true;
+        *whyNot = QStringLiteral("Xvfb is not installed (scripts/install-deps installs it)");
+        return nullptr;
+    }
+    if (dbus.isEmpty() || launcher.isEmpty() || findProgram(QStringLiteral("xdotool")).isEmpty()) {
+        *whyNot = QStringLiteral("dbus-daemon, at-spi-bus-launcher or xdotool is missing");
+        return nullptr;
+    }
+    if (!s->runtimeDir_.isValid()) {
+        *whyNot = QStringLiteral("no temporary folder");
+        return nullptr;
+    }
+
+    s->environment_ = QProcessEnvironment::systemEnvironment();
+    s->environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), s->runtimeDir_.path());
+    s->environment_.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    s->environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    // Xvfb picks a free display itself and writes its number once it is ready.
+    QProcess* x = s->spawn(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                  QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    QByteArray number;
+    waitUntil(
+        [&] {
+            x->waitForReadyRead(50);
+            number += x->readAllStandardOutput();
+            return number.contains('\n') || x->state() == QProcess::NotRunning;
+        },
+        10s, 0ms);
+    number = number.trimmed();
+    if (number.isEmpty()) {
+        *noXServer = true;
+        *whyNot = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(x->readAllStandardError()).trimmed();
+        return nullptr;
+    }
+    s->display_ = ":" + number;
+    s->environment_.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s->display_));
+
+    QProcess* bus = s->spawn(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                    QStringLiteral("--print-address=1")});
+    QByteArray address;
+    waitUntil(
+        [&] {
+            bus->waitForReadyRead(50);
+            address += bus->readAllStandardOutput();
+            return address.contains('\n') || bus->state() == QProcess::NotRunning;
+        },
+        10s, 0ms);
+    address = address.trimmed();
+    if (address.isEmpty()) {
+        *whyNot = QStringLiteral("the private session bus did not start");
+        return nullptr;
+    }
+    s->environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
+
+    s->spawn(launcher, {QStringLiteral("--launch-immediately")});
+    const QString dbusSend = findProgram(QStringLiteral("dbus-send"));
+    const bool busUp = waitUntil(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(s->environment_);
+            probe.start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                   QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                   QStringLiteral("org.a11y.Bus.GetAddress")});
+            return probe.waitForFinished(2000) && probe.exitCode() == 0 &&
+                   probe.readAllStandardOutput().contains("unix:");
+        },
+        10s, 50ms);
+    if (!busUp) {
+        *whyNot = QStringLiteral("the accessibility bus did not start");
+        return nullptr;
+    }
+
+    // This process talks to the same desktop (Xlib and libatspi read these).
+    qputenv("DISPLAY", s->display_);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("XDG_RUNTIME_DIR", s->runtimeDir_.path().toLocal8Bit());
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    return s;
+}
+
+void DesktopSession::stop(QProcess* p) {
+    // The whole process group, so that helpers the process started go too.
+    if (p->state() == QProcess::NotRunning) return;
+    const qint64 pid = p->processId();
+    if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGTERM);
+    if (!p->waitForFinished(1000)) {
+        if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        p->waitForFinished(1000);
+    }
+}
+
+void DesktopSession::stopTestApps() {
+    for (QProcess* app : apps_) stop(app);
+    apps_.clear();
+}
+
+DesktopSession::~DesktopSession() {
+    // Last started, first stopped.
+    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) stop(it->get());
+    processes_.clear();
+}
+
+bool DesktopSession::xdotool(const QStringList& arguments) {
+    QProcess p;
+    p.setProcessEnvironment(environment_);
+    p.start(findProgram(QStringLiteral("xdotool")), arguments);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot) {
+    const QString program = executableFolder() + QStringLiteral("/tipwell-test-app");
+    if (!QFileInfo::exists(program)) {
+        *whyNot = QStringLiteral("the test application was not built: ") + program;
+        return std::nullopt;
+    }
+    QProcessEnvironment saved = environment_;
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess* app = spawn(program, {});
+    apps_.push_back(app);
+    environment_ = saved;
+    QByteArray line;
+    waitUntil(
+        [&] {
+            app->waitForReadyRead(50);
+            line += app->readAllStandardOutput();
+            return line.contains('\n') || app->state() == QProcess::NotRunning;
+        },
+        15s, 0ms);
+    static const QRegularExpression ready(
+        QStringLiteral("^READY (\\d+) save=(\\S+) name=(\\S+) password=(\\S+)"));
+    const auto match = ready.match(QString::fromUtf8(line).trimmed());
+    if (!match.hasMatch()) {
+        *whyNot = QStringLiteral("the test application did not come up: ") +
+                  QString::fromLocal8Bit(app->readAllStandardError()).left(2000);
+        return std::nullopt;
+    }
+    TestApp result;
+    result.pid = app->processId();
+    result.windowId = match.captured(1).toULongLong();
+    const auto save = parseRect(match.captured(2));
+    const auto name = parseRect(match.captured(3));
+    const auto password = parseRect(match.captured(4));
+    if (!save || !name || !password) {
+        *whyNot = QStringLiteral("unreadable geometry from the test application");
+        return std::nullopt;
+    }
+    result.save = *save;
+    result.name = *name;
+    result.password = *password;
+    return result;
+}
+
+}  // namespace tipwell::testing

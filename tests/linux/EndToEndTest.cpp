@@ -1,0 +1,384 @@
+// The Linux backend against a real X server and a real accessibility bus:
+// Xvfb, a private session bus and AT-SPI, our small Qt test application, and
+// xdotool as the user.
+
+#include "DesktopSession.h"
+
+#include "engine/AX.h"
+#include "engine/MenuReader.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxAccessibility.h"
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxHotKeys.h"
+#include "platform/linux/LinuxKeyboardLayout.h"
+#include "platform/linux/LinuxWindowServer.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/XInputEventSource.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+namespace tipwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+using testing::TestApp;
+using testing::waitUntil;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "test_linux";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// Processes main-thread work until `ready` answers true or the deadline passes.
+bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return ready();
+        },
+        deadline, 5ms);
+}
+
+// One desktop and one backend for the whole suite: the accessibility
+// library connects to one bus per process.
+class LinuxDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureApplication();
+        QString why;
+        session_ = DesktopSession::start(&why, &noXServer_).release();
+        if (!session_) {
+            setupFailure_ = why;
+            return;
+        }
+        backend_ = LinuxBackend::start(session_->display()).release();
+        if (!backend_) {
+            setupFailure_ = QStringLiteral("the backend did not connect to ") + QString::fromLatin1(session_->display());
+            return;
+        }
+        platform_ = new ScopedPlatform(backend_->platform());
+        const std::uint64_t mask = eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp) |
+                                   eventMaskBit(EventType::rightMouseUp) | eventMaskBit(EventType::keyDown);
+        if (!backend_->eventTapSource().create(mask, [](const InputEvent& e) {
+                std::lock_guard guard(mutex_);
+                events_.push_back(e);
+            })) {
+            setupFailure_ = QStringLiteral("the event tap could not be created");
+            return;
+        }
+        tap_ = std::thread([] { backend_->eventTapSource().run(); });
+    }
+
+    static void TearDownTestSuite() {
+        if (tap_.joinable()) {
+            backend_->eventTapSource().stop();
+            tap_.join();
+        }
+        delete platform_;
+        delete backend_;
+        delete session_;
+        platform_ = nullptr;
+        backend_ = nullptr;
+        session_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
+        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
+        std::lock_guard guard(mutex_);
+        events_.clear();
+    }
+
+    void TearDown() override {
+        if (session_) session_->stopTestApps();
+    }
+
+    static std::vector<InputEvent> events() {
+        std::lock_guard guard(mutex_);
+        return events_;
+    }
+
+    // Waits for an event that `match` accepts and answers it.
+    static std::optional<InputEvent> waitForEvent(const std::function<bool(const InputEvent&)>& match,
+                                                  std::chrono::milliseconds deadline = 5s) {
+        std::optional<InputEvent> found;
+        waitUntil(
+            [&] {
+                for (const InputEvent& e : events()) {
+                    if (match(e)) {
+                        found = e;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            deadline);
+        return found;
+    }
+
+    static std::optional<InputEvent> waitForKey(int keyCode) {
+        return waitForEvent([&](const InputEvent& e) { return e.type == EventType::keyDown && e.keyCode == keyCode; });
+    }
+
+    static TestApp launchApp() {
+        QString why;
+        auto app = session_->launchTestApp(&why);
+        if (!app) ADD_FAILURE() << why.toStdString();
+        return app.value_or(TestApp{});
+    }
+
+    static bool click(QPoint at, int count = 1) {
+        return session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                                  QString::number(count), "--delay", "60", "1"});
+    }
+
+    static inline DesktopSession* session_ = nullptr;
+    static inline LinuxBackend* backend_ = nullptr;
+    static inline ScopedPlatform* platform_ = nullptr;
+    static inline bool noXServer_ = false;
+    static inline QString setupFailure_;
+    static inline std::thread tap_;
+    static inline std::mutex mutex_;
+    static inline std::vector<InputEvent> events_;
+};
+
+TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
+    // Asking for trust switches the desktop's accessibility on, so that the
+    // toolkit publishes the application's tree.
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+
+    const QPoint center = app.save.center();
+    ASSERT_TRUE(click(center));
+    auto down = waitForEvent([](const InputEvent& e) { return e.type == EventType::leftMouseDown; });
+    auto up = waitForEvent([](const InputEvent& e) { return e.type == EventType::leftMouseUp; });
+    ASSERT_TRUE(down && up);
+    EXPECT_EQ(down->location, QPointF(center));
+    EXPECT_EQ(up->location, QPointF(center));
+    EXPECT_EQ(up->clickState, 1);
+    EXPECT_EQ(up->sourcePid, 0);
+    EXPECT_GE(up->timestamp, down->timestamp);
+
+    // The element under the click, as the program's reader sees it (the
+    // application registers on the bus shortly after its window shows).
+    std::optional<AXElement> element;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            element = AX::element(QPointF(center));
+            return element && AX::role(*element) == QLatin1String("AXButton");
+        },
+        10s, 50ms))
+        << "no button under the click";
+    const ElementInfo info = AX::read(AX::actionable(*element, QPointF(center)));
+    EXPECT_EQ(info.role, QStringLiteral("AXButton"));
+    EXPECT_EQ(info.title, QStringLiteral("Save"));
+    EXPECT_EQ(info.pid, app.pid);
+    EXPECT_EQ(info.bundleId, QStringLiteral("tipwell-test-app"));
+    EXPECT_TRUE(info.ancestorRoles.contains(QStringLiteral("AXWindow")));
+
+    const auto window = AX::window(*element);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(AX::role(*window), QStringLiteral("AXWindow"));
+    EXPECT_EQ(AX::string(*window, QStringLiteral("AXSubrole")), QStringLiteral("AXStandardWindow"));
+    EXPECT_EQ(AX::string(*window, QStringLiteral("AXTitle")), QStringLiteral("Tipwell Test"));
+    const auto frame = AX::frame(*element);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->contains(QPointF(center)));
+
+    // The menu item "Save" carries Ctrl+S, which reads as ⌃S.
+    const MenuRead menus = AX::menuShortcuts(static_cast<qint32>(app.pid));
+    EXPECT_TRUE(menus.complete);
+    ASSERT_TRUE(menus.shortcuts.contains(QStringLiteral("save")));
+    EXPECT_EQ(menus.shortcuts.value(QStringLiteral("save")), (Shortcut{Modifiers::control(), QStringLiteral("S")}));
+    // The menu bar's own titles are no commands.
+    EXPECT_FALSE(menus.shortcuts.contains(QStringLiteral("file")));
+
+    // A second quick click at the same place counts two.
+    ASSERT_TRUE(click(center, 2));
+    EXPECT_TRUE(waitForEvent([](const InputEvent& e) { return e.type == EventType::leftMouseUp && e.clickState == 2; }));
+}
+
+TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    struct Case {
+        const char* keys;
+        int keyCode;
+        std::uint64_t flags;
+    };
+    const std::vector<Case> cases = {
+        {"ctrl+s", 1, EventFlags::control},
+        {"shift+a", 0, EventFlags::shift},
+        {"super+Return", 36, EventFlags::command},
+        {"alt+F5", 96, EventFlags::option},
+        {"ctrl+alt+shift+super+slash", 44,
+         EventFlags::control | EventFlags::option | EventFlags::shift | EventFlags::command},
+        {"b", 11, 0},  // the modifiers of the keys before are released
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(session_->xdotool({"key", c.keys}));
+        const auto e = waitForKey(c.keyCode);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->flags, c.flags);
+        EXPECT_FALSE(e->autorepeat);
+        EXPECT_GT(e->timestamp, 0u);
+    }
+
+    // While a password field has the focus, keys are nobody's business.
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+    ASSERT_TRUE(click(app.password.center()));
+    ASSERT_TRUE(waitUntil([&] { return backend_->accessibility().secureFocus(); }, 10s)) << "focus not followed";
+    ASSERT_TRUE(session_->xdotool({"key", "x"}));
+    ASSERT_TRUE(click(app.name.center()));
+    ASSERT_TRUE(waitUntil([&] { return !backend_->accessibility().secureFocus(); }, 10s));
+    ASSERT_TRUE(session_->xdotool({"key", "y"}));
+    ASSERT_TRUE(waitForKey(16));  // y, typed after x, has arrived
+    for (const InputEvent& e : events()) EXPECT_FALSE(e.type == EventType::keyDown && e.keyCode == 7) << "x leaked";
+}
+
+TEST_F(LinuxDesktop, AGrabbedHotKeyFiresOncePerPress) {
+    LinuxHotKeys& hotKeys = backend_->hotKeys();
+    std::vector<std::uint32_t> presses;
+    hotKeys.setOnPress([&](std::uint32_t id) {
+        EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+        presses.push_back(id);
+    });
+    const std::uint32_t all = HotKeyModifiers::control | HotKeyModifiers::option | HotKeyModifiers::command;
+    ASSERT_TRUE(hotKeys.registerHotKey(1, 40, all));  // ⌃⌥⌘K
+    ASSERT_TRUE(hotKeys.registerHotKey(2, 17, all));  // ⌃⌥⌘T, a marker
+    auto count = [&](std::uint32_t id) { return std::count(presses.begin(), presses.end(), id); };
+    auto pressMarker = [&] {
+        const auto before = count(2);
+        EXPECT_TRUE(session_->xdotool({"key", "ctrl+alt+super+t"}));
+        return pumpUntil([&] { return count(2) == before + 1; }, 5s);
+    };
+
+    ASSERT_TRUE(session_->xdotool({"key", "ctrl+alt+super+k"}));
+    ASSERT_TRUE(pumpUntil([&] { return count(1) == 1; }, 5s));
+
+    // Caps Lock on does not matter.
+    ASSERT_TRUE(session_->xdotool({"key", "Caps_Lock", "key", "ctrl+alt+super+k", "key", "Caps_Lock"}));
+    ASSERT_TRUE(pumpUntil([&] { return count(1) == 2; }, 5s));
+
+    // Held past the keyboard's repeat delay: still one press.
+    ASSERT_TRUE(session_->xdotool({"keydown", "ctrl+alt+super+k", "sleep", "1.2", "keyup", "ctrl+alt+super+k"}));
+    ASSERT_TRUE(pressMarker());
+    EXPECT_EQ(count(1), 3);
+
+    // Another combination of the same key is not the hot key.
+    ASSERT_TRUE(session_->xdotool({"key", "ctrl+alt+k"}));
+    hotKeys.unregisterHotKey(1);
+    ASSERT_TRUE(session_->xdotool({"key", "ctrl+alt+super+k"}));
+    ASSERT_TRUE(pressMarker());
+    EXPECT_EQ(count(1), 3);
+    hotKeys.unregisterHotKey(2);
+
+    // A combination another program holds cannot be had.
+    Display* other = XOpenDisplay(session_->display().constData());
+    ASSERT_TRUE(other);
+    // Virtual key 41 is the ";" key, evdev 39, X key code 47.
+    XGrabKey(other, 39 + 8, ControlMask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    EXPECT_FALSE(hotKeys.registerHotKey(3, 41, HotKeyModifiers::control));
+    XCloseDisplay(other);
+    hotKeys.setOnPress(nullptr);
+}
+
+TEST_F(LinuxDesktop, WindowsApplicationsDisplaysAndLayout) {
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+
+    const auto windows = backend_->windowServer().onScreenWindows();
+    ASSERT_TRUE(windows);
+    const auto appWindow = std::find_if(windows->begin(), windows->end(), [&](const WindowInfo& w) {
+        return w.ownerPid == app.pid && w.bounds && w.bounds->contains(QPointF(app.save.center()));
+    });
+    ASSERT_NE(appWindow, windows->end());
+    EXPECT_EQ(appWindow->alpha, 1.0);
+    EXPECT_EQ(appWindow->layer, 0);
+
+    const QList<DisplayInfo> displays = backend_->windowServer().displays();
+    ASSERT_EQ(displays.size(), 1);
+    EXPECT_EQ(displays.first().frame, QRectF(0, 0, 1280, 800));
+    EXPECT_EQ(backend_->windowServer().displayAt(QPointF(640, 400)), displays.first().id);
+    EXPECT_FALSE(backend_->windowServer().displayAt(QPointF(5000, 400)));
+
+    const auto running = backend_->workspace().runningApplication(static_cast<qint32>(app.pid));
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->bundleId, QStringLiteral("tipwell-test-app"));
+    EXPECT_EQ(running->activationPolicy, ActivationPolicy::regular);
+    const QList<RunningApplication> all = backend_->workspace().runningApplications();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RunningApplication& a) { return a.pid == app.pid; }));
+
+    // A window manager names the active window; here the test plays one.
+    std::vector<std::optional<qint32>> activations;
+    const int observer = backend_->workspace().addActivationObserver([&](const std::optional<RunningApplication>& a) {
+        activations.push_back(a ? std::optional<qint32>(a->pid) : std::nullopt);
+    });
+    Display* wm = XOpenDisplay(session_->display().constData());
+    ASSERT_TRUE(wm);
+    const Window active = static_cast<Window>(app.windowId);
+    XChangeProperty(wm, DefaultRootWindow(wm), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&active), 1);
+    XSync(wm, False);
+    ASSERT_TRUE(pumpUntil([&] { return !activations.empty(); }, 5s));
+    EXPECT_EQ(activations.back(), static_cast<qint32>(app.pid));
+    const auto front = backend_->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, app.pid);
+    backend_->workspace().removeActivationObserver(observer);
+
+    // This program's own windows carry the level they registered, or none.
+    Window mine = XCreateSimpleWindow(wm, DefaultRootWindow(wm), 900, 100, 50, 40, 0, 0, 0);
+    Window unregistered = XCreateSimpleWindow(wm, DefaultRootWindow(wm), 1000, 100, 50, 40, 0, 0, 0);
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    for (Window w : {mine, unregistered}) {
+        XChangeProperty(wm, w, XInternAtom(wm, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        XMapWindow(wm, w);
+    }
+    XSync(wm, False);
+    backend_->windowServer().setOwnWindowLevel(mine, 201);
+    std::optional<WindowInfo> ours, other;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ours.reset();
+            other.reset();
+            for (const WindowInfo& w : backend_->windowServer().onScreenWindows().value_or(QList<WindowInfo>())) {
+                if (w.bounds && w.bounds->contains(QPointF(920, 120))) ours = w;
+                if (w.bounds && w.bounds->contains(QPointF(1020, 120))) other = w;
+            }
+            return ours && other;
+        },
+        5s));
+    EXPECT_EQ(ours->layer, 201);
+    EXPECT_EQ(ours->ownerPid, static_cast<qint32>(getpid()));
+    EXPECT_FALSE(other->layer);
+    backend_->windowServer().forgetOwnWindow(mine);
+    XDeleteProperty(wm, DefaultRootWindow(wm), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False));
+    XCloseDisplay(wm);
+
+    const auto layout = backend_->keyboardLayout().currentLayout();
+    ASSERT_TRUE(layout && layout->names);
+    EXPECT_EQ(layout->names->layout, QStringLiteral("us"));
+}
+
+}  // namespace
+}  // namespace tipwell

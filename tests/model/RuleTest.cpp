@@ -1,0 +1,209 @@
+#include "model/Json.h"
+#include "model/Rule.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tipwell {
+namespace {
+
+std::string str(const QString& text) { return text.toStdString(); }
+
+std::vector<std::string> keysOf(const QJsonObject& object) {
+    std::vector<std::string> out;
+    for (const QString& key : object.keys()) out.push_back(str(key));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+TEST(RuleDecode, OnlyKeysAndTextLeavesEveryConditionAbsent) {
+    const auto rule = Rule::decode(R"({"keys": "⌘ W", "text": "Close"})");
+    ASSERT_TRUE(rule.has_value());
+    EXPECT_EQ(*rule, (Rule{.keys = "⌘ W", .text = "Close"}));
+    EXPECT_EQ(keysOf(rule->toJson()), (std::vector<std::string>{"keys", "text"}));
+}
+
+TEST(RuleDecode, EveryFieldByItsName) {
+    const QByteArray json = R"({
+        "on": "doubleClick", "role": "AXButton|AXLink", "subrole": "AXCloseButton", "title": "Close",
+        "titleContains": "los", "label": "Close tab", "labelContains": "tab", "domId": "close",
+        "inside": "AXTabGroup", "outside": "AXWebArea|AXToolbar", "insideId": "tabs", "insideSubrole": "AXTabs",
+        "domClass": "tab-close", "nearButton": "Play video", "needs": "alfredHotkey",
+        "requiresRunning": "com.runningwithcrayons.Alfred", "liveKeys": "vscode:workbench.action.closeActiveEditor",
+        "menu": "Close Tab|Close", "menuApp": "com.apple.Safari", "keys": "⌘ W", "text": "Close tab"
+    })";
+    const auto rule = Rule::decode(json);
+    ASSERT_TRUE(rule.has_value());
+    const Rule want{.on = MouseAction::doubleClick,
+                    .role = "AXButton|AXLink",
+                    .subrole = "AXCloseButton",
+                    .title = "Close",
+                    .titleContains = "los",
+                    .label = "Close tab",
+                    .labelContains = "tab",
+                    .domId = "close",
+                    .inside = "AXTabGroup",
+                    .outside = "AXWebArea|AXToolbar",
+                    .insideId = "tabs",
+                    .insideSubrole = "AXTabs",
+                    .domClass = "tab-close",
+                    .nearButton = "Play video",
+                    .needs = "alfredHotkey",
+                    .requiresRunning = "com.runningwithcrayons.Alfred",
+                    .liveKeys = "vscode:workbench.action.closeActiveEditor",
+                    .menu = "Close Tab|Close",
+                    .menuApp = "com.apple.Safari",
+                    .keys = "⌘ W",
+                    .text = "Close tab"};
+    EXPECT_EQ(*rule, want);
+
+    // Written back and read again, nothing is lost.
+    const auto again = Rule::decode(Json::write(rule->toJson()));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, want);
+    EXPECT_EQ(rule->toJson().size(), 21);
+}
+
+TEST(RuleDecode, NullCountsAsAbsentAndUnknownKeysAreDropped) {
+    const auto rule = Rule::decode(R"({"on": null, "title": null, "color": "red", "keys": "⌘ K", "text": "Go"})");
+    ASSERT_TRUE(rule.has_value());
+    EXPECT_FALSE(rule->on.has_value());
+    EXPECT_FALSE(rule->title.has_value());
+    const QJsonObject written = rule->toJson();
+    EXPECT_EQ(keysOf(written), (std::vector<std::string>{"keys", "text"}));
+    EXPECT_FALSE(Json::write(written).contains("null"));
+}
+
+TEST(RuleDecode, EveryGestureName) {
+    for (const char* name : {"click", "doubleClick", "rightClick", "drag", "focusWindow", "focusMonitor", "focusText"}) {
+        SCOPED_TRACE(name);
+        const QByteArray json = QByteArray(R"({"on": ")") + name + R"(", "keys": "k", "text": "t"})";
+        const auto rule = Rule::decode(json);
+        ASSERT_TRUE(rule.has_value());
+        ASSERT_TRUE(rule->on.has_value());
+        EXPECT_EQ(str(MouseActions::name(*rule->on)), name);
+        EXPECT_EQ(str(rule->toJson().value("on").toString()), name);
+    }
+}
+
+TEST(RuleDecode, FailuresFailTheWholeRule) {
+    struct Case {
+        const char* name;
+        QByteArray json;
+        std::string message;  // exact when given
+    };
+    const std::vector<Case> cases = {
+        {"keys missing", R"({"text": "Close"})", R"(missing "keys")"},
+        {"text missing", R"({"keys": "⌘ W"})", R"(missing "text")"},
+        {"keys null", R"({"keys": null, "text": "Close"})", R"(missing "keys")"},
+        {"text null", R"({"keys": "⌘ W", "text": null})", R"(missing "text")"},
+        {"keys a number", R"({"keys": 1, "text": "Close"})", ""},
+        {"gesture in another case", R"({"on": "Click", "keys": "k", "text": "t"})", ""},
+        {"unknown gesture", R"({"on": "tripleClick", "keys": "k", "text": "t"})", ""},
+        {"gesture a number", R"({"on": 1, "keys": "k", "text": "t"})", ""},
+        {"condition a number", R"({"title": 3, "keys": "k", "text": "t"})", ""},
+        {"condition a list", R"({"role": ["AXButton"], "keys": "k", "text": "t"})", ""},
+        {"condition a boolean", R"({"menuApp": true, "keys": "k", "text": "t"})", ""},
+        {"not an object", R"(["keys", "text"])", ""},
+        {"not JSON", R"({"keys": "k", "text": )", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(Rule::decode(c.json, &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+        if (!c.message.empty()) {
+            EXPECT_EQ(str(error), c.message);
+        }
+    }
+}
+
+TEST(RuleDecode, FromAValueThatIsNoObject) {
+    QString error;
+    EXPECT_FALSE(Rule::fromJson(QJsonValue(QStringLiteral("rule")), &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(RuleDecode, TextsAreReadInComposedForm) {
+    // "é" as e + combining acute accent
+    const auto rule = Rule::decode(QByteArray("{\"title\": \"Caf") + "e\xCC\x81" + "\", \"keys\": \"k\", \"text\": \"t\"}");
+    ASSERT_TRUE(rule.has_value());
+    EXPECT_EQ(rule->title, QStringLiteral("Café"));
+}
+
+// ---------------------------------------------------------------------------
+// Equality
+
+TEST(RuleEquality, FieldByField) {
+    const Rule base{.role = "AXButton", .keys = "⌘ W", .text = "Close"};
+    Rule absentVsEmpty = base;
+    absentVsEmpty.title = QString();
+    EXPECT_FALSE(base == absentVsEmpty);
+
+    Rule otherGesture = base;
+    otherGesture.on = MouseAction::click;  // written out, though click is what absent means
+    EXPECT_FALSE(base == otherGesture);
+
+    Rule otherKeys = base;
+    otherKeys.keys = "⌘ Q";
+    EXPECT_FALSE(base == otherKeys);
+
+    EXPECT_TRUE(base == (Rule{.role = "AXButton", .keys = "⌘ W", .text = "Close"}));
+}
+
+TEST(RuleEquality, MatchingDoesNotChangeEquality) {
+    const Rule a{.label = "Back", .keys = "⌘ [", .text = "Back"};
+    const Rule b = Rule{.label = "Back", .keys = "⌘ [", .text = "Back"};
+    EXPECT_TRUE(a.matches(ElementInfo{.title = "Back"}, MouseAction::click));
+    EXPECT_TRUE(a == b);
+}
+
+// ---------------------------------------------------------------------------
+// Stable DOM ids
+
+TEST(RuleIsStableId, Table) {
+    struct Case {
+        const char* name;
+        std::optional<QString> id;
+        bool stable;
+    };
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, false},
+        {"empty", QString(), false},
+        {"61 characters", QString(61, u'a'), false},
+        {"60 characters", QString(60, u'a'), true},
+        {"60 characters of two code units each", QString::fromUtf8("😀").repeated(60), true},
+        {"61 characters of two code units each", QString::fromUtf8("😀").repeated(61), false},
+        {"dotted name", QStringLiteral("status.problems"), true},
+        {"underscore", QStringLiteral("movie_player"), true},
+        {"dashes", QStringLiteral("requester-tab-create"), true},
+        {"workbench part", QStringLiteral("workbench.parts.sidebar"), true},
+        {"digits at the end", QStringLiteral("ember42"), false},
+        {"digits inside", QStringLiteral("list_id_3_0"), false},
+        {"a numeral that is not an ASCII digit", QStringLiteral("step-Ⅳ"), false},
+        {"a fraction", QStringLiteral("half-½"), false},
+        {"colon r colon", QStringLiteral(":r:"), false},
+        {"colon R letters colon", QStringLiteral("menu-:Rab:-item"), false},
+        {"guillemets", QStringLiteral("«rk»"), false},
+        {"guillemets with capital R", QStringLiteral("x«R»"), false},
+        {"underscore r underscore letters underscore", QStringLiteral("field_r_ab_"), false},
+        {"underscore R form at the start", QStringLiteral("_R_x_tail"), false},
+        {"underscore form needs a letter", QStringLiteral("a_r__b"), true},
+        {"colon without r", QStringLiteral("a:b:c"), true},
+        {"capital letters after r are not the generated form", QStringLiteral(":rAB:"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Rule::isStableId(c.id), c.stable);
+    }
+}
+
+}  // namespace
+}  // namespace tipwell

@@ -1,0 +1,304 @@
+#include "model/Json.h"
+#include "model/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include <climits>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tipwell {
+namespace {
+
+QJsonObject parse(const char* json) {
+    const auto object = Json::parseObject(QByteArray(json));
+    EXPECT_TRUE(object.has_value()) << json;
+    return object.value_or(QJsonObject{});
+}
+
+Hint hintWith(const QString& key, std::optional<Shortcut> shortcut, std::optional<int> minRepeats = std::nullopt,
+              int withinDays = 1) {
+    Hint h;
+    h.key = key;
+    h.shortcut = shortcut;
+    h.minRepeats = minRepeats;
+    h.withinDays = withinDays;
+    return h;
+}
+
+Shortcut cmd(const char* key) { return Shortcut{Modifiers::command(), QString::fromUtf8(key)}; }
+
+TEST(SettingsRepeats, RepeatsNeeded) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> edit;
+        Hint hint;
+        std::optional<RepeatNeed> want;
+    };
+    const auto none = [](Settings&) {};
+    const std::vector<Case> cases = {
+        {"dialog default button shows at once", none, hintWith("default|x", std::nullopt), std::nullopt},
+        {"dialog cancel button shows at once", none, hintWith("cancel|Cancel", cmd("K")), std::nullopt},
+        {"own requirement wins even for a cancel key", none, hintWith("cancel|x", std::nullopt, 4, 3),
+         RepeatNeed{4, 3}},
+        {"own requirement is taken unchanged", [](Settings& s) { s.worthItAfter = 1; },
+         hintWith("neru|x|Go", std::nullopt, 3, 0), RepeatNeed{3, 0}},
+        {"everyday ⌘W shows at once", none, hintWith("rule|macOS|⌘ W|Close", cmd("W")), std::nullopt},
+        {"everyday ⌘⇧T shows at once", none,
+         hintWith("rule|x", Shortcut{Modifiers::command() | Modifiers::shift(), QStringLiteral("T")}), std::nullopt},
+        {"⌘K waits under the defaults", none, hintWith("button|x|Share", cmd("K")), RepeatNeed{2, 7}},
+        {"⌥W is not the everyday ⌘W", none, hintWith("rule|x", Shortcut{Modifiers::option(), QStringLiteral("W")}),
+         RepeatNeed{2, 7}},
+        {"a hint without shortcut waits", none, hintWith("label|x", std::nullopt), RepeatNeed{2, 7}},
+        {"a key merely containing default| waits", none, hintWith("rule|default|x", std::nullopt), RepeatNeed{2, 7}},
+        {"worthItAfter 1 switches the filter off", [](Settings& s) { s.worthItAfter = 1; },
+         hintWith("button|x", cmd("K")), std::nullopt},
+        {"worthItAfter 0 switches the filter off", [](Settings& s) { s.worthItAfter = 0; },
+         hintWith("button|x", cmd("K")), std::nullopt},
+        {"negative worthItAfter switches the filter off", [](Settings& s) { s.worthItAfter = -5; },
+         hintWith("button|x", cmd("K")), std::nullopt},
+        {"worthItDays 0 counts as 1",
+         [](Settings& s) {
+             s.worthItAfter = 3;
+             s.worthItDays = 0;
+         },
+         hintWith("button|x", cmd("K")), RepeatNeed{3, 1}},
+        {"negative worthItDays counts as 1", [](Settings& s) { s.worthItDays = -30; }, hintWith("button|x", cmd("K")),
+         RepeatNeed{2, 1}},
+        {"an entry that does not parse is skipped, the others count",
+         [](Settings& s) { s.alwaysWorthIt = {QStringLiteral("not keys"), QStringLiteral("⌘K")}; },
+         hintWith("button|x", cmd("K")), std::nullopt},
+        {"only entries that do not parse: the hint waits",
+         [](Settings& s) { s.alwaysWorthIt = {QStringLiteral("not keys"), QString()}; },
+         hintWith("button|x", cmd("K")), RepeatNeed{2, 7}},
+        {"an empty everyday list: ⌘W waits", [](Settings& s) { s.alwaysWorthIt.clear(); },
+         hintWith("rule|x", cmd("W")), RepeatNeed{2, 7}},
+        {"a spaced everyday entry matches too", [](Settings& s) { s.alwaysWorthIt = {QStringLiteral("⌘ K")}; },
+         hintWith("button|x", cmd("K")), std::nullopt},
+        {"worthItAfter above the int range is clamped",
+         [](Settings& s) { s.worthItAfter = qint64(INT_MAX) + 10; }, hintWith("button|x", cmd("K")),
+         RepeatNeed{INT_MAX, 7}},
+        {"huge values are clamped, not wrapped",
+         [](Settings& s) {
+             s.worthItAfter = std::numeric_limits<qint64>::max();
+             s.worthItDays = std::numeric_limits<qint64>::max();
+         },
+         hintWith("button|x", cmd("K")), RepeatNeed{INT_MAX, INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings;
+        c.edit(settings);
+        const auto got = settings.repeatsNeeded(c.hint);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(got->count, c.want->count);
+            EXPECT_EQ(got->days, c.want->days);
+        }
+    }
+}
+
+TEST(SettingsDefaults, EverydayListAndDefaults) {
+    const QStringList want = {"⌘W", "⌘T", "⌘⇧T", "⌘[", "⌘]", "⌘L", "⌘F", "⌘N", "⌘R", "⌘S",
+                              "⌘Z", "⌘⇧Z", "⌘C", "⌘V", "⌘X", "⌘A", "⌘P", "⌘Q", "⌘M", "⌘,"};
+    EXPECT_EQ(Settings::everyday(), want);
+    // Every everyday entry must be readable, or the filter would silently hold it back.
+    for (const QString& entry : want) EXPECT_TRUE(Shortcut::parse(entry).has_value()) << entry.toStdString();
+
+    const Settings s;
+    EXPECT_EQ(s.alwaysWorthIt, want);
+    EXPECT_FALSE(s.isStrict());
+    EXPECT_TRUE(s.disabledPacks.isEmpty());
+}
+
+TEST(SettingsJson, EncodingWritesAll22KeysWithDefaults) {
+    const QJsonObject o = Settings().toJson();
+    const QStringList keys = {"cooldownSeconds", "bubbleSeconds", "graduateAfter", "menuSearchHints", "labelHints",
+                              "disabledPacks", "teachShortcut", "focusHints", "neruHints", "neruAfterRepeats",
+                              "textFieldHints", "bubbleFollowsCursor", "worthItAfter", "worthItDays",
+                              "alwaysWorthIt", "debugLog", "acceptSyntheticClicks", "mode", "enabled",
+                              "modeShortcut", "savings", "onboarded"};
+    EXPECT_EQ(o.size(), 22);
+    for (const QString& key : keys) EXPECT_TRUE(o.contains(key)) << key.toStdString();
+
+    EXPECT_EQ(o.value("cooldownSeconds").toDouble(), 300.0);
+    EXPECT_EQ(o.value("bubbleSeconds").toDouble(), 2.8);
+    EXPECT_EQ(o.value("graduateAfter").toInteger(), 5);
+    EXPECT_EQ(o.value("neruAfterRepeats").toInteger(), 3);
+    EXPECT_EQ(o.value("worthItAfter").toInteger(), 2);
+    EXPECT_EQ(o.value("worthItDays").toInteger(), 7);
+    EXPECT_EQ(o.value("teachShortcut").toString(), QStringLiteral("⌃⌥⌘T"));
+    EXPECT_EQ(o.value("modeShortcut").toString(), QStringLiteral("⌃⌥⌘K"));
+    EXPECT_EQ(o.value("mode").toString(), QStringLiteral("relaxed"));
+    EXPECT_TRUE(o.value("enabled").toBool());
+    EXPECT_FALSE(o.value("onboarded").toBool());
+    EXPECT_FALSE(o.value("debugLog").toBool());
+    EXPECT_EQ(o.value("disabledPacks").toArray().size(), 0);
+    EXPECT_EQ(o.value("alwaysWorthIt").toArray().size(), 20);
+    const QJsonObject savings = o.value("savings").toObject();
+    EXPECT_EQ(savings.size(), 4);
+    EXPECT_EQ(savings.value("pointSeconds").toDouble(), 1.1);
+    EXPECT_EQ(savings.value("clickSeconds").toDouble(), 0.2);
+    EXPECT_EQ(savings.value("handSeconds").toDouble(), 0.8);
+    EXPECT_EQ(savings.value("shortcutSeconds").toDouble(), 0.5);
+}
+
+TEST(SettingsJson, EmptyObjectAndNullsGiveDefaults) {
+    for (const char* json : {"{}", R"({"enabled": null, "savings": null, "alwaysWorthIt": null, "mode": null,
+                                       "worthItAfter": null, "cooldownSeconds": null})",
+                             R"({"unknownKey": [1, 2], "another": {"x": true}})"}) {
+        SCOPED_TRACE(json);
+        const auto s = Settings::fromJson(parse(json));
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->toJson(), Settings().toJson());
+    }
+}
+
+TEST(SettingsJson, OnlyModeStrict) {
+    const auto s = Settings::fromJson(parse(R"({"mode": "strict"})"));
+    ASSERT_TRUE(s.has_value());
+    EXPECT_TRUE(s->isStrict());
+    Settings want;
+    want.mode = QStringLiteral("strict");
+    EXPECT_EQ(s->toJson(), want.toJson());
+
+    // Any other text counts as Relaxed.
+    const auto odd = Settings::fromJson(parse(R"({"mode": "Strict"})"));
+    ASSERT_TRUE(odd.has_value());
+    EXPECT_FALSE(odd->isStrict());
+}
+
+TEST(SettingsJson, NestedSavingsKeysAreOptional) {
+    const auto s = Settings::fromJson(parse(R"({"savings": {"pointSeconds": 2.5, "shortcutSeconds": null}})"));
+    ASSERT_TRUE(s.has_value());
+    SavingsSettings want;
+    want.pointSeconds = 2.5;
+    EXPECT_EQ(s->savings, want);
+
+    const auto empty = Settings::fromJson(parse(R"({"savings": {}})"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->savings, SavingsSettings());
+}
+
+TEST(SettingsJson, WrongTypeFailsTheDocument) {
+    const std::vector<const char*> cases = {
+        R"({"enabled": "yes"})",
+        R"({"enabled": 1})",
+        R"({"cooldownSeconds": "300"})",
+        R"({"bubbleSeconds": true})",
+        R"({"graduateAfter": 2.5})",
+        R"({"worthItAfter": "2"})",
+        R"({"worthItDays": 1e30})",
+        R"({"neruAfterRepeats": []})",
+        R"({"disabledPacks": "browser-vimium.json"})",
+        R"({"disabledPacks": ["a.json", 3]})",
+        R"({"alwaysWorthIt": [null]})",
+        R"({"teachShortcut": 5})",
+        R"({"modeShortcut": {}})",
+        R"({"mode": false})",
+        R"({"onboarded": "false"})",
+        R"({"savings": 5})",
+        R"({"savings": []})",
+        R"({"savings": {"pointSeconds": "1.1"}})",
+        R"({"savings": {"handSeconds": true}})",
+    };
+    for (const char* json : cases) {
+        SCOPED_TRACE(json);
+        QString error;
+        EXPECT_FALSE(Settings::fromJson(parse(json), &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(SettingsJson, RoundTripThroughTheWrittenForm) {
+    Settings s;
+    s.cooldownSeconds = 12.5;
+    s.bubbleSeconds = 4;
+    s.graduateAfter = std::numeric_limits<qint64>::max();
+    s.menuSearchHints = false;
+    s.labelHints = false;
+    s.disabledPacks = {QStringLiteral("browser-vimium.json"), QStringLiteral("figma.json")};
+    s.teachShortcut = QStringLiteral("⌃⌥⌘Y");
+    s.focusHints = false;
+    s.neruHints = false;
+    s.neruAfterRepeats = -4;
+    s.textFieldHints = false;
+    s.bubbleFollowsCursor = false;
+    s.worthItAfter = 9;
+    s.worthItDays = std::numeric_limits<qint64>::min();
+    s.alwaysWorthIt = {QStringLiteral("⌘K")};
+    s.debugLog = true;
+    s.acceptSyntheticClicks = true;
+    s.mode = QStringLiteral("strict");
+    s.enabled = false;
+    s.modeShortcut = QStringLiteral("⌥M");
+    s.savings.handSeconds = 0.25;
+    s.onboarded = true;
+
+    const auto reread = Json::parseObject(Json::write(s.toJson()));
+    ASSERT_TRUE(reread.has_value());
+    const auto back = Settings::fromJson(*reread);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->toJson(), s.toJson());
+    EXPECT_EQ(back->graduateAfter, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(back->worthItDays, std::numeric_limits<qint64>::min());
+    EXPECT_EQ(back->disabledPacks, s.disabledPacks);
+    EXPECT_EQ(back->savings.handSeconds, 0.25);
+}
+
+TEST(SettingsJson, NonFiniteValuesAreNeverWritten) {
+    Settings s;
+    s.cooldownSeconds = std::numeric_limits<double>::infinity();
+    s.bubbleSeconds = std::numeric_limits<double>::quiet_NaN();
+    s.savings.pointSeconds = -std::numeric_limits<double>::infinity();
+    // The written file must stay readable.
+    const auto reread = Json::parseObject(Json::write(s.toJson()));
+    ASSERT_TRUE(reread.has_value());
+    const auto back = Settings::fromJson(*reread);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(std::isfinite(back->cooldownSeconds));
+    EXPECT_TRUE(std::isfinite(back->bubbleSeconds));
+    EXPECT_TRUE(std::isfinite(back->savings.pointSeconds));
+}
+
+TEST(DayKey, LocalDateAndDayArithmetic) {
+    const QDateTime noon(QDate(2026, 3, 7), QTime(12, 0));
+    EXPECT_EQ(DayKey::of(noon), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(DayKey::of(QDateTime(QDate(2026, 3, 7), QTime(0, 0))), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(DayKey::of(QDateTime(QDate(2026, 3, 7), QTime(23, 59, 59))), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(DayKey::of(QDateTime(QDate(1, 1, 1), QTime(12, 0))), QStringLiteral("0001-01-01"));
+
+    struct Case {
+        qint64 days;
+        const char* want;
+    };
+    for (const Case& c : std::vector<Case>{{0, "2026-03-07"},
+                                           {-6, "2026-03-01"},
+                                           {-7, "2026-02-28"},
+                                           {1, "2026-03-08"},
+                                           {366, "2027-03-08"},
+                                           {-730, "2024-03-07"}}) {
+        SCOPED_TRACE(c.days);
+        EXPECT_EQ(DayKey::of(DayKey::addDays(noon, c.days)).toStdString(), c.want);
+    }
+}
+
+TEST(DayKey, HostileOffsetsStayValidAndOrdered) {
+    const QDateTime noon(QDate(2026, 3, 7), QTime(12, 0));
+    const QDateTime farBack = DayKey::addDays(noon, std::numeric_limits<qint64>::min());
+    const QDateTime farAhead = DayKey::addDays(noon, std::numeric_limits<qint64>::max());
+    ASSERT_TRUE(farBack.isValid());
+    ASSERT_TRUE(farAhead.isValid());
+    EXPECT_LT(farBack, noon);
+    EXPECT_GT(farAhead, noon);
+    // An invalid moment stays as it is.
+    EXPECT_FALSE(DayKey::addDays(QDateTime(), 3).isValid());
+}
+
+}  // namespace
+}  // namespace tipwell

@@ -1,0 +1,208 @@
+#include "model/Json.h"
+#include "model/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include <limits>
+#include <vector>
+
+namespace tipwell {
+namespace {
+
+using DayCounts = QMap<QString, qint64>;
+constexpr qint64 maxCount = std::numeric_limits<qint64>::max();
+
+// Noon local time, so the day key does not depend on the time zone.
+QDateTime noonOn(int year, int month, int day) { return QDateTime(QDate(year, month, day), QTime(12, 0)); }
+
+QJsonObject parse(const char* json) {
+    const auto object = Json::parseObject(QByteArray(json));
+    EXPECT_TRUE(object.has_value()) << json;
+    return object.value_or(QJsonObject{});
+}
+
+TEST(StatsClicks, RecordClickWindow) {
+    struct Case {
+        const char* name;
+        DayCounts before;  // clicks of "k"
+        QDateTime today;
+        qint64 days;
+        qint64 want;
+        qint64 wantToday;  // today's count afterwards
+    };
+    const QDateTime mar10 = noonOn(2026, 3, 10);
+    const std::vector<Case> cases = {
+        {"first click on an empty value", {}, mar10, 7, 1, 1},
+        {"second click the same day", {{"2026-03-10", 1}}, mar10, 7, 2, 2},
+        {"days 1 counts only today", {{"2026-03-09", 5}, {"2026-03-10", 1}}, mar10, 1, 2, 2},
+        {"six days ago is inside a window of 7", {{"2026-03-04", 1}}, mar10, 7, 2, 1},
+        {"seven days ago is outside a window of 7", {{"2026-03-03", 1}}, mar10, 7, 1, 1},
+        {"counts of several days add up", {{"2026-03-05", 2}, {"2026-03-08", 3}, {"2026-03-01", 9}}, mar10, 7, 6,
+         1},
+        {"days 0 is clamped to 1", {{"2026-03-09", 5}}, mar10, 0, 1, 1},
+        {"negative days are clamped to 1", {{"2026-03-09", 5}}, mar10, -3, 1, 1},
+        {"the lowest day count is clamped to 1", {{"2026-03-09", 5}}, mar10, std::numeric_limits<qint64>::min(), 1,
+         1},
+        {"a huge window holds all history", {{"0001-01-01", 4}, {"2020-01-01", 1}}, mar10, maxCount, 6, 1},
+        {"the window crosses a month end", {{"2026-02-23", 1}, {"2026-02-22", 7}}, noonOn(2026, 3, 1), 7, 2, 1},
+        {"the window crosses a year end", {{"2025-12-31", 2}, {"2025-12-25", 7}}, noonOn(2026, 1, 1), 7, 3, 1},
+        {"a leap day counts", {{"2024-02-29", 1}, {"2024-02-23", 7}}, noonOn(2024, 3, 1), 7, 2, 1},
+        {"later days are not earlier than the cutoff", {{"2026-03-12", 4}}, mar10, 7, 5, 1},
+        {"today's count saturates", {{"2026-03-10", maxCount}}, mar10, 7, maxCount, maxCount},
+        {"the sum saturates", {{"2026-03-09", maxCount}, {"2026-03-08", maxCount}}, mar10, 7, maxCount, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stats stats;
+        if (!c.before.isEmpty()) stats.clicks.insert(QStringLiteral("k"), c.before);
+        stats.clicks.insert(QStringLiteral("other"), DayCounts{{DayKey::of(c.today), 100}});
+        EXPECT_EQ(stats.recordClick(QStringLiteral("k"), c.today, c.days), c.want);
+        EXPECT_EQ(stats.clicks.value(QStringLiteral("k")).value(DayKey::of(c.today)), c.wantToday);
+        // Other keys are neither counted nor changed.
+        EXPECT_EQ(stats.clicks.value(QStringLiteral("other")).value(DayKey::of(c.today)), 100);
+    }
+}
+
+TEST(StatsClicks, RecordClickKeepsOlderDays) {
+    Stats stats;
+    stats.clicks[QStringLiteral("k")] = {{"2026-01-01", 3}};
+    EXPECT_EQ(stats.recordClick(QStringLiteral("k"), noonOn(2026, 3, 10), 7), 1);
+    // Counting is not pruning: the old day stays until the day roll.
+    EXPECT_EQ(stats.clicks.value(QStringLiteral("k")).value(QStringLiteral("2026-01-01")), 3);
+}
+
+TEST(StatsClicks, PruneClicks) {
+    struct Case {
+        const char* name;
+        QMap<QString, DayCounts> before;
+        qint64 keepDays;
+        QMap<QString, DayCounts> want;
+    };
+    const QDateTime today = noonOn(2026, 3, 10);
+    const std::vector<Case> cases = {
+        {"keepDays 0 behaves as 1: only today stays",
+         {{"a", {{"2026-03-10", 2}, {"2026-03-09", 1}}}},
+         0,
+         {{"a", {{"2026-03-10", 2}}}}},
+        {"negative keepDays behaves as 1",
+         {{"a", {{"2026-03-10", 2}, {"2026-03-09", 1}}}},
+         std::numeric_limits<qint64>::min(),
+         {{"a", {{"2026-03-10", 2}}}}},
+        {"six days ago stays, seven days ago goes",
+         {{"a", {{"2026-03-04", 1}, {"2026-03-03", 1}}}},
+         7,
+         {{"a", {{"2026-03-04", 1}}}}},
+        {"a key whose days are all older disappears",
+         {{"a", {{"2026-02-01", 1}}}, {"b", {{"2026-03-10", 1}}}},
+         7,
+         {{"b", {{"2026-03-10", 1}}}}},
+        {"later days stay", {{"a", {{"2026-03-11", 1}}}}, 1, {{"a", {{"2026-03-11", 1}}}}},
+        {"a huge window keeps everything",
+         {{"a", {{"0001-01-01", 1}, {"2026-03-10", 1}}}},
+         maxCount,
+         {{"a", {{"0001-01-01", 1}, {"2026-03-10", 1}}}}},
+        {"nothing to prune", {}, 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stats stats;
+        stats.clicks = c.before;
+        stats.pruneClicks(today, c.keepDays);
+        EXPECT_EQ(stats.clicks, c.want);
+    }
+}
+
+TEST(StatsClicks, PruneKeyTouchesOnlyThatKey) {
+    Stats stats;
+    stats.clicks = {{"a", {{"2026-03-01", 1}, {"2026-03-09", 2}}}, {"b", {{"2026-03-01", 1}}}};
+    stats.pruneKey(QStringLiteral("a"), QStringLiteral("2026-03-04"));
+    EXPECT_EQ(stats.clicks, (QMap<QString, DayCounts>{{"a", {{"2026-03-09", 2}}}, {"b", {{"2026-03-01", 1}}}}));
+    stats.pruneKey(QStringLiteral("b"), QStringLiteral("2026-03-04"));
+    EXPECT_FALSE(stats.clicks.contains(QStringLiteral("b")));
+    stats.pruneKey(QStringLiteral("missing"), QStringLiteral("2026-03-04"));
+    EXPECT_EQ(stats.clicks.size(), 1);
+}
+
+TEST(StatsJson, EncodingWritesAll7Keys) {
+    const QJsonObject empty = Stats().toJson();
+    EXPECT_EQ(empty.size(), 7);
+    for (const char* key : {"shown", "used", "muted", "shortcuts", "day", "shownToday", "clicks"})
+        EXPECT_TRUE(empty.contains(QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(empty.value("muted").isArray());
+    EXPECT_EQ(empty.value("day").toString(), QString());
+    EXPECT_EQ(empty.value("shownToday").toInteger(), 0);
+}
+
+TEST(StatsJson, RoundTripThroughTheWrittenForm) {
+    Stats s;
+    s.shown = {{"rule|a", 3}, {"menu|b", maxCount}};
+    s.used = {{"rule|a", 1}};
+    s.muted = {QStringLiteral("rule|z"), QStringLiteral("menu|b")};
+    s.shortcuts = {{"rule|a", Shortcut{Modifiers::command() | Modifiers::shift(), QStringLiteral("T")}}};
+    s.day = QStringLiteral("2026-03-10");
+    s.shownToday = 4;
+    s.clicks = {{"rule|a", {{"2026-03-09", 1}, {"2026-03-10", 2}}}};
+
+    const QJsonObject written = s.toJson();
+    // The set is written as a sorted list.
+    EXPECT_EQ(written.value("muted").toArray(), QJsonArray({"menu|b", "rule|z"}));
+
+    const auto reread = Json::parseObject(Json::write(written));
+    ASSERT_TRUE(reread.has_value());
+    const auto back = Stats::fromJson(*reread);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->shown, s.shown);
+    EXPECT_EQ(back->used, s.used);
+    EXPECT_EQ(back->muted, s.muted);
+    EXPECT_EQ(back->shortcuts, s.shortcuts);
+    EXPECT_EQ(back->day, s.day);
+    EXPECT_EQ(back->shownToday, s.shownToday);
+    EXPECT_EQ(back->clicks, s.clicks);
+}
+
+TEST(StatsJson, MissingAndNullKeysTakeEmptyValues) {
+    for (const char* json : {"{}", R"({"shown": {"rule|a": 2}, "day": "2026-03-10"})",
+                             R"({"clicks": null, "muted": null, "shortcuts": null, "shownToday": null, "x": 1})"}) {
+        SCOPED_TRACE(json);
+        const auto s = Stats::fromJson(parse(json));
+        ASSERT_TRUE(s.has_value());
+        EXPECT_TRUE(s->clicks.isEmpty());
+        EXPECT_TRUE(s->muted.isEmpty());
+        EXPECT_TRUE(s->shortcuts.isEmpty());
+        EXPECT_EQ(s->shownToday, 0);
+    }
+    const auto partial = Stats::fromJson(parse(R"({"shown": {"rule|a": 2}, "day": "2026-03-10"})"));
+    ASSERT_TRUE(partial.has_value());
+    EXPECT_EQ(partial->shown.value(QStringLiteral("rule|a")), 2);
+    EXPECT_EQ(partial->day, QStringLiteral("2026-03-10"));
+}
+
+TEST(StatsJson, WrongTypeFailsTheDocument) {
+    const std::vector<const char*> cases = {
+        R"({"muted": "rule|a"})",
+        R"({"muted": [1]})",
+        R"({"shown": []})",
+        R"({"shown": {"rule|a": "2"}})",
+        R"({"used": {"rule|a": 1.5}})",
+        R"({"used": {"rule|a": null}})",
+        R"({"shortcuts": {"rule|a": "⌘T"}})",
+        R"({"shortcuts": {"rule|a": {"modifiers": 8}}})",
+        R"({"day": 20260310})",
+        R"({"shownToday": "4"})",
+        R"({"clicks": {"rule|a": 3}})",
+        R"({"clicks": {"rule|a": {"2026-03-10": true}}})",
+        R"({"clicks": {"rule|a": null}})",
+        R"({"clicks": []})",
+    };
+    for (const char* json : cases) {
+        SCOPED_TRACE(json);
+        QString error;
+        EXPECT_FALSE(Stats::fromJson(parse(json), &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace tipwell

@@ -1,0 +1,165 @@
+// The keyboard layout: characters per virtual key code on real XKB layouts.
+
+#include "model/KeyLayout.h"
+#include "model/Log.h"
+#include "platform/KeyCodes.h"
+#include "platform/Printers.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tipwell;
+
+namespace {
+
+std::optional<QString> none() { return std::nullopt; }
+std::optional<QString> text(const char* s) { return QString::fromUtf8(s); }
+
+struct LayoutCase {
+    const char* layout;
+    int keyCode;
+    std::optional<QString> want;
+};
+
+}  // namespace
+
+TEST(KeyLayout, NothingBeforeTheFirstRefresh) {
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.select(QStringLiteral("us"));
+    KeyLayout layout(&provider);
+    EXPECT_EQ(layout.character(0), none());
+    EXPECT_EQ(layout.character(12), none());
+}
+
+TEST(KeyLayout, CharactersOnUsAndFrench) {
+    const std::vector<LayoutCase> cases = {
+        {"us", 0, text("a")},    {"us", 12, text("q")},   {"us", 50, text("`")},   {"us", 44, text("/")},
+        {"us", 18, text("1")},   {"us", 49, text(" ")},   {"us", 53, none()},      {"us", 36, none()},
+        {"us", 48, none()},      {"us", 51, none()},      {"us", 122, none()},     {"us", 123, none()},
+        {"us", 83, text("1")},   {"us", 127, none()},     {"us", 4096, none()},    {"us", 65536, none()},
+        {"us", -1, none()},      {"fr", 12, text("a")},   {"fr", 0, text("q")},    {"fr", 13, text("z")},
+        {"fr", 18, text("&")},   {"fr", 19, text("é")},   {"fr", 46, text(",")},
+        // The circumflex key of a French layout is a dead key.
+        {"fr", 33, none()},
+    };
+    for (const char* name : {"us", "fr"}) {
+        fake::FakeKeyboardLayoutProvider provider;
+        provider.select(QString::fromLatin1(name));
+        KeyLayout layout(&provider);
+        layout.refresh();
+        for (const LayoutCase& c : cases) {
+            if (qstrcmp(c.layout, name) != 0) continue;
+            SCOPED_TRACE(testing::Message() << name << " key " << c.keyCode);
+            EXPECT_EQ(layout.character(c.keyCode), c.want);
+        }
+    }
+}
+
+TEST(KeyLayout, DeadKeyDoesNotAffectTheNextLookup) {
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.select(QStringLiteral("fr"));
+    KeyLayout layout(&provider);
+    layout.refresh();
+    EXPECT_EQ(layout.character(33), none());
+    EXPECT_EQ(layout.character(14), text("e"));
+    EXPECT_EQ(layout.character(33), none());
+    EXPECT_EQ(layout.character(14), text("e"));
+}
+
+TEST(KeyLayout, FailedRefreshKeepsTheOldAnswers) {
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.select(QStringLiteral("fr"));
+    KeyLayout layout(&provider);
+    layout.refresh();
+    ASSERT_EQ(layout.character(12), text("a"));
+
+    // An input method without a layout.
+    provider.selectNone();
+    layout.refresh();
+    EXPECT_EQ(layout.character(12), text("a"));
+
+    // A layout that does not exist.
+    QStringList logged;
+    const LogSink previous = setLogSink([&](const QString& line) { logged.append(line); });
+    provider.select(QStringLiteral("no-such-layout-here"));
+    layout.refresh();
+    setLogSink(previous);
+    EXPECT_EQ(layout.character(12), text("a"));
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Tipwell: keyboard layout \"no-such-layout-here\" could not be compiled")});
+
+    // A good layout replaces it.
+    provider.select(QStringLiteral("us"));
+    layout.refresh();
+    EXPECT_EQ(layout.character(12), text("q"));
+}
+
+TEST(KeyLayout, CompilesAKeymapText) {
+    // The form a display server hands out: a whole keymap.
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.layout = KeyboardLayoutSource{std::nullopt,
+                                           QByteArrayLiteral("xkb_keymap { xkb_keycodes { include \"evdev\" }; "
+                                                             "xkb_types { include \"complete\" }; "
+                                                             "xkb_compat { include \"complete\" }; "
+                                                             "xkb_symbols { include \"pc+de\" }; };"),
+                                           0};
+    KeyLayout layout(&provider);
+    layout.refresh();
+    EXPECT_EQ(layout.character(16), text("z"));   // the Y position types z on a German layout
+    EXPECT_EQ(layout.character(6), text("y"));
+}
+
+TEST(KeyLayout, EnvironmentNamesDefaultToUs) {
+    qunsetenv("XKB_DEFAULT_LAYOUT");
+    qunsetenv("XKB_DEFAULT_VARIANT");
+    EXPECT_EQ(KeyLayout::environmentNames().layout, QStringLiteral("us"));
+    qputenv("XKB_DEFAULT_LAYOUT", "fr");
+    EXPECT_EQ(KeyLayout::environmentNames().layout, QStringLiteral("fr"));
+    KeyLayout layout;  // no provider: the environment
+    layout.refresh();
+    EXPECT_EQ(layout.character(12), text("a"));
+    qunsetenv("XKB_DEFAULT_LAYOUT");
+}
+
+TEST(KeyLayout, LookupsDuringRefreshesSeeOneLayoutOrTheOther) {
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.select(QStringLiteral("us"));
+    KeyLayout layout(&provider);
+    layout.refresh();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done) {
+            const auto c = layout.character(12);
+            if (c != text("q") && c != text("a")) ++wrong;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        provider.select(i % 2 ? QStringLiteral("us") : QStringLiteral("fr"));
+        layout.refresh();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(KeyCodes, KnownPositionsBothWays) {
+    struct Case {
+        int virtualCode;
+        int evdev;
+    };
+    const std::vector<Case> cases = {{0, 30}, {12, 16}, {36, 28}, {44, 53}, {49, 57}, {50, 41},
+                                     {53, 1}, {55, 125}, {122, 59}, {126, 103}, {10, 86}, {118, 62}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.virtualCode);
+        EXPECT_EQ(KeyCodes::evdevFromVirtual(c.virtualCode), c.evdev);
+        EXPECT_EQ(KeyCodes::virtualFromEvdev(c.evdev), c.virtualCode);
+        EXPECT_EQ(KeyCodes::xkbFromVirtual(c.virtualCode), c.evdev + 8);
+    }
+    for (int code : {-1, 52, 128, 1000}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(KeyCodes::evdevFromVirtual(code), std::nullopt);
+    }
+    EXPECT_EQ(KeyCodes::virtualFromEvdev(99), std::nullopt);  // print screen: no such key
+}

@@ -1,0 +1,198 @@
+// Serial queues on threads, the Qt main-thread scheduler, virtual time, and
+// the installed platform.
+
+#include "platform/Platform.h"
+#include "platform/Printers.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace tipwell;
+
+namespace {
+
+QString currentThreadName() {
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return QString::fromUtf8(name);
+}
+
+}  // namespace
+
+TEST(ThreadQueue, RunsWorkInOrderOnOneNamedThread) {
+    auto queue = makeThreadQueue(QStringLiteral("Tipwell.engine"), QualityOfService::userInitiated);
+    EXPECT_EQ(queue->label(), QStringLiteral("Tipwell.engine"));
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 100; ++i) {
+        queue->async([&, i] {
+            order.push_back(i);
+            threads.insert(std::this_thread::get_id());
+        });
+    }
+    QString name;
+    bool current = false;
+    queue->sync([&] {
+        name = currentThreadName();
+        current = queue->isCurrent();
+    });
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+    EXPECT_EQ(name, QStringLiteral("Tipwell.engine"));
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST(ThreadQueue, DelayedWorkWaitsAndSyncFromInsideRunsInPlace) {
+    auto queue = makeThreadQueue(QStringLiteral("Tipwell.focus"), QualityOfService::utility);
+    std::mutex m;
+    std::condition_variable cv;
+    QStringList done;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 delayedAt = -1;
+    queue->asyncAfter(0.15, [&] {
+        std::lock_guard g(m);
+        delayedAt = timer.elapsed();
+        done.append(QStringLiteral("late"));
+        cv.notify_all();
+    });
+    queue->async([&] {
+        // A sync call from the queue's own work must not deadlock.
+        queue->sync([&] {
+            std::lock_guard g(m);
+            done.append(QStringLiteral("inner"));
+        });
+        std::lock_guard g(m);
+        done.append(QStringLiteral("now"));
+    });
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return done.size() == 3; }));
+    EXPECT_EQ(done, (QStringList{"inner", "now", "late"}));
+    EXPECT_GE(delayedAt, 140);
+}
+
+TEST(ThreadQueue, DestroyingDropsPendingWork) {
+    std::atomic<int> ran{0};
+    {
+        auto queue = makeThreadQueue(QStringLiteral("q"), QualityOfService::background);
+        queue->asyncAfter(30.0, [&] { ++ran; });
+        queue->asyncAfter(std::numeric_limits<double>::infinity(), [&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(ThreadName, LongNamesAreCutToTheSystemLimit) {
+    struct Case {
+        QString name;
+        QString want;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Tipwell.typing"), QStringLiteral("Tipwell.typing")},
+        {QStringLiteral("Tipwell.EventTap"), QStringLiteral("Tipwell.EventTa")},
+        // A two-byte character is not split.
+        {QStringLiteral("Tipwell.ÉÉÉÉ"), QStringLiteral("Tipwell.ÉÉÉ")},
+        {QStringLiteral("abcdefghijklmné"), QStringLiteral("abcdefghijklmn")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString got;
+        std::thread([&] {
+            setCurrentThreadName(c.name);
+            got = currentThreadName();
+        }).join();
+        EXPECT_EQ(got, c.want);
+        EXPECT_LE(got.toUtf8().size(), 15);
+    }
+}
+
+TEST(QtMainThread, RunsWorkOnTheMainThreadInOrder) {
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    QtMainThreadScheduler main;
+    EXPECT_TRUE(main.isMainThread());
+    QStringList order;
+    bool workerSawMain = true;
+    std::thread worker([&] {
+        workerSawMain = main.isMainThread();
+        main.asyncAfter(0.05, [&] {
+            order.append(QStringLiteral("later"));
+            QCoreApplication::quit();
+        });
+        main.async([&] { order.append(main.isMainThread() ? QStringLiteral("first") : QStringLiteral("wrong")); });
+    });
+    worker.join();
+    QTimer::singleShot(5000, &app, &QCoreApplication::quit);
+    app.exec();
+    EXPECT_FALSE(workerSawMain);
+    EXPECT_EQ(order, (QStringList{"first", "later"}));
+}
+
+TEST(VirtualTime, RunsItemsByDueTimeThenByOrder) {
+    fake::FakePlatform os;
+    fake::FakeQueueFactory& queues = os.queues;
+    auto a = queues.makeQueue(QStringLiteral("a"), QualityOfService::utility);
+    auto b = queues.makeQueue(QStringLiteral("b"), QualityOfService::utility);
+    QStringList order;
+    a->asyncAfter(0.3, [&] { order.append(QStringLiteral("a0.3@") + QString::number(os.time.now() - fake::VirtualTime::start)); });
+    b->async([&] {
+        order.append(QStringLiteral("b0 on ") + os.time.currentLabel());
+        b->asyncAfter(0.1, [&] { order.append(QStringLiteral("b0.1")); });
+    });
+    a->async([&] { order.append(QStringLiteral("a0")); });
+    os.main.async([&] { order.append(QStringLiteral("main on ") + os.time.currentLabel()); });
+    EXPECT_EQ(os.time.runUntilIdle(), 3);
+    os.time.advance(0.2);
+    EXPECT_EQ(order, (QStringList{"b0 on b", "a0", "main on main", "b0.1"}));
+    os.time.advance(0.1);
+    EXPECT_EQ(order.last(), QStringLiteral("a0.3@0.3"));
+
+    // sync first runs what is due on that queue, then the work, in place.
+    order.clear();
+    a->async([&] { order.append(QStringLiteral("queued")); });
+    b->async([&] { order.append(QStringLiteral("other queue")); });
+    a->sync([&] { order.append(QStringLiteral("sync on ") + os.time.currentLabel()); });
+    EXPECT_EQ(order, (QStringList{"queued", "sync on a"}));
+
+    // A destroyed queue's work never runs.
+    a->asyncAfter(1.0, [&] { order.append(QStringLiteral("dropped")); });
+    a.reset();
+    os.time.advance(2.0);
+    EXPECT_FALSE(order.contains(QStringLiteral("dropped")));
+}
+
+TEST(PlatformInstall, MissingServicesAreInert) {
+    fake::FakePlatform os;
+    Platform partial;
+    partial.accessibility = &os.ax;
+    {
+        ScopedPlatform use(partial);
+        const Platform& p = Platform::current();
+        EXPECT_EQ(p.accessibility, &os.ax);
+        ASSERT_NE(p.windowServer, nullptr);
+        EXPECT_EQ(p.windowServer->onScreenWindows(), std::nullopt);
+        EXPECT_FALSE(p.hotKeys->registerHotKey(1, 0, 0));
+        EXPECT_FALSE(p.eventTapSource->create(0x416, {}));
+        EXPECT_TRUE(p.workspace->runningApplications().isEmpty());
+        EXPECT_FALSE(p.homeFolder.isEmpty());
+    }
+    EXPECT_EQ(Platform::current().accessibility, Platform::inert().accessibility);
+    AXValue out(QStringLiteral("left over"));
+    EXPECT_EQ(Platform::inert().accessibility->copyAttributeValue({}, QStringLiteral("AXRole"), out),
+              AXError::apiDisabled);
+    EXPECT_TRUE(out.isEmpty());
+}

@@ -1,0 +1,65 @@
+#include "selftest/Blocks.h"
+#include "selftest/Checker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tipwell {
+namespace {
+
+std::vector<std::string> run(const std::function<void(Checker&)>& block, int* failures = nullptr) {
+    std::vector<std::string> lines;
+    Checker check([&](const QByteArray& line) { lines.push_back(line.toStdString()); });
+    block(check);
+    if (failures) *failures = check.failures();
+    return lines;
+}
+
+std::vector<std::string> passing(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& name : names) out.push_back("PASS  " + name + "\n");
+    return out;
+}
+
+struct Block {
+    const char* name;
+    std::function<void(Checker&)> run;
+    std::vector<std::string> lines;
+};
+
+TEST(PackRuleChecks, EveryBlockPrintsItsLinesInOrderAllPassing) {
+    const std::vector<Block> blocks = {
+        {"browser pack",
+         SelfTestBlocks::browserPack,
+         {"browser pack covers Safari and Firefox", "Vimium outranks the browser pack", "browser Back button hints ⌘ [",
+          "a web page's own Back button gets no browser hint", "a web video's play button hints Space",
+          "a Playlist button gets no play hint", "clicking a custom player's picture hints Space",
+          "an empty box without a play button gets no play hint"}},
+        {"Dock pack",
+         SelfTestBlocks::dockPack,
+         {"Dock tries Alfred, then Raycast, then Spotlight", "Dock fallback is Spotlight ⌘ Space"}},
+        {"VS Code pack",
+         SelfTestBlocks::vscodePack,
+         {"VS Code split key is a backslash", "VS Code: a tooltip that mentions the Command Palette gets no ⇧⌘P hint"}},
+        {"tool letters", SelfTestBlocks::toolLetters, {"Figma's tool letters are collected for Figma only"}},
+        {"site packs",
+         SelfTestBlocks::sitePacks,
+         {"Docs pack covers a document", "Docs pack stays out of Sheets", "site pack is not a pack for every app",
+          "Notion pack covers a subdomain", "a look-alike host is not covered", "Docs menu bar File hints ⌃⌥F",
+          "Higgsfield pack covers a project page", "double-clicking Higgsfield's video hints F",
+          "Higgsfield's Fullscreen video button hints F",
+          "a single click on Higgsfield's video is left to the Space rule"}},
+    };
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.name);
+        int failures = -1;
+        EXPECT_EQ(run(block.run, &failures), passing(block.lines));
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tipwell

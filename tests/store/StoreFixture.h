@@ -1,0 +1,96 @@
+#pragma once
+// A store in a fresh temporary folder, with HOME and XDG_DATA_HOME pointed
+// into it so that the Trash used by the tests is never the user's, and the
+// log captured.
+
+#include "model/Log.h"
+#include "store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <ostream>
+
+#include <sys/stat.h>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace tipwell::testing {
+
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        }
+        qputenv("HOME", QFile::encodeName(root_.path() + QStringLiteral("/home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root_.path() + QStringLiteral("/home/data")));
+        QDir().mkpath(root_.path() + QStringLiteral("/home/data"));
+        previousSink_ = setLogSink([this](const QString& line) { logs.append(line); });
+        store.emplace(base());
+    }
+
+    void TearDown() override {
+        setLogSink(previousSink_);
+        for (const auto& variable : saved_) {
+            if (variable.wasSet) {
+                qputenv(variable.name, variable.value);
+            } else {
+                qunsetenv(variable.name);
+            }
+        }
+    }
+
+    QString base() const { return root_.path() + QStringLiteral("/store"); }
+    QString trashFiles() const { return root_.path() + QStringLiteral("/home/data/Trash/files"); }
+    QString outside() const { return root_.path() + QStringLiteral("/outside"); }
+    QString at(const QString& relative) const { return base() + QLatin1Char('/') + relative; }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static std::optional<QByteArray> read(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return file.readAll();
+    }
+    // A FIFO: present, but no regular file anybody can read, even as root.
+    static void makeFifo(const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    static bool isFifo(const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+    static QStringList entries(const QString& dir) {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QStringList logs;
+    std::optional<Store> store;
+
+private:
+    struct SavedVariable {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QTemporaryDir root_;
+    QList<SavedVariable> saved_;
+    LogSink previousSink_;
+};
+
+}  // namespace tipwell::testing

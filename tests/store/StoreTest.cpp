@@ -1,0 +1,341 @@
+// Store folders, first start, built-in pack updates, settings and state files.
+
+#include "store/StoreFixture.h"
+
+#include "model/DefaultPacks.h"
+#include "model/Json.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+
+namespace tipwell::testing {
+namespace {
+
+const QByteArray oldMacos = QStringLiteral(R"({ "name": "macOS", "rules": [{ "keys": "⌘ W", "text": "Old" }] })").toUtf8();
+
+QByteArray builtInBytes(const QString& file) { return DefaultPacks::text(file)->toUtf8(); }
+
+QJsonObject objectOf(const std::optional<QByteArray>& bytes) {
+    if (!bytes) return {};
+    return Json::parseObject(*bytes).value_or(QJsonObject());
+}
+
+using StoreTest = StoreFixture;
+
+TEST_F(StoreTest, DefaultBaseIsTipwellInTheUsersDataFolder) {
+    Store plain;
+    EXPECT_EQ(plain.base(), QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tipwell")));
+    EXPECT_EQ(plain.packsDir(), plain.base() + QStringLiteral("/Packs"));
+    EXPECT_EQ(plain.stateDir(), plain.base() + QStringLiteral("/State"));
+    EXPECT_FALSE(QFileInfo::exists(plain.base()));  // nothing is created before prepare
+}
+
+TEST_F(StoreTest, DefaultBaseFallsBackWhenThereIsNoDataFolder) {
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Store().base(), QDir::cleanPath(qEnvironmentVariable("HOME") + QStringLiteral("/.local/share/Tipwell")));
+    qputenv("HOME", "");
+    const QString base = Store().base();
+    EXPECT_TRUE(base.startsWith(QDir::tempPath() + QLatin1Char('/'))) << base.toStdString();
+    EXPECT_TRUE(base.endsWith(QStringLiteral("/Tipwell"))) << base.toStdString();
+}
+
+TEST_F(StoreTest, PrepareOnAnEmptyFolderInstallsEverythingAndIsIdempotent) {
+    store->prepare();
+    EXPECT_TRUE(QFileInfo(store->stateDir()).isDir());
+    EXPECT_EQ(store->loadSettings().disabledPacks, QStringList{QStringLiteral("browser-vimium.json")});
+    EXPECT_EQ(objectOf(read(store->settingsURL())).size(), 22);
+    ASSERT_EQ(DefaultPacks::all().size(), 23);
+    for (const auto& entry : DefaultPacks::all()) {
+        SCOPED_TRACE(entry.file.toStdString());
+        EXPECT_EQ(store->packData(entry.file), entry.json.toUtf8());
+    }
+
+    const QStringList before = entries(store->packsDir());
+    const auto settingsBefore = read(store->settingsURL());
+    store->prepare();
+    EXPECT_EQ(entries(store->packsDir()), before);
+    EXPECT_EQ(read(store->settingsURL()), settingsBefore);
+    EXPECT_FALSE(QFileInfo::exists(store->stateDir() + QStringLiteral("/replaced-packs")));
+    EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
+}
+
+TEST_F(StoreTest, PrepareBringsBackADeletedBuiltInPack) {
+    store->prepare();
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Packs/finder.json"))));
+    store->prepare();
+    EXPECT_EQ(store->packData(QStringLiteral("finder.json")), builtInBytes(QStringLiteral("finder.json")));
+}
+
+TEST_F(StoreTest, PrepareReplacesOnlyAnOlderDecodableBuiltInPack) {
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        bool replaced;
+    };
+    const QByteArray current = builtInBytes(QStringLiteral("macos.json"));
+    const std::vector<Case> cases = {
+        {"no version", oldMacos, true},
+        {"lower version", R"({ "name": "macOS", "version": 2, "rules": [] })", true},
+        {"same version", R"({ "name": "mine", "version": 3, "rules": [] })", false},
+        {"higher version", R"({ "name": "macOS", "version": 99, "rules": [] })", false},
+        {"does not decode", "{ oops", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(base()).removeRecursively();
+        write(at(QStringLiteral("Packs/macos.json")), c.stored);
+        store->prepare();
+        const auto copy = read(at(QStringLiteral("State/replaced-packs/macos.json")));
+        if (c.replaced) {
+            EXPECT_EQ(store->packData(QStringLiteral("macos.json")), current);
+            EXPECT_EQ(copy, c.stored);
+        } else {
+            EXPECT_EQ(store->packData(QStringLiteral("macos.json")), c.stored);
+            EXPECT_FALSE(copy.has_value());
+        }
+    }
+}
+
+TEST_F(StoreTest, AnOutdatedPackStaysWhenItsCopyCannotBeKept) {
+    write(at(QStringLiteral("Packs/macos.json")), oldMacos);
+    write(at(QStringLiteral("State/replaced-packs")), "a file where the folder should be");
+    store->prepare();
+    EXPECT_EQ(store->packData(QStringLiteral("macos.json")), oldMacos);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs.first().contains(QStringLiteral("macos.json"))) << logs.first().toStdString();
+}
+
+TEST_F(StoreTest, AnEarlierReplacedCopyIsNeverOverwritten) {
+    const QByteArray earlier = R"({ "name": "macOS", "version": 1, "rules": [] })";
+    write(at(QStringLiteral("State/replaced-packs/macos.json")), earlier);
+    write(at(QStringLiteral("State/replaced-packs/macos-2.json")), "another earlier copy");
+    write(at(QStringLiteral("Packs/macos.json")), oldMacos);
+    store->prepare();
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/macos.json"))), earlier);
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/macos-2.json"))), QByteArray("another earlier copy"));
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/macos-3.json"))), oldMacos);
+    EXPECT_EQ(store->packData(QStringLiteral("macos.json")), builtInBytes(QStringLiteral("macos.json")));
+}
+
+TEST_F(StoreTest, AnIdenticalReplacedCopyIsNotMadeAgain) {
+    write(at(QStringLiteral("State/replaced-packs/macos.json")), oldMacos);
+    write(at(QStringLiteral("Packs/macos.json")), oldMacos);
+    store->prepare();
+    EXPECT_EQ(entries(at(QStringLiteral("State/replaced-packs"))), QStringList{QStringLiteral("macos.json")});
+    EXPECT_EQ(store->packData(QStringLiteral("macos.json")), builtInBytes(QStringLiteral("macos.json")));
+}
+
+TEST_F(StoreTest, AnUnreadableBuiltInPackFileIsLeftAloneAndLogged) {
+    makeFifo(at(QStringLiteral("Packs/finder.json")));
+    store->prepare();
+    EXPECT_TRUE(isFifo(at(QStringLiteral("Packs/finder.json"))));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs.first().contains(QStringLiteral("finder.json"))) << logs.first().toStdString();
+}
+
+TEST_F(StoreTest, PrepareNeverTouchesAnExistingSettingsFile) {
+    const std::vector<QByteArray> cases = {R"({ "mode": "strict" })", "{ oops", ""};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        write(store->settingsURL(), bytes);
+        store->prepare();
+        EXPECT_EQ(read(store->settingsURL()), bytes);
+    }
+    // A settings file that is there but unreadable is not "missing" either.
+    QFile::remove(store->settingsURL());
+    makeFifo(store->settingsURL());
+    store->prepare();
+    EXPECT_TRUE(isFifo(store->settingsURL()));
+}
+
+TEST_F(StoreTest, LoadSettingsFallsBackToTheFullDefaults) {
+    const std::vector<QByteArray> cases = {R"({ "mode": "strict", "enabled": "yes" })", "{ oops"};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        write(store->settingsURL(), bytes);
+        const Settings loaded = store->loadSettings();
+        EXPECT_EQ(loaded.mode, QStringLiteral("relaxed"));
+        EXPECT_TRUE(loaded.enabled);
+    }
+    write(store->settingsURL(), R"({ "mode": "strict" })");
+    EXPECT_TRUE(store->loadSettings().isStrict());
+}
+
+TEST_F(StoreTest, UpdateSettingsWritesTheWholeValue) {
+    // No file: the defaults with the change, all 22 keys, no Vimium entry.
+    ASSERT_TRUE(store->updateSettings([](Settings& s) { s.onboarded = true; }));
+    QJsonObject written = objectOf(read(store->settingsURL()));
+    EXPECT_EQ(written.size(), 22);
+    EXPECT_TRUE(written.value(QStringLiteral("onboarded")).toBool());
+    EXPECT_TRUE(written.value(QStringLiteral("disabledPacks")).toArray().isEmpty());
+
+    // Missing keys get their defaults, the file's own values stay, unknown keys go.
+    write(store->settingsURL(), R"({ "mode": "strict", "futureKey": 1 })");
+    ASSERT_TRUE(store->saveMode(QStringLiteral("strict")));
+    ASSERT_TRUE(store->updateSettings([](Settings& s) { s.enabled = false; }));
+    written = objectOf(read(store->settingsURL()));
+    EXPECT_EQ(written.size(), 22);
+    EXPECT_EQ(written.value(QStringLiteral("mode")).toString(), QStringLiteral("strict"));
+    EXPECT_FALSE(written.value(QStringLiteral("enabled")).toBool());
+    EXPECT_FALSE(written.contains(QStringLiteral("futureKey")));
+
+    ASSERT_TRUE(store->saveMode(QStringLiteral("relaxed")));
+    EXPECT_FALSE(store->loadSettings().isStrict());
+}
+
+TEST_F(StoreTest, UpdateSettingsNeverOverwritesABrokenSettingsFile) {
+    const std::vector<QByteArray> cases = {"{ oops", R"({ "enabled": "yes" })", "[]", ""};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        logs.clear();
+        write(store->settingsURL(), bytes);
+        bool ran = false;
+        EXPECT_FALSE(store->updateSettings([&](Settings&) { ran = true; }));
+        EXPECT_FALSE(store->saveMode(QStringLiteral("strict")));
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(read(store->settingsURL()), bytes);
+        EXPECT_EQ(logs.size(), 2);
+    }
+}
+
+TEST_F(StoreTest, UpdateSettingsNeverOverwritesAnUnreadableSettingsFile) {
+    makeFifo(store->settingsURL());
+    EXPECT_FALSE(store->updateSettings([](Settings& s) { s.enabled = false; }));
+    EXPECT_TRUE(isFifo(store->settingsURL()));
+    EXPECT_EQ(logs.size(), 1);
+}
+
+// ---------------------------------------------------------------- state files
+
+class StateFileTest : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        store->setClock([this] { return now; });
+    }
+    QString broken(const QString& name) const { return at(QStringLiteral("State/broken/") + name); }
+    QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+};
+
+TEST_F(StateFileTest, AMissingStateFileIsQuietlyAbsent) {
+    EXPECT_FALSE(store->loadStats().has_value());
+    EXPECT_FALSE(store->loadOverrides().has_value());
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("State/broken"))));
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(StateFileTest, StateFilesRoundTrip) {
+    Stats stats;
+    stats.shown.insert(QStringLiteral("rule|macOS|⌘ W|Close"), 3);
+    stats.muted.insert(QStringLiteral("menu|x"));
+    ASSERT_TRUE(store->save(stats));
+    const auto loaded = store->loadStats();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->shown, stats.shown);
+    EXPECT_EQ(loaded->muted, stats.muted);
+
+    PackOverrides overrides;
+    overrides.packs.insert(QStringLiteral("a.json"), PackOverride{{QStringLiteral("x")}, {}, {}});
+    ASSERT_TRUE(store->save(overrides));
+    EXPECT_EQ(store->loadOverrides(), overrides);
+}
+
+TEST_F(StateFileTest, ABrokenStateFileIsCopiedIntoStateBroken) {
+    struct Case {
+        QString relative;  // under the base folder
+        QString copy;
+        std::function<bool()> load;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("State/stats.json"), QStringLiteral("stats-20260304-050607.json"),
+         [&] { return store->loadStats().has_value(); }},
+        {QStringLiteral("State/savings.json"), QStringLiteral("savings-20260304-050607.json"),
+         [&] { return store->loadSavings().has_value(); }},
+        {QStringLiteral("overrides.json"), QStringLiteral("overrides-20260304-050607.json"),
+         [&] { return store->loadOverrides().has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative.toStdString());
+        logs.clear();
+        write(at(c.relative), "{");
+        EXPECT_FALSE(c.load());
+        EXPECT_EQ(read(broken(c.copy)), QByteArray("{"));
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(logs.first(), QStringLiteral("Tipwell: ") + QFileInfo(c.relative).fileName() +
+                                    QStringLiteral(" is unreadable, kept a copy as broken/") + c.copy);
+        EXPECT_EQ(read(at(c.relative)), QByteArray("{"));  // stays until the next save
+    }
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("State/overrides-20260304-050607.json"))));
+}
+
+TEST_F(StateFileTest, TheSameBrokenBytesAreCopiedOnlyOnce) {
+    write(at(QStringLiteral("overrides.json")), R"({"packs": {"a.json": {"off": []}}})");
+    for (int reload = 0; reload < 3; ++reload) {
+        now = now.addSecs(3600 * reload);
+        EXPECT_FALSE(store->loadOverrides().has_value());
+    }
+    EXPECT_EQ(entries(at(QStringLiteral("State/broken"))), QStringList{QStringLiteral("overrides-20260304-050607.json")});
+    for (const QString& line : logs) {
+        EXPECT_EQ(line, QStringLiteral("Tipwell: overrides.json is unreadable, kept a copy as broken/overrides-20260304-050607.json"));
+    }
+    // A copy was kept, so the user's next edit may replace the file.
+    PackOverrides edit;
+    edit.edit(QStringLiteral("b.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("y")); });
+    EXPECT_TRUE(store->save(edit));
+    EXPECT_EQ(store->loadOverrides(), edit);
+}
+
+TEST_F(StateFileTest, AFileWithoutAKeptCopyIsNeverOverwritten) {
+    write(broken(QStringLiteral("stats-20260304-050607.json")), "older, different bytes");
+    write(at(QStringLiteral("State/stats.json")), "{");
+    EXPECT_FALSE(store->loadStats().has_value());
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs.first(), QStringLiteral("Tipwell: stats.json is unreadable, could not keep a copy"));
+
+    Stats fresh;
+    fresh.shownToday = 1;
+    EXPECT_FALSE(store->save(fresh));
+    EXPECT_FALSE(store->save(fresh));
+    EXPECT_EQ(read(at(QStringLiteral("State/stats.json"))), QByteArray("{"));
+    EXPECT_EQ(read(broken(QStringLiteral("stats-20260304-050607.json"))), QByteArray("older, different bytes"));
+    EXPECT_EQ(logs.size(), 2);  // one refusal line for the whole run
+
+    // Another state file is not affected.
+    EXPECT_TRUE(store->save(Savings()));
+}
+
+TEST_F(StateFileTest, AnUnreadableStateFileIsNeverOverwritten) {
+    makeFifo(at(QStringLiteral("State/savings.json")));
+    EXPECT_FALSE(store->loadSavings().has_value());
+    EXPECT_EQ(logs.value(0), QStringLiteral("Tipwell: savings.json is unreadable, could not keep a copy"));
+    EXPECT_FALSE(store->save(Savings()));
+    EXPECT_TRUE(isFifo(at(QStringLiteral("State/savings.json"))));
+}
+
+TEST_F(StateFileTest, ARepairedFileMayBeSavedAgain) {
+    write(broken(QStringLiteral("stats-20260304-050607.json")), "older, different bytes");
+    write(at(QStringLiteral("State/stats.json")), "{");
+    EXPECT_FALSE(store->loadStats().has_value());
+    write(at(QStringLiteral("State/stats.json")), "{}");  // the user fixed it by hand
+    EXPECT_TRUE(store->loadStats().has_value());
+    EXPECT_TRUE(store->save(Stats()));
+}
+
+TEST_F(StateFileTest, WritersRecreateAFolderRemovedWhileRunning) {
+    store->prepare();
+    ASSERT_TRUE(QDir(store->stateDir()).removeRecursively());
+    Stats stats;
+    stats.shownToday = 4;
+    EXPECT_TRUE(store->save(stats));
+    EXPECT_TRUE(store->save(Savings()));
+    ASSERT_TRUE(store->loadStats().has_value());
+    EXPECT_EQ(store->loadStats()->shownToday, 4);
+
+    ASSERT_TRUE(QDir(base()).removeRecursively());
+    EXPECT_TRUE(store->save(PackOverrides()));
+    EXPECT_TRUE(store->updateSettings([](Settings& s) { s.mode = QStringLiteral("strict"); }));
+    EXPECT_TRUE(store->loadSettings().isStrict());
+}
+
+}  // namespace
+}  // namespace tipwell::testing
