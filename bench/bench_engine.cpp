@@ -39,7 +39,7 @@ struct Warm {
     fake::VirtualTime time;
     fake::FakeClock clock{time};
     QList<RunningApplication> apps;
-    RunningAppsCache running{clock, [this] { return apps; }};
+    RunningApps running{clock, [this] { return apps; }};
     HintSearch search{clock, running};
 
     Warm() {

@@ -21,42 +21,11 @@ constexpr double titleStrip = 28.0;
 
 }  // namespace
 
-bool RunningApps::isRunning(const QString& bundleId) {
-    const Platform& p = Platform::current();
-    std::lock_guard guard(lock_);
-    const double now = p.clock->uptime();
-    if (!stamp_ || now - *stamp_ > maxAge) {
-        QSet<QString> ids;
-        for (const RunningApplication& app : p.workspace->runningApplications())
-            if (app.bundleId) ids.insert(*app.bundleId);
-        ids_ = std::move(ids);
-        stamp_ = now;
-    }
-    return ids_.contains(bundleId);
-}
+const QSet<QString>& Engine::buttonRoles() { return HintSearch::buttonRoles(); }
 
-const QSet<QString>& Engine::buttonRoles() {
-    static const QSet<QString> roles{QStringLiteral("AXButton"), QStringLiteral("AXMenuButton"),
-                                     QStringLiteral("AXCheckBox"), QStringLiteral("AXRadioButton")};
-    return roles;
-}
+const QSet<QString>& Engine::clickableRoles() { return HintSearch::clickableRoles(); }
 
-const QSet<QString>& Engine::clickableRoles() {
-    static const QSet<QString> roles = [] {
-        QSet<QString> r = buttonRoles();
-        r << QStringLiteral("AXPopUpButton") << QStringLiteral("AXLink") << QStringLiteral("AXDisclosureTriangle");
-        return r;
-    }();
-    return roles;
-}
-
-const QSet<QString>& Engine::contentRoles() {
-    static const QSet<QString> roles{QStringLiteral("AXStaticText"), QStringLiteral("AXTextArea"),
-                                     QStringLiteral("AXTextField"),  QStringLiteral("AXWebArea"),
-                                     QStringLiteral("AXScrollArea"), QStringLiteral("AXWindow"),
-                                     QStringLiteral("AXHeading"),    QStringLiteral("AXMenuItem")};
-    return roles;
-}
+const QSet<QString>& Engine::contentRoles() { return HintSearch::contentRoles(); }
 
 const QSet<QString>& Engine::titleBarRoles() {
     static const QSet<QString> roles{QStringLiteral("AXWindow"), QStringLiteral("AXStaticText"),
@@ -71,8 +40,11 @@ const QSet<QString>& Engine::windowButtons() {
     return subroles;
 }
 
-Engine::Engine()
-    : aerospace_(*Platform::current().processes, *Platform::current().clock),
+Engine::Engine() : Engine(OutsideSources::live(Platform::current())) {}
+
+Engine::Engine(OutsideSources sources)
+    : running_(*Platform::current().clock, sources.runningApplications),
+      search_(*Platform::current().clock, running_, std::move(sources)),
       main_(*Platform::current().mainThread),
       focusQueue_(Platform::current().queues->makeQueue(focusQueueLabel, QualityOfService::utility)),
       queue_(Platform::current().queues->makeQueue(queueLabel, QualityOfService::userInitiated)) {}
@@ -86,25 +58,31 @@ Engine::~Engine() {
 void Engine::configure(const Settings& settings, const QList<Pack>& packs) {
     queue_->async([this, settings, packs] {
         settings_ = settings;
-        packs_ = packs;
+        search_.configure(settings, packs);
     });
 }
 
+void Engine::setSources(OutsideSources sources) {
+    running_.setSource(sources.runningApplications);
+    queue_->async([this, sources = std::move(sources)]() mutable { search_.setSources(std::move(sources)); });
+}
+
 std::optional<Hint> Engine::evaluate(const ElementInfo& info, MouseAction action, std::optional<MouseAction> focus) {
-    // The evaluation order (site packs, application packs, menus and dialog
-    // buttons, global packs, focus rules, label, menu search and Neru hints)
-    // is added here; until then no click yields a hint.
-    return std::nullopt;
+    // Rule resolution reads the Dock press's workspaces for this evaluation.
+    search_.dockWorkspaces = dockWorkspaces_;
+    std::optional<Hint> hint = search_.evaluate(info, action, focus);
+    search_.dockWorkspaces.reset();
+    return hint;
 }
 
 std::optional<Hint> Engine::evaluateText(const ElementInfo& info) {
-    // The text-field evaluation order is added here; until then no hint.
-    return std::nullopt;
+    search_.dockWorkspaces = dockWorkspaces_;
+    std::optional<Hint> hint = search_.evaluateText(info);
+    search_.dockWorkspaces.reset();
+    return hint;
 }
 
-void Engine::preloadMenu(qint32 pid) {
-    // The application menu reader fills the menu cache here.
-}
+void Engine::preloadMenu(qint32 pid) { search_.menu(pid); }
 
 void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point) {
     main_.async([handler = onResult, hint, info, action, point] {
@@ -120,7 +98,10 @@ void Engine::mouseDown(QPointF at) {
 
     const QString role = AX::role(*element);
     if (role == QLatin1String("AXDockItem") && running_.isRunning(QStringLiteral("bobko.aerospace")))
-        queue_->async([this] { dockWorkspaces_ = aerospace_.workspaces(); });
+        queue_->async([this] {
+            const OutsideSources& sources = search_.sources();
+            dockWorkspaces_ = sources.aerospaceWorkspaces ? sources.aerospaceWorkspaces() : QHash<QString, QString>();
+        });
 
     const std::optional<AXElement> window = AX::window(*element);
     if (!window) {

@@ -1,10 +1,14 @@
 #pragma once
-// The engine: turns one classified click into at most one hint. This file
-// holds its input side: the press and release classification, the focus
-// bookkeeping and the hand-off to evaluation on the engine queue. Results
-// reach the coordinator on the main thread.
+// The engine: turns one classified click into at most one hint. Its input
+// side classifies presses and releases, keeps the focus bookkeeping and hands
+// each gesture to evaluation on the engine queue; the evaluation itself (the
+// fixed order of packs, menus, dialog buttons, tooltips, focus rules and
+// Neru) is the HintSearch the engine owns. Results reach the coordinator on
+// the main thread.
 
-#include "engine/AeroSpace.h"
+#include "engine/HintSearch.h"
+#include "engine/OutsideSources.h"
+#include "engine/RunningApps.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
 #include "model/Settings.h"
@@ -19,23 +23,9 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tipwell {
-
-// The bundle ids of the running applications, refreshed at most every 3
-// seconds (monotonic). Callable from any thread.
-class RunningApps {
-public:
-    static constexpr double maxAge = 3.0;
-    bool isRunning(const QString& bundleId);
-
-private:
-    std::mutex lock_;
-    QSet<QString> ids_;
-    std::optional<double> stamp_;
-};
 
 class Engine {
 public:
@@ -52,8 +42,11 @@ public:
     static const QSet<QString>& titleBarRoles();
     static const QSet<QString>& windowButtons();
 
-    // Queues and services from the installed platform.
+    // Queues and services from the installed platform; the outside sources
+    // are the live ones over it (OutsideSources::live).
     Engine();
+    // The given outside sources instead (a default-made set answers nothing).
+    explicit Engine(OutsideSources sources);
     virtual ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -65,6 +58,9 @@ public:
     // Installs new settings and packs; returns at once, applies on the engine
     // queue behind the evaluations already queued.
     void configure(const Settings& settings, const QList<Pack>& packs);
+    // Replaces the outside sources; applies on the engine queue like a
+    // configuration and drops the cached menus.
+    void setSources(OutsideSources sources);
 
     // The event tap's thread.
     void mouseDown(QPointF at);
@@ -78,6 +74,27 @@ public:
     SerialQueue& queue() { return *queue_; }
     SerialQueue& focusQueue() { return *focusQueue_; }
 
+    // A plain-key hint after a click that switched windows, with how to get
+    // back to that window first (pure).
+    static Hint reachFirst(const Hint& hint, std::optional<MouseAction> focus, bool aerospace) {
+        return HintSearch::reachFirst(hint, focus, aerospace);
+    }
+    // The stable hint key of a Neru hint (pure).
+    static QString neruKey(const QString& bundle, const QString& title) { return HintSearch::neruKey(bundle, title); }
+
+    // Engine queue only: rule resolution and its helpers.
+    std::optional<Hint> firstMatch(const QList<Pack>& packs, const ElementInfo& info, MouseAction action, bool web) {
+        return search_.firstMatch(packs, info, action, web);
+    }
+    std::optional<QString> liveKeys(const QString& name, const HintSearch::Variables& variables,
+                                    const QString& defaultKeys) {
+        return search_.liveKeys(name, variables, defaultKeys);
+    }
+    bool aerospaceReach(std::optional<MouseAction> focus) { return search_.aerospaceReach(focus); }
+    std::optional<Hint> neruHint(const ElementInfo& info, const QString& bundle, const QString& title) {
+        return search_.neruHint(info, bundle, title);
+    }
+
 protected:
     // Evaluation of a click (engine queue).
     virtual std::optional<Hint> evaluate(const ElementInfo& info, MouseAction action,
@@ -90,7 +107,6 @@ protected:
 
     // Engine-queue state.
     Settings settings_;
-    QList<Pack> packs_;
     std::optional<QHash<QString, QString>> dockWorkspaces_;
 
 private:
@@ -113,7 +129,8 @@ private:
     bool refreshPending_ = false;
 
     RunningApps running_;
-    AeroSpace::Reader aerospace_;
+    // Engine queue only.
+    HintSearch search_;
     MainThreadScheduler& main_;
     // Last, so that they stop before the state their work touches goes.
     std::unique_ptr<SerialQueue> focusQueue_;

@@ -76,7 +76,7 @@ const QSet<QString>& HintSearch::contentRoles() {
     return roles;
 }
 
-HintSearch::HintSearch(Clock& clock, RunningAppsCache& running, OutsideSources sources)
+HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources sources)
     : running_(running),
       sources_(std::move(sources)),
       menus_(clock, [this](qint32 pid) { return sources_.menus ? sources_.menus(pid) : MenuRead{}; }) {}
@@ -340,7 +340,11 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
             return builtIn(info, QStringLiteral("Esc"), title ? *title : QStringLiteral("Cancel"), std::nullopt,
                            QStringLiteral("cancel|") + bundle);
         }
-        if (title && buttonRoles().contains(info.role)) {
+        // A web page's own buttons are not the browser's commands: a page's
+        // Back button must not be sent to the browser's History ⌘[.
+        static const QString webArea = QStringLiteral("AXWebArea");
+        const bool inPage = info.webArea || info.ancestorRoles.contains(webArea);
+        if (title && !inPage && buttonRoles().contains(info.role)) {
             const std::optional<std::optional<Shortcut>> item = menus_.menuItem(*title, info.pid);
             if (item && *item) {
                 return builtIn(info, (*item)->compact(), *title, *item,

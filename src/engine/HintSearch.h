@@ -3,7 +3,7 @@
 // fixed order in which packs, menus, dialog buttons, tooltips, focus rules
 // and Neru are asked, rule resolution with variables and live keys, and the
 // hint keys. Everything here lives on the engine queue ("Tipwell.engine"),
-// so nothing here locks, except the shared RunningAppsCache.
+// so nothing here locks, except the shared RunningApps.
 
 #include "engine/MenuReader.h"
 #include "engine/OutsideSources.h"
@@ -21,7 +21,7 @@
 namespace tipwell {
 
 class Clock;
-class RunningAppsCache;
+class RunningApps;
 
 class HintSearch {
 public:
@@ -41,7 +41,7 @@ public:
 
     static inline const QString aerospaceId = QStringLiteral("bobko.aerospace");
 
-    HintSearch(Clock& clock, RunningAppsCache& running, OutsideSources sources = {});
+    HintSearch(Clock& clock, RunningApps& running, OutsideSources sources = {});
 
     // Replaces the outside sources; cached menus are dropped.
     void setSources(OutsideSources sources);
@@ -102,7 +102,7 @@ private:
     QHash<QString, QList<Pack>> appPacks_;
     QList<Pack> globalPacks_;
     QList<Pack> sitePacks_;
-    RunningAppsCache& running_;
+    RunningApps& running_;
     OutsideSources sources_;
     MenuCache menus_;
 };

@@ -1,24 +1,29 @@
 #include "engine/RunningApps.h"
 
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 
 namespace tipwell {
 
-RunningAppsCache::RunningAppsCache(Clock& clock, Source source) : clock_(clock), source_(std::move(source)) {}
+RunningApps::RunningApps()
+    : RunningApps(*Platform::current().clock,
+                  [workspace = Platform::current().workspace] { return workspace->runningApplications(); }) {}
 
-void RunningAppsCache::setSource(Source source) {
+RunningApps::RunningApps(Clock& clock, Source source) : clock_(clock), source_(std::move(source)) {}
+
+void RunningApps::setSource(Source source) {
     std::lock_guard guard(lock_);
     source_ = std::move(source);
     fresh_ = false;
     ++generation_;
 }
 
-bool RunningAppsCache::isRunning(const QString& bundleId) {
+bool RunningApps::isRunning(const QString& bundleId) {
     Source source;
     quint64 generation = 0;
     {
         std::lock_guard guard(lock_);
-        if (fresh_ && clock_.uptime() - stamp_ <= refreshSeconds) return ids_.contains(bundleId);
+        if (fresh_ && clock_.uptime() - stamp_ <= maxAge) return ids_.contains(bundleId);
         source = source_;
         generation = generation_;
     }

@@ -16,17 +16,19 @@ namespace tipwell {
 
 class Clock;
 
-class RunningAppsCache {
+class RunningApps {
 public:
     using Source = std::function<QList<RunningApplication>()>;
 
-    static constexpr double refreshSeconds = 3.0;
+    static constexpr double maxAge = 3.0;
 
+    // The installed platform's clock and workspace.
+    RunningApps();
     // `source` lists the running applications; an empty one answers none.
-    RunningAppsCache(Clock& clock, Source source = {});
+    RunningApps(Clock& clock, Source source = {});
 
     // Whether an application with this bundle id runs, from a set at most
-    // refreshSeconds old (read anew on the first question after that).
+    // maxAge seconds old (read anew on the first question after that).
     bool isRunning(const QString& bundleId);
 
     // Replaces the source; the next question reads from it.

@@ -78,7 +78,7 @@ protected:
     fake::VirtualTime time;
     fake::FakeClock clock{time};
     QList<RunningApplication> apps;
-    RunningAppsCache running{clock, [this] { return apps; }};
+    RunningApps running{clock, [this] { return apps; }};
     HintSearch search{clock, running};
     Settings settings;
 

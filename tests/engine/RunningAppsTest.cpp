@@ -32,7 +32,7 @@ protected:
     fake::FakeClock clock{time};
     QList<RunningApplication> apps = {app(1, QStringLiteral("com.example.A")), app(2, std::nullopt)};
     int lists = 0;
-    RunningAppsCache running;
+    RunningApps running;
 };
 
 }  // namespace
@@ -64,11 +64,11 @@ TEST_F(RunningAppsTest, ANewSourceIsAskedAtOnce) {
     EXPECT_FALSE(running.isRunning(QStringLiteral("com.example.C")));
 }
 
-TEST(RunningAppsCache, ManyThreadsMayAskAtOnce) {
+TEST(RunningApps, ManyThreadsMayAskAtOnce) {
     fake::VirtualTime time;
     fake::FakeClock clock{time};
     std::atomic<int> lists{0};
-    RunningAppsCache running(clock, [&] {
+    RunningApps running(clock, [&] {
         ++lists;
         return QList<RunningApplication>{app(1, QStringLiteral("com.example.A"))};
     });

@@ -182,6 +182,17 @@ DesktopSession::~DesktopSession() {
     processes_.clear();
 }
 
+bool DesktopSession::setAccessibilityEnabled(bool enabled) {
+    QProcess p;
+    p.setProcessEnvironment(environment_);
+    p.start(findProgram(QStringLiteral("dbus-send")),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+             QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+             QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+             enabled ? QStringLiteral("variant:boolean:true") : QStringLiteral("variant:boolean:false")});
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 bool DesktopSession::xdotool(const QStringList& arguments) {
     QProcess p;
     p.setProcessEnvironment(environment_);
@@ -209,7 +220,7 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot) {
         },
         15s, 0ms);
     static const QRegularExpression ready(
-        QStringLiteral("^READY (\\d+) save=(\\S+) name=(\\S+) password=(\\S+)"));
+        QStringLiteral("^READY (\\d+) save=(\\S+) name=(\\S+) password=(\\S+) toolbar=(\\S+)"));
     const auto match = ready.match(QString::fromUtf8(line).trimmed());
     if (!match.hasMatch()) {
         *whyNot = QStringLiteral("the test application did not come up: ") +
@@ -222,13 +233,15 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot) {
     const auto save = parseRect(match.captured(2));
     const auto name = parseRect(match.captured(3));
     const auto password = parseRect(match.captured(4));
-    if (!save || !name || !password) {
+    const auto toolbar = parseRect(match.captured(5));
+    if (!save || !name || !password || !toolbar) {
         *whyNot = QStringLiteral("unreadable geometry from the test application");
         return std::nullopt;
     }
     result.save = *save;
     result.name = *name;
     result.password = *password;
+    result.toolbarButton = *toolbar;
     return result;
 }
 

@@ -28,7 +28,7 @@ bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds dea
 struct TestApp {
     qint64 pid = 0;
     quint64 windowId = 0;
-    QRect save, name, password;  // global geometry of the widgets
+    QRect save, name, password, toolbarButton;  // global geometry of the widgets
 };
 
 class DesktopSession {
@@ -41,6 +41,10 @@ public:
 
     QByteArray display() const { return display_; }
     const QProcessEnvironment& environment() const { return environment_; }
+
+    // Switches the desktop's accessibility flag (what an assistive
+    // technology or the desktop's settings do); false on failure.
+    bool setAccessibilityEnabled(bool enabled);
 
     // Runs xdotool with the arguments and waits for it; false on failure.
     bool xdotool(const QStringList& arguments);

@@ -23,7 +23,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <mutex>
 #include <thread>
@@ -157,6 +160,15 @@ protected:
     static inline std::vector<InputEvent> events_;
 };
 
+TEST_F(LinuxDesktop, TrustIsTheDesktopsAccessibilitySwitchedOn) {
+    // With the desktop's accessibility off, asking switches it on, as an
+    // assistive technology does.
+    ASSERT_TRUE(session_->setAccessibilityEnabled(false));
+    EXPECT_FALSE(backend_->accessibility().isProcessTrusted(false));
+    EXPECT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    EXPECT_TRUE(backend_->accessibility().isProcessTrusted(false));
+}
+
 TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
     // Asking for trust switches the desktop's accessibility on, so that the
     // toolkit publishes the application's tree.
@@ -209,9 +221,85 @@ TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
     // The menu bar's own titles are no commands.
     EXPECT_FALSE(menus.shortcuts.contains(QStringLiteral("file")));
 
+    // The toolbar's buttons sit in a toolbar.
+    const QPointF tool(app.toolbarButton.center());
+    const auto toolButton = AX::element(tool);
+    ASSERT_TRUE(toolButton);
+    const ElementInfo toolInfo = AX::read(AX::actionable(*toolButton, tool));
+    EXPECT_EQ(toolInfo.title, QStringLiteral("Open"));
+    ASSERT_FALSE(toolInfo.ancestorRoles.isEmpty());
+    EXPECT_EQ(toolInfo.ancestorRoles.first(), QStringLiteral("AXToolbar"));
+
     // A second quick click at the same place counts two.
     ASSERT_TRUE(click(center, 2));
     EXPECT_TRUE(waitForEvent([](const InputEvent& e) { return e.type == EventType::leftMouseUp && e.clickState == 2; }));
+}
+
+TEST_F(LinuxDesktop, ReadsFromManyThreadsAtOnceAgree) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+    const QPointF center(app.save.center());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto e = AX::element(center);
+            return e && AX::role(*e) == QLatin1String("AXButton");
+        },
+        10s, 50ms));
+
+    // The event tap, the engine and the main thread all read at once.
+    std::atomic<int> good{0}, total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 15; ++i) {
+                ++total;
+                auto e = AX::element(center);
+                if (!e) continue;
+                const ElementInfo info = AX::read(*e);
+                if (info.role == QLatin1String("AXButton") && info.title == QStringLiteral("Save") &&
+                    info.pid == app.pid)
+                    ++good;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good.load(), total.load());
+}
+
+TEST_F(LinuxDesktop, AnApplicationThatDoesNotAnswerCostsNoMoreThanTheTimeout) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+    const QPointF center(app.save.center());
+    std::optional<AXElement> button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            button = AX::element(center);
+            return button && AX::role(*button) == QLatin1String("AXButton");
+        },
+        10s, 50ms));
+
+    Accessibility& access = backend_->accessibility();
+    ASSERT_EQ(access.setMessagingTimeout(*button, 0.2), AXError::success);
+    ::kill(static_cast<pid_t>(app.pid), SIGSTOP);
+    AXValue value;
+    const auto started = std::chrono::steady_clock::now();
+    const AXError error = access.copyAttributeValue(*button, QStringLiteral("AXTitle"), value);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::kill(static_cast<pid_t>(app.pid), SIGCONT);
+    EXPECT_EQ(error, AXError::cannotComplete);
+    EXPECT_TRUE(value.isEmpty());
+    EXPECT_LT(took, 1500ms);
+
+    // Once it answers again, so do the reads.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            AXValue title;
+            return access.copyAttributeValue(*button, QStringLiteral("AXTitle"), title) == AXError::success &&
+                   title.string() && *title.string() == QStringLiteral("Save");
+        },
+        5s, 50ms));
 }
 
 TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {
@@ -251,6 +339,23 @@ TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {
     ASSERT_TRUE(session_->xdotool({"key", "y"}));
     ASSERT_TRUE(waitForKey(16));  // y, typed after x, has arrived
     for (const InputEvent& e : events()) EXPECT_FALSE(e.type == EventType::keyDown && e.keyCode == 7) << "x leaked";
+
+    // Another application's window becoming active ends the privacy even
+    // without a focus event (the one before may have quit).
+    ASSERT_TRUE(click(app.password.center()));
+    ASSERT_TRUE(waitUntil([&] { return backend_->accessibility().secureFocus(); }, 10s));
+    Display* wm = XOpenDisplay(session_->display().constData());
+    ASSERT_TRUE(wm);
+    const Window other = XCreateSimpleWindow(wm, DefaultRootWindow(wm), 900, 500, 40, 40, 0, 0, 0);
+    const unsigned long ownPid = static_cast<unsigned long>(getpid());
+    XChangeProperty(wm, other, XInternAtom(wm, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&ownPid), 1);
+    XChangeProperty(wm, DefaultRootWindow(wm), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
+    XSync(wm, False);
+    EXPECT_TRUE(waitUntil([&] { return !backend_->accessibility().secureFocus(); }, 5s));
+    XDeleteProperty(wm, DefaultRootWindow(wm), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False));
+    XCloseDisplay(wm);
 }
 
 TEST_F(LinuxDesktop, AGrabbedHotKeyFiresOncePerPress) {

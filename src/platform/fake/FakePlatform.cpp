@@ -147,8 +147,21 @@ FakeAccessibility::FakeAccessibility(VirtualTime& time) : time_(time) {
     systemWide_->debugName = QStringLiteral("system-wide");
 }
 
+FakeAccessibility::~FakeAccessibility() {
+    for (const auto& weak : made_) {
+        if (auto node = weak.lock()) {
+            node->attributes.clear();
+            node->children.clear();
+        }
+    }
+}
+
 std::shared_ptr<FakeNode> FakeAccessibility::makeNode(qint32 pid, const QString& role) {
     auto node = std::make_shared<FakeNode>();
+    {
+        std::lock_guard guard(mutex_);
+        made_.push_back(node);
+    }
     node->pid = pid;
     node->attributes.insert(kRole, role);
     node->debugName = role;
@@ -156,13 +169,16 @@ std::shared_ptr<FakeNode> FakeAccessibility::makeNode(qint32 pid, const QString&
 }
 
 FakeElement FakeAccessibility::applicationNode(qint32 pid) {
-    std::lock_guard guard(mutex_);
-    auto it = applications_.find(pid);
-    if (it == applications_.end()) {
-        auto node = makeNode(pid, QStringLiteral("AXApplication"));
-        node->debugName = QStringLiteral("application %1").arg(pid);
-        it = applications_.insert(pid, node);
+    {
+        std::lock_guard guard(mutex_);
+        if (auto it = applications_.constFind(pid); it != applications_.constEnd()) return {this, *it};
     }
+    auto node = makeNode(pid, QStringLiteral("AXApplication"));
+    node->debugName = QStringLiteral("application %1").arg(pid);
+    std::lock_guard guard(mutex_);
+    // Another thread may have made it meanwhile: the first one stays.
+    auto it = applications_.constFind(pid);
+    if (it == applications_.constEnd()) it = applications_.insert(pid, node);
     return {this, *it};
 }
 

@@ -128,6 +128,8 @@ struct FakeCall {
 class FakeAccessibility final : public Accessibility {
 public:
     explicit FakeAccessibility(VirtualTime& time);
+    // Attributes may hold elements of the same tree: let every node go.
+    ~FakeAccessibility() override;
 
     AXError copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) override;
     AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override;
@@ -177,6 +179,7 @@ private:
     QSet<qint32> unresponsive_;
     double globalTimeout_ = 6.0;   // the platform's long default until set
     std::vector<FakeCall> calls_;
+    std::vector<std::weak_ptr<FakeNode>> made_;
 };
 
 class FakeWindowServer final : public WindowServer {

@@ -76,11 +76,35 @@ QString takeString(gchar* s) {
     return r;
 }
 
+// libatspi gives up on an application that does not answer in time without
+// always saying so (a name then reads as empty). Every request of one task is
+// watched: one that took the whole timeout counts as unanswered, and the task
+// answers cannotComplete. Only the worker thread runs tasks.
+struct Watch {
+    std::chrono::steady_clock::duration limit = std::chrono::milliseconds(150);
+    bool unanswered = false;
+};
+thread_local Watch watch;
+
+template <class F> auto watched(F&& request) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = request();
+    if (std::chrono::steady_clock::now() - started >= watch.limit) watch.unanswered = true;
+    return result;
+}
+
+// Starts watching the requests of one task.
+void startWatch(int ms) {
+    atspi_set_timeout(ms, ms);
+    watch.limit = std::chrono::milliseconds(ms);
+    watch.unanswered = false;
+}
+
 bool processGone(qint32 pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
 
 struct StateSet {
     AtspiStateSet* set;
-    explicit StateSet(AtspiAccessible* obj) : set(atspi_accessible_get_state_set(obj)) {}
+    explicit StateSet(AtspiAccessible* obj) : set(watched([obj] { return atspi_accessible_get_state_set(obj); })) {}
     ~StateSet() {
         if (set) g_object_unref(set);
     }
@@ -189,8 +213,18 @@ struct LinuxAccessibility::State {
         }
     }
 
+    // libatspi keeps names, states and children it has read and updates them
+    // only from events; other programs change them at any time. Only what
+    // never changes for an object is kept: its role and its interfaces.
+    static void readFresh(AtspiAccessible* obj) {
+        constexpr auto kept = static_cast<AtspiCache>(ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES);
+        AtspiApplication* app = ATSPI_OBJECT(obj)->app;
+        if (app && app->cache != kept) atspi_accessible_set_cache_mask(obj, kept);
+    }
+
     AXElement wrap(Owned obj) {
         if (!obj) return {};
+        readFresh(obj.p);
         return AXElement(std::make_shared<AtspiRef>(Kind::object, worker, obj.release(), 0));
     }
 
@@ -249,19 +283,31 @@ struct LinuxAccessibility::State {
             Owned app(atspi_accessible_get_child_at_index(desktop.p, i, nullptr));
             if (!app) continue;
             const qint32 p = pidOf(app.p);
-            if (p > 0 && !apps.count(p)) apps.emplace(p, app.release());
+            if (p > 0 && !apps.count(p)) {
+                readFresh(app.p);
+                apps.emplace(p, app.release());
+            }
         }
         it = apps.find(pid);
         return it == apps.end() ? nullptr : it->second;
     }
 
     AtspiAccessible* target(const AtspiRef& r) {
-        if (r.kind == Kind::object) return r.object;
+        if (r.kind == Kind::object) {
+            readFresh(r.object);
+            return r.object;
+        }
         if (r.kind == Kind::pendingApplication) return appForPid(r.pid);
         return nullptr;
     }
 
-    AtspiRole role(AtspiAccessible* obj, GError** err = nullptr) { return atspi_accessible_get_role(obj, err); }
+    AtspiRole role(AtspiAccessible* obj, GError** err = nullptr) {
+        return watched([&] { return atspi_accessible_get_role(obj, err); });
+    }
+
+    Owned parentOf(AtspiAccessible* obj, GError** err = nullptr) {
+        return Owned(watched([&] { return atspi_accessible_get_parent(obj, err); }));
+    }
 
     AtspiRoles::Mapped mapped(AtspiAccessible* obj, GError** err) {
         const AtspiRole r = role(obj, err);
@@ -277,7 +323,7 @@ struct LinuxAccessibility::State {
             context.editable = states.has(ATSPI_STATE_EDITABLE);
         }
         if (AtspiRoles::dependsOnParent(r)) {
-            Owned parent(atspi_accessible_get_parent(obj, nullptr));
+            Owned parent = parentOf(obj);
             context.parentIsMenuBar = parent && role(parent.p) == ATSPI_ROLE_MENU_BAR;
         }
         return AtspiRoles::map(r, context);
@@ -286,7 +332,7 @@ struct LinuxAccessibility::State {
     std::optional<QRect> extents(AtspiAccessible* obj, GError** err) {
         Iface<AtspiComponent> component(atspi_accessible_get_component_iface(obj));
         if (!component) return std::nullopt;
-        AtspiRect* rect = atspi_component_get_extents(component.p, ATSPI_COORD_TYPE_SCREEN, err);
+        AtspiRect* rect = watched([&] { return atspi_component_get_extents(component.p, ATSPI_COORD_TYPE_SCREEN, err); });
         if (!rect) return std::nullopt;
         const QRect r(rect->x, rect->y, rect->width, rect->height);
         g_free(rect);
@@ -300,7 +346,7 @@ struct LinuxAccessibility::State {
         Owned current = retain(obj);
         for (int step = 0; step < 64 && current; ++step) {
             if (role(current.p) == ATSPI_ROLE_APPLICATION) return {};
-            Owned parent(atspi_accessible_get_parent(current.p, nullptr));
+            Owned parent = parentOf(current.p);
             if (!parent) return {};
             if (role(parent.p) == ATSPI_ROLE_APPLICATION) {
                 GError* err = nullptr;
@@ -315,10 +361,10 @@ struct LinuxAccessibility::State {
 
     std::vector<Owned> children(AtspiAccessible* obj, GError** err, int limit = 5000) {
         std::vector<Owned> result;
-        const int count = atspi_accessible_get_child_count(obj, err);
+        const int count = watched([&] { return atspi_accessible_get_child_count(obj, err); });
         if (err && *err) return result;
-        for (int i = 0; i < count && i < limit; ++i) {
-            Owned child(atspi_accessible_get_child_at_index(obj, i, nullptr));
+        for (int i = 0; i < count && i < limit && !watch.unanswered; ++i) {
+            Owned child(watched([&] { return atspi_accessible_get_child_at_index(obj, i, nullptr); }));
             if (child) result.push_back(std::move(child));
         }
         return result;
@@ -416,7 +462,7 @@ struct LinuxAccessibility::State {
         switch (attr) {
         case Attr::role: return {AXError::success, AXValue(QStringLiteral("AXApplication"))};
         case Attr::title: {
-            QString name = takeString(atspi_accessible_get_name(app, &err));
+            QString name = takeString(watched([&] { return atspi_accessible_get_name(app, &err); }));
             if (err) return {errorFor(err, app), {}};
             return {AXError::success, AXValue(name)};
         }
@@ -483,7 +529,7 @@ struct LinuxAccessibility::State {
             return {AXError::success, AXValue(text)};
         }
         case Attr::title: {
-            QString name = takeString(atspi_accessible_get_name(obj, &err));
+            QString name = takeString(watched([&] { return atspi_accessible_get_name(obj, &err); }));
             if (err) return {errorFor(err, obj), {}};
             return {AXError::success, AXValue(name)};
         }
@@ -492,14 +538,14 @@ struct LinuxAccessibility::State {
             // longer text (the description, read as help).
             return {AXError::noValue, {}};
         case Attr::help: {
-            QString text = takeString(atspi_accessible_get_description(obj, &err));
+            QString text = takeString(watched([&] { return atspi_accessible_get_description(obj, &err); }));
             if (err) return {errorFor(err, obj), {}};
             if (text.isEmpty()) return {AXError::noValue, {}};
             return {AXError::success, AXValue(text)};
         }
         case Attr::value: return readValue(obj, r);
         case Attr::parent: {
-            Owned parent(atspi_accessible_get_parent(obj, &err));
+            Owned parent = parentOf(obj, &err);
             if (err) return {errorFor(err, obj), {}};
             if (!parent) return {AXError::noValue, {}};
             return {AXError::success, AXValue(wrap(std::move(parent)))};
@@ -585,7 +631,7 @@ struct LinuxAccessibility::State {
                 StateSet s(current.p);
                 if (s.has(ATSPI_STATE_EDITABLE)) return {AXError::success, AXValue(wrap(std::move(current)))};
                 if (cr == ATSPI_ROLE_DOCUMENT_WEB) break;
-                current = Owned(atspi_accessible_get_parent(current.p, nullptr));
+                current = parentOf(current.p);
             }
             return {AXError::noValue, {}};
         }
@@ -611,7 +657,7 @@ struct LinuxAccessibility::State {
             return {AXError::success, AXValue(current)};
         }
         if (r == ATSPI_ROLE_LABEL || r == ATSPI_ROLE_STATIC) {
-            QString name = takeString(atspi_accessible_get_name(obj, &err));
+            QString name = takeString(watched([&] { return atspi_accessible_get_name(obj, &err); }));
             if (err) return {errorFor(err, obj), {}};
             return {AXError::success, AXValue(name)};
         }
@@ -647,7 +693,7 @@ struct LinuxAccessibility::State {
         const int n = atspi_action_get_n_actions(action.p, nullptr);
         for (int i = 0; i < n && i < 8; ++i) {
             GError* err = nullptr;
-            const QString binding = takeString(atspi_action_get_key_binding(action.p, i, &err));
+            const QString binding = takeString(watched([&] { return atspi_action_get_key_binding(action.p, i, &err); }));
             if (err) {
                 g_error_free(err);
                 continue;
@@ -686,8 +732,10 @@ struct LinuxAccessibility::State {
             Iface<AtspiComponent> component(atspi_accessible_get_component_iface(current.p));
             if (!component) break;
             GError* err = nullptr;
-            Owned child(atspi_component_get_accessible_at_point(component.p, point.x(), point.y(),
-                                                                ATSPI_COORD_TYPE_SCREEN, &err));
+            Owned child(watched([&] {
+                return atspi_component_get_accessible_at_point(component.p, point.x(), point.y(),
+                                                               ATSPI_COORD_TYPE_SCREEN, &err);
+            }));
             if (err) g_error_free(err);
             if (!child || child.p == current.p) break;
             current = std::move(child);
@@ -804,12 +852,18 @@ AXError LinuxAccessibility::copyAttributeValue(const AXElement& element, const Q
     const int ms = milliseconds(seconds);
     auto result = worker_->call<Result>(
         [state = state_, element, attr, ms]() -> Result {
-            atspi_set_timeout(ms, ms);
+            startWatch(ms);
             const auto* ref = element.as<AtspiRef>();
-            if (ref->kind == Kind::systemWide) return state->readSystemWide(attr);
-            AtspiAccessible* obj = state->target(*ref);
-            if (!obj) return {AXError::cannotComplete, {}};
-            return state->read(obj, attr, ref->kind == Kind::object ? &ref->role : nullptr);
+            Result result;
+            if (ref->kind == Kind::systemWide) {
+                result = state->readSystemWide(attr);
+            } else if (AtspiAccessible* obj = state->target(*ref)) {
+                result = state->read(obj, attr, ref->kind == Kind::object ? &ref->role : nullptr);
+            } else {
+                result = {AXError::cannotComplete, {}};
+            }
+            if (watch.unanswered) return {AXError::cannotComplete, {}};
+            return result;
         },
         std::chrono::milliseconds(4 * ms + 250));
     if (!result) return AXError::cannotComplete;
@@ -831,7 +885,7 @@ AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QS
     const int ms = milliseconds(seconds);
     auto result = worker_->call<AXError>(
         [state = state_, element, ms]() -> AXError {
-            atspi_set_timeout(ms, ms);
+            startWatch(ms);
             AtspiAccessible* obj = state->target(*element.as<AtspiRef>());
             if (!obj) return AXError::cannotComplete;
             Iface<AtspiComponent> component(atspi_accessible_get_component_iface(obj));
@@ -856,32 +910,37 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
     const QPoint point(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     auto result = worker_->call<std::pair<AXError, AXElement>>(
         [state = state_, root, point, ms]() -> std::pair<AXError, AXElement> {
-            atspi_set_timeout(ms, ms);
-            const auto* ref = root.as<AtspiRef>();
-            AtspiAccessible* app = nullptr;
-            qint32 pid = 0;
-            if (ref->kind == Kind::systemWide) {
-                const auto p = state->windows.pidAt ? state->windows.pidAt(QPointF(point)) : std::nullopt;
-                if (!p) return {AXError::noValue, {}};
-                pid = *p;
-                app = state->appForPid(pid);
-                if (!app) return {AXError::noValue, {}};
-            } else {
-                AtspiAccessible* obj = state->target(*ref);
-                if (!obj) return {AXError::cannotComplete, {}};
-                GError* err = nullptr;
-                const AtspiRole role = state->role(obj, &err);
-                if (err) return {state->errorFor(err, obj), {}};
-                if (role != ATSPI_ROLE_APPLICATION) {
-                    Owned found = state->descend(retain(obj), point);
-                    return {AXError::success, state->wrap(std::move(found))};
+            startWatch(ms);
+            using Found = std::pair<AXError, AXElement>;
+            const Found found = [&]() -> Found {
+                const auto* ref = root.as<AtspiRef>();
+                AtspiAccessible* app = nullptr;
+                qint32 pid = 0;
+                if (ref->kind == Kind::systemWide) {
+                    const auto p = state->windows.pidAt ? state->windows.pidAt(QPointF(point)) : std::nullopt;
+                    if (!p) return {AXError::noValue, {}};
+                    pid = *p;
+                    app = state->appForPid(pid);
+                    if (!app) return {AXError::noValue, {}};
+                } else {
+                    AtspiAccessible* obj = state->target(*ref);
+                    if (!obj) return {AXError::cannotComplete, {}};
+                    GError* err = nullptr;
+                    const AtspiRole role = state->role(obj, &err);
+                    if (err) return {state->errorFor(err, obj), {}};
+                    if (role != ATSPI_ROLE_APPLICATION) {
+                        Owned found = state->descend(retain(obj), point);
+                        return {AXError::success, state->wrap(std::move(found))};
+                    }
+                    app = obj;
+                    pid = state->pidOf(app);
                 }
-                app = obj;
-                pid = state->pidOf(app);
-            }
-            Owned window = state->windowAt(app, pid, point);
-            if (!window) return {AXError::noValue, {}};
-            return {AXError::success, state->wrap(state->descend(std::move(window), point))};
+                Owned window = state->windowAt(app, pid, point);
+                if (!window) return {AXError::noValue, {}};
+                return {AXError::success, state->wrap(state->descend(std::move(window), point))};
+            }();
+            if (watch.unanswered) return {AXError::cannotComplete, {}};
+            return found;
         },
         std::chrono::milliseconds(8 * ms + 250));
     if (!result) return AXError::cannotComplete;
@@ -896,7 +955,7 @@ AXElement LinuxAccessibility::application(qint32 pid) {
     const int ms = milliseconds(globalTimeout_.load());
     auto found = worker_->call<AXElement>(
         [state = state_, pid, ms]() -> AXElement {
-            atspi_set_timeout(ms, ms);
+            startWatch(ms);
             AtspiAccessible* app = state->appForPid(pid);
             return app ? state->wrap(retain(app)) : AXElement();
         },
@@ -907,6 +966,22 @@ AXElement LinuxAccessibility::application(qint32 pid) {
 }
 
 AXElement LinuxAccessibility::systemWide() { return systemWide_; }
+
+void LinuxAccessibility::activeApplicationChanged(std::optional<qint32> pid) {
+    if (!worker_->isReady()) {
+        secureFocus_->store(false);
+        return;
+    }
+    worker_->post([state = state_, pid] {
+        if (!state->focused) return;
+        startWatch(150);
+        if (!pid || state->pidOf(state->focused) != *pid) {
+            g_object_unref(state->focused);
+            state->focused = nullptr;
+            state->secure->store(false, std::memory_order_relaxed);
+        }
+    });
+}
 
 AXError LinuxAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
     const auto* r = element.as<AtspiRef>();
@@ -932,7 +1007,7 @@ AXError LinuxAccessibility::pid(const AXElement& element, qint32& out) {
     const int ms = milliseconds(globalTimeout_.load());
     auto result = worker_->call<qint32>(
         [state = state_, element, ms]() -> qint32 {
-            atspi_set_timeout(ms, ms);
+            startWatch(ms);
             return state->pidOf(element.as<AtspiRef>()->object);
         },
         std::chrono::milliseconds(4 * ms + 250));

@@ -47,6 +47,11 @@ public:
     // (read on the event tap's thread).
     bool secureFocus() const { return secureFocus_->load(std::memory_order_relaxed); }
 
+    // Another application's window became active: a password field of the
+    // one before no longer has the keyboard (its application may have quit
+    // without a focus event, or the new one publishes none).
+    void activeApplicationChanged(std::optional<qint32> pid);
+
     struct State;  // lives on the worker
 
 private:

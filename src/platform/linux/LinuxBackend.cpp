@@ -6,9 +6,12 @@
 #include "platform/linux/LinuxKeyboardLayout.h"
 #include "platform/linux/LinuxWindowServer.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/X11EventThread.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XInputEventSource.h"
+
+#include <X11/Xlib.h>
 
 namespace tipwell {
 
@@ -49,6 +52,14 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
     b->workspace_ = std::make_unique<LinuxWorkspace>(*b->windows_, *b->events_, *mainThread);
     b->eventTapSource_ = std::make_unique<XInputEventSource>(displayName);
     LinuxAccessibility* accessibility = b->accessibility_.get();
+    b->windowListener_ = b->events_->addListener([windows, accessibility](X11Connection& c, XEvent& e) {
+        if (e.type == CreateNotify) windows->forget(e.xcreatewindow.window);
+        else if (e.type == DestroyNotify) windows->forget(e.xdestroywindow.window);
+        else if (e.type == ReparentNotify) windows->forget(e.xreparent.window);
+        else if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
+                 e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW"))
+            accessibility->activeApplicationChanged(windows->activePid());
+    });
     b->eventTapSource_->setKeyPrivacy([accessibility] { return accessibility->secureFocus(); });
     b->hotKeys_ = std::make_unique<LinuxHotKeys>(*b->events_, *mainThread);
     b->keyboardLayout_ = std::make_unique<LinuxKeyboardLayout>(*b->events_, *mainThread);
@@ -58,6 +69,7 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
 LinuxBackend::~LinuxBackend() {
     // Users of the event thread go before it; the tap's own thread belongs
     // to whoever runs it and must have been stopped.
+    if (events_) events_->removeListener(windowListener_);
     keyboardLayout_.reset();
     hotKeys_.reset();
     workspace_.reset();

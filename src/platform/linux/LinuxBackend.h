@@ -48,6 +48,7 @@ private:
     std::unique_ptr<MainThreadScheduler> ownMainThread_;
     std::unique_ptr<X11Windows> windows_;
     std::unique_ptr<X11EventThread> events_;
+    int windowListener_ = 0;
     std::shared_ptr<AtspiWorker> worker_;
     std::unique_ptr<LinuxAccessibility> accessibility_;
     std::unique_ptr<LinuxWindowServer> windowServer_;

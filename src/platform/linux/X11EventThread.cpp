@@ -27,7 +27,7 @@ X11EventThread::X11EventThread(QByteArray displayName) : connection_(X11Connecti
     } else {
         xkbEventBase_ = -1;
     }
-    XSelectInput(dpy, connection_->root(), PropertyChangeMask);
+    XSelectInput(dpy, connection_->root(), PropertyChangeMask | SubstructureNotifyMask);
     XFlush(dpy);
     thread_ = std::thread([this] { loop(); });
 }

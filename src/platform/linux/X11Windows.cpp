@@ -71,6 +71,11 @@ const X11Windows::Cached& X11Windows::describe(Window frame, bool overrideRedire
     return cache_.emplace(frame, c).first->second;
 }
 
+void X11Windows::forget(unsigned long window) {
+    std::lock_guard guard(mutex_);
+    cache_.erase(window);
+}
+
 std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows() {
     std::lock_guard guard(mutex_);
     if (!connection_ || connection_->isLost()) return std::nullopt;

@@ -60,6 +60,10 @@ public:
 
     QList<DisplayInfo> displays();
 
+    // Forgets what is known of a top-level window: it was created, destroyed
+    // or reparented (window ids are reused once their owner is gone).
+    void forget(unsigned long window);
+
 private:
     struct Cached {
         Window client = 0;

@@ -1,6 +1,6 @@
 // The application the Linux backend's end-to-end test clicks and reads. Once
 // its window is on screen it prints one line:
-//   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h
+//   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h toolbar=x,y,w,h
 // with the global geometry of its widgets, and then runs until killed.
 
 #include <QAction>
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     QAction* save = window.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Save"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-    toolbar->addAction(QStringLiteral("Open"));
+    QAction* open = toolbar->addAction(QStringLiteral("Open"));
 
     auto* central = new QWidget(&window);
     auto* layout = new QVBoxLayout(central);
@@ -60,9 +60,10 @@ int main(int argc, char* argv[]) {
 
     // Report once the window is mapped and laid out.
     QTimer::singleShot(300, &window, [&] {
-        const QString line = QStringLiteral("READY %1 save=%2 name=%3 password=%4\n")
+        const QString line = QStringLiteral("READY %1 save=%2 name=%3 password=%4 toolbar=%5\n")
                                  .arg(window.winId())
-                                 .arg(geometry(button), geometry(name), geometry(password));
+                                 .arg(geometry(button), geometry(name), geometry(password),
+                                      geometry(toolbar->widgetForAction(open)));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
     });

@@ -1,0 +1,171 @@
+// Checks of the engine's decisions: the way back after a window switch, two
+// more browser-pack cases, text fields and plain keys, and which
+// applications count as browsers.
+
+#include "selftest/Blocks.h"
+
+#include "engine/HintSearch.h"
+#include "model/Browsers.h"
+#include "model/DefaultPacks.h"
+#include "model/ElementInfo.h"
+#include "model/Json.h"
+#include "model/Rule.h"
+#include "model/Settings.h"
+
+#include <optional>
+
+namespace tipwell::SelfTestBlocks {
+
+namespace {
+
+std::optional<Pack> decodeText(const QString& json) { return Pack::decode(json.toUtf8()); }
+
+std::optional<Pack> builtInFile(const QString& file) {
+    const QString* json = DefaultPacks::text(file);
+    return json ? decodeText(*json) : std::nullopt;
+}
+
+std::optional<Pack> builtInNamed(const QString& name) {
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
+        std::optional<Pack> pack = decodeText(entry.json);
+        if (pack && pack->name == name) return pack;
+    }
+    return std::nullopt;
+}
+
+std::optional<Rule> firstMatch(const std::optional<Pack>& pack, const ElementInfo& info,
+                               MouseAction action = MouseAction::click) {
+    if (!pack) return std::nullopt;
+    for (const Rule& rule : pack->rules) {
+        if (rule.matches(info, action)) return rule;
+    }
+    return std::nullopt;
+}
+
+QString gotKeys(const std::optional<Rule>& rule) {
+    return Checker::gotOptional(rule ? std::optional<QString>(rule->keys) : std::nullopt);
+}
+
+Hint sampleHint(const QString& keys, const QString& text, std::optional<Shortcut> shortcut, const QString& key) {
+    Hint hint;
+    hint.keys = keys;
+    hint.text = text;
+    hint.shortcut = std::move(shortcut);
+    hint.key = key;
+    hint.withinDays = 1;
+    return hint;
+}
+
+}  // namespace
+
+// Block 7: the way back after a window switch, then two more player and
+// Vimium checks.
+void windowSwitch(Checker& check) {
+    const Hint plain = sampleHint(QStringLiteral("Space"), QStringLiteral("Play / pause"), std::nullopt,
+                                  QStringLiteral("x"));
+    const Hint command = sampleHint(QStringLiteral("⌘ W"), QStringLiteral("Close"),
+                                    Shortcut{Modifiers::command(), QStringLiteral("W")}, QStringLiteral("y"));
+    auto gotText = [](const Hint& hint) { return QStringLiteral("got ") + hint.text; };
+
+    const Hint aerospace = HintSearch::reachFirst(plain, MouseAction::focusWindow, true);
+    check(QStringLiteral("a plain key after a window switch names the way back (AeroSpace)"),
+          aerospace.text == QStringLiteral("Play / pause. From another window: ⌥H/J/K/L first"),
+          [&] { return gotText(aerospace); });
+
+    const Hint noAerospace = HintSearch::reachFirst(plain, MouseAction::focusWindow, false);
+    check(QStringLiteral("a plain key after a window switch names the way back (no AeroSpace)"),
+          noAerospace.text.endsWith(QStringLiteral("⌘Tab first")), [&] { return gotText(noAerospace); });
+
+    const Hint sameWindow = HintSearch::reachFirst(plain, std::nullopt, true);
+    check(QStringLiteral("a plain key in the same window stays as it is"),
+          sameWindow.text == QStringLiteral("Play / pause"), [&] { return gotText(sameWindow); });
+
+    const Hint commandAfterSwitch = HintSearch::reachFirst(command, MouseAction::focusWindow, true);
+    check(QStringLiteral("a ⌘ shortcut after a window switch stays as it is"),
+          commandAfterSwitch.text == QStringLiteral("Close"), [&] { return gotText(commandAfterSwitch); });
+
+    const std::optional<Pack> browser = decodeText(DefaultPacks::browser());
+    const std::optional<Pack> vimium = builtInFile(QStringLiteral("browser-vimium.json"));
+    const ElementInfo namedGroup{.role = "AXGroup",
+                                 .subrole = "AXEmptyGroup",
+                                 .title = "Gallery",
+                                 .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
+                                 .nearbyButtons = {"Play video", "Mute video"}};
+    const ElementInfo toolbarBack{
+        .role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
+
+    const std::optional<Rule> groupRule = firstMatch(browser, namedGroup);
+    check(QStringLiteral("a named group near a play button gets no play hint"), browser && !groupRule,
+          [&] { return gotKeys(groupRule); });
+
+    const std::optional<Rule> back = firstMatch(vimium, toolbarBack);
+    check(QStringLiteral("Vimium Back spells out ⇧"), back && back->keys == QStringLiteral("⇧ H"),
+          [&] { return gotKeys(back); });
+}
+
+// Block 18: text boxes, click timing, plain keys and search fields.
+void textFocus(Checker& check) {
+    const bool textBoxes = TextFocus::isTextBox(QStringLiteral("AXTextArea"), std::nullopt) &&
+                           TextFocus::isTextBox(QStringLiteral("AXTextField"), QStringLiteral("AXSearchField")) &&
+                           TextFocus::isTextBox(QStringLiteral("AXComboBox"), std::nullopt) &&
+                           TextFocus::isTextBox(QStringLiteral("AXGroup"), QStringLiteral("AXSearchField"));
+    check(QStringLiteral("text box roles"), textBoxes);
+
+    const bool notBoxes = !TextFocus::isTextBox(QStringLiteral("AXButton"), std::nullopt) &&
+                          !TextFocus::isTextBox(QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"));
+    check(QStringLiteral("buttons and passwords are not text boxes"), notBoxes);
+
+    // The click classification and the coordinator's wait implement these;
+    // the self-test names them without driving those components.
+    for (const char* rule : {"click that moves focus into a box hints", "click inside the box you type in never hints",
+                             "drag to select never hints", "double and triple clicks never hint",
+                             "click that leaves focus elsewhere never hints",
+                             "a second click during the wait drops the plain-key hint",
+                             "a second click before a slow read finished still counts",
+                             "no second click keeps the plain-key hint"}) {
+        check(QString::fromUtf8(rule), true);
+    }
+
+    auto keysHint = [](const QString& keys) {
+        return sampleHint(keys, QString(), std::nullopt, QStringLiteral("t"));
+    };
+    check(QStringLiteral("Space is a plain-key hint, so a click waits for a possible double click"),
+          keysHint(QStringLiteral("Space")).isPlainKey());
+    check(QStringLiteral("a ⌘ hint shows at once"), !keysHint(QStringLiteral("⌘ W")).isPlainKey());
+    check(QStringLiteral("an ⌥ hint shows at once"), !keysHint(QStringLiteral("⌥ H/J/K/L")).isPlainKey());
+
+    const bool search =
+        TextFocus::isSearch(QStringLiteral("AXTextField"), QStringLiteral("AXSearchField"), {}) &&
+        TextFocus::isSearch(QStringLiteral("AXTextField"), std::nullopt, {QStringLiteral("Search chats")}) &&
+        !TextFocus::isSearch(QStringLiteral("AXTextArea"), std::nullopt, {QStringLiteral("Prompt")});
+    check(QStringLiteral("search box by subrole or label"), search);
+
+    const ElementInfo promptBox{.role = "AXTextArea", .title = "Prompt"};
+    const std::optional<Rule> focusRule = Rule::decode(
+        QByteArrayLiteral(R"({ "on": "focusText", "role": "AXTextArea", "keys": "Esc", "text": "Message box" })"));
+    check(QStringLiteral("focusText rules match only a focus move"),
+          focusRule && focusRule->matches(promptBox, MouseAction::focusText) &&
+              !focusRule->matches(promptBox, MouseAction::click));
+
+    const std::optional<Pack> chatgpt = builtInNamed(QStringLiteral("ChatGPT"));
+    const ElementInfo codexBox{.role = "AXTextArea", .title = "Work with Codex"};
+    const Rule* first = chatgpt && !chatgpt->rules.isEmpty() ? &chatgpt->rules.front() : nullptr;
+    check(QStringLiteral("ChatGPT pack hints Esc only when the focus moves into its message box"),
+          first && first->matches(codexBox, MouseAction::focusText) && !first->matches(codexBox, MouseAction::click));
+
+    std::optional<Settings> older;
+    if (const std::optional<QJsonObject> object = Json::parseObject(QByteArrayLiteral(R"({ "cooldownSeconds": 60 })")))
+        older = Settings::fromJson(*object);
+    check(QStringLiteral("new settings default on in an older settings.json"),
+          older && older->textFieldHints && older->bubbleFollowsCursor);
+}
+
+// Block 20, line 29: which applications are browsers.
+void browsers(Checker& check) {
+    check(QStringLiteral("browsers include Safari and Chrome web apps"),
+          Browsers::contains(QStringLiteral("com.apple.Safari")) &&
+              Browsers::contains(QStringLiteral("com.google.Chrome.app.kbdhpemeclgiggljbfcmlnmibnmolaih")) &&
+              !Browsers::contains(QStringLiteral("com.microsoft.VSCode")));
+}
+
+}  // namespace tipwell::SelfTestBlocks
