@@ -52,7 +52,7 @@ void BM_RuleMatchPerClick(benchmark::State& state) {
     ElementInfo info = backButton();
     matchAll(rules, info);
     for (auto _ : state) {
-        info.matchCache.store(nullptr);  // as a freshly read element
+        info.matchCache.clear();  // as a freshly read element
         benchmark::DoNotOptimize(matchAll(rules, info));
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rules.size()));
@@ -77,8 +77,8 @@ void BM_RuleMatchNothingPrepared(benchmark::State& state) {
     ElementInfo info = backButton();
     for (auto _ : state) {
         state.PauseTiming();
-        for (Rule& rule : rules) rule.matchCache.store(nullptr);
-        info.matchCache.store(nullptr);
+        for (Rule& rule : rules) rule.matchCache.clear();
+        info.matchCache.clear();
         state.ResumeTiming();
         benchmark::DoNotOptimize(matchAll(rules, info));
     }

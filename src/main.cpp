@@ -2,6 +2,7 @@
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
 #include "engine/AX.h"
+#include "engine/EventTap.h"
 #include "model/KeyLayout.h"
 #include "model/Shortcut.h"
 #include "model/Text.h"
@@ -10,12 +11,8 @@
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxKeyboardLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/XInputEventSource.h"
-
-#include <QThread>
 
 #include <memory>
-#include <thread>
 #endif
 
 #include <QCoreApplication>
@@ -37,14 +34,18 @@ QString plain(const std::optional<QString>& text) {
     return text ? u'"' + Text::escapeControls(*text) + u'"' : QStringLiteral("-");
 }
 
-Modifiers modifiersOf(std::uint64_t flags) {
-    Modifiers m;
-    if (flags & EventFlags::control) m.insert(Modifiers::control());
-    if (flags & EventFlags::option) m.insert(Modifiers::option());
-    if (flags & EventFlags::shift) m.insert(Modifiers::shift());
-    if (flags & EventFlags::command) m.insert(Modifiers::command());
-    return m;
-}
+// The shared keyboard layout reads the backend's layout while it lives.
+class LayoutFromBackend {
+public:
+    explicit LayoutFromBackend(LinuxKeyboardLayout& provider) {
+        KeyLayout::shared().setProvider(&provider);
+        KeyLayout::shared().refresh();
+        provider.setOnChange([] { KeyLayout::shared().refresh(); });
+    }
+    ~LayoutFromBackend() { KeyLayout::shared().setProvider(nullptr); }
+    LayoutFromBackend(const LayoutFromBackend&) = delete;
+    LayoutFromBackend& operator=(const LayoutFromBackend&) = delete;
+};
 
 // Until the application shell exists: listen with the Linux backend and say
 // what it hears. Keys are reported only as shortcuts (with ⌃, ⌥ or ⌘), never
@@ -55,73 +56,47 @@ int listen() {
                    stderr);
         return 2;
     }
-    std::unique_ptr<LinuxBackend> backend = LinuxBackend::start();
+    const std::unique_ptr<LinuxBackend> backend = LinuxBackend::start();
     if (!backend) {
         std::fprintf(stderr, "Tipwell needs an X11 session: cannot connect to the X server at DISPLAY=%s.\n",
                      qgetenv("DISPLAY").constData());
         return 2;
     }
-    Platform::install(backend->platform());
-    KeyLayout::shared().setProvider(&backend->keyboardLayout());
-    KeyLayout::shared().refresh();
-    backend->keyboardLayout().setOnChange([] { KeyLayout::shared().refresh(); });
+    // Declared after the backend, so gone before it.
+    const ScopedPlatform platform(backend->platform());
+    const LayoutFromBackend layout(backend->keyboardLayout());
 
     if (!backend->accessibility().isProcessTrusted(true)) {
         say(QStringLiteral("the accessibility bus is not available; clicked elements cannot be read"));
     }
-    if (auto layout = backend->keyboardLayout().currentLayout(); layout && layout->names) {
-        say(QStringLiteral("keyboard layout %1").arg(layout->names->layout));
+    if (auto current = backend->keyboardLayout().currentLayout(); current && current->names) {
+        say(QStringLiteral("keyboard layout %1").arg(current->names->layout));
     }
     backend->workspace().addActivationObserver([](const std::optional<RunningApplication>& app) {
         say(QStringLiteral("active application %1").arg(app ? plain(app->bundleId) : QStringLiteral("none")));
     });
 
-    XInputEventSource& source = backend->eventTapSource();
-    const std::uint64_t mask = eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp) |
-                               eventMaskBit(EventType::rightMouseUp) | eventMaskBit(EventType::keyDown);
-    const bool created = source.create(mask, [](const InputEvent& e) {
-        switch (e.type) {
-        case EventType::leftMouseUp:
-        case EventType::rightMouseUp: {
-            QString what = QStringLiteral("nothing readable");
-            if (auto element = AX::element(e.location)) {
-                const ElementInfo info = AX::read(AX::actionable(*element, e.location));
-                what = QStringLiteral("%1 %2 in %3").arg(info.role, plain(info.title), plain(info.bundleId));
-            }
-            say(QStringLiteral("%1 click (count %2) at %3,%4: %5")
-                    .arg(e.type == EventType::rightMouseUp ? QStringLiteral("right") : QStringLiteral("left"))
-                    .arg(e.clickState)
-                    .arg(e.location.x())
-                    .arg(e.location.y())
-                    .arg(what));
-            break;
+    EventTap tap;  // the backend's event source and the shared layout; stopped when it goes
+    tap.onMouseUp = [](QPointF at, int clicks, bool right, double) {
+        QString what = QStringLiteral("nothing readable");
+        if (auto element = AX::element(at)) {
+            const ElementInfo info = AX::read(AX::actionable(*element, at));
+            what = QStringLiteral("%1 %2 in %3").arg(info.role, plain(info.title), plain(info.bundleId));
         }
-        case EventType::keyDown: {
-            const Modifiers m = modifiersOf(e.flags);
-            if (e.autorepeat || !m.hasCommandLike()) break;
-            std::optional<QString> key = KeyNames::byKeyCode().value(static_cast<int>(e.keyCode));
-            if (key->isEmpty()) key = KeyLayout::shared().character(e.keyCode);
-            if (!key) break;
-            say(QStringLiteral("shortcut %1").arg(Shortcut{m, *key}.normalized().compact()));
-            break;
-        }
-        default:
-            break;
-        }
-    });
-    if (!created) {
+        say(QStringLiteral("%1 click (count %2) at %3,%4: %5")
+                .arg(right ? QStringLiteral("right") : QStringLiteral("left"))
+                .arg(clicks)
+                .arg(at.x())
+                .arg(at.y())
+                .arg(what));
+    };
+    tap.onShortcut = [](const Shortcut& shortcut) { say(QStringLiteral("shortcut %1").arg(shortcut.compact())); };
+    if (!tap.start()) {
         std::fputs("Tipwell needs an X11 server with the XInput2 extension to hear clicks and keys.\n", stderr);
         return 2;
     }
-    std::thread tap([&source] {
-        setCurrentThreadName(QStringLiteral("Tipwell.EventTap"));
-        source.run();
-    });
     say(QStringLiteral("listening (the tray application is not part of this build yet)"));
-    const int status = QCoreApplication::exec();
-    source.stop();
-    tap.join();
-    return status;
+    return QCoreApplication::exec();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ inline constexpr qsizetype maxStringLength = 4096;
 // Most children taken from one element.
 inline constexpr qsizetype maxChildren = 1000;
 // Messaging timeouts: every request, and the probe of the Dock.
-inline constexpr double requestTimeout = 0.15;
+inline constexpr double requestTimeout = Accessibility::defaultMessagingTimeout;
 inline constexpr double dockProbeTimeout = 0.25;
 
 // What lies under a screen point.

@@ -103,10 +103,10 @@ const QStringList& paths() {
 std::optional<QString> run(ProcessRunner& runner, const QStringList& arguments) {
     for (const QString& path : paths()) {
         if (!runner.isExecutable(path)) continue;
-        const ProcessResult result = runner.run(path, arguments, deadlineSeconds);
+        // Output past the cap is more than any real answer: the runner stops
+        // the tool and the run fails.
+        const ProcessResult result = runner.run(ProcessRequest{path, arguments, deadlineSeconds, maxOutputBytes});
         if (!result.succeeded()) return std::nullopt;
-        // More than any real answer: not an answer of the tool's.
-        if (result.standardOutput.size() > maxOutputBytes) return std::nullopt;
         return QString::fromUtf8(result.standardOutput);
     }
     return std::nullopt;

@@ -22,7 +22,7 @@ const QStringList& paths();
 
 // Longest the tool may run, and the most output taken from it.
 inline constexpr double deadlineSeconds = 0.5;
-inline constexpr qsizetype maxOutputBytes = 4 * 1024 * 1024;
+inline constexpr qint64 maxOutputBytes = 4 * 1024 * 1024;
 // How long the bindings are kept.
 inline constexpr double bindingSeconds = 60.0;
 
@@ -31,7 +31,7 @@ using Commands = QHash<QString, Shortcut>;
 
 // Runs the first executable of paths() with the arguments; its standard
 // output (UTF-8, invalid bytes replaced) when it exited with status 0 within
-// the deadline, else nothing.
+// the deadline and printed at most maxOutputBytes, else nothing.
 std::optional<QString> run(ProcessRunner& runner, const QStringList& arguments);
 
 // Bundle id → workspace name from "list-windows" output; the first window of

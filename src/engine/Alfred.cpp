@@ -82,12 +82,16 @@ std::optional<QString> readHotkey(const QString& home) {
     return keys(*key, *mod, string);
 }
 
-std::optional<QString> Reader::hotkey() {
+}  // namespace tipwell::Alfred
+
+namespace tipwell {
+
+std::optional<QString> HotkeyCache::hotkey() {
     const double now = clock_.uptime();
     if (cache_ && now - cache_->read < freshSeconds) return cache_->keys;
-    auto result = readHotkey(home_);
+    auto result = read_(home_);
     cache_ = Cached{now, result};
     return result;
 }
 
-}  // namespace tipwell::Alfred
+}  // namespace tipwell

@@ -38,10 +38,14 @@ bool EventTap::start() {
 }
 
 void EventTap::stop() {
-    std::lock_guard guard(startLock_);
-    if (!thread_.joinable()) return;
+    std::thread thread;
+    {
+        std::lock_guard guard(startLock_);
+        thread.swap(thread_);
+    }
+    if (!thread.joinable()) return;
     source_.stop();
-    thread_.join();
+    thread.join();
 }
 
 Modifiers EventTap::modifiers(std::uint64_t flags) {
@@ -114,11 +118,9 @@ std::optional<QString> EventTap::keyText(const InputEvent& event) const {
 
 namespace {
 
-// The first user-perceived character of a layout's text.
-QString firstCharacter(const QString& text) {
-    const QStringList characters = Text::graphemes(text);
-    return characters.isEmpty() ? QString() : characters.first();
-}
+// The first user-perceived character of a layout's text (no work for the
+// usual single unit).
+QString firstCharacter(const QString& text) { return Text::truncatedGraphemes(text, 1); }
 
 }  // namespace
 

@@ -273,7 +273,8 @@ QString HintSearch::neruKey(const QString& bundle, const QString& title) {
 }
 
 std::optional<Hint> HintSearch::neruHint(const ElementInfo& info, const QString& bundle, const QString& title) {
-    if (!settings_.neruHints || !running_.isRunning(QString::fromLatin1(Neru::bundleId))) return std::nullopt;
+    static const QString neruId = QString::fromLatin1(Neru::bundleId);
+    if (!settings_.neruHints || !running_.isRunning(neruId)) return std::nullopt;
     const std::optional<Shortcut> hotkey = sources_.neruClickHotkey ? sources_.neruClickHotkey() : std::nullopt;
     if (!hotkey) return std::nullopt;
     // A count below 1 would ask for no click at all; one click is the least.

@@ -2,7 +2,6 @@
 
 #include "engine/Alfred.h"
 #include "engine/PropertyList.h"
-#include "platform/Clock.h"
 
 namespace tipwell::Spotlight {
 
@@ -48,14 +47,6 @@ std::optional<QString> readHotkey(const QString& home) {
     const auto hotKeys = plist->member(QStringLiteral("AppleSymbolicHotKeys"));
     if (!hotKeys) return std::nullopt;
     return keys(*hotKeys);
-}
-
-std::optional<QString> Reader::hotkey() {
-    const double now = clock_.uptime();
-    if (cache_ && now - cache_->read < freshSeconds) return cache_->keys;
-    auto result = readHotkey(home_);
-    cache_ = Cached{now, result};
-    return result;
 }
 
 }  // namespace tipwell::Spotlight

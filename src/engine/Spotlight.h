@@ -1,6 +1,7 @@
 #pragma once
 // The Spotlight search hot key, read from the system's symbolic hot keys.
 
+#include "engine/Alfred.h"
 #include "engine/PropertyList.h"
 
 #include <QString>
@@ -9,12 +10,7 @@
 
 namespace tipwell {
 
-class Clock;
-
 namespace Spotlight {
-
-// How long an answer (also "none") is kept.
-inline constexpr double freshSeconds = 60.0;
 
 // The symbolic hot keys file under the home folder.
 QString preferencesPath(const QString& home);
@@ -26,22 +22,10 @@ std::optional<QString> keys(const PropertyList::Value& symbolicHotKeys);
 // Reads the file and answers keys() of its "AppleSymbolicHotKeys".
 std::optional<QString> readHotkey(const QString& home);
 
-// The hot key with the last answer kept for freshSeconds on the monotonic
-// clock. Used on the engine queue only.
-class Reader {
+// The search hot key through HotkeyCache.
+class Reader : public HotkeyCache {
 public:
-    Reader(QString home, Clock& clock) : home_(std::move(home)), clock_(clock) {}
-
-    std::optional<QString> hotkey();
-
-private:
-    struct Cached {
-        double read = 0;
-        std::optional<QString> keys;
-    };
-    QString home_;
-    Clock& clock_;
-    std::optional<Cached> cache_;
+    Reader(QString home, Clock& clock) : HotkeyCache(std::move(home), clock, &readHotkey) {}
 };
 
 }  // namespace Spotlight

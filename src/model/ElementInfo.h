@@ -2,6 +2,7 @@
 // What a click carries through the system: the element read from the
 // accessibility tree, the gesture, and the hint produced for it.
 
+#include "model/DerivedCache.h"
 #include "model/Shortcut.h"
 #include "platform/AXElement.h"
 
@@ -10,8 +11,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tipwell {
@@ -24,37 +23,6 @@ QString name(MouseAction action);
 // Exactly one of the seven names, case-sensitively.
 std::optional<MouseAction> fromName(const QString& name);
 }  // namespace MouseActions
-
-// A read-only value derived from its owner's fields, built on first use and
-// shared by copies. It is never part of the owner's identity: it compares
-// equal to every other cache. The owner checks that what it finds still fits
-// its fields before using it, so editing a field never yields stale results.
-// Thread-safe: the owner may be read from several threads at once.
-template <class Forms>
-class DerivedCache {
-public:
-    DerivedCache() = default;
-    DerivedCache(const DerivedCache& other) : forms_(other.load()) {}
-    DerivedCache& operator=(const DerivedCache& other) {
-        if (this != &other) store(other.load());
-        return *this;
-    }
-
-    std::shared_ptr<const Forms> load() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return forms_;
-    }
-    void store(std::shared_ptr<const Forms> forms) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        forms_.swap(forms);
-    }  // the old value is released here, outside the lock
-
-    friend bool operator==(const DerivedCache&, const DerivedCache&) { return true; }
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::shared_ptr<const Forms> forms_;
-};
 
 // The element's label forms for rule matching; built by Rule::matches.
 struct ElementMatchForms;

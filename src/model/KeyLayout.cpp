@@ -67,8 +67,11 @@ void KeyLayout::refresh() {
     if (!source) return;
     std::shared_ptr<const Table> table = compile(*source);
     if (!table) return;
-    std::lock_guard guard(lock_);
-    layout_ = std::move(table);
+    {
+        std::lock_guard guard(lock_);
+        layout_.swap(table);
+    }
+    // The old layout goes here, outside the lock.
 }
 
 std::shared_ptr<const KeyLayout::Table> KeyLayout::compile(const KeyboardLayoutSource& source) {

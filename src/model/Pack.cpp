@@ -59,14 +59,12 @@ QHash<QString, QSet<QString>> Pack::bareLetters(const QList<Pack>& packs) {
         // A global pack's letters would be claimed in every application.
         if (pack.isGlobal()) continue;
 
+        // The same test as the engine's, so that every letter listened for
+        // is one a hint can be credited with. Keys resolved through liveKeys
+        // or menu count as written.
         QSet<QString> letters;
         for (const Rule& rule : pack.rules) {
-            const QStringList caps = KeyCaps::split(rule.keys);
-            if (caps.size() != 1 || Text::graphemeCount(caps.first()) != 1) continue;
-            const char32_t scalar = Text::firstScalar(caps.first());
-            if ((scalar >= U'a' && scalar <= U'z') || (scalar >= U'A' && scalar <= U'Z')) {
-                letters.insert(QString(QChar(char16_t(scalar >= U'a' ? scalar - 32 : scalar))));
-            }
+            if (const auto letter = Shortcut::parseBareLetter(rule.keys)) letters.insert(letter->key);
         }
         if (letters.isEmpty()) continue;
 

@@ -6,10 +6,9 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QStringTokenizer>
 
 #include <array>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
 namespace tipwell {
@@ -37,47 +36,72 @@ QString beforeComma(const QString& normal) {
 
 QString foldedForm(const QString& text) { return Text::nfc(Text::folded(text)); }
 
-// Exact search in texts that are folded already. Labels are short: a plain
-// search beats building a skip table on every call.
-bool containsExactly(const QString& haystack, const QString& needle) {
-    auto view = [](const QString& text) {
-        return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()));
-    };
-    return view(haystack).find(view(needle)) != std::u16string_view::npos;
+// Exact search in texts that are folded already. Labels and needles are
+// short, so a plain scan for the first unit beats any prepared search.
+bool containsExactly(QStringView haystack, QStringView needle) {
+    const qsizetype n = needle.size();
+    if (n == 0) return true;
+    const char16_t* h = haystack.utf16();
+    const char16_t* w = needle.utf16();
+    const char16_t first = w[0];
+    const size_t restBytes = size_t(n - 1) * sizeof(char16_t);
+    for (qsizetype at = 0, last = haystack.size() - n; at <= last; ++at) {
+        if (h[at] == first && std::memcmp(h + at + 1, w + 1, restBytes) == 0) return true;
+    }
+    return false;
 }
 
-// Equality that answers at once for copies of the same text, which is what
-// the prepared forms are usually checked against.
-inline bool same(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+// One bit per pair of neighbouring units. A text can only contain a needle
+// whose bits it has all of, which settles most searches without a scan.
+quint64 pairBits(QStringView text) {
+    quint64 bits = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        bits |= quint64(1) << ((text[i - 1].unicode() * 31u + text[i].unicode()) & 63u);
+    }
+    return bits;
 }
+
+// A text folded for "contains, ignoring case".
+struct Folded {
+    QString text;
+    quint64 pairs = 0;
+
+    Folded() = default;
+    explicit Folded(const QString& raw) : text(foldedForm(raw)), pairs(pairBits(text)) {}
+
+    bool contains(const Folded& needle) const {
+        return (pairs & needle.pairs) == needle.pairs && containsExactly(text, needle.text);
+    }
+};
+
+// Equality that answers at once for copies of the same text, which is what
+// the prepared forms are checked against. Texts that share their data hold
+// the same characters: Qt never changes shared data in place.
+inline bool same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
 inline bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || same(*a, *b);
 }
-inline bool same(const QStringList& a, const QStringList& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
+inline bool same(const QStringList& a, const QStringList& b) { return a.isSharedWith(b) || a == b; }
 
 struct LabelForm {
     QString normal;
-    QString cut;     // beforeComma(normal)
-    QString folded;  // for "contains, ignoring case"
+    QString cut;    // beforeComma(normal)
+    Folded folded;  // for "contains, ignoring case"
 
-    explicit LabelForm(const QString& text)
-        : normal(normalForm(text)), cut(beforeComma(normal)), folded(foldedForm(text)) {}
+    explicit LabelForm(const QString& text) : normal(normalForm(text)), cut(beforeComma(normal)), folded(text) {}
 };
 
 // A needle for "contains, ignoring case"; an empty one matches nothing.
 struct Needle {
-    QString folded;
+    Folded folded;
     bool empty = true;
 
     Needle() = default;
     explicit Needle(const std::optional<QString>& text)
-        : folded(text ? foldedForm(*text) : QString()), empty(!text || text->isEmpty()) {}
+        : folded(text.value_or(QString())), empty(!text || text->isEmpty()) {}
 
-    bool foundIn(const QString& foldedHaystack) const { return !empty && containsExactly(foldedHaystack, folded); }
+    bool foundIn(const Folded& haystack) const { return !empty && haystack.contains(folded); }
 };
 
 }  // namespace
@@ -117,7 +141,7 @@ struct ElementMatchForms {
     QStringList parentLabels, nearbyButtons;
 
     QString lowerTitle;   // an absent title counts as empty
-    QString foldedTitle;
+    Folded foldedTitle;
     std::vector<LabelForm> labels;    // ElementInfo::labels(), in order
     std::optional<LabelForm> value;   // the static text's value
     std::vector<QString> buttonNormals;
@@ -127,7 +151,7 @@ struct ElementMatchForms {
           parentLabels(info.parentLabels), nearbyButtons(info.nearbyButtons) {
         if (title) {
             lowerTitle = Text::lowercased(*title);
-            foldedTitle = foldedForm(*title);
+            foldedTitle = Folded(*title);
         }
         const QStringList all = info.labels();
         labels.reserve(size_t(all.size()));
@@ -146,27 +170,15 @@ struct ElementMatchForms {
 
 namespace {
 
-template <class Forms, class Owner>
-std::shared_ptr<const Forms> formsOf(const Owner& owner) {
-    std::shared_ptr<const Forms> forms = owner.matchCache.load();
-    if (forms && forms->fits(owner)) return forms;
-    forms = std::make_shared<const Forms>(owner);
-    owner.matchCache.store(forms);
-    return forms;
-}
-
-// One of the vertical-bar separated names equals the text.
-bool anyPiece(const QString& list, const QString& text) {
-    for (QStringView piece : QStringTokenizer(list, u'|', Qt::SkipEmptyParts)) {
-        if (piece == text) return true;
-    }
-    return false;
-}
-
-// One of the vertical-bar separated names is in the list.
-bool anyPieceIn(const QString& pieces, const QStringList& list) {
-    for (QStringView piece : QStringTokenizer(pieces, u'|', Qt::SkipEmptyParts)) {
-        if (list.contains(piece)) return true;
+// Whether `hit` holds for one of the non-empty, vertical-bar separated pieces.
+// Walked by hand: most lists are one name, and this runs for every rule.
+template <class Hit>
+bool anyPiece(QStringView list, Hit hit) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list[i] != u'|') continue;
+        if (i > start && hit(list.sliced(start, i - start))) return true;
+        start = i + 1;
     }
     return false;
 }
@@ -177,59 +189,56 @@ bool anyPieceIn(const QString& pieces, const QStringList& list) {
 // Matching
 
 bool Rule::matches(const ElementInfo& info, MouseAction action) const {
+    // Every condition must hold and none has side effects, so the cheap
+    // comparisons go first: a rule that fails there touches no text.
     if (on.value_or(MouseAction::click) != action) return false;
-    if (role && !anyPiece(*role, info.role)) return false;
+    if (role && !anyPiece(*role, [&](QStringView piece) { return piece == info.role; })) return false;
     if (subrole && !(info.subrole && *info.subrole == *subrole)) return false;
+    if (domId && !(info.domId && *info.domId == *domId)) return false;
+    if (inside && !info.ancestorRoles.contains(*inside)) return false;
+    if (outside && anyPiece(*outside, [&](QStringView piece) { return info.ancestorRoles.contains(piece); }))
+        return false;
+    if (insideId && !info.ancestorIds.contains(*insideId)) return false;
+    if (insideSubrole && !info.ancestorSubroles.contains(*insideSubrole)) return false;
+    if (domClass && !info.domClasses.contains(*domClass)) return false;
+    if (!title && !titleContains && !label && !labelContains && !nearButton) return true;
 
-    // Everything below compares prepared texts; fetch them only when needed.
-    const bool needsForms = title || titleContains || label || labelContains || nearButton;
-    std::shared_ptr<const RuleMatchForms> mine;
-    std::shared_ptr<const ElementMatchForms> its;
-    if (needsForms) {
-        mine = formsOf<RuleMatchForms>(*this);
-        its = formsOf<ElementMatchForms>(info);
-    }
+    // The texts, compared in the forms prepared once per rule and per element.
+    const RuleMatchForms& mine = matchCache.of(*this);
+    const ElementMatchForms& its = info.matchCache.of(info);
 
-    if (title && mine->lowerTitle != its->lowerTitle) return false;
-    if (titleContains && !mine->titleNeedle.foundIn(its->foldedTitle)) return false;
+    if (title && mine.lowerTitle != its.lowerTitle) return false;
+    if (titleContains && !mine.titleNeedle.foundIn(its.foldedTitle)) return false;
 
     // The text of a static text element is its value.
     static const QString staticText = QStringLiteral("AXStaticText");
-    const LabelForm* extra = (its && its->value && role && *role == staticText) ? &*its->value : nullptr;
+    const LabelForm* extra = (its.value && role && *role == staticText) ? &*its.value : nullptr;
 
     if (label) {
         auto agrees = [&](const LabelForm& entry) {
-            return entry.normal == mine->labelNormal || entry.cut == mine->labelCut;
+            return entry.normal == mine.labelNormal || entry.cut == mine.labelCut;
         };
         bool found = false;
-        for (const LabelForm& entry : its->labels) {
+        for (const LabelForm& entry : its.labels) {
             if (agrees(entry)) { found = true; break; }
         }
         if (!found && !(extra && agrees(*extra))) return false;
     }
 
-    if (domId && !(info.domId && *info.domId == *domId)) return false;
-
     if (labelContains) {
         bool found = false;
-        for (const LabelForm& entry : its->labels) {
-            if (mine->labelNeedle.foundIn(entry.folded)) { found = true; break; }
+        for (const LabelForm& entry : its.labels) {
+            if (mine.labelNeedle.foundIn(entry.folded)) { found = true; break; }
         }
-        if (!found && !(extra && mine->labelNeedle.foundIn(extra->folded))) return false;
+        if (!found && !(extra && mine.labelNeedle.foundIn(extra->folded))) return false;
     }
-
-    if (inside && !info.ancestorRoles.contains(*inside)) return false;
-    if (outside && anyPieceIn(*outside, info.ancestorRoles)) return false;
-    if (insideId && !info.ancestorIds.contains(*insideId)) return false;
-    if (insideSubrole && !info.ancestorSubroles.contains(*insideSubrole)) return false;
-    if (domClass && !info.domClasses.contains(*domClass)) return false;
 
     if (nearButton) {
         // Only for an element without labels of its own.
-        if (!its->labels.empty() || its->buttonNormals.empty()) return false;
+        if (!its.labels.empty() || its.buttonNormals.empty()) return false;
         bool found = false;
-        for (const QString& button : its->buttonNormals) {
-            if (button == mine->lowerNearButton) { found = true; break; }
+        for (const QString& button : its.buttonNormals) {
+            if (button == mine.lowerNearButton) { found = true; break; }
         }
         if (!found) return false;
     }

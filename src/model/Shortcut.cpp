@@ -30,21 +30,8 @@ const QHash<QString, QString>& shiftedSymbols() {
     return table;
 }
 
-bool isAscii(const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) return false;
-    }
-    return true;
-}
-
-// One user-perceived character. Multi-unit ASCII is always several
-// characters, except CR LF, which no caller treats as a key anyway.
-bool isOneCharacter(const QString& text) {
-    if (text.size() == 1) return true;
-    if (text.isEmpty()) return false;
-    if (isAscii(text)) return text == QStringLiteral("\r\n");
-    return Text::graphemeCount(text) == 1;
-}
+// One user-perceived character.
+bool isOneCharacter(const QString& text) { return text.size() == 1 || Text::graphemeCount(text) == 1; }
 
 bool isModifierGlyph(const QString& cap) {
     if (cap.size() != 1) return false;

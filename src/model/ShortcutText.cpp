@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 namespace tipwell::ShortcutText {
@@ -23,14 +24,19 @@ std::optional<Modifiers> glyphModifier(QStringView ch) {
     }
 }
 
-const QHash<QString, Modifiers>& words() {
-    static const QHash<QString, Modifiers> table = {
-        {QStringLiteral("cmd"), Modifiers::command()},   {QStringLiteral("command"), Modifiers::command()},
-        {QStringLiteral("ctrl"), Modifiers::control()},  {QStringLiteral("control"), Modifiers::control()},
-        {QStringLiteral("ctl"), Modifiers::control()},   {QStringLiteral("alt"), Modifiers::option()},
-        {QStringLiteral("option"), Modifiers::option()}, {QStringLiteral("opt"), Modifiers::option()},
-        {QStringLiteral("shift"), Modifiers::shift()},
-    };
+struct Word {
+    QLatin1StringView name;
+    Modifiers modifier;
+};
+
+const std::array<Word, 9>& words() {
+    static const std::array<Word, 9> table = {{
+        {QLatin1StringView("cmd"), Modifiers::command()},    {QLatin1StringView("command"), Modifiers::command()},
+        {QLatin1StringView("ctrl"), Modifiers::control()},   {QLatin1StringView("control"), Modifiers::control()},
+        {QLatin1StringView("ctl"), Modifiers::control()},    {QLatin1StringView("alt"), Modifiers::option()},
+        {QLatin1StringView("option"), Modifiers::option()},  {QLatin1StringView("opt"), Modifiers::option()},
+        {QLatin1StringView("shift"), Modifiers::shift()},
+    }};
     return table;
 }
 
@@ -129,13 +135,14 @@ struct Char {
 class Reader {
 public:
     explicit Reader(const QString& text) : text_(text) {
-        const QStringList parts = Text::graphemes(text);
-        chars_.reserve(static_cast<size_t>(parts.size()));
+        const std::vector<qsizetype> ends = Text::graphemeEnds(text);
+        chars_.reserve(ends.size());
         qsizetype offset = 0;
-        for (const QString& part : parts) {
+        for (const qsizetype end : ends) {
             Char ch;
             ch.offset = offset;
-            ch.length = part.size();
+            ch.length = end - offset;
+            const QStringView part = QStringView(text).sliced(offset, ch.length);
             ch.unit = part.size() == 1 ? part[0].unicode() : 0;
             const char32_t first = Text::firstScalar(part);
             ch.letter = Text::isLetter(first);
@@ -146,7 +153,7 @@ public:
                 if (u.unicode() >= 0x80) { ch.ascii = false; break; }
             }
             chars_.push_back(ch);
-            offset += part.size();
+            offset = end;
         }
     }
 
@@ -185,10 +192,16 @@ public:
 
     std::optional<Modifiers> word(qsizetype from, qsizetype to) const {
         if (to - from < 3 || to - from > kLongestWord) return std::nullopt;
-        const auto& table = words();
-        const auto it = table.constFind(Text::lowercased(range(from, to).toString()));
-        if (it == table.constEnd()) return std::nullopt;
-        return *it;
+        // Every word is ASCII, and lower-casing a run with any other letter
+        // never yields one, so an ASCII comparison settles it.
+        const QStringView run = range(from, to);
+        for (QChar c : run) {
+            if (c.unicode() >= 0x80) return std::nullopt;
+        }
+        for (const auto& [name, modifier] : words()) {
+            if (run.size() == name.size() && run.compare(name, Qt::CaseInsensitive) == 0) return modifier;
+        }
+        return std::nullopt;
     }
 
     struct Key {
@@ -264,7 +277,9 @@ QString cleanLabel(QString label) {
     const QString doubleSpace = QStringLiteral("  ");
     const QString oneSpace = QStringLiteral(" ");
     while (label.contains(doubleSpace)) label.replace(doubleSpace, oneSpace);
-    for (const char* empty : {"( )", "()", "[ ]", "[]"}) label.remove(QLatin1StringView(empty));
+    if (label.contains(u'(') || label.contains(u'[')) {
+        for (const char* empty : {"( )", "()", "[ ]", "[]"}) label.remove(QLatin1StringView(empty));
+    }
     const auto trimmed = [](QChar c) {
         switch (c.unicode()) {
         case u' ':

@@ -5,57 +5,103 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <limits>
 #include <vector>
 
 namespace tipwell::Text {
 
-QStringList graphemes(const QString& text) {
-    QStringList out;
-    if (text.isEmpty()) return out;
+namespace {
+
+// A code unit that is a whole character whatever surrounds it (apart from a
+// CR LF pair): no surrogate, combining mark, joiner, prepended mark or Hangul
+// jamo. Nothing below U+0300 combines.
+bool standsAlone(char16_t unit) {
+    if (unit < 0x300) return true;
+    if (QChar::isSurrogate(unit)) return false;
+    const int kind = u_getIntPropertyValue(unit, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_OTHER || kind == U_GCB_CONTROL;
+}
+
+bool isAscii(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) return false;
+    }
+    return true;
+}
+
+// Calls `visit(end)` with the end offset of each user-perceived character, in
+// order, until it returns false. Most texts are made only of units that stand
+// alone; they are walked directly, since full segmentation costs microseconds.
+template <class Visit>
+void forEachGraphemeEnd(const QString& text, Visit visit) {
+    const qsizetype size = text.size();
+    if (size == 0) return;
+    bool simple = true;
+    for (QChar c : text) {
+        if (!standsAlone(c.unicode())) { simple = false; break; }
+    }
+    if (simple) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
+            if (!visit(i + 1)) return;
+        }
+        return;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
     while (true) {
         const qsizetype next = finder.toNextBoundary();
-        if (next < 0) break;
-        out.append(text.mid(start, next - start));
-        start = next;
-        if (next >= text.size()) break;
+        if (next <= 0 || !visit(next) || next >= size) return;
     }
+}
+
+}  // namespace
+
+std::vector<qsizetype> graphemeEnds(const QString& text) {
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<size_t>(text.size()));
+    forEachGraphemeEnd(text, [&](qsizetype end) {
+        ends.push_back(end);
+        return true;
+    });
+    return ends;
+}
+
+QStringList graphemes(const QString& text) {
+    QStringList out;
+    qsizetype start = 0;
+    forEachGraphemeEnd(text, [&](qsizetype end) {
+        out.append(text.mid(start, end - start));
+        start = end;
+        return true;
+    });
     return out;
 }
 
 qsizetype graphemeCount(const QString& text) {
-    if (text.isEmpty()) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
-    while (true) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) break;
+    forEachGraphemeEnd(text, [&](qsizetype) {
         ++count;
-        if (next >= text.size()) break;
-    }
+        return true;
+    });
     return count;
 }
 
 QString truncatedGraphemes(const QString& text, qsizetype maxCharacters) {
     if (maxCharacters <= 0) return {};
     if (text.size() <= maxCharacters) return text;  // fewer units than the limit
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
-    while (true) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0 || next >= text.size()) return text;
-        if (++count == maxCharacters) return text.left(next);
-    }
+    qsizetype cut = text.size();
+    forEachGraphemeEnd(text, [&](qsizetype end) {
+        if (++count < maxCharacters) return true;
+        cut = end;
+        return false;
+    });
+    return cut >= text.size() ? text : text.left(cut);
 }
 
 QString nfc(const QString& text) {
-    // Cheap path: pure ASCII is always NFC.
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) { ascii = false; break; }
-    }
-    if (ascii) return text;
+    // Pure ASCII is always NFC.
+    if (isAscii(text)) return text;
     return text.normalized(QString::NormalizationForm_C);
 }
 
@@ -76,11 +122,32 @@ bool isBlank(const QString& text) {
     return true;
 }
 
-QString lowercased(const QString& text) { return text.toLower(); }
+QString lowercased(const QString& text) {
+    // Most texts are ASCII: lower-cased here without Qt's general case mapping,
+    // and shared as they are when nothing changes.
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) return text.toLower();
+        if (c >= u'A' && c <= u'Z') break;
+    }
+    if (i == text.size()) return text;
+    QString out = text;
+    char16_t* data = reinterpret_cast<char16_t*>(out.data());
+    for (; i < out.size(); ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80) return text.toLower();
+        if (c >= u'A' && c <= u'Z') data[i] = char16_t(c + 32);
+    }
+    return out;
+}
 QString uppercased(const QString& text) { return text.toUpper(); }
 
 QString folded(const QString& text) {
-    if (text.isEmpty()) return text;
+    // Folding ASCII is lower-casing it.
+    if (isAscii(text)) return lowercased(text);
+    // ICU counts in 32 bits; Qt's simple folding serves beyond that.
+    if (text.size() > std::numeric_limits<int32_t>::max() / 3 - 1) return text.toCaseFolded();
     const auto* src = reinterpret_cast<const UChar*>(text.utf16());
     const int32_t srcLen = static_cast<int32_t>(text.size());
     // Full folding can grow a string up to three times.
@@ -100,10 +167,13 @@ QString folded(const QString& text) {
 
 bool containsIgnoringCase(const QString& haystack, const QString& needle) {
     if (needle.isEmpty()) return false;
+    // Full folding of ASCII is plain lower-casing: no allocation needed.
+    if (isAscii(haystack) && isAscii(needle)) return haystack.contains(needle, Qt::CaseInsensitive);
     return nfc(folded(haystack)).contains(nfc(folded(needle)));
 }
 
 bool equalsIgnoringCase(const QString& a, const QString& b) {
+    if (isAscii(a) && isAscii(b)) return a.compare(b, Qt::CaseInsensitive) == 0;
     return nfc(folded(a)) == nfc(folded(b));
 }
 
@@ -135,7 +205,7 @@ bool containsNumeric(const QString& text) {
     return false;
 }
 
-char32_t firstScalar(const QString& text) {
+char32_t firstScalar(QStringView text) {
     if (text.isEmpty()) return 0;
     const QChar c = text[0];
     if (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()) {

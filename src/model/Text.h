@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tipwell::Text {
 
 // The text split into user-perceived characters (extended grapheme clusters).
@@ -13,6 +15,10 @@ QStringList graphemes(const QString& text);
 
 // Number of user-perceived characters.
 qsizetype graphemeCount(const QString& text);
+
+// The code-unit offset at which each user-perceived character ends, in order;
+// the last is the text's length. Empty for an empty text.
+std::vector<qsizetype> graphemeEnds(const QString& text);
 
 // Unicode Normalization Form C.
 QString nfc(const QString& text);
@@ -49,7 +55,7 @@ bool hasNumericValue(char32_t codePoint);
 bool containsNumeric(const QString& text);
 
 // The first Unicode scalar of the text, or 0 for an empty text.
-char32_t firstScalar(const QString& text);
+char32_t firstScalar(QStringView text);
 
 // Unicode general-category tests on a code point.
 bool isLetter(char32_t codePoint);

@@ -35,18 +35,7 @@ public:
 class InertWindowServer final : public WindowServer {
 public:
     std::optional<QList<WindowInfo>> onScreenWindows() override { return std::nullopt; }
-    qint64 windowLevel(WindowLevelKey key) override {
-        switch (key) {
-        case WindowLevelKey::normal: return 0;
-        case WindowLevelKey::floating: return 3;
-        case WindowLevelKey::statusBar: return 25;
-        case WindowLevelKey::popUpMenu: return 101;
-        case WindowLevelKey::help: return 200;
-        case WindowLevelKey::screenSaver: return 1000;
-        case WindowLevelKey::cursor: return 2147483630;
-        }
-        return 0;
-    }
+    qint64 windowLevel(WindowLevelKey key) override { return standardLevel(key); }
     std::optional<quint32> displayAt(QPointF) override { return std::nullopt; }
     QList<DisplayInfo> displays() override { return {}; }
 };

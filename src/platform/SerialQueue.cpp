@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -40,23 +42,27 @@ Clock::duration secondsToDuration(double seconds) {
 
 class ThreadQueue final : public SerialQueue {
 public:
-    ThreadQueue(QString label, QualityOfService qos) : label_(std::move(label)) {
-        worker_ = std::thread([this] { loop(); });
+    ThreadQueue(QString label, QualityOfService) : state_(std::make_shared<State>()) {
+        state_->label = std::move(label);
+        // The worker holds the state too: a queue dropped by its own work
+        // still has it while that work returns.
+        worker_ = std::thread([state = state_] { loop(state); });
     }
 
     ~ThreadQueue() override {
+        std::map<Key, std::function<void()>> dropped;
         {
-            std::lock_guard guard(mutex_);
-            stopping_ = true;
+            std::lock_guard guard(state_->mutex);
+            state_->stopping = true;
+            dropped.swap(state_->pending);
         }
-        wake_.notify_all();
-        if (worker_.joinable()) {
-            if (worker_.get_id() == std::this_thread::get_id()) worker_.detach();
-            else worker_.join();
-        }
+        state_->wake.notify_all();
+        if (worker_.get_id() == std::this_thread::get_id()) worker_.detach();
+        else worker_.join();
+        // `dropped` goes here, outside the lock: its work may own anything.
     }
 
-    QString label() const override { return label_; }
+    QString label() const override { return state_->label; }
 
     void async(std::function<void()> work) override { schedule(Clock::now(), std::move(work)); }
 
@@ -82,48 +88,57 @@ public:
         doneSignal.wait(lock, [&] { return done; });
     }
 
-    bool isCurrent() const override { return std::this_thread::get_id() == workerId_; }
+    bool isCurrent() const override { return std::this_thread::get_id() == state_->workerId.load(); }
 
 private:
+    // Ordered by due time, then by the order of queueing.
+    using Key = std::pair<Clock::time_point, quint64>;
+
+    struct State {
+        QString label;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::map<Key, std::function<void()>> pending;
+        quint64 sequence = 0;
+        bool stopping = false;
+        std::atomic<std::thread::id> workerId{};
+    };
+
     void schedule(Clock::time_point due, std::function<void()> work) {
         {
-            std::lock_guard guard(mutex_);
-            if (stopping_) return;
-            pending_.emplace(std::make_pair(due, sequence_++), std::move(work));
+            std::lock_guard guard(state_->mutex);
+            if (state_->stopping) return;
+            state_->pending.emplace(Key(due, state_->sequence++), std::move(work));
         }
-        wake_.notify_one();
+        state_->wake.notify_one();
     }
 
-    void loop() {
-        workerId_ = std::this_thread::get_id();
-        setCurrentThreadName(label_);
-        std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            if (pending_.empty()) {
-                wake_.wait(lock);
+    static void loop(const std::shared_ptr<State>& s) {
+        s->workerId = std::this_thread::get_id();
+        setCurrentThreadName(s->label);
+        std::unique_lock lock(s->mutex);
+        while (!s->stopping) {
+            if (s->pending.empty()) {
+                s->wake.wait(lock);
                 continue;
             }
-            auto first = pending_.begin();
+            auto first = s->pending.begin();
             if (first->first.first > Clock::now()) {
-                wake_.wait_until(lock, first->first.first);
+                s->wake.wait_until(lock, first->first.first);
                 continue;
             }
             std::function<void()> work = std::move(first->second);
-            pending_.erase(first);
+            s->pending.erase(first);
             lock.unlock();
             work();
+            // Its captures go before the lock is taken again: their
+            // destructors may queue more work.
+            work = nullptr;
             lock.lock();
         }
     }
 
-    const QString label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    // Ordered by due time, then by the order of queueing.
-    std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> pending_;
-    quint64 sequence_ = 0;
-    bool stopping_ = false;
-    std::atomic<std::thread::id> workerId_{};
+    std::shared_ptr<State> state_;
     std::thread worker_;
 };
 

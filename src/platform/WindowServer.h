@@ -42,6 +42,20 @@ public:
 
     // The level of the hint bubble: the help window level plus one.
     qint64 bubbleLevel() { return windowLevel(WindowLevelKey::help) + 1; }
+    // The numbers of the platform the design was written for, so that levels
+    // compare the same way on every backend.
+    static constexpr qint64 standardLevel(WindowLevelKey key) {
+        switch (key) {
+        case WindowLevelKey::normal: return 0;
+        case WindowLevelKey::floating: return 3;
+        case WindowLevelKey::statusBar: return 25;
+        case WindowLevelKey::popUpMenu: return 101;
+        case WindowLevelKey::help: return 200;
+        case WindowLevelKey::screenSaver: return 1000;
+        case WindowLevelKey::cursor: return 2147483630;
+        }
+        return 0;
+    }
     // The level of the walkthrough's click-through demo layer.
     static constexpr qint64 demoLayerLevel = 19;
 };

@@ -12,12 +12,14 @@ void builtInPacks(Checker& check);            // block 3
 void updateRule(Checker& check);              // block 4
 void storePreparation(Checker& check);        // block 5
 void browserPack(Checker& check);             // block 6
+void windowSwitch(Checker& check);            // block 7
 void alfredKeys(Checker& check);              // block 8
 void dockPack(Checker& check);                // block 9
 void vscodePack(Checker& check);              // block 10
 void importValidation(Checker& check);        // block 11
 void taughtPacks(Checker& check);             // block 12
 void overridesAndRows(Checker& check);        // block 17
+void textFocus(Checker& check);               // block 18
 void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines
 void repeatFilter(Checker& check);            // block 20, lines 1-9
 void bareLetters(Checker& check);             // block 20, lines 10-15
@@ -25,5 +27,6 @@ void toolLetters(Checker& check);             // block 20, line 16
 void toolLettersOverride(Checker& check);     // block 20, line 17
 void sitePacks(Checker& check);               // block 20, lines 18-27
 void sitePacksImport(Checker& check);         // block 20, line 28
+void browsers(Checker& check);                // block 20, line 29
 
 }  // namespace tipwell::SelfTestBlocks

@@ -4,7 +4,7 @@
 
 #include "selftest/Blocks.h"
 
-#include "engine/HintSearch.h"
+#include "engine/Engine.h"
 #include "model/Browsers.h"
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
@@ -67,20 +67,20 @@ void windowSwitch(Checker& check) {
                                     Shortcut{Modifiers::command(), QStringLiteral("W")}, QStringLiteral("y"));
     auto gotText = [](const Hint& hint) { return QStringLiteral("got ") + hint.text; };
 
-    const Hint aerospace = HintSearch::reachFirst(plain, MouseAction::focusWindow, true);
+    const Hint aerospace = Engine::reachFirst(plain, MouseAction::focusWindow, true);
     check(QStringLiteral("a plain key after a window switch names the way back (AeroSpace)"),
           aerospace.text == QStringLiteral("Play / pause. From another window: ⌥H/J/K/L first"),
           [&] { return gotText(aerospace); });
 
-    const Hint noAerospace = HintSearch::reachFirst(plain, MouseAction::focusWindow, false);
+    const Hint noAerospace = Engine::reachFirst(plain, MouseAction::focusWindow, false);
     check(QStringLiteral("a plain key after a window switch names the way back (no AeroSpace)"),
           noAerospace.text.endsWith(QStringLiteral("⌘Tab first")), [&] { return gotText(noAerospace); });
 
-    const Hint sameWindow = HintSearch::reachFirst(plain, std::nullopt, true);
+    const Hint sameWindow = Engine::reachFirst(plain, std::nullopt, true);
     check(QStringLiteral("a plain key in the same window stays as it is"),
           sameWindow.text == QStringLiteral("Play / pause"), [&] { return gotText(sameWindow); });
 
-    const Hint commandAfterSwitch = HintSearch::reachFirst(command, MouseAction::focusWindow, true);
+    const Hint commandAfterSwitch = Engine::reachFirst(command, MouseAction::focusWindow, true);
     check(QStringLiteral("a ⌘ shortcut after a window switch stays as it is"),
           commandAfterSwitch.text == QStringLiteral("Close"), [&] { return gotText(commandAfterSwitch); });
 

@@ -15,12 +15,14 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     updateRule(check);
     storePreparation(check);
     browserPack(check);
+    windowSwitch(check);
     alfredKeys(check);
     dockPack(check);
     vscodePack(check);
     importValidation(check);
     taughtPacks(check);
     overridesAndRows(check);
+    textFocus(check);
     keyboardLayout(check);
     repeatFilter(check);
     bareLetters(check);
@@ -28,6 +30,7 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     toolLettersOverride(check);
     sitePacks(check);
     sitePacksImport(check);
+    browsers(check);
 
     const int failures = check.failures();
     if (failures == 0) {

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <optional>
 
 namespace tipwell::SelfTestBlocks {
 namespace {
@@ -36,14 +36,20 @@ std::optional<Pack> builtIn(const QString& file) {
 
 bool validates(const QString& json) { return Store::validate(json.toUtf8()).ok(); }
 
-// A fresh, private throw-away folder; removed when the value goes away.
-std::unique_ptr<QTemporaryDir> throwAwayFolder(const QString& prefix) {
-    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + prefix +
-                                               QString::number(QCoreApplication::applicationPid()) +
-                                               QStringLiteral("-XXXXXX"));
-    dir->setAutoRemove(true);
-    return dir;
-}
+// A fresh, private throw-away folder, removed when the value goes away, and a
+// store on it. Without a folder there is no store, and the block's checks fail:
+// a store on an empty path would write at the root of the file system.
+struct ThrowAwayStore {
+    explicit ThrowAwayStore(const QString& prefix)
+        : folder(QDir::tempPath() + QLatin1Char('/') + prefix + QString::number(QCoreApplication::applicationPid()) +
+                 QStringLiteral("-XXXXXX")) {
+        if (!folder.isValid()) return;
+        store.emplace(folder.path());
+        QDir().mkpath(store->packsDir());
+    }
+    QTemporaryDir folder;
+    std::optional<Store> store;
+};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -83,31 +89,35 @@ void updateRule(Checker& check) {
 void storePreparation(Checker& check) {
     const QByteArray old = QStringLiteral("{ \"name\": \"macOS\", \"rules\": [{ \"keys\": \"⌘ W\", \"text\": \"Old\" }] }").toUtf8();
     const QByteArray broken = QByteArrayLiteral("{ oops");
-    const auto folder = throwAwayFolder(QStringLiteral("Tipwell-prepare-"));
-    Store store(folder->path());
-    QDir().mkpath(store.packsDir());
-    writeFile(store.packsDir() + QStringLiteral("/macos.json"), old);
-    writeFile(store.packsDir() + QStringLiteral("/finder.json"), broken);
+    ThrowAwayStore temp(QStringLiteral("Tipwell-prepare-"));
+    std::optional<Store>& store = temp.store;
+    // Without a store: a list neither Vimium check accepts.
+    const auto disabledPacks = [&] { return store ? store->loadSettings().disabledPacks : QStringList{QStringLiteral("?")}; };
+    if (store) {
+        writeFile(store->packsDir() + QStringLiteral("/macos.json"), old);
+        writeFile(store->packsDir() + QStringLiteral("/finder.json"), broken);
+        store->prepare();
+    }
 
-    store.prepare();
-
-    const auto macos = store.packData(QStringLiteral("macos.json"));
+    const auto macos = store ? store->packData(QStringLiteral("macos.json")) : std::nullopt;
     check(QStringLiteral("prepare rewrites an outdated built-in pack"), macos && *macos == macosText().toUtf8(),
           [&] { return gotBytes(macos); });
-    const auto copy = readFile(store.stateDir() + QStringLiteral("/replaced-packs/macos.json"));
+    const auto copy = store ? readFile(store->stateDir() + QStringLiteral("/replaced-packs/macos.json")) : std::nullopt;
     check(QStringLiteral("prepare keeps a copy of the replaced file"), copy && *copy == old,
           [&] { return gotBytes(copy); });
-    const auto finder = store.packData(QStringLiteral("finder.json"));
+    const auto finder = store ? store->packData(QStringLiteral("finder.json")) : std::nullopt;
     check(QStringLiteral("prepare leaves a broken pack file alone"), finder && *finder == broken,
           [&] { return gotBytes(finder); });
-    const QStringList firstRun = store.loadSettings().disabledPacks;
+    const QStringList firstRun = disabledPacks();
     check(QStringLiteral("a new install starts with Vimium off"),
           firstRun == QStringList{QStringLiteral("browser-vimium.json")},
           [&] { return QStringLiteral("got ") + Checker::list(firstRun); });
 
-    writeFile(store.settingsURL(), QByteArrayLiteral("{ \"mode\": \"strict\" }"));
-    store.prepare();
-    const QStringList existing = store.loadSettings().disabledPacks;
+    if (store) {
+        writeFile(store->settingsURL(), QByteArrayLiteral("{ \"mode\": \"strict\" }"));
+        store->prepare();
+    }
+    const QStringList existing = disabledPacks();
     check(QStringLiteral("an existing install keeps Vimium on"), existing.isEmpty(),
           [&] { return QStringLiteral("got ") + Checker::list(existing); });
 }
@@ -126,9 +136,9 @@ void importValidation(Checker& check) {
 }
 
 void taughtPacks(Checker& check) {
-    const auto folder = throwAwayFolder(QStringLiteral("Tipwell-selftest-"));
-    Store store(folder->path());
-    QDir().mkpath(store.packsDir());
+    ThrowAwayStore temp(QStringLiteral("Tipwell-selftest-"));
+    std::optional<Store>& store = temp.store;
+    const auto loadPacks = [&] { return store ? store->loadPacks().first : QList<Pack>(); };
 
     Rule explorer;
     explorer.role = QStringLiteral("AXRadioButton");
@@ -144,10 +154,10 @@ void taughtPacks(Checker& check) {
     const QString vscodeId = QStringLiteral("com.microsoft.VSCode");
     const QString vscodeName = QStringLiteral("VS Code");
     for (const Rule* rule : {&explorer, &explorer, &search}) {
-        store.saveTaught(*rule, vscodeId, vscodeName, std::nullopt, std::nullopt, false);
+        if (store) store->saveTaught(*rule, vscodeId, vscodeName, std::nullopt, std::nullopt, false);
     }
 
-    auto packs = store.loadPacks().first;
+    auto packs = loadPacks();
     QStringList files;
     for (const Pack& pack : packs) files.append(pack.file);
     check(QStringLiteral("teach saves one pack per app"),
@@ -167,8 +177,10 @@ void taughtPacks(Checker& check) {
               parsed->key == QStringLiteral("E"),
           [&] { return QStringLiteral("got ") + keys; });
 
-    store.deleteTaught(QStringLiteral("my-com.microsoft.VSCode.json"), 0);
-    packs = store.loadPacks().first;
+    // With the id of the rule the packs just loaded show at that position.
+    const QString firstId = !packs.isEmpty() && !packs.first().rules.isEmpty() ? packs.first().rules.first().id() : QString();
+    if (store) store->deleteTaught(QStringLiteral("my-com.microsoft.VSCode.json"), 0, firstId);
+    packs = loadPacks();
     const QStringList left = packs.isEmpty() ? QStringList() : labels(packs.first());
     check(QStringLiteral("deleting a taught rule keeps the others"),
           !packs.isEmpty() && left == QStringList{QStringLiteral("Search")},

@@ -139,7 +139,7 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             } else {
                 group.name = pack.name;
             }
-            group.isGlobal = (pack.apps && pack.apps->contains(QStringLiteral("*"))) || (!pack.apps && !pack.sites);
+            group.isGlobal = pack.isGlobal();
             groupIndex.insert(key, groups.size());
             groups.append(std::move(group));
         }

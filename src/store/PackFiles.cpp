@@ -26,31 +26,22 @@ std::optional<QString> missingKey(const QString& error) {
     return match.captured(1);
 }
 
-bool isControl(char32_t cp) { return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0); }
-
 // The stored name of an imported file: readable, not hidden, not too long.
 QString importStem(const QString& fileName) {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString raw = dot >= 0 ? fileName.left(dot) : fileName;
-    QString stem;
-    stem.reserve(raw.size());
-    for (char32_t cp : raw.toUcs4()) {
-        if (isControl(cp)) {
-            stem += QLatin1Char('-');
-        } else {
-            stem += QString::fromUcs4(&cp, 1);
-        }
-    }
+    QString stem = StoreFiles::namePart(dot >= 0 ? fileName.left(dot) : fileName);
+    // Leaves room for "pack", "shared-", a number and ".json" within a file
+    // name's 255 bytes.
+    constexpr qsizetype maxCharacters = 100;
+    constexpr qsizetype maxBytes = 200;
+    stem = Text::truncatedGraphemes(stem, maxCharacters);
+    while (stem.toUtf8().size() > maxBytes) stem = Text::truncatedGraphemes(stem, Text::graphemeCount(stem) - 1);
+    // After the cut: one long character may have left nothing.
     if (stem.isEmpty()) {
         stem = QStringLiteral("pack");
     } else if (stem.startsWith(QLatin1Char('.'))) {
         stem.prepend(QStringLiteral("pack"));
     }
-    // Leaves room for "shared-", a number and ".json" within a file name's 255 bytes.
-    constexpr qsizetype maxCharacters = 100;
-    constexpr qsizetype maxBytes = 200;
-    stem = Text::truncatedGraphemes(stem, maxCharacters);
-    while (stem.toUtf8().size() > maxBytes) stem = Text::truncatedGraphemes(stem, Text::graphemeCount(stem) - 1);
     if (stem.startsWith(QLatin1String("my-"))) stem.prepend(QStringLiteral("shared-"));
     return stem;
 }
@@ -71,8 +62,9 @@ std::pair<QList<Pack>, QStringList> Store::loadPacks() const {
     std::sort(names.begin(), names.end(), Text::codePointLess);
 
     for (const QString& name : names) {
-        if (!name.endsWith(QLatin1String(".json"))) continue;
-        const ReadResult read = StoreFiles::read(packsDir_ + QLatin1Char('/') + name);
+        const auto path = packPath(name);
+        if (!path) continue;  // not a pack file
+        const ReadResult read = StoreFiles::read(*path);
         if (!read.ok()) {
             errors.append(name + QStringLiteral(": ") + read.error);
             continue;
@@ -122,14 +114,14 @@ PackResult<QString> Store::importPack(const QString& path) {
     if (!valid) return valid.error();
 
     const QString stem = importStem(QFileInfo(path).fileName());
-    for (int n = 1; n <= 10000; ++n) {
-        const QString candidate =
-            n == 1 ? stem + QStringLiteral(".json") : stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
-        if (DefaultPacks::isBuiltIn(candidate)) continue;
+    for (int n = 1; n <= StoreFiles::maxNumberedNames; ++n) {
+        const QString candidate = StoreFiles::numberedName(stem, n);
+        const auto path = packPath(candidate);
+        if (!path || DefaultPacks::isBuiltIn(candidate)) continue;
         QString error;
         // The name is claimed by the write itself: a file that appears in
         // between moves the import on to the next name.
-        switch (StoreFiles::createExclusive(packsDir_ + QLatin1Char('/') + candidate, read.bytes, &error)) {
+        switch (StoreFiles::createExclusive(*path, read.bytes, &error)) {
         case StoreFiles::CreateResult::created: return candidate;
         case StoreFiles::CreateResult::exists: continue;
         case StoreFiles::CreateResult::failed: return PackError{error};

@@ -6,16 +6,40 @@
 #include "store/StoreFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tipwell {
 namespace {
 
 using StoreFiles::ReadResult;
+
+// The per-user folder under the temporary directory, for a user without a
+// home. Its name is predictable in a folder everybody may write to, so it is
+// used only when it is a real folder (no link) of this user that nobody else
+// may enter; otherwise this run gets a fresh private folder of its own.
+QString privateTempFolder() {
+    const QString shared = QDir::tempPath() + QStringLiteral("/tipwell-") + QString::number(::getuid());
+    const QByteArray name = QFile::encodeName(shared);
+    struct stat st {};
+    if ((::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) && ::lstat(name.constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
+        return shared;
+    }
+    logLine(QStringLiteral("the per-user folder in the temporary directory is not safe to use, using a new one"));
+    QByteArray fresh = name + "-XXXXXX";
+    if (::mkdtemp(fresh.data())) return QFile::decodeName(fresh);
+    // A path nothing can ever be created under: every read finds nothing and
+    // every write fails, rather than using a folder somebody else controls.
+    return QStringLiteral("/dev/null");
+}
 
 QString defaultBase() {
     const QString home = QDir::homePath();
@@ -25,15 +49,9 @@ QString defaultBase() {
     if (data.isEmpty() || (!haveHome && QDir::cleanPath(data) == QStringLiteral("/.local/share"))) {
         data = haveHome ? home + QStringLiteral("/.local/share") : QString();
     }
-    if (data.isEmpty()) {
-        // No home at all: a per-user folder under the temporary directory.
-        data = QDir::tempPath() + QStringLiteral("/tipwell-") + QString::number(::getuid());
-    }
+    if (data.isEmpty()) data = privateTempFolder();
     return QDir::cleanPath(data + QStringLiteral("/Tipwell"));
 }
-
-// Up to this many numbered names are tried before giving up.
-constexpr int maxNumberedNames = 10000;
 
 }  // namespace
 
@@ -67,10 +85,11 @@ void Store::prepare() {
 }
 
 void Store::installBuiltIn(const QString& file, const QString& text) {
-    const QString path = packsDir_ + QLatin1Char('/') + file;
-    const ReadResult stored = StoreFiles::read(path);
+    const auto path = packPath(file);
+    if (!path) return;
+    const ReadResult stored = StoreFiles::read(*path);
     if (stored.status == ReadResult::Status::missing) {
-        StoreFiles::createExclusive(path, text.toUtf8());
+        StoreFiles::createExclusive(*path, text.toUtf8());
         return;
     }
     if (!stored.ok()) {
@@ -84,14 +103,14 @@ void Store::installBuiltIn(const QString& file, const QString& text) {
                     .arg(file));
         return;
     }
-    StoreFiles::writeAtomic(path, text.toUtf8());
+    StoreFiles::writeAtomic(*path, text.toUtf8());
 }
 
 bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {
     const QString dir = stateDir_ + QStringLiteral("/replaced-packs/");
     const QString stem = file.endsWith(QLatin1String(".json")) ? file.chopped(5) : file;
-    for (int n = 1; n <= maxNumberedNames; ++n) {
-        const QString name = n == 1 ? file : stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+    for (int n = 1; n <= StoreFiles::maxNumberedNames; ++n) {
+        const QString name = StoreFiles::numberedName(stem, n);
         const ReadResult earlier = StoreFiles::read(dir + name);
         if (earlier.ok()) {
             if (earlier.bytes == bytes) return true;  // already kept

@@ -92,8 +92,8 @@ public:
     // an id among `ruleIds` (the ids of the row the user saw). Writes the pack
     // back, or moves the file to the Trash when no rule is left.
     bool deleteTaught(const QString& file, const QList<int>& indices, const QStringList& ruleIds);
-    // The single-position form, for callers without a row.
-    bool deleteTaught(const QString& file, int index);
+    // The single-position form; `ruleId` is the id the caller saw there.
+    bool deleteTaught(const QString& file, int index, const QString& ruleId);
 
     // The clock that names copies in State/broken (tests set a fixed one).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
@@ -103,7 +103,6 @@ public:
 
 private:
     bool write(const Pack& pack, const QString& file);
-    bool deleteRules(const QString& file, const QList<int>& indices, const QStringList* ruleIds);
     bool saveState(const QString& path, const QByteArray& bytes);
     void keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes);
     bool keepReplacedCopy(const QString& file, const QByteArray& bytes);

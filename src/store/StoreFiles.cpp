@@ -149,4 +149,22 @@ CreateResult createExclusive(const QString& path, const QByteArray& bytes, QStri
     return CreateResult::failed;
 }
 
+QString namePart(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (char32_t cp : text.toUcs4()) {
+        if (cp == U'/' || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            out += QLatin1Char('-');
+        } else {
+            out += QString::fromUcs4(&cp, 1);
+        }
+    }
+    return out;
+}
+
+QString numberedName(const QString& stem, int n) {
+    if (n <= 1) return stem + QStringLiteral(".json");
+    return stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+}
+
 }  // namespace tipwell::StoreFiles

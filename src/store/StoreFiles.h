@@ -1,6 +1,7 @@
 #pragma once
 // File primitives of the store: bounded reads that tell a missing file from an
-// unreadable one, atomic replacing writes, and atomic writes that never replace.
+// unreadable one, atomic replacing writes, atomic writes that never replace,
+// and the pieces of the file names the store makes up.
 
 #include <QByteArray>
 #include <QString>
@@ -33,5 +34,14 @@ enum class CreateResult { created, exists, failed };
 // only when nothing of that name exists; never replaces a file, even one made
 // in between.
 CreateResult createExclusive(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Text from outside (a bundle id, a host, a picked file's name) as part of one
+// file name: "/", NUL and every other control character become "-".
+QString namePart(const QString& text);
+
+// The n-th candidate of a free name: "<stem>.json", then "<stem>-2.json", ...
+QString numberedName(const QString& stem, int n);
+// Candidates tried before giving up.
+constexpr int maxNumberedNames = 10000;
 
 }  // namespace tipwell::StoreFiles

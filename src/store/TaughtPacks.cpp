@@ -11,21 +11,6 @@ namespace {
 
 using StoreFiles::ReadResult;
 
-// A bundle id or host as part of a file name: no folder separator, no NUL,
-// no other control character.
-QString fileNamePart(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (char32_t cp : text.toUcs4()) {
-        if (cp == U'/' || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-            out += QLatin1Char('-');
-        } else {
-            out += QString::fromUcs4(&cp, 1);
-        }
-    }
-    return out;
-}
-
 // Whether two labels name the same thing: lower-cased, and cut at the first
 // ", " when something is left before it.
 QString labelKey(const QString& label) {
@@ -59,14 +44,14 @@ const QString& namePrefix() {
 }  // namespace
 
 QString Store::taughtSiteFile(const QString& host) {
-    return QStringLiteral("my-site-") + fileNamePart(Text::lowercased(host)) + QStringLiteral(".json");
+    return QStringLiteral("my-site-") + StoreFiles::namePart(Text::lowercased(host)) + QStringLiteral(".json");
 }
 
 PackResult<QString> Store::saveTaught(const Rule& rule, const QString& bundleId, const QString& appName,
                                       const std::optional<QString>& label, const std::optional<QString>& siteHost,
                                       bool describeUI) {
     const QString file = siteHost ? taughtSiteFile(*siteHost)
-                                  : QStringLiteral("my-") + fileNamePart(bundleId) + QStringLiteral(".json");
+                                  : QStringLiteral("my-") + StoreFiles::namePart(bundleId) + QStringLiteral(".json");
     const PackError cantSave{QStringLiteral("Couldn't save ") + file};
     // A blank id or host would name a pack for nothing in particular.
     if (Text::isBlank(siteHost ? *siteHost : bundleId)) return cantSave;
@@ -110,12 +95,6 @@ PackResult<QString> Store::saveTaught(const Rule& rule, const QString& bundleId,
 }
 
 bool Store::deleteTaught(const QString& file, const QList<int>& indices, const QStringList& ruleIds) {
-    return deleteRules(file, indices, &ruleIds);
-}
-
-bool Store::deleteTaught(const QString& file, int index) { return deleteRules(file, {index}, nullptr); }
-
-bool Store::deleteRules(const QString& file, const QList<int>& indices, const QStringList* ruleIds) {
     const auto path = packPath(file);
     if (!path || indices.isEmpty()) return false;
     const ReadResult stored = StoreFiles::read(*path);
@@ -127,7 +106,7 @@ bool Store::deleteRules(const QString& file, const QList<int>& indices, const QS
         if (index < 0 || index >= pack->rules.size()) return false;
         // The file may have changed since the row was built: never take a rule
         // the user did not see.
-        if (ruleIds && !ruleIds->contains(pack->rules.at(index).id())) return false;
+        if (!ruleIds.contains(pack->rules.at(index).id())) return false;
     }
     QList<int> order = indices;
     std::sort(order.begin(), order.end(), std::greater<int>());
@@ -136,6 +115,10 @@ bool Store::deleteRules(const QString& file, const QList<int>& indices, const QS
 
     if (!pack->rules.isEmpty()) return write(*pack, file);
     return removePack(file);
+}
+
+bool Store::deleteTaught(const QString& file, int index, const QString& ruleId) {
+    return deleteTaught(file, QList<int>{index}, QStringList{ruleId});
 }
 
 }  // namespace tipwell

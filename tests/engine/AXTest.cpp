@@ -113,6 +113,18 @@ TEST_F(AXTest, ElementAtAPoint) {
     EXPECT_EQ(name(AX::element(QPointF(1050, 850))), QStringLiteral("nothing"));
     EXPECT_EQ(name(AX::element(QPointF(1500, 900))), QStringLiteral("nothing"));
 
+    // Where no window can be attributed, the system-wide element is asked:
+    // it finds a window of a process that is no running application, but
+    // never an element of this process.
+    FakeElement stray = os.ax.applicationNode(777).add(QStringLiteral("AXWindow"), QRectF(1200, 100, 200, 200));
+    stray.button(QStringLiteral("Stray"), QRectF(1210, 110, 50, 20));
+    os.windows.windows.prepend(WindowInfo{QRectF(1200, 100, 200, 200), 1.0, 777, 0});
+    own.window(QStringLiteral("Demo"), {1200, 400, 200, 200}).button(QStringLiteral("Ours"), QRectF(1210, 410, 50, 20));
+    os.windows.windows.last().layer = WindowServer::demoLayerLevel;
+    EXPECT_EQ(name(AX::element(QPointF(1220, 115))), QStringLiteral("AXButton Stray"));
+    EXPECT_EQ(AX::windowOwner(QPointF(1220, 415)), AX::Under::noWindow());
+    EXPECT_EQ(name(AX::element(QPointF(1220, 415))), QStringLiteral("nothing"));
+
     // A hung application costs one short timeout, not the system's long one.
     app.setResponsive(false);
     const double before = os.time.now();
@@ -524,6 +536,8 @@ TEST_F(AXTest, WindowsSheetsDisplaysAndFocus) {
     EXPECT_EQ(AX::display(win), std::optional<quint32>(1));
     EXPECT_EQ(AX::display(second), std::optional<quint32>(2));
     EXPECT_EQ(AX::display(win.group()), std::nullopt);
+    // A centre on the edge between the displays belongs to the right one.
+    EXPECT_EQ(AX::display(app.window(QStringLiteral("Across"), {1820, 100, 200, 300})), std::optional<quint32>(2));
 
     os.ax.setFocus(outside);
     EXPECT_EQ(AX::focusedElement(), std::optional<AXElement>(outside.element()));

@@ -1,55 +1,36 @@
 #include "engine/AeroSpace.h"
 
-#include "platform/Clock.h"
+#include "ToolReaderFixture.h"
 #include "platform/ProcessRunner.h"
+#include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>
-
-#include <QSet>
 
 #include <optional>
 
 using namespace tipwell;
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-namespace tipwell {
-static void PrintTo(const Shortcut& s, std::ostream* os) { *os << s.spaced().toStdString(); }
-}  // namespace tipwell
+using namespace tipwell::toolreader;
 
 namespace {
 
-class StepClock final : public Clock {
-public:
-    double seconds = 500.0;
-    QDateTime now() override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
-    double uptime() override { return seconds; }
-};
+const QString kTool = QStringLiteral("/usr/local/bin/aerospace");
+const QStringList kListWindows = {"list-windows", "--all", "--format", "%{app-bundle-id}|%{workspace}"};
+const QStringList kConfig = {"config", "--get", "mode.main.binding", "--json"};
 
-// Answers by the first argument; records every start.
-class ScriptedRunner final : public ProcessRunner {
-public:
-    struct Call {
-        QString program;
-        QStringList arguments;
-        double deadline;
-    };
-    QSet<QString> executables{QStringLiteral("/usr/local/bin/aerospace")};
-    QHash<QString, ProcessResult> answers;  // by first argument
-    QList<Call> calls;
+ProcessResult exited(const QByteArray& output, int exitCode = 0) {
+    ProcessResult r;
+    r.started = true;
+    r.exitCode = exitCode;
+    r.standardOutput = output;
+    return r;
+}
 
-    ProcessResult run(const QString& program, const QStringList& arguments, double deadline) override {
-        calls.append({program, arguments, deadline});
-        return answers.value(arguments.value(0));
-    }
-    bool isExecutable(const QString& path) override { return executables.contains(path); }
-
-    void answer(const QString& first, const QByteArray& output, int exitCode = 0) {
-        ProcessResult r;
-        r.started = true;
-        r.exitCode = exitCode;
-        r.standardOutput = output;
-        answers.insert(first, r);
+// The fake runner with the tool at the second of its places.
+struct Tool {
+    fake::FakeProcessRunner runner;
+    Tool() { runner.executables.insert(kTool); }
+    void answer(const QStringList& arguments, const ProcessResult& result, const QString& program = kTool) {
+        runner.results.insert(program + ' ' + arguments.join(' '), result);
     }
 };
 
@@ -75,11 +56,6 @@ const QByteArray kBindings = R"({
 
 AeroSpace::Commands commandsOf(const QByteArray& json) { return AeroSpace::parseCommands(QString::fromUtf8(json)); }
 
-Shortcut sc(qint64 mods, const char* key) { return Shortcut{Modifiers{mods}, QString::fromUtf8(key)}; }
-
-constexpr qint64 C = Modifiers::controlBit, O = Modifiers::optionBit, S = Modifiers::shiftBit,
-                 M = Modifiers::commandBit;
-
 }  // namespace
 
 TEST(AeroSpaceTest, BindingTextToShortcut) {
@@ -95,6 +71,8 @@ TEST(AeroSpaceTest, BindingTextToShortcut) {
         {"alt-space", sc(O, "Space")},
         {"alt-1", sc(O, "1")},
         {"cmd-shift-slash", sc(S | M, "/")},
+        {"alt-?", sc(O | S, "/")},       // normalized: base key plus shift
+        {"cmd-é", sc(M, "É")},
         {"alt--h", sc(O, "H")},          // empty pieces dropped
         {"shift-h", std::nullopt},        // shift alone
         {"h", std::nullopt},
@@ -199,31 +177,32 @@ TEST(AeroSpaceTest, ParsesTheWindowList) {
     EXPECT_TRUE(AeroSpace::parseWorkspaces(QString()).isEmpty());
 }
 
-TEST(AeroSpaceTest, RunsOnlyAtTheFixedPathsWithTheDeadline) {
-    const QStringList args = {"list-windows", "--all", "--format", "%{app-bundle-id}|%{workspace}"};
+TEST(AeroSpaceTest, RunsOnlyAtTheFixedPathsWithTheDeadlineAndTheOutputCap) {
     {
-        ScriptedRunner runner;
-        runner.executables.clear();
-        runner.answer("list-windows", "a|1\n");
-        EXPECT_EQ(AeroSpace::run(runner, args), std::nullopt);
-        EXPECT_TRUE(runner.calls.isEmpty());  // nothing is started without the tool
+        Tool tool;
+        tool.runner.executables.clear();
+        tool.answer(kListWindows, exited("a|1\n"));
+        EXPECT_EQ(AeroSpace::run(tool.runner, kListWindows), std::nullopt);
+        EXPECT_TRUE(tool.runner.calls.empty());  // nothing is started without the tool
     }
     {
-        ScriptedRunner runner;  // only the second path exists
-        runner.answer("list-windows", "a|1\n");
-        EXPECT_EQ(AeroSpace::run(runner, args), QStringLiteral("a|1\n"));
-        ASSERT_EQ(runner.calls.size(), 1);
-        EXPECT_EQ(runner.calls[0].program, "/usr/local/bin/aerospace");
-        EXPECT_EQ(runner.calls[0].arguments, args);
-        EXPECT_DOUBLE_EQ(runner.calls[0].deadline, 0.5);
+        Tool tool;  // only the second place has it
+        tool.answer(kListWindows, exited("a|1\n"));
+        EXPECT_EQ(AeroSpace::run(tool.runner, kListWindows), QStringLiteral("a|1\n"));
+        ASSERT_EQ(tool.runner.calls.size(), 1u);
+        EXPECT_EQ(tool.runner.calls[0].program, kTool);
+        EXPECT_EQ(tool.runner.calls[0].arguments, kListWindows);
+        EXPECT_DOUBLE_EQ(tool.runner.calls[0].deadline, 0.5);
+        EXPECT_EQ(tool.runner.calls[0].maxOutputBytes, 4 * 1024 * 1024);
     }
     {
-        ScriptedRunner runner;  // both exist: the first is used
-        runner.executables.insert("/opt/homebrew/bin/aerospace");
-        runner.answer("list-windows", "a|1\n");
-        AeroSpace::run(runner, args);
-        ASSERT_EQ(runner.calls.size(), 1);
-        EXPECT_EQ(runner.calls[0].program, "/opt/homebrew/bin/aerospace");
+        Tool tool;  // both places have it: the first is used
+        const QString first = QStringLiteral("/opt/homebrew/bin/aerospace");
+        tool.runner.executables.insert(first);
+        tool.answer(kListWindows, exited("a|1\n"), first);
+        EXPECT_EQ(AeroSpace::run(tool.runner, kListWindows), QStringLiteral("a|1\n"));
+        ASSERT_EQ(tool.runner.calls.size(), 1u);
+        EXPECT_EQ(tool.runner.calls[0].program, first);
     }
 }
 
@@ -247,6 +226,11 @@ TEST(AeroSpaceTest, OnlyACleanExitWithBoundedOutputIsAnAnswer) {
         {"invalid UTF-8 replaced", result(true, false, false, 0, "a\xff" "b"), QStringLiteral("a\uFFFDb")},
         {"output at the cap", result(true, false, false, 0, limit), QString::fromLatin1(limit)},
         {"huge output", result(true, false, false, 0, limit + "y"), std::nullopt},
+        {"stopped for too much output", [&] {
+             ProcessResult r = result(true, false, false, 0, "");
+             r.tooMuchOutput = true;
+             return r;
+         }(), std::nullopt},
         {"non-zero exit", result(true, false, false, 1, "a|1\n"), std::nullopt},
         {"timed out", result(true, true, false, -1, "a|1\n"), std::nullopt},
         {"crashed", result(true, false, true, 0, "a|1\n"), std::nullopt},
@@ -254,51 +238,52 @@ TEST(AeroSpaceTest, OnlyACleanExitWithBoundedOutputIsAnAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedRunner runner;
-        runner.answers.insert("config", c.result);
-        EXPECT_EQ(AeroSpace::run(runner, {"config"}), c.expected);
+        Tool tool;
+        tool.answer(kConfig, c.result);
+        EXPECT_EQ(AeroSpace::run(tool.runner, kConfig), c.expected);
     }
 }
 
 TEST(AeroSpaceTest, ReaderCachesBindingsButNotWorkspaces) {
     StepClock clock;
-    ScriptedRunner runner;
-    runner.answer("config", kBindings);
-    runner.answer("list-windows", "com.apple.Safari|2\n");
-    AeroSpace::Reader reader(runner, clock);
+    Tool tool;
+    tool.answer(kConfig, exited(kBindings));
+    tool.answer(kListWindows, exited("com.apple.Safari|2\n"));
+    AeroSpace::Reader reader(tool.runner, clock);
+    const auto& calls = tool.runner.calls;
 
     EXPECT_EQ(reader.keys("focus", std::nullopt), QStringLiteral("⌥ H/J/K/L"));
-    ASSERT_EQ(runner.calls.size(), 1);
-    EXPECT_EQ(runner.calls[0].arguments, (QStringList{"config", "--get", "mode.main.binding", "--json"}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].arguments, kConfig);
 
     // Within 60 s the tool is not asked again, even when it changed.
-    runner.answer("config", R"({"ctrl-h":"focus left","ctrl-j":"focus down","ctrl-k":"focus up","ctrl-l":"focus right"})");
+    tool.answer(kConfig, exited(R"({"ctrl-h":"focus left","ctrl-j":"focus down","ctrl-k":"focus up","ctrl-l":"focus right"})"));
     clock.seconds += 59.9;
     EXPECT_EQ(reader.keys("focus", std::nullopt), QStringLiteral("⌥ H/J/K/L"));
     EXPECT_EQ(reader.keys("fullscreen", std::nullopt), QStringLiteral("⌥ ⇧ F"));
-    EXPECT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(calls.size(), 1u);
     clock.seconds += 0.1;
     EXPECT_EQ(reader.keys("focus", std::nullopt), QStringLiteral("⌃ H/J/K/L"));
-    EXPECT_EQ(runner.calls.size(), 2);
+    EXPECT_EQ(calls.size(), 2u);
 
     // A failed run is kept too: an empty answer for 60 s.
-    runner.answer("config", kBindings, 1);
+    tool.answer(kConfig, exited(kBindings, 1));
     clock.seconds += 60;
     EXPECT_TRUE(reader.commands().isEmpty());
-    runner.answer("config", kBindings);
+    tool.answer(kConfig, exited(kBindings));
     clock.seconds += 30;
     EXPECT_TRUE(reader.commands().isEmpty());
-    EXPECT_EQ(runner.calls.size(), 3);
+    EXPECT_EQ(calls.size(), 3u);
 
     // Questions without an answer do not start the tool.
     clock.seconds += 60;
     EXPECT_EQ(reader.keys("close", std::nullopt), std::nullopt);
     EXPECT_EQ(reader.keys("workspace", std::nullopt), std::nullopt);
-    EXPECT_EQ(runner.calls.size(), 3);
+    EXPECT_EQ(calls.size(), 3u);
 
     // The window list is read on every call.
     EXPECT_EQ(reader.workspaces().value("com.apple.Safari"), "2");
-    runner.answer("list-windows", "com.apple.Safari|7\n");
+    tool.answer(kListWindows, exited("com.apple.Safari|7\n"));
     EXPECT_EQ(reader.workspaces().value("com.apple.Safari"), "7");
-    EXPECT_EQ(runner.calls.size(), 5);
+    EXPECT_EQ(calls.size(), 5u);
 }

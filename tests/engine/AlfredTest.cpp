@@ -1,21 +1,16 @@
 #include "engine/Alfred.h"
 
-#include "platform/Clock.h"
+#include "ToolReaderFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <plist/plist.h>
 
 #include <optional>
 
 using namespace tipwell;
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+using namespace tipwell::toolreader;
 
 namespace {
 
@@ -23,36 +18,6 @@ constexpr qint64 kShift = 0x20000;
 constexpr qint64 kControl = 0x40000;
 constexpr qint64 kOption = 0x80000;
 constexpr qint64 kCommand = 0x100000;
-
-class StepClock final : public Clock {
-public:
-    double seconds = 500.0;
-    QDateTime now() override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
-    double uptime() override { return seconds; }
-};
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray xmlPlist(const QByteArray& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
-}
-
-QByteArray binaryOf(const QByteArray& xml) {
-    plist_t root = nullptr;
-    plist_from_memory(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
-    if (root == nullptr) return {};
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    QByteArray bytes(bin, static_cast<qsizetype>(length));
-    plist_to_bin_free(bin);
-    plist_free(root);
-    return bytes;
-}
 
 const QByteArray kCommandSpace = xmlPlist(
     "<dict><key>default</key><dict>"

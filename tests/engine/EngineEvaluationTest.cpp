@@ -93,6 +93,8 @@ TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
     ElementInfo link = element(QStringLiteral("AXLink"), QStringLiteral("Go"));
     ElementInfo heading = element(QStringLiteral("AXHeading"), QStringLiteral("Go"));
     ElementInfo nothing = element(QStringLiteral("AXGroup"), std::nullopt);
+    ElementInfo pageSave = element(QStringLiteral("AXButton"), QStringLiteral("Save"));
+    pageSave.ancestorRoles = {QStringLiteral("AXGroup"), QStringLiteral("AXWebArea"), QStringLiteral("AXWindow")};
 
     const std::vector<Case> cases = {
         {"a pack rule beats the item's own shortcut", copy, MouseAction::click, QStringLiteral("⌘ C"),
@@ -116,6 +118,8 @@ TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
         {"a button named like a menu item", element(QStringLiteral("AXButton"), QStringLiteral("save")),
          MouseAction::click, QStringLiteral("⌘S"), QStringLiteral("save"),
          QStringLiteral("button|com.example.Editor|save")},
+        {"a web page's own button is not the application's menu command", pageSave, MouseAction::click,
+         QStringLiteral("⌃ ⌥ F"), {}, HintSearch::neruKey(kEditor, QStringLiteral("Save"))},
         {"a menu item without shortcut gives the button nothing",
          element(QStringLiteral("AXButton"), QStringLiteral("Print")), MouseAction::click, QStringLiteral("⌃ ⌥ F"), {},
          HintSearch::neruKey(kEditor, QStringLiteral("Print"))},
@@ -152,7 +156,9 @@ TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
         }
         ASSERT_TRUE(hint);
         EXPECT_EQ(hint->keys, c.keys);
-        if (!c.text.isEmpty()) EXPECT_EQ(hint->text, c.text);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(hint->text, c.text);
+        }
         EXPECT_EQ(hint->key, c.key);
         EXPECT_EQ(hint->appName, QStringLiteral("Editor"));
         EXPECT_EQ(hint->withinDays, 1);

@@ -281,7 +281,9 @@ TEST_F(ResolutionTest, AMenuNamedByTheRuleGivesItsKeys) {
         const std::optional<Hint> hint = first(button(QStringLiteral("X")));
         ASSERT_TRUE(hint);
         EXPECT_EQ(hint->keys, c.keys);
-        if (hint->text == QLatin1String("t")) EXPECT_EQ(hint->key, QStringLiteral("rule|P|") + c.keys + QStringLiteral("|t"));
+        if (hint->text == QLatin1String("t")) {
+            EXPECT_EQ(hint->key, QStringLiteral("rule|P|") + c.keys + QStringLiteral("|t"));
+        }
     }
     EXPECT_EQ(menuReads, 2) << "one walk per process while the cache is fresh";
 

@@ -113,7 +113,9 @@ TEST_F(MenuWalkTest, ReadsEveryTitledItemUnderItsNormalisedTitle) {
         ASSERT_EQ(got.has_value(), want.keys.has_value());
         if (!got) continue;
         ASSERT_EQ(got->has_value(), want.keys->has_value());
-        if (*got) EXPECT_EQ((*got)->spaced(), **want.keys);
+        if (*got) {
+            EXPECT_EQ((*got)->spaced(), **want.keys);
+        }
     }
     EXPECT_FALSE(read.shortcuts.contains(QString()));
     EXPECT_EQ(read.shortcuts.size(), 8);

@@ -1,5 +1,7 @@
 #include "engine/PropertyList.h"
 
+#include "ToolReaderFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,35 +13,9 @@
 #include <sys/stat.h>
 
 using namespace tipwell;
+using namespace tipwell::toolreader;
 
 namespace {
-
-QByteArray xmlPlist(const QByteArray& body) {
-    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                             "<plist version=\"1.0\">") +
-           body + QByteArrayLiteral("</plist>\n");
-}
-
-// The same document in binary form, written by the library itself.
-QByteArray toBinary(const QByteArray& xml) {
-    plist_t root = nullptr;
-    plist_from_memory(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
-    if (root == nullptr) return {};
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    QByteArray bytes(bin, static_cast<qsizetype>(length));
-    plist_to_bin_free(bin);
-    plist_free(root);
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 const QByteArray kEveryType = xmlPlist(
     "<dict>"
@@ -59,7 +35,7 @@ const QByteArray kEveryType = xmlPlist(
 
 TEST(PropertyListTest, XmlAndBinaryGiveTheSameTypedValues) {
     using Type = PropertyList::Value::Type;
-    const QByteArray binary = toBinary(kEveryType);
+    const QByteArray binary = binaryOf(kEveryType);
     ASSERT_TRUE(binary.startsWith("bplist"));
     for (const auto& [label, bytes] : {std::pair{"xml", kEveryType}, std::pair{"binary", binary}}) {
         SCOPED_TRACE(label);
@@ -107,12 +83,7 @@ TEST(PropertyListTest, AKeyHoldingANulDoesNotAbort) {
     plist_dict_set_item(dict, "good", plist_new_uint(7));
     plist_dict_set_item(dict, "\xC3\xA9XY", plist_new_string("damaged"));
     plist_dict_set_item(dict, "text", plist_new_string("\xC3\xA9QZ"));
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(dict, &bin, &length);
-    QByteArray bytes(bin, static_cast<qsizetype>(length));
-    plist_to_bin_free(bin);
-    plist_free(dict);
+    QByteArray bytes = binaryOfNode(dict);
     const qsizetype at = bytes.indexOf(QByteArray("\0X\0Y", 4));
     ASSERT_GE(at, 0);
     bytes[at + 1] = '\0';
@@ -129,7 +100,7 @@ TEST(PropertyListTest, AKeyHoldingANulDoesNotAbort) {
 }
 
 TEST(PropertyListTest, BytesThatAreNoPropertyListGiveNothing) {
-    const QByteArray binary = toBinary(kEveryType);
+    const QByteArray binary = binaryOf(kEveryType);
     const struct {
         const char* name;
         QByteArray bytes;

@@ -1,49 +1,18 @@
 #include "engine/Spotlight.h"
 
+#include "ToolReaderFixture.h"
 #include "engine/PropertyList.h"
-#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <plist/plist.h>
 
 #include <optional>
 
 using namespace tipwell;
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+using namespace tipwell::toolreader;
 
 namespace {
-
-class StepClock final : public Clock {
-public:
-    double seconds = 500.0;
-    QDateTime now() override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
-    double uptime() override { return seconds; }
-};
-
-QByteArray xmlPlist(const QByteArray& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
-}
-
-QByteArray binaryOf(const QByteArray& xml) {
-    plist_t root = nullptr;
-    plist_from_memory(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
-    if (root == nullptr) return {};
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    QByteArray bytes(bin, static_cast<qsizetype>(length));
-    plist_to_bin_free(bin);
-    plist_free(root);
-    return bytes;
-}
 
 // The symbolic hot keys file with entry "64" built from the given pieces.
 QByteArray hotKeys(const QByteArray& enabled, const QByteArray& parameters) {
@@ -62,12 +31,6 @@ QByteArray ints(std::initializer_list<qint64> values) {
     QByteArray out;
     for (qint64 v : values) out += "<integer>" + QByteArray::number(v) + "</integer>";
     return out;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace

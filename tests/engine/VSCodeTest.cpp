@@ -1,22 +1,19 @@
 #include "engine/VSCode.h"
 
-#include "platform/Clock.h"
+#include "ToolReaderFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <optional>
 
 using namespace tipwell;
+using namespace tipwell::toolreader;
 
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 namespace tipwell {
-static void PrintTo(const Shortcut& s, std::ostream* os) { *os << s.spaced().toStdString(); }
 namespace VSCode {
 static void PrintTo(const Outcome& o, std::ostream* os) {
     if (o.kind == Outcome::Kind::bound) *os << "bound " << o.shortcut.spaced().toStdString();
@@ -26,24 +23,6 @@ static void PrintTo(const Outcome& o, std::ostream* os) {
 }  // namespace tipwell
 
 namespace {
-
-class StepClock final : public Clock {
-public:
-    double seconds = 500.0;
-    QDateTime now() override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
-    double uptime() override { return seconds; }
-};
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-Shortcut sc(qint64 mods, const char* key) { return Shortcut{Modifiers{mods}, QString::fromUtf8(key)}; }
-
-constexpr qint64 C = Modifiers::controlBit, O = Modifiers::optionBit, S = Modifiers::shiftBit,
-                 M = Modifiers::commandBit;
 
 const QString kPalette = QStringLiteral("workbench.action.showCommands");
 

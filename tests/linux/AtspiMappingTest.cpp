@@ -115,6 +115,11 @@ TEST(AtspiKeyBinding, ReadsTheAcceleratorsOfBothToolkits) {
         {"Del", MenuKey{QString(QChar(0xF728)), menuNoCommand}},
         {"F5", MenuKey{QString(QChar(0xF708)), menuNoCommand}},
         {"Ctrl+Num+5", MenuKey{QStringLiteral("5"), ctrl}},
+        // ';' joins bindings and is a key of its own.
+        {"Ctrl+;", MenuKey{QStringLiteral(";"), ctrl}},
+        {"Ctrl+Shift+;", MenuKey{QStringLiteral(";"), ctrl | menuShift}},
+        {"Ctrl+S;Ctrl+Shift+Q", MenuKey{QStringLiteral("S"), ctrl}},
+        {";", MenuKey{QStringLiteral(";"), menuNoCommand}},
         {"Ctrl+K, Ctrl+C", std::nullopt},  // a sequence of chords
         {"Hyper+Ctrl", std::nullopt},      // no key
         {"Ctrl+Shift", std::nullopt},

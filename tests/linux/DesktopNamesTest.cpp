@@ -11,7 +11,8 @@
 namespace tipwell {
 namespace {
 
-QByteArray rulesNames(std::initializer_list<const char*> fields) {
+// Fields each ended by a zero byte, as X properties and /proc files hold them.
+QByteArray zeroEnded(std::initializer_list<const char*> fields) {
     QByteArray value;
     for (const char* f : fields) {
         value += f;
@@ -28,17 +29,17 @@ TEST(LinuxKeyboardLayout, NarrowsTheRulesNamesToTheSelectedGroup) {
         std::optional<KeyboardLayoutNames> expected;
     };
     const std::vector<Case> cases = {
-        {"one layout", rulesNames({"evdev", "pc105", "us", "", ""}), 0,
+        {"one layout", zeroEnded({"evdev", "pc105", "us", "", ""}), 0,
          KeyboardLayoutNames{"evdev", "pc105", "us", "", ""}},
-        {"second group", rulesNames({"evdev", "pc105", "us,fr", ",azerty", "grp:alt_shift_toggle"}), 1,
+        {"second group", zeroEnded({"evdev", "pc105", "us,fr", ",azerty", "grp:alt_shift_toggle"}), 1,
          KeyboardLayoutNames{"evdev", "pc105", "fr", "azerty", "grp:alt_shift_toggle"}},
-        {"first group of two", rulesNames({"evdev", "pc105", "de,us", "nodeadkeys,", ""}), 0,
+        {"first group of two", zeroEnded({"evdev", "pc105", "de,us", "nodeadkeys,", ""}), 0,
          KeyboardLayoutNames{"evdev", "pc105", "de", "nodeadkeys", ""}},
-        {"group past the list falls back to the first", rulesNames({"evdev", "pc105", "gb", "", ""}), 2,
+        {"group past the list falls back to the first", zeroEnded({"evdev", "pc105", "gb", "", ""}), 2,
          KeyboardLayoutNames{"evdev", "pc105", "gb", "", ""}},
-        {"fewer variants than layouts", rulesNames({"evdev", "", "us,ru", "", ""}), 1,
+        {"fewer variants than layouts", zeroEnded({"evdev", "", "us,ru", "", ""}), 1,
          KeyboardLayoutNames{"evdev", "", "ru", "", ""}},
-        {"no layout", rulesNames({"evdev", "pc105", "", "", ""}), 0, std::nullopt},
+        {"no layout", zeroEnded({"evdev", "pc105", "", "", ""}), 0, std::nullopt},
         {"empty value", QByteArray(), 0, std::nullopt},
         {"cut short after the layouts", QByteArray("base\0pc104\0ch", 13), 0,
          KeyboardLayoutNames{"base", "pc104", "ch", "", ""}},
@@ -71,6 +72,36 @@ TEST(AppIdentity, TakesTheDesktopEntryNameForTheLocale) {
     }
     // Names of other groups and empty names do not count.
     EXPECT_FALSE(AppIdentity::desktopEntryName("[Desktop Action x]\nName=X\n[Desktop Entry]\nName=\n", "en"));
+}
+
+TEST(AppIdentity, TakesTheLaunchersDesktopFileOnlyWhenLeftForThisProcess) {
+    const char* file = "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.gnome.Nautilus.desktop";
+    struct Case {
+        const char* name;
+        QByteArray environ;
+        std::optional<QString> expected;
+    };
+    const QString nautilus = QStringLiteral("/usr/share/applications/org.gnome.Nautilus.desktop");
+    const std::vector<Case> cases = {
+        {"left for this process", zeroEnded({"HOME=/home/u", file, "GIO_LAUNCHED_DESKTOP_FILE_PID=4242"}), nautilus},
+        // A terminal started by the launcher passes its environment on to
+        // everything started in it.
+        {"inherited from the launched process", zeroEnded({file, "GIO_LAUNCHED_DESKTOP_FILE_PID=4000"}), std::nullopt},
+        {"inherited, with an older launcher's hint too",
+         zeroEnded({file, "GIO_LAUNCHED_DESKTOP_FILE_PID=4000", "BAMF_DESKTOP_FILE_HINT=/x/other.desktop"}),
+         std::nullopt},
+        {"a launcher that names no process", zeroEnded({file}), nautilus},
+        {"the older launcher's hint", zeroEnded({"BAMF_DESKTOP_FILE_HINT=/x/other.desktop"}),
+         QStringLiteral("/x/other.desktop")},
+        {"empty hint", zeroEnded({"GIO_LAUNCHED_DESKTOP_FILE=", "GIO_LAUNCHED_DESKTOP_FILE_PID=4242"}), std::nullopt},
+        {"a name that only begins the same", zeroEnded({"GIO_LAUNCHED_DESKTOP_FILE_X=/a.desktop"}), std::nullopt},
+        {"no hint", zeroEnded({"PATH=/usr/bin"}), std::nullopt},
+        {"nothing readable", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppIdentity::launcherDesktopFile(c.environ, 4242), c.expected);
+    }
 }
 
 TEST(AppIdentity, DesktopIdsLoseFolderAndEnding) {

@@ -40,6 +40,20 @@ QString executableFolder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+// Reads a process's output until a whole line has come, the process ended
+// or the deadline passed; the line without its end, empty when none came.
+QByteArray firstLine(QProcess* process, std::chrono::milliseconds deadline) {
+    QByteArray text;
+    waitUntil(
+        [&] {
+            process->waitForReadyRead(50);
+            text += process->readAllStandardOutput();
+            return text.contains('\n') || process->state() == QProcess::NotRunning;
+        },
+        deadline, 0ms);
+    return text.left(text.indexOf('\n')).trimmed();
+}
+
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline,
@@ -100,15 +114,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     QProcess* x = s->spawn(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
                                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QByteArray number;
-    waitUntil(
-        [&] {
-            x->waitForReadyRead(50);
-            number += x->readAllStandardOutput();
-            return number.contains('\n') || x->state() == QProcess::NotRunning;
-        },
-        10s, 0ms);
-    number = number.trimmed();
+    const QByteArray number = firstLine(x, 10s);
     if (number.isEmpty()) {
         *noXServer = true;
         *whyNot = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(x->readAllStandardError()).trimmed();
@@ -119,15 +125,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
 
     QProcess* bus = s->spawn(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                     QStringLiteral("--print-address=1")});
-    QByteArray address;
-    waitUntil(
-        [&] {
-            bus->waitForReadyRead(50);
-            address += bus->readAllStandardOutput();
-            return address.contains('\n') || bus->state() == QProcess::NotRunning;
-        },
-        10s, 0ms);
-    address = address.trimmed();
+    const QByteArray address = firstLine(bus, 10s);
     if (address.isEmpty()) {
         *whyNot = QStringLiteral("the private session bus did not start");
         return nullptr;
@@ -200,7 +198,7 @@ bool DesktopSession::xdotool(const QStringList& arguments) {
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot) {
+std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStringList& arguments) {
     const QString program = executableFolder() + QStringLiteral("/tipwell-test-app");
     if (!QFileInfo::exists(program)) {
         *whyNot = QStringLiteral("the test application was not built: ") + program;
@@ -208,20 +206,13 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot) {
     }
     QProcessEnvironment saved = environment_;
     environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess* app = spawn(program, {});
+    QProcess* app = spawn(program, arguments);
     apps_.push_back(app);
     environment_ = saved;
-    QByteArray line;
-    waitUntil(
-        [&] {
-            app->waitForReadyRead(50);
-            line += app->readAllStandardOutput();
-            return line.contains('\n') || app->state() == QProcess::NotRunning;
-        },
-        15s, 0ms);
+    const QByteArray line = firstLine(app, 15s);
     static const QRegularExpression ready(
         QStringLiteral("^READY (\\d+) save=(\\S+) name=(\\S+) password=(\\S+) toolbar=(\\S+)"));
-    const auto match = ready.match(QString::fromUtf8(line).trimmed());
+    const auto match = ready.match(QString::fromUtf8(line));
     if (!match.hasMatch()) {
         *whyNot = QStringLiteral("the test application did not come up: ") +
                   QString::fromLocal8Bit(app->readAllStandardError()).left(2000);

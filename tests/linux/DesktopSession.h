@@ -49,8 +49,9 @@ public:
     // Runs xdotool with the arguments and waits for it; false on failure.
     bool xdotool(const QStringList& arguments);
 
-    // Launches the test application and waits until its window is up.
-    std::optional<TestApp> launchTestApp(QString* whyNot);
+    // Launches the test application with the arguments and waits until its
+    // window is up.
+    std::optional<TestApp> launchTestApp(QString* whyNot, const QStringList& arguments = {});
     // Ends every test application launched so far.
     void stopTestApps();
 

@@ -16,6 +16,8 @@
 #include "platform/linux/XInputEventSource.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -69,40 +71,74 @@ protected:
             setupFailure_ = why;
             return;
         }
+        setupFailure_ = startBackend();
+    }
+
+    static void TearDownTestSuite() {
+        // Handles may outlive the backend (the engine keeps the focus it
+        // saw); every thread of the backend ends with it all the same.
+        std::optional<AXElement> kept;
+        if (backend_) kept = backend_->accessibility().application(static_cast<qint32>(getpid()));
+        stopBackend();
+        const QStringList left = backendThreads();
+        EXPECT_TRUE(left.isEmpty()) << "left running: " << left.join(u' ').toStdString();
+        kept.reset();
+        delete session_;
+        session_ = nullptr;
+    }
+
+    // The names of this process's threads that the backend started.
+    static QStringList backendThreads() {
+        QStringList names;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly)) continue;
+            const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+            if (name.startsWith(QLatin1String("Tipwell."))) names.append(name);
+        }
+        return names;
+    }
+
+    // Starts the backend on the suite's desktop, installs it and runs its
+    // event tap; the reason when it cannot.
+    static QString startBackend() {
         backend_ = LinuxBackend::start(session_->display()).release();
         if (!backend_) {
-            setupFailure_ = QStringLiteral("the backend did not connect to ") + QString::fromLatin1(session_->display());
-            return;
+            return QStringLiteral("the backend did not connect to ") + QString::fromLatin1(session_->display());
         }
         platform_ = new ScopedPlatform(backend_->platform());
         const std::uint64_t mask = eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp) |
                                    eventMaskBit(EventType::rightMouseUp) | eventMaskBit(EventType::keyDown);
         if (!backend_->eventTapSource().create(mask, [](const InputEvent& e) {
-                std::lock_guard guard(mutex_);
-                events_.push_back(e);
+                {
+                    std::lock_guard guard(mutex_);
+                    events_.push_back(e);
+                }
+                // The engine reads the element of a press on this thread.
+                if (e.type == EventType::leftMouseDown) std::this_thread::sleep_for(pressReading_.load());
             })) {
-            setupFailure_ = QStringLiteral("the event tap could not be created");
-            return;
+            return QStringLiteral("the event tap could not be created");
         }
         tap_ = std::thread([] { backend_->eventTapSource().run(); });
+        return {};
     }
 
-    static void TearDownTestSuite() {
+    static void stopBackend() {
         if (tap_.joinable()) {
             backend_->eventTapSource().stop();
             tap_.join();
         }
         delete platform_;
         delete backend_;
-        delete session_;
         platform_ = nullptr;
         backend_ = nullptr;
-        session_ = nullptr;
     }
 
     void SetUp() override {
         if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
         ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
+        pressReading_ = 0ms;
         std::lock_guard guard(mutex_);
         events_.clear();
     }
@@ -138,11 +174,24 @@ protected:
         return waitForEvent([&](const InputEvent& e) { return e.type == EventType::keyDown && e.keyCode == keyCode; });
     }
 
-    static TestApp launchApp() {
+    static TestApp launchApp(const QStringList& arguments = {}) {
         QString why;
-        auto app = session_->launchTestApp(&why);
+        auto app = session_->launchTestApp(&why, arguments);
         if (!app) ADD_FAILURE() << why.toStdString();
         return app.value_or(TestApp{});
+    }
+
+    // The element at a point once it has the role (the application registers
+    // on the bus shortly after its window shows).
+    static std::optional<AXElement> waitForElement(QPointF at, const QString& role) {
+        std::optional<AXElement> element;
+        const bool found = waitUntil(
+            [&] {
+                element = AX::element(at);
+                return element && AX::role(*element) == role;
+            },
+            10s, 50ms);
+        return found ? element : std::nullopt;
     }
 
     static bool click(QPoint at, int count = 1) {
@@ -158,6 +207,8 @@ protected:
     static inline std::thread tap_;
     static inline std::mutex mutex_;
     static inline std::vector<InputEvent> events_;
+    // How long the tap's thread is busy after each left press.
+    static inline std::atomic<std::chrono::milliseconds> pressReading_{0ms};
 };
 
 TEST_F(LinuxDesktop, TrustIsTheDesktopsAccessibilitySwitchedOn) {
@@ -187,16 +238,9 @@ TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
     EXPECT_EQ(up->sourcePid, 0);
     EXPECT_GE(up->timestamp, down->timestamp);
 
-    // The element under the click, as the program's reader sees it (the
-    // application registers on the bus shortly after its window shows).
-    std::optional<AXElement> element;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            element = AX::element(QPointF(center));
-            return element && AX::role(*element) == QLatin1String("AXButton");
-        },
-        10s, 50ms))
-        << "no button under the click";
+    // The element under the click, as the program's reader sees it.
+    const std::optional<AXElement> element = waitForElement(QPointF(center), QStringLiteral("AXButton"));
+    ASSERT_TRUE(element) << "no button under the click";
     const ElementInfo info = AX::read(AX::actionable(*element, QPointF(center)));
     EXPECT_EQ(info.role, QStringLiteral("AXButton"));
     EXPECT_EQ(info.title, QStringLiteral("Save"));
@@ -230,9 +274,29 @@ TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
     ASSERT_FALSE(toolInfo.ancestorRoles.isEmpty());
     EXPECT_EQ(toolInfo.ancestorRoles.first(), QStringLiteral("AXToolbar"));
 
-    // A second quick click at the same place counts two.
+    // A second quick click at the same place counts two, also when reading
+    // the first press kept the tap's thread busy past the double-click time.
+    std::this_thread::sleep_for(600ms);  // past the double-click time of the clicks before
+    {
+        std::lock_guard guard(mutex_);
+        events_.clear();
+    }
+    pressReading_ = 600ms;
     ASSERT_TRUE(click(center, 2));
-    EXPECT_TRUE(waitForEvent([](const InputEvent& e) { return e.type == EventType::leftMouseUp && e.clickState == 2; }));
+    ASSERT_TRUE(waitForEvent([](const InputEvent& e) { return e.type == EventType::leftMouseUp && e.clickState > 1; }));
+    pressReading_ = 0ms;
+    std::vector<std::int64_t> counts;
+    for (const InputEvent& e : events()) {
+        if (e.type == EventType::leftMouseUp) counts.push_back(e.clickState);
+    }
+    EXPECT_EQ(counts, (std::vector<std::int64_t>{1, 2}));
+
+    // A right click is heard on its release.
+    ASSERT_TRUE(session_->xdotool({"click", "3"}));
+    const auto right = waitForEvent([](const InputEvent& e) { return e.type == EventType::rightMouseUp; });
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->location, QPointF(center));
+    EXPECT_EQ(right->clickState, 1);
 }
 
 TEST_F(LinuxDesktop, ReadsFromManyThreadsAtOnceAgree) {
@@ -240,12 +304,7 @@ TEST_F(LinuxDesktop, ReadsFromManyThreadsAtOnceAgree) {
     const TestApp app = launchApp();
     ASSERT_GT(app.pid, 0);
     const QPointF center(app.save.center());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            auto e = AX::element(center);
-            return e && AX::role(*e) == QLatin1String("AXButton");
-        },
-        10s, 50ms));
+    ASSERT_TRUE(waitForElement(center, QStringLiteral("AXButton")));
 
     // The event tap, the engine and the main thread all read at once.
     std::atomic<int> good{0}, total{0};
@@ -271,14 +330,8 @@ TEST_F(LinuxDesktop, AnApplicationThatDoesNotAnswerCostsNoMoreThanTheTimeout) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     const TestApp app = launchApp();
     ASSERT_GT(app.pid, 0);
-    const QPointF center(app.save.center());
-    std::optional<AXElement> button;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            button = AX::element(center);
-            return button && AX::role(*button) == QLatin1String("AXButton");
-        },
-        10s, 50ms));
+    const std::optional<AXElement> button = waitForElement(QPointF(app.save.center()), QStringLiteral("AXButton"));
+    ASSERT_TRUE(button);
 
     Accessibility& access = backend_->accessibility();
     ASSERT_EQ(access.setMessagingTimeout(*button, 0.2), AXError::success);
@@ -300,6 +353,30 @@ TEST_F(LinuxDesktop, AnApplicationThatDoesNotAnswerCostsNoMoreThanTheTimeout) {
                    title.string() && *title.string() == QStringLiteral("Save");
         },
         5s, 50ms));
+}
+
+TEST_F(LinuxDesktop, ASlowApplicationDoesNotHoldUpTheNextQuestion) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    // Thirty buttons that each take 100 ms to tell their state: every
+    // request is answered in time, the walk over them is not.
+    const TestApp app = launchApp({QStringLiteral("--slow")});
+    ASSERT_GT(app.pid, 0);
+    const std::optional<AXElement> button = waitForElement(QPointF(app.save.center()), QStringLiteral("AXButton"));
+    ASSERT_TRUE(button);
+    const std::optional<AXElement> window = AX::window(*button);
+    ASSERT_TRUE(window);
+
+    Accessibility& access = backend_->accessibility();
+    AXValue value;
+    auto started = std::chrono::steady_clock::now();
+    access.copyAttributeValue(*window, QStringLiteral("AXDefaultButton"), value);  // looks at every button
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+
+    // The next question, to the bus alone, is answered at once, not after the
+    // walk over the slow buttons ran to its end.
+    started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(access.isProcessTrusted(false));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
 }
 
 TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {
@@ -354,6 +431,14 @@ TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
     XSync(wm, False);
     EXPECT_TRUE(waitUntil([&] { return !backend_->accessibility().secureFocus(); }, 5s));
+
+    // Back to the application, whose password field kept the focus: no focus
+    // event comes, and keys are private again all the same.
+    const Window appWindow = static_cast<Window>(app.windowId);
+    XChangeProperty(wm, DefaultRootWindow(wm), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&appWindow), 1);
+    XSync(wm, False);
+    EXPECT_TRUE(waitUntil([&] { return backend_->accessibility().secureFocus(); }, 5s)) << "switching back not followed";
     XDeleteProperty(wm, DefaultRootWindow(wm), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False));
     XCloseDisplay(wm);
 }
@@ -483,6 +568,45 @@ TEST_F(LinuxDesktop, WindowsApplicationsDisplaysAndLayout) {
     const auto layout = backend_->keyboardLayout().currentLayout();
     ASSERT_TRUE(layout && layout->names);
     EXPECT_EQ(layout->names->layout, QStringLiteral("us"));
+}
+
+TEST_F(LinuxDesktop, AChangedKeyboardLayoutIsNoticedOnTheMainThread) {
+    Display* d = XOpenDisplay(session_->display().constData());
+    ASSERT_TRUE(d);
+    LinuxKeyboardLayout& layout = backend_->keyboardLayout();
+    int changes = 0;
+    layout.setOnChange([&] {
+        EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+        ++changes;
+    });
+    const Atom names = XInternAtom(d, "_XKB_RULES_NAMES", False);
+    auto setNames = [&](const QByteArray& value) {
+        XChangeProperty(d, DefaultRootWindow(d), names, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value.constData()), static_cast<int>(value.size()));
+        XSync(d, False);
+    };
+    const std::optional<KeyboardLayoutSource> before = layout.currentLayout();
+    if (!before || !before->names) {
+        XCloseDisplay(d);
+        layout.setOnChange(nullptr);
+        FAIL() << "no layout to start from";
+    }
+
+    // What a desktop's keyboard settings write when the user picks French.
+    setNames(QByteArray("evdev\0pc105\0fr\0\0\0", 17));
+    EXPECT_TRUE(pumpUntil([&] { return changes >= 1; }, 5s));
+    const std::optional<KeyboardLayoutSource> french = layout.currentLayout();
+    EXPECT_TRUE(french && french->names && french->names->layout == QStringLiteral("fr"));
+
+    const KeyboardLayoutNames& old = *before->names;
+    const int seen = changes;
+    setNames((QStringList{old.rules, old.model, old.layout, old.variant, old.options}.join(QChar(0)) + QChar(0)).toUtf8());
+    EXPECT_TRUE(pumpUntil([&] { return changes > seen; }, 5s));
+    const std::optional<KeyboardLayoutSource> after = layout.currentLayout();
+    XCloseDisplay(d);
+    layout.setOnChange(nullptr);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->names, before->names);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "model/Browsers.h"
 #include "model/DefaultPacks.h"
 #include "model/Rule.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@
 namespace tipwell {
 namespace {
 
-std::string str(const QString& text) { return text.toStdString(); }
-
-std::vector<std::string> strs(const QStringList& list) {
-    std::vector<std::string> out;
-    for (const QString& item : list) out.push_back(item.toStdString());
-    return out;
-}
+using namespace test;
 
 std::optional<Pack> decodeBuiltIn(const QString& file) {
     const QString* json = DefaultPacks::text(file);

@@ -1,5 +1,6 @@
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@
 namespace tipwell {
 namespace {
 
-std::string str(const QString& text) { return text.toStdString(); }
-
-std::vector<std::string> strs(const QStringList& list) {
-    std::vector<std::string> out;
-    for (const QString& item : list) out.push_back(item.toStdString());
-    return out;
-}
+using namespace test;
 
 // ---------------------------------------------------------------------------
 // labels

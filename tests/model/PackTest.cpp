@@ -1,6 +1,7 @@
 #include "model/Browsers.h"
 #include "model/Json.h"
 #include "model/Rule.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@
 namespace tipwell {
 namespace {
 
-std::string str(const QString& text) { return text.toStdString(); }
-
-std::vector<std::string> keysOf(const QJsonObject& object) {
-    std::vector<std::string> out;
-    for (const QString& key : object.keys()) out.push_back(str(key));
-    return out;
-}
+using namespace test;
 
 using LetterMap = std::map<std::string, std::set<std::string>>;
 
@@ -112,12 +107,7 @@ TEST(PackDecode, WrongAliasTypeFails) {
 }
 
 TEST(PackDecode, FailuresFailTheWholePack) {
-    struct Case {
-        const char* name;
-        QByteArray json;
-        std::string message;  // exact when given
-    };
-    const std::vector<Case> cases = {
+    expectDecodeFailures({
         {"not JSON", R"({"name": "X", "rules": [)", ""},
         {"a list", R"([{"name": "X", "rules": []}])", ""},
         {"empty object", R"({})", R"(missing "name")"},
@@ -141,16 +131,7 @@ TEST(PackDecode, FailuresFailTheWholePack) {
         {"a rule that is a string", R"({"name": "X", "rules": ["⌘ A"]})", ""},
         {"a rule with a number for a condition", R"({"name": "X", "rules": [{"role": 5, "keys": "k", "text": "t"}]})", ""},
         {"a rule with an unknown gesture", R"({"name": "X", "rules": [{"on": "Click", "keys": "k", "text": "t"}]})", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QString error;
-        EXPECT_FALSE(Pack::decode(c.json, &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
-        if (!c.message.empty()) {
-            EXPECT_EQ(str(error), c.message);
-        }
-    }
+    }, &Pack::decode);
 }
 
 TEST(PackDecode, ABadRuleIsNamedByItsNumber) {
@@ -262,7 +243,7 @@ TEST(PackBareLetters, OnlySingleAsciiLettersCount) {
                     .apps = QStringList{"a.b"},
                     .rules = {keysRule("⌘ V"), keysRule("g i"), keysRule("Space"), keysRule("/"), keysRule("1"),
                               keysRule("é"), keysRule("⇧ H"), keysRule("J/K"), keysRule(""), keysRule("  c  "),
-                              keysRule("fn F")}};
+                              keysRule("fn F"), keysRule("q\xCC\x81")}};  // q with a mark: no letter key
     EXPECT_EQ(plain(Pack::bareLetters({pack})), (LetterMap{{"a.b", {"C"}}}));
 }
 

@@ -1,4 +1,5 @@
 #include "model/Rule.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace tipwell {
 namespace {
 
-std::string str(const QString& text) { return text.toStdString(); }
+using namespace test;
 
 Rule ruleFrom(const char* json) {
     QString error;
@@ -82,6 +83,7 @@ TEST(RuleMatches, TitleConditions) {
         {"an empty title matches an untitled element", R"({"title": ""})", untitled, click, true},
         {"title is not looked for in the detail", R"({"title": "Back"})", {.role = "AXButton", .title = "Go", .detail = "Back"}, click, false},
         {"non-ASCII letters ignore case", R"({"title": "ÜBERSICHT"})", {.title = "Übersicht"}, click, true},
+        {"ASCII before other letters", R"({"title": "GARÇON"})", {.title = "garçon"}, click, true},
         {"titleContains ignores case", R"({"titleContains": "ack"})", back, click, true},
         {"titleContains misses", R"({"titleContains": "forward"})", back, click, false},
         {"titleContains never matches without a title", R"({"titleContains": "Back"})", untitled, click, false},
@@ -292,6 +294,29 @@ TEST(RuleMatches, SameValuesFromSeveralThreads) {
         });
     }
     for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// After an edit, several threads find the prepared forms of both sides out of
+// date at once and rebuild them; every answer must still be right.
+TEST(RuleMatches, EditedValuesFromSeveralThreads) {
+    Rule rule = ruleFrom(R"({"label": "Forward", "keys": "⌘ ]", "text": "Forward"})");
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < 40; ++round) {
+        ElementInfo info{.role = "AXButton", .title = "Back"};
+        ASSERT_FALSE(rule.matches(info, click));  // both sides prepared
+        info.title = QStringLiteral("Forward");
+        rule.label = round % 2 ? QStringLiteral("forward") : QStringLiteral("FORWARD");
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20; ++i) {
+                    if (!rule.matches(info, click)) ++wrong;
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
     EXPECT_EQ(wrong.load(), 0);
 }
 

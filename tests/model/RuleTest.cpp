@@ -1,5 +1,6 @@
 #include "model/Json.h"
 #include "model/Rule.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@
 namespace tipwell {
 namespace {
 
-std::string str(const QString& text) { return text.toStdString(); }
-
-std::vector<std::string> keysOf(const QJsonObject& object) {
-    std::vector<std::string> out;
-    for (const QString& key : object.keys()) out.push_back(str(key));
-    return out;
-}
+using namespace test;
 
 // ---------------------------------------------------------------------------
 // Decoding
@@ -94,12 +89,7 @@ TEST(RuleDecode, EveryGestureName) {
 }
 
 TEST(RuleDecode, FailuresFailTheWholeRule) {
-    struct Case {
-        const char* name;
-        QByteArray json;
-        std::string message;  // exact when given
-    };
-    const std::vector<Case> cases = {
+    expectDecodeFailures({
         {"keys missing", R"({"text": "Close"})", R"(missing "keys")"},
         {"text missing", R"({"keys": "⌘ W"})", R"(missing "text")"},
         {"keys null", R"({"keys": null, "text": "Close"})", R"(missing "keys")"},
@@ -113,16 +103,7 @@ TEST(RuleDecode, FailuresFailTheWholeRule) {
         {"condition a boolean", R"({"menuApp": true, "keys": "k", "text": "t"})", ""},
         {"not an object", R"(["keys", "text"])", ""},
         {"not JSON", R"({"keys": "k", "text": )", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QString error;
-        EXPECT_FALSE(Rule::decode(c.json, &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
-        if (!c.message.empty()) {
-            EXPECT_EQ(str(error), c.message);
-        }
-    }
+    }, &Rule::decode);
 }
 
 TEST(RuleDecode, FromAValueThatIsNoObject) {

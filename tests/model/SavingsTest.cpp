@@ -1,5 +1,6 @@
 #include "model/Json.h"
 #include "model/Savings.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 namespace tipwell {
 namespace {
 
+using namespace test;
+
 constexpr qint64 maxCount = std::numeric_limits<qint64>::max();
 constexpr double maxSeconds = std::numeric_limits<double>::max();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -25,12 +28,6 @@ const QDateTime today(todayDate, QTime(12, 0));
 
 // The day key `back` days before today (negative: after).
 QString dayBack(qint64 back) { return todayDate.addDays(-back).toString(QStringLiteral("yyyy-MM-dd")); }
-
-QJsonObject parse(const char* json) {
-    const auto object = Json::parseObject(QByteArray(json));
-    EXPECT_TRUE(object.has_value()) << json;
-    return object.value_or(QJsonObject{});
-}
 
 using Day = Savings::Day;
 using Total = Savings::Total;
@@ -115,18 +112,16 @@ TEST(SavingsRecord, RecordMouse) {
 }
 
 TEST(SavingsSettingsJson, OptionalKeysAndStrictTypes) {
-    const auto empty = SavingsSettings::fromJson(parse("{}"));
+    const auto empty = SavingsSettings::fromJson(objectOf("{}"));
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(*empty, SavingsSettings());
 
-    const auto partial = SavingsSettings::fromJson(parse(R"({"clickSeconds": 0.4, "handSeconds": null, "x": 1})"));
+    const auto partial = SavingsSettings::fromJson(objectOf(R"({"clickSeconds": 0.4, "handSeconds": null, "x": 1})"));
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(*partial, (SavingsSettings{1.1, 0.4, 0.8, 0.5}));
 
-    for (const char* json : {R"({"pointSeconds": "1"})", R"({"shortcutSeconds": [0.5]})", R"({"clickSeconds": false})"}) {
-        SCOPED_TRACE(json);
-        EXPECT_FALSE(SavingsSettings::fromJson(parse(json)).has_value());
-    }
+    expectObjectFailures({R"({"pointSeconds": "1"})", R"({"shortcutSeconds": [0.5]})", R"({"clickSeconds": false})"},
+                         &SavingsSettings::fromJson);
 
     const QJsonObject written = SavingsSettings{2, 0.3, 0.9, 0.1}.toJson();
     EXPECT_EQ(written.size(), 4);
@@ -178,7 +173,7 @@ TEST(SavingsJson, NonFiniteSecondsAreNeverWritten) {
 }
 
 TEST(SavingsJson, UnknownKeysAreIgnored) {
-    const auto s = Savings::fromJson(parse(R"({"days": {"2026-05-20": {"presses": 1, "mouseActions": 2, "seconds": 1.6,
+    const auto s = Savings::fromJson(objectOf(R"({"days": {"2026-05-20": {"presses": 1, "mouseActions": 2, "seconds": 1.6,
                                               "extra": "x"}}, "shortcuts": {"⌘S": {"uses": 1, "seconds": 1.6, "y": 0}},
                                               "version": 3})"));
     ASSERT_TRUE(s.has_value());
@@ -206,12 +201,7 @@ TEST(SavingsJson, MissingKeyOrWrongTypeFailsTheWholeFile) {
         R"({"days": {}, "shortcuts": {"⌘S": {"uses": 1, "seconds": null}}})",
         R"({"days": {}, "shortcuts": {"⌘S": []}})",
     };
-    for (const char* json : cases) {
-        SCOPED_TRACE(json);
-        QString error;
-        EXPECT_FALSE(Savings::fromJson(parse(json), &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
-    }
+    expectObjectFailures(cases, &Savings::fromJson);
 }
 
 using Scores = std::vector<std::optional<double>>;

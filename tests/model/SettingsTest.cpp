@@ -1,5 +1,6 @@
 #include "model/Json.h"
 #include "model/Settings.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,7 @@
 namespace tipwell {
 namespace {
 
-QJsonObject parse(const char* json) {
-    const auto object = Json::parseObject(QByteArray(json));
-    EXPECT_TRUE(object.has_value()) << json;
-    return object.value_or(QJsonObject{});
-}
+using namespace test;
 
 Hint hintWith(const QString& key, std::optional<Shortcut> shortcut, std::optional<int> minRepeats = std::nullopt,
               int withinDays = 1) {
@@ -153,14 +150,14 @@ TEST(SettingsJson, EmptyObjectAndNullsGiveDefaults) {
                                        "worthItAfter": null, "cooldownSeconds": null})",
                              R"({"unknownKey": [1, 2], "another": {"x": true}})"}) {
         SCOPED_TRACE(json);
-        const auto s = Settings::fromJson(parse(json));
+        const auto s = Settings::fromJson(objectOf(json));
         ASSERT_TRUE(s.has_value());
         EXPECT_EQ(s->toJson(), Settings().toJson());
     }
 }
 
 TEST(SettingsJson, OnlyModeStrict) {
-    const auto s = Settings::fromJson(parse(R"({"mode": "strict"})"));
+    const auto s = Settings::fromJson(objectOf(R"({"mode": "strict"})"));
     ASSERT_TRUE(s.has_value());
     EXPECT_TRUE(s->isStrict());
     Settings want;
@@ -168,19 +165,19 @@ TEST(SettingsJson, OnlyModeStrict) {
     EXPECT_EQ(s->toJson(), want.toJson());
 
     // Any other text counts as Relaxed.
-    const auto odd = Settings::fromJson(parse(R"({"mode": "Strict"})"));
+    const auto odd = Settings::fromJson(objectOf(R"({"mode": "Strict"})"));
     ASSERT_TRUE(odd.has_value());
     EXPECT_FALSE(odd->isStrict());
 }
 
 TEST(SettingsJson, NestedSavingsKeysAreOptional) {
-    const auto s = Settings::fromJson(parse(R"({"savings": {"pointSeconds": 2.5, "shortcutSeconds": null}})"));
+    const auto s = Settings::fromJson(objectOf(R"({"savings": {"pointSeconds": 2.5, "shortcutSeconds": null}})"));
     ASSERT_TRUE(s.has_value());
     SavingsSettings want;
     want.pointSeconds = 2.5;
     EXPECT_EQ(s->savings, want);
 
-    const auto empty = Settings::fromJson(parse(R"({"savings": {}})"));
+    const auto empty = Settings::fromJson(objectOf(R"({"savings": {}})"));
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->savings, SavingsSettings());
 }
@@ -207,12 +204,7 @@ TEST(SettingsJson, WrongTypeFailsTheDocument) {
         R"({"savings": {"pointSeconds": "1.1"}})",
         R"({"savings": {"handSeconds": true}})",
     };
-    for (const char* json : cases) {
-        SCOPED_TRACE(json);
-        QString error;
-        EXPECT_FALSE(Settings::fromJson(parse(json), &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
-    }
+    expectObjectFailures(cases, &Settings::fromJson);
 }
 
 TEST(SettingsJson, RoundTripThroughTheWrittenForm) {

@@ -101,6 +101,8 @@ TEST(ShortcutTextFind, NoShortcut) {
         {"Cmd+\tK", "nil"},  // only spaces may surround the separator
         {"Options", "nil"},
         {"Shift+Tab", "nil"},
+        {"Ctrlé+K", "nil"},   // a longer run of letters is no modifier word
+        {"ＣＭＤ+K", "nil"},  // nor are full-width letters
     });
 }
 
@@ -115,6 +117,8 @@ TEST(ShortcutTextFind, Label) {
         {"Find | ⌘F |", "⌘F / Find"},
         {"Copy, ⌘C", "⌘C / Copy"},
         {"Print (  ⌘P  )", "⌘P / Print"},
+        {"👨‍👩‍👧 Family ⌘F", "⌘F / 👨‍👩‍👧 Family"},  // joined characters around the shortcut
+        {"한글 (⌘H)", "⌘H / 한글"},
     });
 }
 

@@ -1,5 +1,6 @@
 #include "model/Json.h"
 #include "model/Settings.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,13 @@
 namespace tipwell {
 namespace {
 
+using namespace test;
+
 using DayCounts = QMap<QString, qint64>;
 constexpr qint64 maxCount = std::numeric_limits<qint64>::max();
 
 // Noon local time, so the day key does not depend on the time zone.
 QDateTime noonOn(int year, int month, int day) { return QDateTime(QDate(year, month, day), QTime(12, 0)); }
-
-QJsonObject parse(const char* json) {
-    const auto object = Json::parseObject(QByteArray(json));
-    EXPECT_TRUE(object.has_value()) << json;
-    return object.value_or(QJsonObject{});
-}
 
 TEST(StatsClicks, RecordClickWindow) {
     struct Case {
@@ -166,14 +163,14 @@ TEST(StatsJson, MissingAndNullKeysTakeEmptyValues) {
     for (const char* json : {"{}", R"({"shown": {"rule|a": 2}, "day": "2026-03-10"})",
                              R"({"clicks": null, "muted": null, "shortcuts": null, "shownToday": null, "x": 1})"}) {
         SCOPED_TRACE(json);
-        const auto s = Stats::fromJson(parse(json));
+        const auto s = Stats::fromJson(objectOf(json));
         ASSERT_TRUE(s.has_value());
         EXPECT_TRUE(s->clicks.isEmpty());
         EXPECT_TRUE(s->muted.isEmpty());
         EXPECT_TRUE(s->shortcuts.isEmpty());
         EXPECT_EQ(s->shownToday, 0);
     }
-    const auto partial = Stats::fromJson(parse(R"({"shown": {"rule|a": 2}, "day": "2026-03-10"})"));
+    const auto partial = Stats::fromJson(objectOf(R"({"shown": {"rule|a": 2}, "day": "2026-03-10"})"));
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(partial->shown.value(QStringLiteral("rule|a")), 2);
     EXPECT_EQ(partial->day, QStringLiteral("2026-03-10"));
@@ -196,12 +193,7 @@ TEST(StatsJson, WrongTypeFailsTheDocument) {
         R"({"clicks": {"rule|a": null}})",
         R"({"clicks": []})",
     };
-    for (const char* json : cases) {
-        SCOPED_TRACE(json);
-        QString error;
-        EXPECT_FALSE(Stats::fromJson(parse(json), &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
-    }
+    expectObjectFailures(cases, &Stats::fromJson);
 }
 
 }  // namespace

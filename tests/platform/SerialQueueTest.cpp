@@ -94,6 +94,67 @@ TEST(ThreadQueue, DestroyingDropsPendingWork) {
     EXPECT_EQ(ran.load(), 0);
 }
 
+TEST(ThreadQueue, WorkWhoseCapturesQueueMoreWorkWhenTheyGo) {
+    // Captures are destroyed after the work ran; a destructor that queues
+    // more work on the same queue must find it unlocked.
+    auto queue = makeThreadQueue(QStringLiteral("Tipwell.engine"), QualityOfService::userInitiated);
+    std::mutex m;
+    std::condition_variable cv;
+    bool followUpRan = false;
+    struct QueuesOnDestruction {
+        SerialQueue* queue;
+        std::function<void()> followUp;
+        ~QueuesOnDestruction() {
+            if (queue) queue->async(followUp);
+        }
+    };
+    // Made in place: a temporary's destructor would queue the follow-up early.
+    auto guard = std::make_shared<QueuesOnDestruction>(queue.get(), [&] {
+        std::lock_guard g(m);
+        followUpRan = true;
+        cv.notify_all();
+    });
+    queue->async([guard = std::move(guard)] {});
+    std::unique_lock lock(m);
+    const bool ran = cv.wait_for(lock, std::chrono::seconds(5), [&] { return followUpRan; });
+    lock.unlock();
+    EXPECT_TRUE(ran);
+    if (!ran) (void)queue.release();  // its worker is stuck; do not wait for it
+}
+
+TEST(ThreadQueue, AQueueDroppedByItsOwnWorkEndsCleanly) {
+    // The queue's last owner is a work item on it: the queue goes on its own
+    // worker, which must then end without touching the queue's memory.
+    std::mutex m;
+    std::condition_variable cv;
+    bool gone = false;
+    struct Signal {
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& gone;
+        ~Signal() {
+            std::lock_guard g(m);
+            gone = true;
+            cv.notify_all();
+        }
+    };
+    {
+        std::shared_ptr<SerialQueue> queue = makeThreadQueue(QStringLiteral("q"), QualityOfService::utility);
+        SerialQueue* raw = queue.get();
+        auto signal = std::make_shared<Signal>(m, cv, gone);
+        raw->async([queue = std::move(queue), signal = std::move(signal)]() mutable {
+            // Still queued behind this work, and the last owner of the
+            // signal: the signal comes once the queue's destruction is done.
+            queue->asyncAfter(0.01, [signal = std::move(signal)] { ADD_FAILURE() << "work of a dropped queue ran"; });
+        });
+    }
+    std::unique_lock lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return gone; }));
+    lock.unlock();
+    // Give the detached worker time to misbehave if it were going to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 TEST(ThreadName, LongNamesAreCutToTheSystemLimit) {
     struct Case {
         QString name;
@@ -173,6 +234,33 @@ TEST(VirtualTime, RunsItemsByDueTimeThenByOrder) {
     a.reset();
     os.time.advance(2.0);
     EXPECT_FALSE(order.contains(QStringLiteral("dropped")));
+}
+
+TEST(VirtualTime, DroppedWorkMayOwnQueuesOfItsOwn) {
+    fake::FakePlatform os;
+    QStringList ran;
+    // Queue a's pending work owns queue b, whose own work is pending too.
+    auto a = os.queues.makeQueue(QStringLiteral("a"), QualityOfService::utility);
+    std::shared_ptr<SerialQueue> b = os.queues.makeQueue(QStringLiteral("b"), QualityOfService::utility);
+    for (int i = 0; i < 3; ++i) b->asyncAfter(1.0 + i, [&ran, i] { ran.append(QStringLiteral("b%1").arg(i)); });
+    a->asyncAfter(0.5, [&ran, b] { ran.append(QStringLiteral("a")); });
+    auto c = os.queues.makeQueue(QStringLiteral("c"), QualityOfService::utility);
+    c->asyncAfter(2.0, [&ran] { ran.append(QStringLiteral("c")); });
+    b.reset();
+
+    a.reset();  // drops a's work, and with it b and b's work
+    EXPECT_EQ(os.time.pending(), 1);
+    os.time.advance(5.0);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("c")});
+
+    // Work that has run lets its captures go before the next item: one that
+    // owned a queue cancels that queue's work in time.
+    std::shared_ptr<SerialQueue> d = os.queues.makeQueue(QStringLiteral("d"), QualityOfService::utility);
+    d->asyncAfter(0.1, [&ran] { ran.append(QStringLiteral("d")); });
+    c->async([d] {});
+    d.reset();
+    os.time.advance(1.0);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("c")});
 }
 
 TEST(PlatformInstall, MissingServicesAreInert) {

@@ -1,6 +1,6 @@
+#include "BlockRun.h"
 #include "model/DefaultPacks.h"
 #include "selftest/Blocks.h"
-#include "selftest/Checker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,23 @@
 namespace tipwell {
 namespace {
 
-TEST(BuiltInPackChecks, PrintsALoadLineThenAVersionLinePerPackAllPassing) {
-    std::vector<std::string> lines;
-    Checker check([&](const QByteArray& line) { lines.push_back(line.toStdString()); });
-    SelfTestBlocks::builtInPacks(check);
+using namespace test;
 
-    std::vector<std::string> expected;
+TEST(BuiltInPackChecks, PrintsALoadLineThenAVersionLinePerPackAllPassing) {
+    const BlockRun run = runBlock(SelfTestBlocks::builtInPacks);
+
+    std::vector<std::string> names;
     for (const char* suffix : {" loads", " has a version"}) {
         for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
-            expected.push_back("PASS  bundled pack " + entry.file.toStdString() + suffix + "\n");
+            names.push_back("bundled pack " + entry.file.toStdString() + suffix);
         }
     }
-    ASSERT_EQ(expected.size(), 46u);
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(check.failures(), 0);
-    EXPECT_EQ(lines.front(), "PASS  bundled pack aerospace.json loads\n");
-    EXPECT_EQ(lines[5], "PASS  bundled pack macos.json loads\n");
-    EXPECT_EQ(lines.back(), "PASS  bundled pack higgsfield.json has a version\n");
+    ASSERT_EQ(names.size(), 46u);
+    EXPECT_EQ(run.lines, passing(names));
+    EXPECT_EQ(run.failures, 0);
+    EXPECT_EQ(run.lines.front(), "PASS  bundled pack aerospace.json loads\n");
+    EXPECT_EQ(run.lines[5], "PASS  bundled pack macos.json loads\n");
+    EXPECT_EQ(run.lines.back(), "PASS  bundled pack higgsfield.json has a version\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
+#include "BlockRun.h"
 #include "selftest/Blocks.h"
-#include "selftest/Checker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,7 @@
 namespace tipwell {
 namespace {
 
-std::vector<std::string> run(const std::function<void(Checker&)>& block, int* failures = nullptr) {
-    std::vector<std::string> lines;
-    Checker check([&](const QByteArray& line) { lines.push_back(line.toStdString()); });
-    block(check);
-    if (failures) *failures = check.failures();
-    return lines;
-}
-
-std::vector<std::string> passing(const std::vector<std::string>& names) {
-    std::vector<std::string> out;
-    for (const std::string& name : names) out.push_back("PASS  " + name + "\n");
-    return out;
-}
+using namespace test;
 
 struct Block {
     const char* name;
@@ -55,9 +43,9 @@ TEST(PackRuleChecks, EveryBlockPrintsItsLinesInOrderAllPassing) {
     };
     for (const Block& block : blocks) {
         SCOPED_TRACE(block.name);
-        int failures = -1;
-        EXPECT_EQ(run(block.run, &failures), passing(block.lines));
-        EXPECT_EQ(failures, 0);
+        const BlockRun run = runBlock(block.run);
+        EXPECT_EQ(run.lines, passing(block.lines));
+        EXPECT_EQ(run.failures, 0);
     }
 }
 

@@ -61,6 +61,7 @@ TEST_F(PackFilesTest, PackPathsStayInsideThePacksFolder) {
         {QStringLiteral("."), false},
         {QStringLiteral(".."), false},
         {QStringLiteral("../settings.json"), false},
+        {QStringLiteral("../../outside/a.json"), false},
         {QStringLiteral("sub/a.json"), false},
         {QStringLiteral("/etc/a.json"), false},
         {QStringLiteral("a.txt"), false},
@@ -69,6 +70,7 @@ TEST_F(PackFilesTest, PackPathsStayInsideThePacksFolder) {
     };
     write(store->settingsURL(), "{}");
     write(outside() + QStringLiteral("/a.json"), goodPack);
+    const QString goodRuleId = Pack::decode(goodPack)->rules.first().id();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const auto path = store->packPath(c.file);
@@ -78,7 +80,7 @@ TEST_F(PackFilesTest, PackPathsStayInsideThePacksFolder) {
         } else {
             EXPECT_FALSE(store->packData(c.file).has_value());
             EXPECT_FALSE(store->removePack(c.file));
-            EXPECT_FALSE(store->deleteTaught(c.file, 0));
+            EXPECT_FALSE(store->deleteTaught(c.file, 0, goodRuleId));
         }
     }
     EXPECT_TRUE(QFileInfo::exists(store->settingsURL()));
@@ -147,14 +149,27 @@ TEST_F(PackFilesTest, ImportNamesTheStoredFile) {
 }
 
 TEST_F(PackFilesTest, ImportCapsTheNameLength) {
-    const QString picked = outside() + QLatin1Char('/') + QString(240, QLatin1Char('a')) + QStringLiteral(".json");
-    write(picked, goodPack);
-    for (int copy = 0; copy < 2; ++copy) {
-        const auto result = store->importPack(picked);
-        ASSERT_TRUE(result.ok()) << result.message().toStdString();
-        EXPECT_LE(result.value().toUtf8().size(), 255);
-        EXPECT_TRUE(result.value().endsWith(QStringLiteral(".json")));
-        EXPECT_EQ(store->packData(result.value()), goodPack);
+    struct Case {
+        const char* name;
+        QString stem;
+    };
+    const std::vector<Case> cases = {
+        {"many characters", QString(240, QLatin1Char('a'))},
+        // One character of 241 bytes: cutting it leaves nothing of the name.
+        {"one long character", QLatin1Char('a') + QString(120, QChar(0x0301))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picked = outside() + QLatin1Char('/') + c.stem + QStringLiteral(".json");
+        write(picked, goodPack);
+        for (int copy = 0; copy < 2; ++copy) {
+            const auto result = store->importPack(picked);
+            ASSERT_TRUE(result.ok()) << result.message().toStdString();
+            EXPECT_LE(result.value().toUtf8().size(), 255);
+            EXPECT_TRUE(result.value().endsWith(QStringLiteral(".json")));
+            EXPECT_FALSE(result.value().startsWith(QLatin1Char('.'))) << result.value().toStdString();
+            EXPECT_EQ(store->packData(result.value()), goodPack);
+        }
     }
 }
 

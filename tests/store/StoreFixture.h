@@ -1,7 +1,7 @@
 #pragma once
-// A store in a fresh temporary folder, with HOME and XDG_DATA_HOME pointed
-// into it so that the Trash used by the tests is never the user's, and the
-// log captured.
+// A store in a fresh temporary folder, with HOME, XDG_DATA_HOME and TMPDIR
+// pointed into it so that the Trash and the temporary directory used by the
+// tests are never the user's or the machine's, and the log captured.
 
 #include "model/Log.h"
 #include "store/Store.h"
@@ -29,12 +29,14 @@ class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
-        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "TMPDIR"}) {
             saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
         }
         qputenv("HOME", QFile::encodeName(root_.path() + QStringLiteral("/home")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root_.path() + QStringLiteral("/home/data")));
+        qputenv("TMPDIR", QFile::encodeName(tmp()));
         QDir().mkpath(root_.path() + QStringLiteral("/home/data"));
+        QDir().mkpath(tmp());
         previousSink_ = setLogSink([this](const QString& line) { logs.append(line); });
         store.emplace(base());
     }
@@ -50,9 +52,11 @@ protected:
         }
     }
 
+    QString root() const { return root_.path(); }
     QString base() const { return root_.path() + QStringLiteral("/store"); }
     QString trashFiles() const { return root_.path() + QStringLiteral("/home/data/Trash/files"); }
     QString outside() const { return root_.path() + QStringLiteral("/outside"); }
+    QString tmp() const { return root_.path() + QStringLiteral("/tmp"); }
     QString at(const QString& relative) const { return base() + QLatin1Char('/') + relative; }
 
     static void write(const QString& path, const QByteArray& bytes) {

@@ -283,15 +283,15 @@ TEST_F(DeleteTaughtTest, RefusesBadPositionsAndChangesNothing) {
         EXPECT_FALSE(store->deleteTaught(file, c.indices, ids));
         EXPECT_EQ(store->packData(file), before);
     }
-    EXPECT_FALSE(store->deleteTaught(file, 4));
-    EXPECT_FALSE(store->deleteTaught(QStringLiteral("my-none.json"), 0));
+    EXPECT_FALSE(store->deleteTaught(file, 4, ids.at(0)));
+    EXPECT_FALSE(store->deleteTaught(QStringLiteral("my-none.json"), 0, ids.at(0)));
     EXPECT_EQ(store->packData(file), before);
 }
 
 TEST_F(DeleteTaughtTest, RemovesEachPositionOnce) {
     EXPECT_TRUE(store->deleteTaught(file, {2, 0, 2}, {ids.at(0), ids.at(2)}));
     EXPECT_EQ(labels(), QStringList({"Two", "Four"}));
-    EXPECT_TRUE(store->deleteTaught(file, 1));
+    EXPECT_TRUE(store->deleteTaught(file, 1, ids.at(3)));
     EXPECT_EQ(labels(), QStringList({"Two"}));
 }
 
@@ -303,6 +303,13 @@ TEST_F(DeleteTaughtTest, AFileChangedSinceTheRowWasBuiltLosesNothing) {
     EXPECT_EQ(store->packData(file), changed);
     EXPECT_TRUE(store->deleteTaught(file, {0}, {ids.at(1)}));
     EXPECT_EQ(labels(), QStringList({"Three", "Four"}));
+
+    // The single-position form checks the id in the same way.
+    const auto now = store->packData(file);
+    EXPECT_FALSE(store->deleteTaught(file, 1, ids.at(2)));  // position 1 is "Four"
+    EXPECT_EQ(store->packData(file), now);
+    EXPECT_TRUE(store->deleteTaught(file, 1, ids.at(3)));
+    EXPECT_EQ(labels(), QStringList({"Three"}));
 }
 
 TEST_F(DeleteTaughtTest, DeletingEveryRuleMovesTheFileToTheTrash) {
@@ -314,7 +321,7 @@ TEST_F(DeleteTaughtTest, DeletingEveryRuleMovesTheFileToTheTrash) {
 TEST_F(DeleteTaughtTest, AnUndecodableFileIsLeftAlone) {
     write(at(QStringLiteral("Packs/") + file), "{ oops");
     EXPECT_FALSE(store->deleteTaught(file, {0}, ids));
-    EXPECT_FALSE(store->deleteTaught(file, 0));
+    EXPECT_FALSE(store->deleteTaught(file, 0, ids.at(0)));
     EXPECT_EQ(store->packData(file), QByteArray("{ oops"));
 }
 

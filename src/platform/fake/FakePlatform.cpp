@@ -7,6 +7,13 @@ namespace tipwell::fake {
 namespace {
 const QString kRole = QStringLiteral("AXRole");
 const QString kWindow = QStringLiteral("AXWindow");
+
+// Screen rectangles hold their left and top edges, not their right and
+// bottom ones, so that side-by-side rectangles never both hold a point.
+bool holds(const QRectF& rect, QPointF point) {
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
+           point.y() < rect.bottom();
+}
 }  // namespace
 
 // ---- element handles ----
@@ -248,20 +255,26 @@ bool FakeAccessibility::unresponsive(const AXElement& element, const std::shared
     return true;
 }
 
-AXError FakeAccessibility::copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) {
-    out = {};
-    auto node = nodeOf(element);
-    FakeCall call{QStringLiteral("copy"), attribute, node ? node->debugName : QString(), node ? node->pid : 0, 0};
+AXError FakeAccessibility::request(const QString& op, const QString& attribute, const AXElement& element,
+                                   std::shared_ptr<FakeNode>& node) {
+    node = nodeOf(element);
+    FakeCall call{op, attribute, node ? node->debugName : QString(), node ? node->pid : 0, 0};
     if (!node) {
-        log(call);
+        log(std::move(call));
         return AXError::invalidUIElement;
     }
-    if (unresponsive(element, node, call)) {
-        log(call);
-        return AXError::cannotComplete;
-    }
-    log(call);
+    const bool hung = unresponsive(element, node, call);
+    log(std::move(call));
+    if (hung) return AXError::cannotComplete;
     if (node->invalid) return AXError::invalidUIElement;
+    return AXError::success;
+}
+
+AXError FakeAccessibility::copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) {
+    out = {};
+    std::shared_ptr<FakeNode> node;
+    if (const AXError error = request(QStringLiteral("copy"), attribute, element, node); error != AXError::success)
+        return error;
     if (auto f = node->failures.constFind(attribute); f != node->failures.constEnd()) return *f;
     if (auto a = node->attributes.constFind(attribute); a != node->attributes.constEnd()) {
         out = *a;
@@ -304,26 +317,16 @@ AXError FakeAccessibility::copyAttributeValue(const AXElement& element, const QS
 }
 
 AXError FakeAccessibility::setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) {
-    auto node = nodeOf(element);
-    FakeCall call{QStringLiteral("set"), attribute, node ? node->debugName : QString(), node ? node->pid : 0, 0};
-    if (!node) {
-        log(call);
-        return AXError::invalidUIElement;
-    }
-    if (unresponsive(element, node, call)) {
-        log(call);
-        return AXError::cannotComplete;
-    }
-    log(call);
-    if (node->invalid) return AXError::invalidUIElement;
-    std::lock_guard guard(mutex_);
+    std::shared_ptr<FakeNode> node;
+    if (const AXError error = request(QStringLiteral("set"), attribute, element, node); error != AXError::success)
+        return error;
     node->attributes.insert(attribute, value);
     return AXError::success;
 }
 
 std::shared_ptr<FakeNode> FakeAccessibility::hit(const std::shared_ptr<FakeNode>& node, QPointF point) const {
     for (const auto& child : node->children) {
-        if (child->frame && !child->frame->contains(point)) continue;
+        if (child->frame && !holds(*child->frame, point)) continue;
         auto deeper = hit(child, point);
         if (deeper) return deeper;
         if (child->frame) {
@@ -336,17 +339,9 @@ std::shared_ptr<FakeNode> FakeAccessibility::hit(const std::shared_ptr<FakeNode>
 
 AXError FakeAccessibility::copyElementAtPosition(const AXElement& root, float x, float y, AXElement& out) {
     out = {};
-    auto node = nodeOf(root);
-    FakeCall call{QStringLiteral("elementAt"), {}, node ? node->debugName : QString(), node ? node->pid : 0, 0};
-    if (!node) {
-        log(call);
-        return AXError::invalidUIElement;
-    }
-    if (unresponsive(root, node, call)) {
-        log(call);
-        return AXError::cannotComplete;
-    }
-    log(call);
+    std::shared_ptr<FakeNode> node;
+    if (const AXError error = request(QStringLiteral("elementAt"), {}, root, node); error != AXError::success)
+        return error;
     const QPointF point(x, y);
     if (node == systemWide_) {
         const QList<qint32> owners = ownersAt ? ownersAt(point) : QList<qint32>{};
@@ -364,7 +359,6 @@ AXError FakeAccessibility::copyElementAtPosition(const AXElement& root, float x,
         }
         return AXError::noValue;
     }
-    if (node->invalid) return AXError::invalidUIElement;
     if (auto found = hit(node, point)) {
         out = wrap(found);
         return AXError::success;
@@ -416,11 +410,11 @@ std::optional<QList<WindowInfo>> FakeWindowServer::onScreenWindows() {
     return windows;
 }
 
-qint64 FakeWindowServer::windowLevel(WindowLevelKey key) { return Platform::inert().windowServer->windowLevel(key); }
+qint64 FakeWindowServer::windowLevel(WindowLevelKey key) { return standardLevel(key); }
 
 std::optional<quint32> FakeWindowServer::displayAt(QPointF point) {
     for (const DisplayInfo& d : displayList)
-        if (d.frame.contains(point)) return d.id;
+        if (holds(d.frame, point)) return d.id;
     return std::nullopt;
 }
 
@@ -489,9 +483,11 @@ bool FakeEventTapSource::create(std::uint64_t m, Callback callback) {
     ++creates;
     if (refuse) return false;
     mask = m;
-    std::lock_guard guard(mutex_);
-    callback_ = std::move(callback);
-    return true;
+    {
+        std::lock_guard guard(mutex_);
+        callback_.swap(callback);
+    }
+    return true;  // a callback replaced goes here, outside the lock
 }
 
 void FakeEventTapSource::run() {
@@ -576,10 +572,16 @@ void FakeHotKeys::press(std::uint32_t id) {
 
 // ---- processes ----
 
+ProcessResult FakeProcessRunner::run(const ProcessRequest& request) {
+    calls.push_back({request.program, request.arguments, request.deadlineSeconds, request.maxOutputBytes});
+    const QString key = request.arguments.isEmpty()
+                            ? request.program
+                            : request.program + QLatin1Char(' ') + request.arguments.join(QLatin1Char(' '));
+    return capped(results.value(key, ProcessResult{}), request.maxOutputBytes);
+}
+
 ProcessResult FakeProcessRunner::run(const QString& program, const QStringList& arguments, double deadlineSeconds) {
-    calls.push_back({program, arguments, deadlineSeconds});
-    const QString key = arguments.isEmpty() ? program : program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-    return results.value(key, ProcessResult{});
+    return run(ProcessRequest{program, arguments, deadlineSeconds});
 }
 
 // ---- the whole ----
@@ -588,7 +590,7 @@ FakePlatform::FakePlatform() {
     ax.ownersAt = [this](QPointF point) {
         QList<qint32> owners;
         for (const WindowInfo& w : windows.windows) {
-            if (!w.bounds || !w.bounds->contains(point) || !w.ownerPid) continue;
+            if (!w.bounds || !holds(*w.bounds, point) || !w.ownerPid) continue;
             if (w.alpha && *w.alpha <= 0) continue;
             if (!owners.contains(*w.ownerPid)) owners.append(*w.ownerPid);
         }

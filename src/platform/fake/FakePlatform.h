@@ -167,12 +167,20 @@ public:
 
 private:
     AXElement wrap(const std::shared_ptr<FakeNode>& node) const;
+    // The start of every request on an element: finds its node, waits out an
+    // unresponsive application and logs the call; success when the request
+    // may go on with `node`.
+    AXError request(const QString& op, const QString& attribute, const AXElement& element,
+                    std::shared_ptr<FakeNode>& node);
     // Waits and fails when the element's application does not answer.
     bool unresponsive(const AXElement& element, const std::shared_ptr<FakeNode>& node, FakeCall& call);
     void log(FakeCall call);
     std::shared_ptr<FakeNode> hit(const std::shared_ptr<FakeNode>& node, QPointF point) const;
 
     VirtualTime& time_;
+    // Guards the applications, the unresponsive set, the timeout, the call
+    // log and the list of nodes made; never held while calling out. The
+    // nodes themselves are built and read by one thread at a time.
     mutable std::mutex mutex_;
     std::shared_ptr<FakeNode> systemWide_;
     QHash<qint32, std::shared_ptr<FakeNode>> applications_;
@@ -294,12 +302,15 @@ public:
         QString program;
         QStringList arguments;
         double deadline = 0;
+        qint64 maxOutputBytes = 0;
     };
+    ProcessResult run(const ProcessRequest& request) override;
     ProcessResult run(const QString& program, const QStringList& arguments, double deadlineSeconds) override;
     bool isExecutable(const QString& path) override { return executables.contains(path); }
 
     // program + " " + arguments joined by spaces → result; a missing entry
-    // gives a process that did not start.
+    // gives a process that did not start. Output over the request's cap
+    // gives `tooMuchOutput`, as a real child's would.
     QHash<QString, ProcessResult> results;
     QSet<QString> executables;
     std::vector<Call> calls;

@@ -16,40 +16,48 @@ void VirtualTime::schedule(const QString& label, double due, std::function<void(
 }
 
 void VirtualTime::cancel(const void* owner) {
-    std::lock_guard guard(mutex_);
-    std::erase_if(items_, [owner](const auto& entry) { return entry.second.owner == owner; });
-}
-
-bool VirtualTime::takeNext(double limit, bool onlyLabel, const QString& label, double& due, Item& item) {
-    std::lock_guard guard(mutex_);
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
-        if (it->first.first > limit) return false;
-        if (onlyLabel && it->second.label != label) continue;
-        due = it->first.first;
-        item = std::move(it->second);
-        items_.erase(it);
-        return true;
-    }
-    return false;
-}
-
-void VirtualTime::runItem(double due, Item& item) {
+    std::vector<Item> dropped;
     {
         std::lock_guard guard(mutex_);
-        if (due > now_) now_ = due;
-        running_.push_back(item.label);
+        for (auto it = items_.begin(); it != items_.end();) {
+            if (it->second.owner == owner) {
+                dropped.push_back(std::move(it->second));
+                it = items_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    item.work();
+    // Dropped work may own other queues, which cancel theirs in turn.
+}
+
+std::optional<VirtualTime::Due> VirtualTime::takeNext(double limit, const QString* onlyLabel) {
+    std::lock_guard guard(mutex_);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->first.first > limit) return std::nullopt;
+        if (onlyLabel && it->second.label != *onlyLabel) continue;
+        Due next{it->first.first, std::move(it->second)};
+        items_.erase(it);
+        return next;
+    }
+    return std::nullopt;
+}
+
+void VirtualTime::runItem(Due& next) {
+    {
+        std::lock_guard guard(mutex_);
+        if (next.due > now_) now_ = next.due;
+        running_.push_back(next.item.label);
+    }
+    next.item.work();
     std::lock_guard guard(mutex_);
     running_.pop_back();
 }
 
 int VirtualTime::runUntilIdle() {
     int count = 0;
-    double due = 0;
-    Item item;
-    while (takeNext(now(), false, {}, due, item)) {
-        runItem(due, item);
+    while (std::optional<Due> next = takeNext(now(), nullptr)) {
+        runItem(*next);
         ++count;
     }
     return count;
@@ -57,17 +65,13 @@ int VirtualTime::runUntilIdle() {
 
 void VirtualTime::advance(double seconds) {
     const double target = now() + std::max(0.0, seconds);
-    double due = 0;
-    Item item;
-    while (takeNext(target, false, {}, due, item)) runItem(due, item);
+    while (std::optional<Due> next = takeNext(target, nullptr)) runItem(*next);
     std::lock_guard guard(mutex_);
     if (target > now_) now_ = target;
 }
 
 void VirtualTime::runDueOf(const QString& label) {
-    double due = 0;
-    Item item;
-    while (takeNext(now(), true, label, due, item)) runItem(due, item);
+    while (std::optional<Due> next = takeNext(now(), &label)) runItem(*next);
 }
 
 void VirtualTime::runAs(const QString& label, const std::function<void()>& work) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tipwell::fake {
@@ -51,10 +52,17 @@ private:
         std::function<void()> work;
         const void* owner = nullptr;
     };
-    bool takeNext(double limit, bool onlyLabel, const QString& label, double& due, Item& item);
-    void runItem(double due, Item& item);
+    struct Due {
+        double due = 0;
+        Item item;
+    };
+    // The first item due by `limit` (of one label), taken off the schedule.
+    // Work is run and destroyed only outside the lock: it may schedule,
+    // cancel or own queues.
+    std::optional<Due> takeNext(double limit, const QString* onlyLabel);
+    void runItem(Due& next);
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     double now_ = start;
     quint64 sequence_ = 0;
     std::map<std::pair<double, quint64>, Item> items_;

@@ -52,6 +52,25 @@ std::optional<QString> desktopEntryName(const QByteArray& text, const QString& l
     return plain;
 }
 
+std::optional<QString> launcherDesktopFile(const QByteArray& environ, qint32 pid) {
+    auto value = [](const QByteArray& entry, const char* key) -> std::optional<QByteArray> {
+        if (!entry.startsWith(key)) return std::nullopt;
+        return entry.mid(static_cast<qsizetype>(qstrlen(key)));
+    };
+    std::optional<QByteArray> gio, gioPid, bamf;
+    for (const QByteArray& entry : environ.split('\0')) {
+        if (auto v = value(entry, "GIO_LAUNCHED_DESKTOP_FILE=")) gio = v;
+        else if (auto v = value(entry, "GIO_LAUNCHED_DESKTOP_FILE_PID=")) gioPid = v;
+        else if (auto v = value(entry, "BAMF_DESKTOP_FILE_HINT=")) bamf = v;
+    }
+    // A hint left for another process says the whole environment is
+    // inherited.
+    if (gioPid && gioPid->toLongLong() != pid) return std::nullopt;
+    if (gio && !gio->isEmpty()) return QString::fromUtf8(*gio);
+    if (bamf && !bamf->isEmpty()) return QString::fromUtf8(*bamf);
+    return std::nullopt;
+}
+
 bool processExists(qint32 pid) {
     if (pid <= 0) return false;
     return kill(pid, 0) == 0 || errno == EPERM;
@@ -63,16 +82,7 @@ namespace {
 std::optional<QString> launchedDesktopFile(qint32 pid) {
     QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray environ = file.read(256 * 1024);
-    for (const QByteArray& entry : environ.split('\0')) {
-        for (const char* key : {"GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT="}) {
-            if (entry.startsWith(key)) {
-                const QString path = QString::fromUtf8(entry.mid(static_cast<qsizetype>(qstrlen(key))));
-                if (!path.isEmpty()) return path;
-            }
-        }
-    }
-    return std::nullopt;
+    return launcherDesktopFile(file.read(256 * 1024), pid);
 }
 
 QString executableName(qint32 pid) {

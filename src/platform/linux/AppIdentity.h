@@ -27,6 +27,11 @@ QString desktopIdFromFileName(const QString& fileNameOrPath);
 // else Name[de], else Name; nothing when it has none.
 std::optional<QString> desktopEntryName(const QByteArray& desktopFileText, const QString& locale);
 
+// The desktop file a launcher named in a process's environment (the bytes of
+// /proc/<pid>/environ). GLib's hint counts only when it was left for this
+// process: children inherit the environment of what a launcher started.
+std::optional<QString> launcherDesktopFile(const QByteArray& environ, qint32 pid);
+
 // The folders desktop files are looked for in ($XDG_DATA_HOME and
 // $XDG_DATA_DIRS, each with "applications").
 QStringList applicationFolders();

@@ -135,6 +135,11 @@ std::optional<MenuKey> parseAccelerator(const QString& accelerator) {
 }
 
 std::optional<MenuKey> parse(const QString& binding) {
+    // Qt joins its bindings with ';', which is also a key ("Ctrl+;"): the
+    // whole text first. No text of several parts reads as one binding.
+    if (binding.contains(u';')) {
+        if (auto whole = parseAccelerator(binding)) return whole;
+    }
     const QStringList parts = binding.split(u';');
     if (parts.size() == 3) {
         // GTK: mnemonic, mnemonic path, accelerator. Only the last is a

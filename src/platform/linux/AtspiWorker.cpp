@@ -33,26 +33,41 @@ gboolean runPosted(gpointer data) {
 
 void freePosted(gpointer data) { delete static_cast<Posted*>(data); }
 
+// libatspi keeps one connection to the accessibility bus per process, made
+// once and dispatched on one context: every worker runs that context (one at
+// a time), so that a backend can be started again after another one stopped.
+GMainContext* sharedContext() {
+    static GMainContext* const context = g_main_context_new();
+    return context;
+}
+
+// Whether libatspi found an accessibility bus; asked once, on the first
+// worker, with the shared context as its own.
+bool connect(GMainContext* context) {
+    static const bool connected = [context] {
+        // 0: connected; anything else: no bus.
+        const bool ok = atspi_init() == 0;
+        if (ok) atspi_set_main_context(context);
+        return ok;
+    }();
+    return connected;
+}
+
 }  // namespace
 
 std::shared_ptr<AtspiWorker> AtspiWorker::start() {
     std::shared_ptr<AtspiWorker> worker(new AtspiWorker());
-    worker->context_ = g_main_context_new();
+    worker->context_ = sharedContext();
     worker->mainLoop_ = g_main_loop_new(worker->context_, FALSE);
-    std::promise<bool> initialised;
-    auto ready = initialised.get_future();
+    auto initialised = std::make_shared<std::promise<bool>>();
+    auto ready = initialised->get_future();
     // The thread uses no member: the worker may be destroyed by work that
     // runs on the thread itself, which then ends on its own.
-    worker->thread_ = std::thread([context = worker->context_, mainLoop = worker->mainLoop_, &initialised] {
+    worker->thread_ = std::thread([context = worker->context_, mainLoop = worker->mainLoop_, initialised] {
         setCurrentThreadName(QStringLiteral("Tipwell.AT-SPI"));
         g_main_context_push_thread_default(context);
-        // 0: connected; 1: already initialised; anything else: no bus.
-        const int status = atspi_init();
-        const bool ok = status == 0 || status == 1;
-        if (ok) atspi_set_main_context(context);
-        initialised.set_value(ok);
+        initialised->set_value(connect(context));
         g_main_loop_run(mainLoop);
-        if (ok) atspi_exit();
         g_main_context_pop_thread_default(context);
     });
     worker->threadId_ = worker->thread_.get_id();
@@ -60,17 +75,22 @@ std::shared_ptr<AtspiWorker> AtspiWorker::start() {
     return worker;
 }
 
-AtspiWorker::~AtspiWorker() {
+void AtspiWorker::stop() {
+    if (stopped_.exchange(true)) return;
+    // Queued after everything posted so far, which therefore still runs.
     post([loop = mainLoop_] { g_main_loop_quit(loop); });
-    if (thread_.joinable()) {
-        // The last handle may be dropped by work running on the worker.
-        if (isCurrent()) thread_.detach();
-        else thread_.join();
-    }
-    if (!isCurrent()) {
-        g_main_loop_unref(mainLoop_);
-        g_main_context_unref(context_);
-    }
+    if (!thread_.joinable()) return;
+    // The last handle may be dropped by work running on the worker: the
+    // thread then ends on its own once that work returns.
+    if (isCurrent()) thread_.detach();
+    else thread_.join();
+}
+
+AtspiWorker::~AtspiWorker() {
+    const bool onWorker = isCurrent();
+    stop();
+    if (onWorker) return;  // the thread still runs its loop; it keeps it
+    g_main_loop_unref(mainLoop_);
 }
 
 void AtspiWorker::post(std::function<void()> work) {

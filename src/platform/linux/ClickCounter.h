@@ -16,8 +16,9 @@ public:
     explicit ClickCounter(double interval = defaultInterval, double distance = defaultDistance)
         : interval_(interval), distance_(distance) {}
 
-    // Records a press of `button` at `point` at `time` (seconds, monotonic)
-    // and answers its click count.
+    // Records a press of `button` at `point` at `time` (seconds of a clock
+    // that goes forward; a time before the last press starts a new run) and
+    // answers its click count.
     int press(int button, QPointF point, double time);
 
     // The click count a release of `button` reports: the count of the last

@@ -78,26 +78,47 @@ QString takeString(gchar* s) {
 
 // libatspi gives up on an application that does not answer in time without
 // always saying so (a name then reads as empty). Every request of one task is
-// watched: one that took the whole timeout counts as unanswered, and the task
-// answers cannotComplete. Only the worker thread runs tasks.
+// watched: one that took the whole timeout counts as unanswered, and so does
+// any request that ends after the asking thread stopped waiting; the task then
+// stops its walks and answers cannotComplete, so that a slow application
+// cannot keep the worker from the next question. Only the worker runs tasks.
+using SteadyClock = std::chrono::steady_clock;
+
 struct Watch {
-    std::chrono::steady_clock::duration limit = std::chrono::milliseconds(150);
+    SteadyClock::duration limit = std::chrono::milliseconds(150);
+    SteadyClock::time_point deadline = SteadyClock::time_point::max();
     bool unanswered = false;
 };
 thread_local Watch watch;
 
 template <class F> auto watched(F&& request) {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = SteadyClock::now();
     auto result = request();
-    if (std::chrono::steady_clock::now() - started >= watch.limit) watch.unanswered = true;
+    const auto ended = SteadyClock::now();
+    if (ended - started >= watch.limit || ended >= watch.deadline) watch.unanswered = true;
     return result;
 }
 
-// Starts watching the requests of one task.
-void startWatch(int ms) {
+// Starts watching the requests of one task: each may take `ms`, all of them
+// together must end by `deadline`.
+void startWatch(int ms, SteadyClock::time_point deadline) {
     atspi_set_timeout(ms, ms);
     watch.limit = std::chrono::milliseconds(ms);
+    watch.deadline = deadline;
     watch.unanswered = false;
+}
+
+// Runs one task on the worker; the asking thread waits at most `wait`, and
+// the task's requests are watched against the same deadline.
+template <class R, class F>
+std::optional<R> ask(AtspiWorker& worker, int ms, std::chrono::milliseconds wait, F work) {
+    const auto deadline = SteadyClock::now() + wait;
+    return worker.call<R>(
+        [ms, deadline, work = std::move(work)]() -> R {
+            startWatch(ms, deadline);
+            return work();
+        },
+        wait);
 }
 
 bool processGone(qint32 pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
@@ -344,7 +365,7 @@ struct LinuxAccessibility::State {
     // the application.
     Owned windowOf(AtspiAccessible* obj) {
         Owned current = retain(obj);
-        for (int step = 0; step < 64 && current; ++step) {
+        for (int step = 0; step < 64 && current && !watch.unanswered; ++step) {
             if (role(current.p) == ATSPI_ROLE_APPLICATION) return {};
             Owned parent = parentOf(current.p);
             if (!parent) return {};
@@ -375,7 +396,7 @@ struct LinuxAccessibility::State {
     template <class Match> Owned findBelow(AtspiAccessible* root, int maxDepth, int budget, Match match) {
         std::deque<std::pair<Owned, int>> queue;
         queue.emplace_back(retain(root), 0);
-        while (!queue.empty() && budget-- > 0) {
+        while (!queue.empty() && budget-- > 0 && !watch.unanswered) {
             auto [node, depth] = std::move(queue.front());
             queue.pop_front();
             if (depth > 0 && match(node.p)) return std::move(node);
@@ -388,6 +409,7 @@ struct LinuxAccessibility::State {
     Owned activeWindow(AtspiAccessible* app) {
         Owned first;
         for (Owned& w : children(app, nullptr, 200)) {
+            if (watch.unanswered) break;
             StateSet states(w.p);
             if (states.has(ATSPI_STATE_ACTIVE)) return std::move(w);
             if (!first && states.has(ATSPI_STATE_SHOWING)) first = std::move(w);
@@ -422,17 +444,33 @@ struct LinuxAccessibility::State {
         return std::nullopt;
     }
 
+    // The element with the keyboard focus is now `obj` (nothing: none known).
+    void follow(AtspiAccessible* obj) {
+        AtspiAccessible* before = focused;
+        focused = obj ? static_cast<AtspiAccessible*>(g_object_ref(obj)) : nullptr;
+        if (before) g_object_unref(before);
+        // Keys typed into a password field are nobody's business.
+        secure->store(focused && role(focused) == ATSPI_ROLE_PASSWORD_TEXT, std::memory_order_relaxed);
+    }
+
     void focusEvent(AtspiAccessible* source, bool gained) {
-        if (gained && source) {
-            if (focused) g_object_unref(focused);
-            focused = static_cast<AtspiAccessible*>(g_object_ref(source));
-            // Keys typed into a password field are nobody's business.
-            secure->store(role(focused) == ATSPI_ROLE_PASSWORD_TEXT, std::memory_order_relaxed);
-        } else if (source && focused && source == focused) {
-            g_object_unref(focused);
-            focused = nullptr;
-            secure->store(false, std::memory_order_relaxed);
+        if (!source) return;
+        if (gained) follow(source);
+        else if (source == focused) follow(nullptr);
+    }
+
+    // Another application's window is active: the keyboard is its own. Its
+    // focused element is looked up unless it is the one followed already,
+    // since a field keeps its focus while its window is in the background and
+    // no focus event need come when the window is back (nor for the focus
+    // there already was when the program started).
+    void activeChanged(std::optional<qint32> pid) {
+        if (focused && pid && pidOf(focused) == *pid) return;
+        Owned found;
+        if (pid) {
+            if (AtspiAccessible* app = appForPid(*pid)) found = focusedIn(app);
         }
+        follow(found.p);
     }
 
     Result readSystemWide(Attr attr) {
@@ -457,6 +495,18 @@ struct LinuxAccessibility::State {
         }
     }
 
+    // Menu bars live inside a window here; the active window's first.
+    Owned menuBarIn(AtspiAccessible* app, std::vector<Owned> windowsOfApp) {
+        if (Owned active = activeWindow(app)) windowsOfApp.insert(windowsOfApp.begin(), std::move(active));
+        for (Owned& w : windowsOfApp) {
+            if (watch.unanswered) break;
+            if (role(w.p) == ATSPI_ROLE_MENU_BAR) return std::move(w);
+            if (Owned bar = findBelow(w.p, 4, 300, [this](AtspiAccessible* a) { return role(a) == ATSPI_ROLE_MENU_BAR; }))
+                return bar;
+        }
+        return {};
+    }
+
     Result readApplication(AtspiAccessible* app, Attr attr) {
         GError* err = nullptr;
         switch (attr) {
@@ -472,21 +522,15 @@ struct LinuxAccessibility::State {
             auto list = children(app, &err, 200);
             if (err) return {errorFor(err, app), {}};
             AXValue::List values;
-            for (Owned& w : list) values.push_back(AXValue(wrap(std::move(w))));
+            for (Owned& w : list) values.emplace_back(wrap(std::move(w)));
             return {AXError::success, AXValue(std::move(values))};
         }
         case Attr::menuBar: {
-            // Menu bars live inside a window here; the active window's first.
             std::vector<Owned> windowsOfApp = children(app, &err, 50);
             if (err) return {errorFor(err, app), {}};
-            Owned active = activeWindow(app);
-            if (active) windowsOfApp.insert(windowsOfApp.begin(), std::move(active));
-            for (Owned& w : windowsOfApp) {
-                if (role(w.p) == ATSPI_ROLE_MENU_BAR) return {AXError::success, AXValue(wrap(std::move(w)))};
-                Owned bar = findBelow(w.p, 4, 300, [this](AtspiAccessible* a) { return role(a) == ATSPI_ROLE_MENU_BAR; });
-                if (bar) return {AXError::success, AXValue(wrap(std::move(bar)))};
-            }
-            return {AXError::noValue, {}};
+            Owned bar = menuBarIn(app, std::move(windowsOfApp));
+            if (!bar) return {AXError::noValue, {}};
+            return {AXError::success, AXValue(wrap(std::move(bar)))};
         }
         case Attr::focusedWindow: {
             Owned w = activeWindow(app);
@@ -555,7 +599,7 @@ struct LinuxAccessibility::State {
             if (err) return {errorFor(err, obj), {}};
             AXValue::List values;
             values.reserve(list.size());
-            for (Owned& c : list) values.push_back(AXValue(wrap(std::move(c))));
+            for (Owned& c : list) values.emplace_back(wrap(std::move(c)));
             return {AXError::success, AXValue(std::move(values))};
         }
         case Attr::position:
@@ -622,7 +666,7 @@ struct LinuxAccessibility::State {
         }
         case Attr::editableAncestor: {
             Owned current = retain(obj);
-            for (int step = 0; step < 20 && current; ++step) {
+            for (int step = 0; step < 20 && current && !watch.unanswered; ++step) {
                 const AtspiRole cr = role(current.p);
                 if (cr == ATSPI_ROLE_APPLICATION || cr == ATSPI_ROLE_FRAME || cr == ATSPI_ROLE_DIALOG ||
                     cr == ATSPI_ROLE_WINDOW) {
@@ -690,8 +734,8 @@ struct LinuxAccessibility::State {
     std::optional<AtspiKeyBinding::MenuKey> menuKey(AtspiAccessible* obj) {
         Iface<AtspiAction> action(atspi_accessible_get_action_iface(obj));
         if (!action) return std::nullopt;
-        const int n = atspi_action_get_n_actions(action.p, nullptr);
-        for (int i = 0; i < n && i < 8; ++i) {
+        const int n = watched([&] { return atspi_action_get_n_actions(action.p, nullptr); });
+        for (int i = 0; i < n && i < 8 && !watch.unanswered; ++i) {
             GError* err = nullptr;
             const QString binding = takeString(watched([&] { return atspi_action_get_key_binding(action.p, i, &err); }));
             if (err) {
@@ -710,6 +754,7 @@ struct LinuxAccessibility::State {
         Owned best;
         qint64 bestScore = -1;
         for (Owned& w : children(app, nullptr, 200)) {
+            if (watch.unanswered) break;
             StateSet states(w.p);
             if (!states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_ICONIFIED)) continue;
             const auto rect = extents(w.p, nullptr);
@@ -728,7 +773,7 @@ struct LinuxAccessibility::State {
 
     Owned descend(Owned start, QPoint point) {
         Owned current = std::move(start);
-        for (int depth = 0; depth < 64; ++depth) {
+        for (int depth = 0; depth < 64 && !watch.unanswered; ++depth) {
             Iface<AtspiComponent> component(atspi_accessible_get_component_iface(current.p));
             if (!component) break;
             GError* err = nullptr;
@@ -743,25 +788,42 @@ struct LinuxAccessibility::State {
         return current;
     }
 
-    std::optional<bool> statusEnabled() {
+    // One call of the properties interface of the accessibility bus's
+    // launcher on the session bus; its reply, or nothing.
+    DBusMessage* callStatus(const char* method, std::optional<bool> value) {
         if (!session) {
             DBusError error;
             dbus_error_init(&error);
             session = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
             dbus_error_free(&error);
-            if (!session) return std::nullopt;
+            if (!session) return nullptr;
             dbus_connection_set_exit_on_disconnect(session, FALSE);
         }
-        DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                         "org.freedesktop.DBus.Properties", "Get");
+        DBusMessage* call =
+            dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", method);
+        if (!call) return nullptr;
         const char* interface = "org.a11y.Status";
         const char* property = "IsEnabled";
-        dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+        DBusMessageIter iter, variant;
+        dbus_message_iter_init_append(call, &iter);
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &interface);
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &property);
+        if (value) {
+            dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant);
+            dbus_bool_t on = *value ? TRUE : FALSE;
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
+            dbus_message_iter_close_container(&iter, &variant);
+        }
         DBusError error;
         dbus_error_init(&error);
         DBusMessage* reply = dbus_connection_send_with_reply_and_block(session, call, 500, &error);
         dbus_message_unref(call);
         dbus_error_free(&error);
+        return reply;
+    }
+
+    std::optional<bool> statusEnabled() {
+        DBusMessage* reply = callStatus("Get", std::nullopt);
         if (!reply) return std::nullopt;
         std::optional<bool> result;
         DBusMessageIter iter, variant;
@@ -778,27 +840,11 @@ struct LinuxAccessibility::State {
     }
 
     bool enableStatus() {
-        if (!session) return false;
-        DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                         "org.freedesktop.DBus.Properties", "Set");
-        const char* interface = "org.a11y.Status";
-        const char* property = "IsEnabled";
-        DBusMessageIter iter, variant;
-        dbus_message_iter_init_append(call, &iter);
-        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &interface);
-        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &property);
-        dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant);
-        dbus_bool_t on = TRUE;
-        dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
-        dbus_message_iter_close_container(&iter, &variant);
-        DBusError error;
-        dbus_error_init(&error);
-        DBusMessage* reply = dbus_connection_send_with_reply_and_block(session, call, 500, &error);
-        dbus_message_unref(call);
-        dbus_error_free(&error);
+        DBusMessage* reply = callStatus("Set", true);
         if (!reply) return false;
+        const bool ok = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
         dbus_message_unref(reply);
-        return true;
+        return ok;
     }
 };
 
@@ -848,11 +894,9 @@ AXError LinuxAccessibility::copyAttributeValue(const AXElement& element, const Q
     if (!worker_->isReady()) return AXError::apiDisabled;
     const Attr attr = attributeNamed(attribute);
     if (attr == Attr::unsupported) return AXError::attributeUnsupported;
-    const double seconds = r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load();
-    const int ms = milliseconds(seconds);
-    auto result = worker_->call<Result>(
-        [state = state_, element, attr, ms]() -> Result {
-            startWatch(ms);
+    const int ms = milliseconds(r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load());
+    auto result = ask<Result>(
+        *worker_, ms, std::chrono::milliseconds(4 * ms + 250), [state = state_, element, attr]() -> Result {
             const auto* ref = element.as<AtspiRef>();
             Result result;
             if (ref->kind == Kind::systemWide) {
@@ -864,8 +908,7 @@ AXError LinuxAccessibility::copyAttributeValue(const AXElement& element, const Q
             }
             if (watch.unanswered) return {AXError::cannotComplete, {}};
             return result;
-        },
-        std::chrono::milliseconds(4 * ms + 250));
+        });
     if (!result) return AXError::cannotComplete;
     if (result->first == AXError::success) out = std::move(result->second);
     return result->first;
@@ -881,11 +924,9 @@ AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QS
     if (attribute != QLatin1String("AXFocused") || !value.boolean() || !*value.boolean()) {
         return AXError::attributeUnsupported;
     }
-    const double seconds = r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load();
-    const int ms = milliseconds(seconds);
-    auto result = worker_->call<AXError>(
-        [state = state_, element, ms]() -> AXError {
-            startWatch(ms);
+    const int ms = milliseconds(r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load());
+    auto result = ask<AXError>(
+        *worker_, ms, std::chrono::milliseconds(4 * ms + 250), [state = state_, element]() -> AXError {
             AtspiAccessible* obj = state->target(*element.as<AtspiRef>());
             if (!obj) return AXError::cannotComplete;
             Iface<AtspiComponent> component(atspi_accessible_get_component_iface(obj));
@@ -894,8 +935,7 @@ AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QS
             const bool ok = atspi_component_grab_focus(component.p, &err);
             if (err) return state->errorFor(err, obj);
             return ok ? AXError::success : AXError::failure;
-        },
-        std::chrono::milliseconds(4 * ms + 250));
+        });
     return result ? *result : AXError::cannotComplete;
 }
 
@@ -905,12 +945,11 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
     if (!r) return AXError::invalidUIElement;
     if (!worker_->isReady()) return AXError::apiDisabled;
     if (!std::isfinite(x) || !std::isfinite(y)) return AXError::failure;
-    const double seconds = r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load();
-    const int ms = milliseconds(seconds);
+    const int ms = milliseconds(r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load());
     const QPoint point(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
-    auto result = worker_->call<std::pair<AXError, AXElement>>(
-        [state = state_, root, point, ms]() -> std::pair<AXError, AXElement> {
-            startWatch(ms);
+    auto result = ask<std::pair<AXError, AXElement>>(
+        *worker_, ms, std::chrono::milliseconds(8 * ms + 250),
+        [state = state_, root, point]() -> std::pair<AXError, AXElement> {
             using Found = std::pair<AXError, AXElement>;
             const Found found = [&]() -> Found {
                 const auto* ref = root.as<AtspiRef>();
@@ -941,8 +980,7 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
             }();
             if (watch.unanswered) return {AXError::cannotComplete, {}};
             return found;
-        },
-        std::chrono::milliseconds(8 * ms + 250));
+        });
     if (!result) return AXError::cannotComplete;
     if (result->first == AXError::success) out = std::move(result->second);
     return result->first;
@@ -953,13 +991,10 @@ AXElement LinuxAccessibility::application(qint32 pid) {
         return AXElement(std::make_shared<AtspiRef>(Kind::pendingApplication, worker_, nullptr, pid));
     }
     const int ms = milliseconds(globalTimeout_.load());
-    auto found = worker_->call<AXElement>(
-        [state = state_, pid, ms]() -> AXElement {
-            startWatch(ms);
-            AtspiAccessible* app = state->appForPid(pid);
-            return app ? state->wrap(retain(app)) : AXElement();
-        },
-        std::chrono::milliseconds(8 * ms + 250));
+    auto found = ask<AXElement>(*worker_, ms, std::chrono::milliseconds(8 * ms + 250), [state = state_, pid] {
+        AtspiAccessible* app = state->appForPid(pid);
+        return app ? state->wrap(retain(app)) : AXElement();
+    });
     if (found && !found->isNull()) return *found;
     // Not (yet) on the accessibility bus: a handle that looks again each time.
     return AXElement(std::make_shared<AtspiRef>(Kind::pendingApplication, worker_, nullptr, pid));
@@ -973,13 +1008,8 @@ void LinuxAccessibility::activeApplicationChanged(std::optional<qint32> pid) {
         return;
     }
     worker_->post([state = state_, pid] {
-        if (!state->focused) return;
-        startWatch(150);
-        if (!pid || state->pidOf(state->focused) != *pid) {
-            g_object_unref(state->focused);
-            state->focused = nullptr;
-            state->secure->store(false, std::memory_order_relaxed);
-        }
+        startWatch(150, SteadyClock::now() + std::chrono::milliseconds(500));
+        state->activeChanged(pid);
     });
 }
 
@@ -1005,12 +1035,9 @@ AXError LinuxAccessibility::pid(const AXElement& element, qint32& out) {
     if (r->kind == Kind::systemWide) return AXError::failure;
     if (!worker_->isReady()) return AXError::apiDisabled;
     const int ms = milliseconds(globalTimeout_.load());
-    auto result = worker_->call<qint32>(
-        [state = state_, element, ms]() -> qint32 {
-            startWatch(ms);
-            return state->pidOf(element.as<AtspiRef>()->object);
-        },
-        std::chrono::milliseconds(4 * ms + 250));
+    auto result = ask<qint32>(*worker_, ms, std::chrono::milliseconds(4 * ms + 250), [state = state_, element] {
+        return state->pidOf(element.as<AtspiRef>()->object);
+    });
     if (!result) return AXError::cannotComplete;
     if (*result <= 0) return AXError::failure;
     out = *result;

@@ -47,9 +47,12 @@ public:
     // (read on the event tap's thread).
     bool secureFocus() const { return secureFocus_->load(std::memory_order_relaxed); }
 
-    // Another application's window became active: a password field of the
-    // one before no longer has the keyboard (its application may have quit
-    // without a focus event, or the new one publishes none).
+    // Another application's window became active (nothing: none is): the
+    // focus followed is now the focused element of that application, looked
+    // up when it is not the one followed already. A password field of the one
+    // before no longer has the keyboard (its application may have quit without
+    // a focus event), and one that kept its focus in the background has it
+    // again. Also called once at start, for the focus there already is.
     void activeApplicationChanged(std::optional<qint32> pid);
 
     struct State;  // lives on the worker

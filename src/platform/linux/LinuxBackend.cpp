@@ -53,14 +53,21 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
     b->eventTapSource_ = std::make_unique<XInputEventSource>(displayName);
     LinuxAccessibility* accessibility = b->accessibility_.get();
     b->windowListener_ = b->events_->addListener([windows, accessibility](X11Connection& c, XEvent& e) {
-        if (e.type == CreateNotify) windows->forget(e.xcreatewindow.window);
-        else if (e.type == DestroyNotify) windows->forget(e.xdestroywindow.window);
-        else if (e.type == ReparentNotify) windows->forget(e.xreparent.window);
-        else if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
-                 e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW"))
+        if (e.type == CreateNotify) {
+            windows->forget(e.xcreatewindow.window);
+        } else if (e.type == DestroyNotify) {
+            windows->forget(e.xdestroywindow.window);
+        } else if (e.type == ReparentNotify) {
+            // The frame a client moved into was described without it.
+            windows->forget(e.xreparent.window);
+            windows->forget(e.xreparent.parent);
+        } else if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
+                   e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW")) {
             accessibility->activeApplicationChanged(windows->activePid());
+        }
     });
     b->eventTapSource_->setKeyPrivacy([accessibility] { return accessibility->secureFocus(); });
+    accessibility->activeApplicationChanged(windows->activePid());
     b->hotKeys_ = std::make_unique<LinuxHotKeys>(*b->events_, *mainThread);
     b->keyboardLayout_ = std::make_unique<LinuxKeyboardLayout>(*b->events_, *mainThread);
     return b;
@@ -74,6 +81,10 @@ LinuxBackend::~LinuxBackend() {
     hotKeys_.reset();
     workspace_.reset();
     accessibility_.reset();
+    // The accessibility worker asks the window connection: it ends (after
+    // the clean-up queued on it) before that goes. Element handles still held
+    // elsewhere stay harmless.
+    if (worker_) worker_->stop();
     worker_.reset();
     events_.reset();
     windowServer_.reset();

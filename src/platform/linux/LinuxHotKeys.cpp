@@ -40,17 +40,12 @@ LinuxHotKeys::LinuxHotKeys(X11EventThread& events, MainThreadScheduler& mainThre
 
 LinuxHotKeys::~LinuxHotKeys() {
     events_.removeListener(listener_);
-    std::map<std::uint32_t, Grab> grabs;
-    {
-        std::lock_guard guard(mutex_);
-        grabs.swap(registered_);
-    }
     {
         std::lock_guard guard(handler_->mutex);
         handler_->onPress = nullptr;
     }
-    events_.sync([&](X11Connection& c) {
-        for (const auto& [id, g] : grabs) ungrab(c, g);
+    events_.sync([this](X11Connection& c) {
+        for (const auto& [id, g] : registered_) ungrab(c, g);
         XFlush(c.display());
     });
 }
@@ -116,7 +111,6 @@ bool LinuxHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t m
         const auto mask = xMask(modifiers, masks_);
         if (!mask) return;
         const Grab g{*keycode, *mask};
-        std::lock_guard guard(mutex_);
         ok = stillUsed(g, id) || grab(c, g);
         if (ok) registered_[id] = g;
     });
@@ -125,7 +119,6 @@ bool LinuxHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t m
 
 void LinuxHotKeys::unregisterHotKey(std::uint32_t id) {
     events_.sync([&](X11Connection& c) {
-        std::lock_guard guard(mutex_);
         auto it = registered_.find(id);
         if (it == registered_.end()) return;
         const Grab g = it->second;
@@ -154,14 +147,8 @@ void LinuxHotKeys::onEvent(X11Connection& c, XEvent& event) {
     if (!held_.insert(keycode).second) return;
     const unsigned int relevant = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
     const unsigned int state = event.xkey.state & relevant & ~(masks_.numLock | LockMask);
-    std::vector<std::uint32_t> ids;
-    {
-        std::lock_guard guard(mutex_);
-        for (const auto& [id, g] : registered_) {
-            if (g.keycode == keycode && g.mask == state) ids.push_back(id);
-        }
-    }
-    for (std::uint32_t id : ids) {
+    for (const auto& [id, g] : registered_) {
+        if (g.keycode != keycode || g.mask != state) continue;
         mainThread_.async([weak = std::weak_ptr<Handler>(handler_), id] {
             auto shared = weak.lock();
             if (!shared) return;

@@ -62,9 +62,8 @@ private:
         std::function<void(std::uint32_t)> onPress;
     };
     std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
-    std::mutex mutex_;
-    std::map<std::uint32_t, Grab> registered_;  // guarded by mutex_
-    // Touched only on the event thread.
+    // Touched only on the event thread (registering runs there too).
+    std::map<std::uint32_t, Grab> registered_;
     ModifierMasks masks_;
     std::set<int> held_;
 };

@@ -9,22 +9,8 @@ namespace tipwell {
 LinuxWindowServer::LinuxWindowServer(X11Windows& windows)
     : windows_(windows), ownPid_(static_cast<qint32>(getpid())) {}
 
-qint64 LinuxWindowServer::levelFor(WindowLevelKey key) {
-    // The same numbers as the platform the design was written for, so that
-    // levels compare the same way.
-    switch (key) {
-    case WindowLevelKey::normal: return 0;
-    case WindowLevelKey::floating: return 3;
-    case WindowLevelKey::statusBar: return 25;
-    case WindowLevelKey::popUpMenu: return 101;
-    case WindowLevelKey::help: return 200;
-    case WindowLevelKey::screenSaver: return 1000;
-    case WindowLevelKey::cursor: return 2147483630;
-    }
-    return 0;
-}
-
-qint64 LinuxWindowServer::windowLevel(WindowLevelKey key) { return levelFor(key); }
+// X has no window levels: the program's own numbers.
+qint64 LinuxWindowServer::windowLevel(WindowLevelKey key) { return standardLevel(key); }
 
 void LinuxWindowServer::setOwnWindowLevel(quint64 windowId, qint64 level) {
     std::lock_guard guard(mutex_);
@@ -56,7 +42,7 @@ std::optional<QList<WindowInfo>> LinuxWindowServer::onScreenWindows() {
             if (it == own.constEnd()) it = own.constFind(w.frame);
             if (it != own.constEnd()) info.layer = *it;
         } else {
-            info.layer = levelFor(WindowLevelKey::normal);
+            info.layer = windowLevel(WindowLevelKey::normal);
         }
         result.append(info);
     }

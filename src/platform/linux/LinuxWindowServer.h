@@ -28,8 +28,6 @@ public:
     void setOwnWindowLevel(quint64 windowId, qint64 level);
     void forgetOwnWindow(quint64 windowId);
 
-    static qint64 levelFor(WindowLevelKey key);
-
 private:
     X11Windows& windows_;
     qint32 ownPid_;

@@ -55,7 +55,12 @@ const X11Windows::Cached& X11Windows::describe(Window frame, bool overrideRedire
     c.pid = pidOf(c.client);
     if (!c.pid && c.client != frame) c.pid = pidOf(frame);
 
-    if (auto types = connection_->longs(c.client, connection_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
+    readKind(c.client, c);
+    return cache_.emplace(frame, c).first->second;
+}
+
+void X11Windows::readKind(Window client, Cached& c) {
+    if (auto types = connection_->longs(client, connection_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
         const Atom desktop = connection_->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
         const Atom normal = connection_->atom("_NET_WM_WINDOW_TYPE_NORMAL");
         const Atom dialog = connection_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
@@ -64,11 +69,10 @@ const X11Windows::Cached& X11Windows::describe(Window frame, bool overrideRedire
                            return t == normal || t == dialog;
                        });
     }
-    if (auto states = connection_->longs(c.client, connection_->atom("_NET_WM_STATE"), XA_ATOM)) {
+    if (auto states = connection_->longs(client, connection_->atom("_NET_WM_STATE"), XA_ATOM)) {
         const Atom skip = connection_->atom("_NET_WM_STATE_SKIP_TASKBAR");
         c.skipTaskbar = std::find(states->begin(), states->end(), skip) != states->end();
     }
-    return cache_.emplace(frame, c).first->second;
 }
 
 void X11Windows::forget(unsigned long window) {
@@ -134,18 +138,9 @@ std::vector<X11TopWindow> X11Windows::applicationWindows() {
         w.frame = client;
         w.client = client;
         w.pid = pidOf(client);
-        bool normal = true, skip = false;
-        if (auto types = connection_->longs(client, connection_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
-            const Atom n = connection_->atom("_NET_WM_WINDOW_TYPE_NORMAL");
-            const Atom d = connection_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
-            normal = types->empty() ||
-                     std::any_of(types->begin(), types->end(), [&](unsigned long t) { return t == n || t == d; });
-        }
-        if (auto states = connection_->longs(client, connection_->atom("_NET_WM_STATE"), XA_ATOM)) {
-            const Atom s = connection_->atom("_NET_WM_STATE_SKIP_TASKBAR");
-            skip = std::find(states->begin(), states->end(), s) != states->end();
-        }
-        w.regular = normal && !skip;
+        Cached kind;
+        readKind(client, kind);
+        w.regular = kind.normalType && !kind.skipTaskbar;
         result.push_back(w);
     }
     return result;

@@ -74,6 +74,8 @@ private:
         bool overrideRedirect = false;
     };
     const Cached& describe(Window frame, bool overrideRedirect);
+    // The window type and state of a client, into `c`.
+    void readKind(Window client, Cached& c);
     Window findClient(Window frame, int depth);
     std::optional<qint32> pidOf(Window w);
     Window topLevelOf(Window w);

@@ -21,8 +21,6 @@ std::uint64_t uptimeNanoseconds() {
     return static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-double seconds(std::uint64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
-
 }  // namespace
 
 XInputEventSource::XInputEventSource(QByteArray displayName) : displayName_(std::move(displayName)) {
@@ -72,10 +70,7 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
 
 void XInputEventSource::setEnabled(bool enabled) { enabled_.store(enabled); }
 
-void XInputEventSource::setKeyPrivacy(std::function<bool()> suppressKeys) {
-    std::lock_guard guard(privacyMutex_);
-    suppressKeys_ = std::move(suppressKeys);
-}
+void XInputEventSource::setKeyPrivacy(std::function<bool()> suppressKeys) { suppressKeys_ = std::move(suppressKeys); }
 
 void XInputEventSource::stop() {
     stopping_.store(true);
@@ -169,7 +164,9 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         e.flags = keys_.flags();
         e.timestamp = now;
         if (press) {
-            e.clickState = clicks_.press(button, e.location, seconds(now));
+            // The server's time of the press, not the time it is read here:
+            // the tap's thread may have been busy reading the click before.
+            e.clickState = clicks_.press(button, e.location, static_cast<double>(raw->time) / 1000.0);
             e.type = button == 1 ? EventType::leftMouseDown : EventType::rightMouseDown;
         } else {
             e.clickState = clicks_.release(button);
@@ -199,10 +196,7 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         // code (-1) names no key.
         const auto virtualCode = KeyCodes::virtualFromEvdev(evdev);
         e.keyCode = virtualCode ? *virtualCode : -1;
-        {
-            std::lock_guard guard(privacyMutex_);
-            if (suppressKeys_ && suppressKeys_()) return;
-        }
+        if (suppressKeys_ && suppressKeys_()) return;
         deliver(e);
         return;
     }

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tipwell {
@@ -32,7 +31,9 @@ public:
     void stop() override;
 
     // While this answers true (the focused element is a password field), key
-    // events are not delivered; modifier tracking goes on.
+    // events are not delivered; modifier tracking goes on. Set before run();
+    // it is asked on the tap's thread for every key event, so it must answer
+    // at once.
     void setKeyPrivacy(std::function<bool()> suppressKeys);
 
 private:
@@ -51,7 +52,6 @@ private:
     std::atomic<bool> enabled_{true};
     std::uint64_t mask_ = 0;
     Callback callback_;
-    std::mutex privacyMutex_;
     std::function<bool()> suppressKeys_;
 
     // Touched only by the thread in run().
