@@ -75,105 +75,59 @@ QJsonValue Reader::present(const QString& key, bool required) {
     return object_.value(key);
 }
 
-std::optional<QString> Reader::optString(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    auto s = toString(v);
-    if (!s) wrongType(key, "a string");
-    return s;
+namespace {
+
+std::optional<QJsonObject> toObject(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    return value.toObject();
 }
 
-QString Reader::string(const QString& key) {
-    const QJsonValue v = present(key, true);
-    if (v.isUndefined()) return {};
-    auto s = toString(v);
-    if (!s) { wrongType(key, "a string"); return {}; }
-    return *s;
+std::optional<QJsonArray> toArray(const QJsonValue& value) {
+    if (!value.isArray()) return std::nullopt;
+    return value.toArray();
 }
+
+}  // namespace
+
+// Every accessor is this: the member if present (a failure when it is
+// required and absent or null), converted, or a failure naming the type.
+template <class Convert>
+auto Reader::take(const QString& key, bool required, Convert convert, const char* expected)
+    -> decltype(convert(QJsonValue())) {
+    const QJsonValue v = present(key, required);
+    if (v.isUndefined()) return std::nullopt;
+    auto converted = convert(v);
+    if (!converted) wrongType(key, expected);
+    return converted;
+}
+
+std::optional<QString> Reader::optString(const QString& key) { return take(key, false, toString, "a string"); }
+QString Reader::string(const QString& key) { return take(key, true, toString, "a string").value_or(QString()); }
 
 std::optional<qint64> Reader::optInteger(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    auto i = toInteger(v);
-    if (!i) wrongType(key, "a whole number");
-    return i;
+    return take(key, false, toInteger, "a whole number");
 }
+qint64 Reader::integer(const QString& key) { return take(key, true, toInteger, "a whole number").value_or(0); }
 
-qint64 Reader::integer(const QString& key) {
-    const QJsonValue v = present(key, true);
-    if (v.isUndefined()) return 0;
-    auto i = toInteger(v);
-    if (!i) { wrongType(key, "a whole number"); return 0; }
-    return *i;
-}
+std::optional<double> Reader::optNumber(const QString& key) { return take(key, false, toNumber, "a number"); }
+double Reader::number(const QString& key) { return take(key, true, toNumber, "a number").value_or(0); }
 
-std::optional<double> Reader::optNumber(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    auto d = toNumber(v);
-    if (!d) wrongType(key, "a number");
-    return d;
-}
-
-double Reader::number(const QString& key) {
-    const QJsonValue v = present(key, true);
-    if (v.isUndefined()) return 0;
-    auto d = toNumber(v);
-    if (!d) { wrongType(key, "a number"); return 0; }
-    return *d;
-}
-
-std::optional<bool> Reader::optBool(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    auto b = toBool(v);
-    if (!b) wrongType(key, "true or false");
-    return b;
-}
+std::optional<bool> Reader::optBool(const QString& key) { return take(key, false, toBool, "true or false"); }
 
 std::optional<QStringList> Reader::optStringList(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    auto l = toStringList(v);
-    if (!l) wrongType(key, "a list of strings");
-    return l;
+    return take(key, false, toStringList, "a list of strings");
 }
-
 QStringList Reader::stringList(const QString& key) {
-    const QJsonValue v = present(key, true);
-    if (v.isUndefined()) return {};
-    auto l = toStringList(v);
-    if (!l) { wrongType(key, "a list of strings"); return {}; }
-    return *l;
+    return take(key, true, toStringList, "a list of strings").value_or(QStringList());
 }
 
-std::optional<QJsonObject> Reader::optObject(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    if (!v.isObject()) { wrongType(key, "an object"); return std::nullopt; }
-    return v.toObject();
-}
-
+std::optional<QJsonObject> Reader::optObject(const QString& key) { return take(key, false, toObject, "an object"); }
 QJsonObject Reader::object(const QString& key) {
-    const QJsonValue v = present(key, true);
-    if (v.isUndefined()) return {};
-    if (!v.isObject()) { wrongType(key, "an object"); return {}; }
-    return v.toObject();
+    return take(key, true, toObject, "an object").value_or(QJsonObject());
 }
 
-std::optional<QJsonArray> Reader::optArray(const QString& key) {
-    const QJsonValue v = present(key, false);
-    if (v.isUndefined()) return std::nullopt;
-    if (!v.isArray()) { wrongType(key, "a list"); return std::nullopt; }
-    return v.toArray();
-}
-
-QJsonArray Reader::array(const QString& key) {
-    const QJsonValue v = present(key, true);
-    if (v.isUndefined()) return {};
-    if (!v.isArray()) { wrongType(key, "a list"); return {}; }
-    return v.toArray();
-}
+std::optional<QJsonArray> Reader::optArray(const QString& key) { return take(key, false, toArray, "a list"); }
+QJsonArray Reader::array(const QString& key) { return take(key, true, toArray, "a list").value_or(QJsonArray()); }
 
 std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error) {
     QJsonParseError parseError{};

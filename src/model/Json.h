@@ -54,6 +54,9 @@ public:
 private:
     QJsonValue present(const QString& key, bool required);
     void wrongType(const QString& key, const char* expected);
+    template <class Convert>
+    auto take(const QString& key, bool required, Convert convert, const char* expected)
+        -> decltype(convert(QJsonValue()));
 
     QJsonObject object_;
     QString context_;

@@ -151,6 +151,11 @@ TEST(RuleMatches, DomIdAndLabelContains) {
          {.role = "AXButton", .help = "Explorer (⇧⌘E)"}, click, true},
         {"labelContains without labels", R"({"labelContains": "close"})", {.role = "AXButton"}, click, false},
         {"empty labelContains matches nothing", R"({"labelContains": ""})", {.role = "AXButton", .title = "Close"}, click, false},
+        {"a one-letter needle", R"({"labelContains": "X"})", {.role = "AXButton", .title = "Box"}, click, true},
+        {"a needle longer than every label", R"({"labelContains": "Close all tabs"})",
+         {.role = "AXButton", .title = "Close", .help = "tabs"}, click, false},
+        {"letters of the needle spread over the label", R"({"labelContains": "tab close"})",
+         {.role = "AXButton", .title = "close tab, close window"}, click, false},
     });
 }
 

@@ -300,8 +300,8 @@ struct LinuxAccessibility::State {
             g_error_free(err);
             return nullptr;
         }
-        for (int i = 0; i < count && i < 1000; ++i) {
-            Owned app(atspi_accessible_get_child_at_index(desktop.p, i, nullptr));
+        for (int i = 0; i < count && i < 1000 && !watch.unanswered; ++i) {
+            Owned app(watched([&] { return atspi_accessible_get_child_at_index(desktop.p, i, nullptr); }));
             if (!app) continue;
             const qint32 p = pidOf(app.p);
             if (p > 0 && !apps.count(p)) {
