@@ -19,7 +19,7 @@ const QSet<QString>& idSet();
 const QStringList& webAppPrefixes();
 
 // Whether the application shows web pages the site packs cover: one of the
-// browsers, or a web application installed from one (defined with the engine).
+// browsers, or a web application installed from one.
 bool contains(const QString& bundleId);
 
 }  // namespace tipwell::Browsers

@@ -3,6 +3,7 @@
 // applications count as browsers.
 
 #include "selftest/Blocks.h"
+#include "selftest/PackLookup.h"
 
 #include "engine/Engine.h"
 #include "model/Browsers.h"
@@ -17,34 +18,6 @@
 namespace tipwell::SelfTestBlocks {
 
 namespace {
-
-std::optional<Pack> decodeText(const QString& json) { return Pack::decode(json.toUtf8()); }
-
-std::optional<Pack> builtInFile(const QString& file) {
-    const QString* json = DefaultPacks::text(file);
-    return json ? decodeText(*json) : std::nullopt;
-}
-
-std::optional<Pack> builtInNamed(const QString& name) {
-    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
-        std::optional<Pack> pack = decodeText(entry.json);
-        if (pack && pack->name == name) return pack;
-    }
-    return std::nullopt;
-}
-
-std::optional<Rule> firstMatch(const std::optional<Pack>& pack, const ElementInfo& info,
-                               MouseAction action = MouseAction::click) {
-    if (!pack) return std::nullopt;
-    for (const Rule& rule : pack->rules) {
-        if (rule.matches(info, action)) return rule;
-    }
-    return std::nullopt;
-}
-
-QString gotKeys(const std::optional<Rule>& rule) {
-    return Checker::gotOptional(rule ? std::optional<QString>(rule->keys) : std::nullopt);
-}
 
 Hint sampleHint(const QString& keys, const QString& text, std::optional<Shortcut> shortcut, const QString& key) {
     Hint hint;

@@ -2,6 +2,7 @@
 // VS Code packs, the tool letters of Figma and the packs for web sites.
 
 #include "selftest/Blocks.h"
+#include "selftest/PackLookup.h"
 
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
@@ -15,57 +16,7 @@ namespace tipwell::SelfTestBlocks {
 
 namespace {
 
-std::optional<Pack> decodeText(const QString& json) { return Pack::decode(json.toUtf8()); }
-
-// The built-in pack stored under this file name, with its file set.
-std::optional<Pack> builtInFile(const QString& file) {
-    const QString* json = DefaultPacks::text(file);
-    if (!json) return std::nullopt;
-    auto pack = decodeText(*json);
-    if (pack) pack->file = file;
-    return pack;
-}
-
-// The built-in pack with this name, with its file set.
-std::optional<Pack> builtInNamed(const QString& name) {
-    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
-        auto pack = decodeText(entry.json);
-        if (pack && pack->name == name) {
-            pack->file = entry.file;
-            return pack;
-        }
-    }
-    return std::nullopt;
-}
-
-// The three forms in which the checks ask the rules about an element.
-std::optional<Rule> firstMatch(const std::optional<Pack>& pack, const ElementInfo& info,
-                               MouseAction action = MouseAction::click) {
-    if (!pack) return std::nullopt;
-    for (const Rule& rule : pack->rules) {
-        if (rule.matches(info, action)) return rule;
-    }
-    return std::nullopt;
-}
-
-bool noneMatches(const std::optional<Pack>& pack, const ElementInfo& info, MouseAction action = MouseAction::click) {
-    return pack && !firstMatch(pack, info, action);
-}
-
-QList<Rule> allMatches(const std::optional<Pack>& pack, const ElementInfo& info) {
-    QList<Rule> out;
-    if (!pack) return out;
-    for (const Rule& rule : pack->rules) {
-        if (rule.matches(info, MouseAction::click)) out.append(rule);
-    }
-    return out;
-}
-
 bool hasKeys(const std::optional<Rule>& rule, const QString& keys) { return rule && rule->keys == keys; }
-
-QString gotKeys(const std::optional<Rule>& rule) {
-    return Checker::gotOptional(rule ? std::optional<QString>(rule->keys) : std::nullopt);
-}
 
 // The host of a pack's first site: the text up to its first "/".
 std::optional<QString> firstSiteHost(const std::optional<Pack>& pack) {

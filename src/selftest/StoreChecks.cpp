@@ -6,6 +6,7 @@
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
+#include "selftest/PackLookup.h"
 #include "store/AppGroup.h"
 #include "store/PackOverrides.h"
 #include "store/Store.h"
@@ -24,14 +25,6 @@ const QString& macosText() {
     static const QString empty;
     const QString* text = DefaultPacks::text(QStringLiteral("macos.json"));
     return text ? *text : empty;
-}
-
-std::optional<Pack> builtIn(const QString& file) {
-    const QString* text = DefaultPacks::text(file);
-    if (!text) return std::nullopt;
-    auto pack = Pack::decode(text->toUtf8());
-    if (pack) pack->file = file;
-    return pack;
 }
 
 bool validates(const QString& json) { return Store::validate(json.toUtf8()).ok(); }
@@ -278,7 +271,7 @@ void overridesAndRows(Checker& check) {
 }
 
 void toolLettersOverride(Checker& check) {
-    const auto figma = builtIn(QStringLiteral("figma.json"));
+    const auto figma = builtInFile(QStringLiteral("figma.json"));
     bool ok = false;
     if (figma && !figma->rules.isEmpty()) {
         PackOverrides overrides;
