@@ -494,37 +494,60 @@ bool isTyping() {
            !editable.isEmpty();
 }
 
-std::optional<Shortcut> menuItemShortcut(const AXElement& item) {
+std::optional<Shortcut> menuItemShortcut(const AXElement& item, bool* notCompleted) {
+    // A request the application did not complete ends the read: the caller
+    // stops asking an application that has stopped answering.
+    bool stalled = false;
+    auto read = [&](const QString& attribute, AXValue& value) {
+        if (stalled) return false;
+        const AXError error = ax().copyAttributeValue(item, attribute, value);
+        if (error == AXError::cannotComplete) stalled = true;
+        return error == AXError::success;
+    };
+    auto text = [&](const QString& attribute) -> std::optional<QString> {
+        AXValue v;
+        if (!read(attribute, v) || !v.string()) return std::nullopt;
+        return capped(*v.string());
+    };
+    auto whole = [&](const QString& attribute) -> std::optional<int> {
+        AXValue v;
+        if (!read(attribute, v)) return std::nullopt;
+        const double* n = v.number();
+        if (!n || !std::isfinite(*n) || std::trunc(*n) != *n) return std::nullopt;
+        if (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+        return static_cast<int>(*n);
+    };
+    auto result = [&](std::optional<Shortcut> shortcut) {
+        if (notCompleted) *notCompleted = stalled;
+        return stalled ? std::nullopt : shortcut;
+    };
+
     std::optional<QString> key;
-    if (std::optional<QString> c = string(item, QStringLiteral("AXMenuItemCmdChar")); c && !c->isEmpty())
+    if (std::optional<QString> c = text(QStringLiteral("AXMenuItemCmdChar")); c && !c->isEmpty())
         key = KeyNames::fromMenuChar(*c);
     if (!key) {
-        if (std::optional<qint64> glyph = number(item, QStringLiteral("AXMenuItemCmdGlyph"))) {
-            if (*glyph >= std::numeric_limits<int>::min() && *glyph <= std::numeric_limits<int>::max()) {
-                auto it = KeyNames::byGlyph().constFind(static_cast<int>(*glyph));
-                if (it != KeyNames::byGlyph().constEnd()) key = *it;
-            }
+        if (std::optional<int> glyph = whole(QStringLiteral("AXMenuItemCmdGlyph"))) {
+            auto it = KeyNames::byGlyph().constFind(*glyph);
+            if (it != KeyNames::byGlyph().constEnd()) key = *it;
         }
     }
     if (!key) {
-        if (std::optional<qint64> code = number(item, QStringLiteral("AXMenuItemCmdVirtualKey"))) {
-            if (*code >= std::numeric_limits<int>::min() && *code <= std::numeric_limits<int>::max()) {
-                auto it = KeyNames::byKeyCode().constFind(static_cast<int>(*code));
-                if (it != KeyNames::byKeyCode().constEnd()) key = *it;
-            }
+        if (std::optional<int> code = whole(QStringLiteral("AXMenuItemCmdVirtualKey"))) {
+            auto it = KeyNames::byKeyCode().constFind(*code);
+            if (it != KeyNames::byKeyCode().constEnd()) key = *it;
         }
     }
-    if (!key) return std::nullopt;
+    if (!key) return result(std::nullopt);
     Modifiers modifiers;
-    if (std::optional<qint64> raw = number(item, QStringLiteral("AXMenuItemCmdModifiers"))) {
-        if (!(*raw & 8)) modifiers.insert(Modifiers::command());
-        if (*raw & 1) modifiers.insert(Modifiers::shift());
-        if (*raw & 2) modifiers.insert(Modifiers::option());
-        if (*raw & 4) modifiers.insert(Modifiers::control());
+    if (std::optional<int> bits = whole(QStringLiteral("AXMenuItemCmdModifiers"))) {
+        if (!(*bits & 8)) modifiers.insert(Modifiers::command());
+        if (*bits & 1) modifiers.insert(Modifiers::shift());
+        if (*bits & 2) modifiers.insert(Modifiers::option());
+        if (*bits & 4) modifiers.insert(Modifiers::control());
     } else {
         modifiers = Modifiers::command();
     }
-    return Shortcut{modifiers, *key}.normalized();
+    return result(Shortcut{modifiers, *key}.normalized());
 }
 
 }  // namespace tipwell::AX

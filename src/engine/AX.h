@@ -80,7 +80,7 @@ bool same(const std::optional<AXElement>& a, const std::optional<AXElement>& b);
 bool isTyping();
 
 // The shortcut a menu item shows.
-std::optional<Shortcut> menuItemShortcut(const AXElement& item);
+std::optional<Shortcut> menuItemShortcut(const AXElement& item, bool* notCompleted = nullptr);
 
 // Whether a point lies in a rectangle (left and top edges in, right and bottom
 // edges out).

@@ -217,7 +217,9 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
                     deliver(std::nullopt, fieldInfo, MouseAction::click, at);
                 }
             } else {
-                deliver(evaluate(info, MouseAction::click, std::nullopt), info, MouseAction::click, at);
+                const std::optional<Hint> hint = evaluate(info, MouseAction::click, std::nullopt);
+                dockWorkspaces_.reset();
+                deliver(hint, info, MouseAction::click, at);
             }
         });
     }

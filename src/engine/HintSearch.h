@@ -42,6 +42,9 @@ public:
     static inline const QString aerospaceId = QStringLiteral("bobko.aerospace");
 
     HintSearch(Clock& clock, RunningApps& running, OutsideSources sources = {});
+    // The menu reader holds `this`: a copy would read through the original.
+    HintSearch(const HintSearch&) = delete;
+    HintSearch& operator=(const HintSearch&) = delete;
 
     // Replaces the outside sources; cached menus are dropped.
     void setSources(OutsideSources sources);
@@ -88,7 +91,6 @@ public:
     // AeroSpace's workspaces, preloaded when a press lands on a Dock item and
     // cleared after the evaluation of the release.
     std::optional<QHash<QString, QString>> dockWorkspaces;
-    void preloadDockWorkspaces() { dockWorkspaces = sources_.aerospaceWorkspaces(); }
 
 private:
     std::optional<Hint> matchPack(const Pack& pack, const ElementInfo& info, MouseAction action, bool web);

@@ -72,7 +72,9 @@ private:
         const QString key = menuTitleKey(title.string()->left(maxStringLength));
         // A title of only dots or blanks names nothing a lookup could mean.
         if (key.isEmpty()) return true;
-        const std::optional<Shortcut> shortcut = menuItemShortcut(child);
+        bool notCompleted = false;
+        const std::optional<Shortcut> shortcut = menuItemShortcut(child, &notCompleted);
+        if (notCompleted) return interrupt();
         auto it = result.shortcuts.find(key);
         if (it == result.shortcuts.end()) result.shortcuts.insert(key, shortcut);
         else if (!it->has_value() && shortcut) *it = shortcut;  // the first item with a shortcut wins

@@ -3,7 +3,6 @@
 // loaded alongside.
 
 #include "EngineSearchFixture.h"
-#include "model/DefaultPacks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,7 @@ namespace {
 class BuiltInPacksTest : public SearchTest {
 protected:
     BuiltInPacksTest() {
-        QList<Pack> packs;
-        for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
-            std::optional<Pack> p = Pack::decode(entry.json.toUtf8());
-            EXPECT_TRUE(p) << entry.file.toStdString();
-            if (p) packs.append(*p);
-        }
-        EXPECT_EQ(packs.size(), 23);
-        configure(packs);
+        configure(builtInPacks());
         // The browser's own History menu.
         menu(300, {{QStringLiteral("Back"), QStringLiteral("⌘ [")}, {QStringLiteral("Forward"), QStringLiteral("⌘ ]")}});
     }

@@ -6,7 +6,6 @@
 #include "engine/Neru.h"
 
 #include "EngineFixture.h"
-#include "model/DefaultPacks.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
@@ -23,14 +22,6 @@ using fake::FakeElement;
 using fake::FakePlatform;
 
 namespace {
-
-QList<Pack> builtInPacks() {
-    QList<Pack> packs;
-    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
-        if (std::optional<Pack> p = Pack::decode(entry.json.toUtf8())) packs.append(*p);
-    }
-    return packs;
-}
 
 struct Result {
     std::optional<Hint> hint;

@@ -3,6 +3,7 @@
 // tree, packs from JSON, and printers for hints.
 
 #include "engine/MenuReader.h"
+#include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
 #include "platform/Printers.h"
@@ -58,6 +59,18 @@ inline Shortcut shortcut(const QString& keys) {
     std::optional<Shortcut> s = Shortcut::parse(keys);
     EXPECT_TRUE(s.has_value()) << keys.toStdString();
     return s.value_or(Shortcut{});
+}
+
+// The 23 built-in packs, each of which must decode.
+inline QList<Pack> builtInPacks() {
+    QList<Pack> packs;
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
+        std::optional<Pack> p = Pack::decode(entry.json.toUtf8());
+        EXPECT_TRUE(p) << entry.file.toStdString();
+        if (p) packs.append(*p);
+    }
+    EXPECT_EQ(packs.size(), 23);
+    return packs;
 }
 
 // A counting source: how often the engine asked.

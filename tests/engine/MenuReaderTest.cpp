@@ -305,3 +305,22 @@ TEST_F(MenuCacheTest, ATitleThatNamesNothingReadsNoMenus) {
     EXPECT_EQ(cache.menuItem(QStringLiteral("Save"), 0), std::nullopt);  // no process
     EXPECT_EQ(reads, 0);
 }
+
+TEST_F(MenuWalkTest, AnItemWhoseShortcutIsNotAnsweredEndsTheWalk) {
+    FakeElement file = submenu(bar, QStringLiteral("File"));
+    item(file, QStringLiteral("Open"), QStringLiteral("o"), 0);
+    FakeElement stuck = item(file, QStringLiteral("Save"), QStringLiteral("s"), 0);
+    stuck.fail(QStringLiteral("AXMenuItemCmdChar"), AXError::cannotComplete);
+    item(file, QStringLiteral("Close"), QStringLiteral("w"), 0);
+
+    const MenuRead read = AX::menuShortcuts(100);
+    EXPECT_FALSE(read.complete);
+    EXPECT_TRUE(lookUp(read.shortcuts, QStringLiteral("Open")));
+    EXPECT_FALSE(lookUp(read.shortcuts, QStringLiteral("Save")));  // no guess from a half-read item
+    EXPECT_FALSE(lookUp(read.shortcuts, QStringLiteral("Close")));
+    for (const fake::FakeCall& call : os.ax.calls()) {
+        if (call.element == QStringLiteral("Save")) {
+            EXPECT_NE(call.attribute, QStringLiteral("AXMenuItemCmdModifiers"));
+        }
+    }
+}
