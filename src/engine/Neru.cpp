@@ -114,7 +114,7 @@ std::optional<Shortcut> clickHotkey(const QString& config) {
 }
 
 QString configPath(const QString& home, const std::optional<QString>& xdgConfigHome) {
-    // A relative XDG_CONFIG_HOME is invalid by its own specification and
+    // A relative XDG_CONFIG_HOME is invalid under the XDG base-directory rules and
     // would resolve against whatever the working folder happens to be.
     const QString folder = xdgConfigHome && ToolFiles::isSafeAbsolutePath(*xdgConfigHome)
                                ? *xdgConfigHome
