@@ -1,0 +1,65 @@
+#pragma once
+// The one way the program draws keys: a row of key caps, with "+" between the
+// leading modifier caps and after the last of them. The painter serves the
+// widgets, the bubble, the panel and the share image alike.
+
+#include <QStringList>
+#include <QWidget>
+
+class QPainter;
+
+namespace tipwell {
+
+namespace KeyCapPainter {
+// The size of one cap (without its one-pixel bottom shadow).
+QSizeF size(const QString& text, bool small);
+// Draws one cap with its top-left corner at `origin`; the shadow falls one
+// pixel below the cap.
+void paint(QPainter& painter, QPointF origin, const QString& text, bool small);
+}  // namespace KeyCapPainter
+
+namespace KeyComboPainter {
+// How many leading caps are modifiers (⌘ ⌥ ⌃ ⇧ fn).
+int leadingModifiers(const QStringList& caps);
+// The row's size (without the caps' one-pixel bottom shadow).
+QSizeF size(const QStringList& caps, bool small);
+// Draws the row with its top-left corner at `origin`, caps centred vertically.
+void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool small);
+}  // namespace KeyComboPainter
+
+class KeyCapView : public QWidget {
+public:
+    explicit KeyCapView(const QString& text = {}, bool small = false, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    bool small_;
+};
+
+class KeyComboView : public QWidget {
+public:
+    explicit KeyComboView(const QStringList& caps = {}, bool small = false, QWidget* parent = nullptr);
+    // Caps of a keys text (KeyCaps::split).
+    static KeyComboView* fromKeys(const QString& keys, bool small, QWidget* parent = nullptr);
+    void setCaps(const QStringList& caps);
+    const QStringList& caps() const { return caps_; }
+    bool isSmall() const { return small_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList caps_;
+    bool small_;
+};
+
+}  // namespace tipwell
