@@ -80,3 +80,11 @@ TEST(KeyCombo, GrabForALook) {
     const QString path = test::grabArtifact(host, QStringLiteral("key-combo"));
     EXPECT_FALSE(path.isEmpty());
 }
+
+#include "app/Updater.h"
+
+TEST(Updater, NoFeedMeansNoControllerAndMissingPartsShowAsQuestionMarks) {
+    EXPECT_EQ(Updater::shared().controller(), nullptr);
+    EXPECT_EQ(Updater::versionText(QStringLiteral("1.4"), QStringLiteral("37")), QStringLiteral("1.4 (37)"));
+    EXPECT_EQ(Updater::versionText(QString(), QString()), QStringLiteral("? (?)"));
+}
