@@ -18,6 +18,10 @@ void dockPack(Checker& check);                // block 9
 void vscodePack(Checker& check);              // block 10
 void importValidation(Checker& check);        // block 11
 void taughtPacks(Checker& check);             // block 12
+void hotKeyRegistry(Checker& check);          // block 13
+void enabledSetting(Checker& check);          // block 14
+void triplePress(Checker& check);             // block 15
+void modeKey(Checker& check);                 // block 16
 void overridesAndRows(Checker& check);        // block 17
 void textFocus(Checker& check);               // block 18
 void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines

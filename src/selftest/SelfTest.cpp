@@ -21,6 +21,10 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     vscodePack(check);
     importValidation(check);
     taughtPacks(check);
+    hotKeyRegistry(check);
+    enabledSetting(check);
+    triplePress(check);
+    modeKey(check);
     overridesAndRows(check);
     textFocus(check);
     keyboardLayout(check);
