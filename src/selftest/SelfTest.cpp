@@ -23,6 +23,8 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     taughtPacks(check);
     overridesAndRows(check);
     textFocus(check);
+    taughtHints(check);
+    chromiumApps(check);
     keyboardLayout(check);
     repeatFilter(check);
     bareLetters(check);
@@ -31,6 +33,7 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     sitePacks(check);
     sitePacksImport(check);
     browsers(check);
+    teachChecks(check);
 
     const int failures = check.failures();
     if (failures == 0) {
