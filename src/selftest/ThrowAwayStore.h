@@ -16,14 +16,17 @@ namespace tipwell::SelfTestBlocks {
 struct ThrowAwayStore {
     // The folder is named by the prefix and the process id, then a random
     // part, so no run can meet a folder another run or user left behind.
-    explicit ThrowAwayStore(const QString& prefix)
-        : folder(QDir::tempPath() + QLatin1Char('/') + prefix + QString::number(QCoreApplication::applicationPid()) +
-                 QStringLiteral("-XXXXXX")) {
-        if (!folder.isValid()) return;
-        store.emplace(folder.path());
+    explicit ThrowAwayStore(const QString& prefix) {
+        // An unusable TMPDIR gives no temporary folder at all, not the root.
+        const QString temp = QDir::tempPath();
+        if (temp.isEmpty()) return;
+        folder.emplace(temp + QLatin1Char('/') + prefix + QString::number(QCoreApplication::applicationPid()) +
+                       QStringLiteral("-XXXXXX"));
+        if (!folder->isValid()) return;
+        store.emplace(folder->path());
         QDir().mkpath(store->packsDir());
     }
-    QTemporaryDir folder;
+    std::optional<QTemporaryDir> folder;
     std::optional<Store> store;
 };
 
