@@ -7,9 +7,7 @@
 namespace tipwell::Chromium {
 namespace {
 
-bool holds(const QDir& folder, const QString& name) {
-    return QFileInfo(folder.filePath(name)).isFile();
-}
+bool holds(const QDir& folder, const QString& name) { return QFileInfo(folder.filePath(name)).isFile(); }
 
 }  // namespace
 

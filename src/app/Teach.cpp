@@ -55,8 +55,8 @@ QString ownShortcutMessage() { return QStringLiteral("That's Tipwell's own short
 
 QString singleLetterMessage() { return QStringLiteral("A single letter would just type. Use ⌘, ⌥ or ⌃"); }
 
-Pick pick(const ElementInfo& info, MouseAction action, const QString& appName,
-          const std::optional<QString>& siteHost, bool askable) {
+Pick pick(const ElementInfo& info, MouseAction action, const QString& appName, const std::optional<QString>& siteHost,
+          bool askable) {
     if (action != MouseAction::click && action != MouseAction::focusText) return Pick::ignore();
 
     QStringList candidates;
@@ -171,8 +171,7 @@ std::optional<QString> menuClash(const QList<MenuItem>& items, const Shortcut& s
     return clashes.first().title;
 }
 
-std::optional<QString> menuClash(const QMap<QString, Shortcut>& menus, const Shortcut& shortcut,
-                                 const QString& label) {
+std::optional<QString> menuClash(const QMap<QString, Shortcut>& menus, const Shortcut& shortcut, const QString& label) {
     QList<MenuItem> items;
     for (auto it = menus.cbegin(); it != menus.cend(); ++it) items.append({it.key(), it.value()});
     return menuClash(items, shortcut, label);
@@ -197,8 +196,10 @@ Toggle toggle(bool teaching, bool confirming) {
 Rule taughtRule(const TeachTarget& target, const Shortcut& shortcut) {
     Rule rule;
     rule.role = target.role;
-    if (target.domId) rule.domId = target.domId;
-    else rule.label = target.label;
+    if (target.domId)
+        rule.domId = target.domId;
+    else
+        rule.label = target.label;
     rule.keys = shortcut.spaced();
     rule.text = target.text;
     return rule;

@@ -22,12 +22,12 @@ namespace tipwell {
 // What is being taught.
 struct TeachTarget {
     QString bundleId;
-    QString appName;                 // as the caller chose it
-    std::optional<QString> role;     // absent for a vague role
-    QString label;                   // at most 60 characters
-    std::optional<QString> domId;    // only a stable one
-    QString text;                    // the hint text of the taught rule
-    std::optional<QString> siteHost; // lower-cased, only in a browser
+    QString appName;                  // as the caller chose it
+    std::optional<QString> role;      // absent for a vague role
+    QString label;                    // at most 60 characters
+    std::optional<QString> domId;     // only a stable one
+    QString text;                     // the hint text of the taught rule
+    std::optional<QString> siteHost;  // lower-cased, only in a browser
     qint32 pid = 0;
     bool isTextBox = false;
 
@@ -100,8 +100,8 @@ QString singleLetterMessage();
 
 // What a teach click designates. Only a click and a focus into a text box
 // are taught.
-Pick pick(const ElementInfo& info, MouseAction action, const QString& appName,
-          const std::optional<QString>& siteHost, bool askable);
+Pick pick(const ElementInfo& info, MouseAction action, const QString& appName, const std::optional<QString>& siteHost,
+          bool askable);
 
 // The bubble text for a pick that is not a target (empty for a target);
 // `asked` is the application's display name.

@@ -232,8 +232,8 @@ void keys(Checker& check) {
     const auto letter = Teach::KeyVerdict::refuse(Teach::singleLetterMessage());
     const auto accept = Teach::KeyVerdict::accept();
 
-    const auto judged = [&](const QString& name, const Shortcut& pressed, const QList<Shortcut>& reserved,
-                            bool textBox, const Teach::KeyVerdict& want) {
+    const auto judged = [&](const QString& name, const Shortcut& pressed, const QList<Shortcut>& reserved, bool textBox,
+                            const Teach::KeyVerdict& want) {
         const Teach::KeyVerdict verdict = Teach::judge(pressed, reserved, textBox);
         check(name, verdict == want, [&] { return got(verdictText(verdict)); });
     };
@@ -253,8 +253,8 @@ void keys(Checker& check) {
            {QStringLiteral("⌃⌥⌘K"), QStringLiteral("⌃T")});
     judged(QStringLiteral("teach refuses the mode key in any modifier order or case"),
            shortcut({command, option, control}, QStringLiteral("k")), parsed(QStringLiteral("⌃⌥⌘K")), false, own);
-    judged(QStringLiteral("teach refuses a mode key changed in settings"), shortcut({option, command}, QStringLiteral("J")),
-           parsed(QStringLiteral("⌥⌘J")), false, own);
+    judged(QStringLiteral("teach refuses a mode key changed in settings"),
+           shortcut({option, command}, QStringLiteral("J")), parsed(QStringLiteral("⌥⌘J")), false, own);
     judged(QStringLiteral("teach allows Shift added to the mode key"),
            shortcut({control, option, command, shift}, QStringLiteral("K")), parsed(QStringLiteral("⌃⌥⌘K")), false,
            accept);
@@ -266,10 +266,10 @@ void keys(Checker& check) {
           [&] { return got(keysList(none)); });
     judged(QStringLiteral("teach refuses a plain letter in a text box"), {Modifiers(), QStringLiteral("A")}, {}, true,
            letter);
-    judged(QStringLiteral("teach allows a plain tool letter on a button"), {Modifiers(), QStringLiteral("A")}, {}, false,
-           accept);
-    judged(QStringLiteral("teach refuses a shift-only letter in a text box"), shortcut({shift}, QStringLiteral("A")), {},
-           true, letter);
+    judged(QStringLiteral("teach allows a plain tool letter on a button"), {Modifiers(), QStringLiteral("A")}, {},
+           false, accept);
+    judged(QStringLiteral("teach refuses a shift-only letter in a text box"), shortcut({shift}, QStringLiteral("A")),
+           {}, true, letter);
 
     ElementInfo to = element(QStringLiteral("AXTextField"));
     to.title = QStringLiteral("To");
@@ -283,15 +283,16 @@ void keys(Checker& check) {
     tool.bundleId = QStringLiteral("com.google.Chrome");
     const auto toolTarget =
         Teach::pick(tool, MouseAction::click, QStringLiteral("Google Chrome"), designHost, false).target;
-    check(QStringLiteral("teach allows a plain tool letter on clickable web text"), toolTarget && !toolTarget->isTextBox,
+    check(QStringLiteral("teach allows a plain tool letter on clickable web text"),
+          toolTarget && !toolTarget->isTextBox,
           [&] { return toolTarget ? got(QStringLiteral("a text box")) : QStringLiteral("no target"); });
 }
 
 void confirm(Checker& check) {
     const Shortcut commandB{Modifiers::command(), QStringLiteral("B")};
     const QString text = Teach::confirmText(mailTarget(), commandB, std::nullopt);
-    check(QStringLiteral("teach dialog names the button and the key"), text == QStringLiteral("Click “Archive” in Mail → ⌘B"),
-          [&] { return got(text); });
+    check(QStringLiteral("teach dialog names the button and the key"),
+          text == QStringLiteral("Click “Archive” in Mail → ⌘B"), [&] { return got(text); });
 
     const QString reason = Teach::pickReason(Teach::Pick::tooLong(), QStringLiteral("this app"));
     check(QStringLiteral("teach explains why a long label isn't taken"),

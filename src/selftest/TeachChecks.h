@@ -22,11 +22,11 @@ inline const QString siteOneHost = QStringLiteral("one.example.com");
 inline const QString siteTwoHost = QStringLiteral("two.example.com");
 inline const QString designHost = QStringLiteral("design.example.com");
 
-void picking(Checker& check);       // 15 lines
-void keys(Checker& check);          // 15 lines
-void confirm(Checker& check);       // 3 lines
-void menus(Checker& check);         // 7 lines
-void hotKey(Checker& check);        // 2 lines
+void picking(Checker& check);  // 15 lines
+void keys(Checker& check);     // 15 lines
+void confirm(Checker& check);  // 3 lines
+void menus(Checker& check);    // 7 lines
+void hotKey(Checker& check);   // 2 lines
 // The four store parts share one throw-away store, absent when no folder
 // could be made.
 void untouchable(Checker& check, Store* store);  // 6 lines

@@ -26,7 +26,8 @@ Rule rule(const QString& role, const std::optional<QString>& label, const std::o
     return r;
 }
 
-Rule named(const QString& label, const QString& keys, const QString& text, const QString& role = QStringLiteral("AXButton")) {
+Rule named(const QString& label, const QString& keys, const QString& text,
+           const QString& role = QStringLiteral("AXButton")) {
     return rule(role, label, std::nullopt, keys, text);
 }
 
@@ -102,9 +103,7 @@ QString packText(const std::optional<Pack>& pack) {
 
 QString optionalList(const std::optional<QStringList>& list) { return list ? quoted(*list) : QStringLiteral("nil"); }
 
-QString sitesText(const std::optional<Pack>& pack) {
-    return pack && pack->sites ? quoted(*pack->sites) : quoted({});
-}
+QString sitesText(const std::optional<Pack>& pack) { return pack && pack->sites ? quoted(*pack->sites) : quoted({}); }
 
 QStringList labels(const Pack& pack) {
     QStringList out;
@@ -124,8 +123,10 @@ QString mixedCase(const QString& host) {
     QStringList labels = host.split(u'.');
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QString& label = labels[i];
-        if (i == 0) label = label.toUpper();
-        else if (!label.isEmpty()) label[0] = label[0].toUpper();
+        if (i == 0)
+            label = label.toUpper();
+        else if (!label.isEmpty())
+            label[0] = label[0].toUpper();
     }
     return labels.join(u'.');
 }
@@ -192,9 +193,9 @@ void untouchable(Checker& check, Store* store) {
     const auto kept = decoded(store, meta);
     check(QStringLiteral("teach keeps a taught pack's name, app, version and note"),
           saved.ok && saved.file == meta && kept && kept->name == QStringLiteral("My own shortcuts") &&
-              kept->apps == QStringList{QStringLiteral("com.example.meta")} && kept->appName == QStringLiteral("Meta") &&
-              kept->version == 9 && kept->note == QStringLiteral("keep me") && kept->priority == 33 &&
-              kept->enableWebAccessibility == true &&
+              kept->apps == QStringList{QStringLiteral("com.example.meta")} &&
+              kept->appName == QStringLiteral("Meta") && kept->version == 9 &&
+              kept->note == QStringLiteral("keep me") && kept->priority == 33 && kept->enableWebAccessibility == true &&
               labels(*kept) == QStringList({QStringLiteral("Old"), QStringLiteral("New")}),
           [&] { return got(saved.file + QStringLiteral(" / ") + packText(kept)); });
 }
@@ -207,12 +208,14 @@ void sitePacks(Checker& check, Store* store) {
 
     const Saved mail = saveForSite(store, siteArchive, mailHost);
     const QString mailFile = mail.ok ? mail.file : QStringLiteral("failed");
-    check(QStringLiteral("teach saves a web page's shortcut for that site only"), mail.ok && mail.file == siteFile(mailHost),
-          [&] { return got(mailFile); });
+    check(QStringLiteral("teach saves a web page's shortcut for that site only"),
+          mail.ok && mail.file == siteFile(mailHost), [&] { return got(mailFile); });
     const auto mailPack = loaded(store, mailFile);
     check(QStringLiteral("a taught site pack covers just its host"),
-          mailPack && mailPack->sites == QStringList{mailHost} && !mailPack->apps,
-          [&] { return got(sitesText(mailPack) + QStringLiteral(" / ") + optionalList(mailPack ? mailPack->apps : std::nullopt)); });
+          mailPack && mailPack->sites == QStringList{mailHost} && !mailPack->apps, [&] {
+              return got(sitesText(mailPack) + QStringLiteral(" / ") +
+                         optionalList(mailPack ? mailPack->apps : std::nullopt));
+          });
     check(QStringLiteral("a taught site pack is named for the host"), mailPack && mailPack->name == prefix + mailHost,
           [&] { return Checker::gotOptional(mailPack ? std::optional(mailPack->name) : std::nullopt); });
 
@@ -294,12 +297,11 @@ void sitePacks(Checker& check, Store* store) {
 
     saveForSite(store, send, mixedCase(upperHost));
     const auto upper = loaded(store, siteFile(upperHost));
-    check(QStringLiteral("a site taught with an uppercase host is saved and matched in lowercase"),
-          upper && upper->sites == QStringList{upperHost} && upper->name == prefix + upperHost &&
-              covers(*upper, QStringLiteral("https://") + upperHost + QStringLiteral("/x")),
-          [&] {
-              return got(sitesText(upper) + QStringLiteral(" / ") + (upper ? upper->name : QStringLiteral("nil")));
-          });
+    check(
+        QStringLiteral("a site taught with an uppercase host is saved and matched in lowercase"),
+        upper && upper->sites == QStringList{upperHost} && upper->name == prefix + upperHost &&
+            covers(*upper, QStringLiteral("https://") + upperHost + QStringLiteral("/x")),
+        [&] { return got(sitesText(upper) + QStringLiteral(" / ") + (upper ? upper->name : QStringLiteral("nil"))); });
 }
 
 void replacing(Checker& check, Store* store) {
@@ -323,8 +325,8 @@ void replacing(Checker& check, Store* store) {
          QStringLiteral("Dupes"), archive);
     auto pack = loaded(store, QStringLiteral("my-com.example.dupes.json"));
     const Rule* only = oneRule(pack);
-    check(QStringLiteral("teach replaces a button taught once by name and once by id"), only && only->domId == archiveId,
-          [&] { return got(idOrLabel(pack)); });
+    check(QStringLiteral("teach replaces a button taught once by name and once by id"),
+          only && only->domId == archiveId, [&] { return got(idOrLabel(pack)); });
 
     save(store, byId(archiveId, QStringLiteral("⌘ A"), archive), QStringLiteral("com.example.reverse"),
          QStringLiteral("Reverse"));

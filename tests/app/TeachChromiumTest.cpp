@@ -90,8 +90,9 @@ TEST_F(ChromiumTest, AnUnreadableFolderIsNotChromium) {
 }
 
 TEST(ChromiumExecutable, OfARunningProcess) {
-    EXPECT_EQ(QFileInfo(Chromium::executableOf(QCoreApplication::applicationPid()).value_or(QString())).canonicalFilePath(),
-              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    EXPECT_EQ(
+        QFileInfo(Chromium::executableOf(QCoreApplication::applicationPid()).value_or(QString())).canonicalFilePath(),
+        QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     EXPECT_FALSE(Chromium::executableOf(0));
     EXPECT_FALSE(Chromium::executableOf(-1));
 }

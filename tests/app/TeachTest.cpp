@@ -71,9 +71,9 @@ TEST(TeachPick, TargetCarriesTheCallersNameSiteAndTheElementsProcess) {
     const Teach::Pick pick =
         Teach::pick(info, MouseAction::focusText, QStringLiteral("Mail"), QStringLiteral("mail.example.com"), false);
     ASSERT_TRUE(pick.target);
-    EXPECT_EQ(*pick.target, (TeachTarget{mail, QStringLiteral("Mail"), QStringLiteral("AXTextField"),
-                                         QStringLiteral("To"), std::nullopt, QStringLiteral("To"),
-                                         QStringLiteral("mail.example.com"), 7, true}));
+    EXPECT_EQ(*pick.target,
+              (TeachTarget{mail, QStringLiteral("Mail"), QStringLiteral("AXTextField"), QStringLiteral("To"),
+                           std::nullopt, QStringLiteral("To"), QStringLiteral("mail.example.com"), 7, true}));
 }
 
 TEST(TeachPick, NamesAndRoles) {
@@ -86,22 +86,33 @@ TEST(TeachPick, NamesAndRoles) {
         std::string want;
     };
     const std::vector<Row> rows = {
-        {"icon borrows its button's label", {.role = "AXImage", .parentLabels = {"Open Chat", "Toolbar"}, .bundleId = mail},
-         false, "role=- label=Open Chat id=- text=Open Chat textBox=no"},
-        {"a vague role is not kept", named("AXGroup", "Sidebar"), false, "role=- label=Sidebar id=- text=Sidebar textBox=no"},
-        {"static text with a title loses its role",
-         named("AXStaticText", "Drafts"), false, "role=- label=Drafts id=- text=Drafts textBox=no"},
+        {"icon borrows its button's label",
+         {.role = "AXImage", .parentLabels = {"Open Chat", "Toolbar"}, .bundleId = mail},
+         false,
+         "role=- label=Open Chat id=- text=Open Chat textBox=no"},
+        {"a vague role is not kept", named("AXGroup", "Sidebar"), false,
+         "role=- label=Sidebar id=- text=Sidebar textBox=no"},
+        {"static text with a title loses its role", named("AXStaticText", "Drafts"), false,
+         "role=- label=Drafts id=- text=Drafts textBox=no"},
         {"static text named by its words keeps its role",
-         {.role = "AXStaticText", .textValue = "Send later", .bundleId = mail}, false,
+         {.role = "AXStaticText", .textValue = "Send later", .bundleId = mail},
+         false,
          "role=AXStaticText label=Send later id=- text=Send later textBox=no"},
         {"a button does not borrow its parent's label",
-         {.role = "AXButton", .parentLabels = {"Toolbar"}, .bundleId = mail}, false, "unnamed"},
+         {.role = "AXButton", .parentLabels = {"Toolbar"}, .bundleId = mail},
+         false,
+         "unnamed"},
         {"detail names when there is no title",
-         {.role = "AXButton", .title = "", .detail = "Reply", .bundleId = mail}, false,
+         {.role = "AXButton", .title = "", .detail = "Reply", .bundleId = mail},
+         false,
          "role=AXButton label=Reply id=- text=Reply textBox=no"},
-        {"stable id names an unnamed element", {.role = "AXButton", .domId = "status.problems", .bundleId = mail}, false,
+        {"stable id names an unnamed element",
+         {.role = "AXButton", .domId = "status.problems", .bundleId = mail},
+         false,
          "role=AXButton label=status.problems id=status.problems text=status.problems textBox=no"},
-        {"a generated id is not kept", {.role = "AXButton", .title = "Go", .domId = "ember42", .bundleId = mail}, false,
+        {"a generated id is not kept",
+         {.role = "AXButton", .title = "Go", .domId = "ember42", .bundleId = mail},
+         false,
          "role=AXButton label=Go id=- text=Go textBox=no"},
         {"a generated id names nothing", {.role = "AXButton", .domId = "list_id_3_0", .bundleId = mail}, true, "ask"},
         {"nothing readable, may ask", {.role = "AXButton", .bundleId = mail}, true, "ask"},
@@ -124,13 +135,16 @@ TEST(TeachPick, NamesAndRoles) {
          "role=AXButton label=" + grin.repeated(60).toStdString() + " id=- text=" + grin.repeated(60).toStdString() +
              " textBox=no"},
         {"61 emoji", named("AXButton", grin.repeated(61)), false, "tooLong"},
-        {"short tooltip becomes the hint", {.role = "AXButton", .title = "B", .help = "Bold text (⌘B)", .bundleId = mail},
-         false, "role=AXButton label=B id=- text=Bold text textBox=no"},
+        {"short tooltip becomes the hint",
+         {.role = "AXButton", .title = "B", .help = "Bold text (⌘B)", .bundleId = mail},
+         false,
+         "role=AXButton label=B id=- text=Bold text textBox=no"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(describe(Teach::pick(row.info, MouseAction::click, QStringLiteral("Mail"), std::nullopt, row.askable)),
-                  row.want);
+        EXPECT_EQ(
+            describe(Teach::pick(row.info, MouseAction::click, QStringLiteral("Mail"), std::nullopt, row.askable)),
+            row.want);
     }
     // Exactly 60 characters is taken.
     EXPECT_EQ(Teach::pick(named("AXButton", sixty), MouseAction::click, {}, std::nullopt, false).target->label, sixty);
@@ -144,7 +158,8 @@ TEST(TeachPickReason, OneTextPerRefusedPick) {
               "This app doesn't tell macOS what that is, so Tipwell can't learn it. Try a named button, or Esc");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::tooLong(), chrome),
               "That text is too long to recognise. Click a button or a short label");
-    EXPECT_EQ(Teach::pickReason(Teach::Pick::ignore(), chrome), "Click the button you want a shortcut for. Esc cancels");
+    EXPECT_EQ(Teach::pickReason(Teach::Pick::ignore(), chrome),
+              "Click the button you want a shortcut for. Esc cancels");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::of({}), chrome), "");
 }
 
@@ -157,14 +172,14 @@ TEST(TeachHintText, TooltipOrName) {
     const std::vector<Row> rows = {
         {"Run", std::nullopt, "Run"},
         {"bold", QStringLiteral("Bold text"), "Bold text"},
-        {"Bold", QStringLiteral("bold"), "Bold"},                       // only repeats the name
-        {"Bold", QStringLiteral("Bold text (⌘B)"), "Bold text"},        // its own shortcut removed
-        {"B", QStringLiteral("⌘B"), "⌘B"},                              // nothing left: the whole tooltip
+        {"Bold", QStringLiteral("bold"), "Bold"},                 // only repeats the name
+        {"Bold", QStringLiteral("Bold text (⌘B)"), "Bold text"},  // its own shortcut removed
+        {"B", QStringLiteral("⌘B"), "⌘B"},                        // nothing left: the whole tooltip
         {"Run", QStringLiteral("x").repeated(40), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
         {"Run", QStringLiteral("x").repeated(41), "Run"},
-        {"Run", QStringLiteral(" \t"), "Run"},                          // a blank tooltip says nothing
+        {"Run", QStringLiteral(" \t"), "Run"},  // a blank tooltip says nothing
         {"Run", QStringLiteral(""), "Run"},
-        {"Café", QStringLiteral("Cafe\u0301"), "Café"},                 // the same name in another form
+        {"Café", QStringLiteral("Cafe\u0301"), "Café"},  // the same name in another form
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -208,7 +223,9 @@ TEST(TeachJudge, Verdicts) {
         {"lower-case key of a reserved one", {Modifiers::control() | Modifiers::option() | command, "k"}, false, own},
         {"a shifted symbol is its base key plus shift", {command, "!"}, false, own},
         {"the symbol with shift held too", {shift | command, "!"}, false, own},
-        {"shift added to the mode key", {Modifiers::control() | Modifiers::option() | shift | command, "K"}, false,
+        {"shift added to the mode key",
+         {Modifiers::control() | Modifiers::option() | shift | command, "K"},
+         false,
          accept},
         {"a reserved key is refused before the text-box test", {shift | command, "1"}, true, own},
         {"⌥ counts for a text box", {Modifiers::option(), "A"}, true, accept},
@@ -260,14 +277,29 @@ TEST(TeachMenuClash, OtherCommandsWithTheSameKeys) {
         {"no menus", {}, commandW, "Explorer", std::nullopt},
         {"another key", {{"Close Editor", commandW}}, shiftCommandW, "Explorer", std::nullopt},
         {"the taught command itself, ignoring case and dots",
-         {{"Close Editor…", commandW}, {"close editor...", commandW}}, commandW, " CLOSE EDITOR ", std::nullopt},
-        {"the key whose title sorts first", {{"Zoom", commandW}, {"Close Window", commandW}, {"close Tab", commandW}},
-         commandW, "Explorer", QStringLiteral("close Tab")},
-        {"equal titles keep the menu order", {{"Close…", commandW}, {"CLOSE", commandW}}, commandW, "Explorer",
+         {{"Close Editor…", commandW}, {"close editor...", commandW}},
+         commandW,
+         " CLOSE EDITOR ",
+         std::nullopt},
+        {"the key whose title sorts first",
+         {{"Zoom", commandW}, {"Close Window", commandW}, {"close Tab", commandW}},
+         commandW,
+         "Explorer",
+         QStringLiteral("close Tab")},
+        {"equal titles keep the menu order",
+         {{"Close…", commandW}, {"CLOSE", commandW}},
+         commandW,
+         "Explorer",
          QStringLiteral("Close…")},
-        {"a menu key read unnormalised", {{"Zoom In", {Modifiers::command(), "+"}}},
-         {Modifiers::shift() | Modifiers::command(), "="}, "Bigger", QStringLiteral("Zoom In")},
-        {"a lower-case menu key", {{"Close Editor", {Modifiers::command(), "w"}}}, commandW, "Explorer",
+        {"a menu key read unnormalised",
+         {{"Zoom In", {Modifiers::command(), "+"}}},
+         {Modifiers::shift() | Modifiers::command(), "="},
+         "Bigger",
+         QStringLiteral("Zoom In")},
+        {"a lower-case menu key",
+         {{"Close Editor", {Modifiers::command(), "w"}}},
+         commandW,
+         "Explorer",
          QStringLiteral("Close Editor")},
     };
     for (const Row& row : rows) {
@@ -279,8 +311,15 @@ TEST(TeachMenuClash, OtherCommandsWithTheSameKeys) {
 }
 
 TeachTarget archive() {
-    return {mail, QStringLiteral("Mail"), QStringLiteral("AXButton"), QStringLiteral("Archive"), std::nullopt,
-            QStringLiteral("Archive"), std::nullopt, 7, false};
+    return {mail,
+            QStringLiteral("Mail"),
+            QStringLiteral("AXButton"),
+            QStringLiteral("Archive"),
+            std::nullopt,
+            QStringLiteral("Archive"),
+            std::nullopt,
+            7,
+            false};
 }
 
 TEST(TeachTexts, ConfirmAndSavedNotice) {

@@ -137,8 +137,10 @@ TEST(TeachChecksTest, WithoutATemporaryFolderTheStoreLinesFail) {
     const QByteArray before = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(root.path() + QStringLiteral("/not-there/deeper")));
     const QStringList lines = run(SelfTestBlocks::teachChecks);
-    if (hadTmpdir) qputenv("TMPDIR", before);
-    else qunsetenv("TMPDIR");
+    if (hadTmpdir)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
 
     ASSERT_EQ(lines.size(), 73);
     QStringList failed;
@@ -157,10 +159,9 @@ TEST(TeachChecksTest, WithoutATemporaryFolderTheStoreLinesFail) {
 }
 
 TEST(TeachChecksTest, TaughtHintLinesPass) {
-    EXPECT_EQ(run(SelfTestBlocks::taughtHints),
-              QStringList({"PASS  taught hint reads the tooltip when it's short\n",
-                           "PASS  taught hint keeps the name for long tooltips\n",
-                           "PASS  taught text rule matches the clicked words\n"}));
+    EXPECT_EQ(run(SelfTestBlocks::taughtHints), QStringList({"PASS  taught hint reads the tooltip when it's short\n",
+                                                             "PASS  taught hint keeps the name for long tooltips\n",
+                                                             "PASS  taught text rule matches the clicked words\n"}));
 }
 
 TEST(TeachChecksTest, ChromiumLinesOnlyForInstalledApplications) {
@@ -187,9 +188,9 @@ TEST(TeachChecksTest, PlaceInTheWholeRun) {
     const qsizetype textEdit = names.indexOf(QStringLiteral("TextEdit is not Chromium"));
     const qsizetype layout = names.indexOf(QStringLiteral("key layout gives a character for key 0"));
     ASSERT_GE(tooltip, 0);
-    EXPECT_EQ(names.mid(tooltip, 3),
-              QStringList({"taught hint reads the tooltip when it's short", "taught hint keeps the name for long tooltips",
-                           "taught text rule matches the clicked words"}));
+    EXPECT_EQ(names.mid(tooltip, 3), QStringList({"taught hint reads the tooltip when it's short",
+                                                  "taught hint keeps the name for long tooltips",
+                                                  "taught text rule matches the clicked words"}));
     EXPECT_LT(tooltip, textEdit);
     EXPECT_LT(textEdit, layout);
     EXPECT_LT(layout, browsers);
