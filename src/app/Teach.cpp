@@ -25,8 +25,8 @@ const QString& staticText() {
     return role;
 }
 
-// Readers give blank texts as absent; an empty text names nothing here either.
-bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+// Readers give blank texts as absent; a blank text names nothing here either.
+bool present(const std::optional<QString>& text) { return text && !Text::isBlank(*text); }
 
 // A text that ends in its own shortcut ("Bold (⌘B)") without it, when
 // something is left.

@@ -103,7 +103,7 @@ TEST(TeachPick, NamesAndRoles) {
          false,
          "unnamed"},
         {"detail names when there is no title",
-         {.role = "AXButton", .title = "", .detail = "Reply", .bundleId = mail},
+         {.role = "AXButton", .title = " \t", .detail = "Reply", .bundleId = mail},
          false,
          "role=AXButton label=Reply id=- text=Reply textBox=no"},
         {"stable id names an unnamed element",
