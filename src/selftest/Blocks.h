@@ -24,7 +24,12 @@ void triplePress(Checker& check);             // block 15
 void modeKey(Checker& check);                 // block 16
 void overridesAndRows(Checker& check);        // block 17
 void textFocus(Checker& check);               // block 18
-void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines
+// Block 19, in this order: the bubble-placement lines (1-4), the
+// element-identity lines (5-11), then:
+void taughtHints(Checker& check);             // block 19, lines 12-14
+// block 19, line 15 ("page text never trips other rules") goes here
+void chromiumApps(Checker& check);            // block 19, line 16 and the optional Chromium lines
+void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines (17-19)
 void repeatFilter(Checker& check);            // block 20, lines 1-9
 void bareLetters(Checker& check);             // block 20, lines 10-15
 void toolLetters(Checker& check);             // block 20, line 16
@@ -32,5 +37,6 @@ void toolLettersOverride(Checker& check);     // block 20, line 17
 void sitePacks(Checker& check);               // block 20, lines 18-27
 void sitePacksImport(Checker& check);         // block 20, line 28
 void browsers(Checker& check);                // block 20, line 29
+void teachChecks(Checker& check);             // block 21, 73 lines
 
 }  // namespace tipwell::SelfTestBlocks

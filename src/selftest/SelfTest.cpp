@@ -27,6 +27,8 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     modeKey(check);
     overridesAndRows(check);
     textFocus(check);
+    taughtHints(check);
+    chromiumApps(check);
     keyboardLayout(check);
     repeatFilter(check);
     bareLetters(check);
@@ -35,6 +37,7 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     sitePacks(check);
     sitePacksImport(check);
     browsers(check);
+    teachChecks(check);
 
     const int failures = check.failures();
     if (failures == 0) {

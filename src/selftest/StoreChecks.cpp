@@ -7,14 +7,12 @@
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
 #include "selftest/PackLookup.h"
+#include "selftest/ThrowAwayStore.h"
 #include "store/AppGroup.h"
 #include "store/PackOverrides.h"
 #include "store/Store.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -28,21 +26,6 @@ const QString& macosText() {
 }
 
 bool validates(const QString& json) { return Store::validate(json.toUtf8()).ok(); }
-
-// A fresh, private throw-away folder, removed when the value goes away, and a
-// store on it. Without a folder there is no store, and the block's checks fail:
-// a store on an empty path would write at the root of the file system.
-struct ThrowAwayStore {
-    explicit ThrowAwayStore(const QString& prefix)
-        : folder(QDir::tempPath() + QLatin1Char('/') + prefix + QString::number(QCoreApplication::applicationPid()) +
-                 QStringLiteral("-XXXXXX")) {
-        if (!folder.isValid()) return;
-        store.emplace(folder.path());
-        QDir().mkpath(store->packsDir());
-    }
-    QTemporaryDir folder;
-    std::optional<Store> store;
-};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
