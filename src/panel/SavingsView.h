@@ -3,6 +3,7 @@
 // reuses: the weekly score bars and the percentage text. Main thread only.
 
 #include "model/Savings.h"
+#include "panel/PanelBlocks.h"
 
 #include <QList>
 #include <QLocale>
@@ -11,9 +12,14 @@
 
 #include <optional>
 
+class QLabel;
 class QPainter;
+class QVBoxLayout;
 
 namespace tipwell {
+
+class CoreActions;
+class DisclosureButton;
 
 // Duration::text of a figure that may come from a hand-edited file: "–" when
 // it is not a finite number.
@@ -57,6 +63,62 @@ private:
     Scores scores_;
     double height_;
     double barWidth_;
+};
+
+// This week's keyboard score with its bars and its trend against week 1, on a
+// white tile.
+class ScoreTile : public Surface {
+public:
+    explicit ScoreTile(QWidget* parent = nullptr);
+    void setSummary(const SavingsSummary& summary);
+
+    // The tile's last line: "Week 1", "Week 3", "same as week 1",
+    // "up from 40%" or "down from 40%".
+    static QString trend(const SavingsSummary& summary);
+
+private:
+    ElidedLabel* score_;
+    WeekBars* bars_;
+    QLabel* trend_;
+};
+
+// The "Time saved" card of the home page. It draws `state().savings`,
+// redrawn whenever that changes; its one action is "Share card". The "How we
+// count this" lines stay open across redraws and close again once the pack
+// pages are opened, as a freshly built card would be.
+class SavingsSection : public Surface {
+public:
+    explicit SavingsSection(CoreActions& core, QWidget* parent = nullptr);
+
+    static QString emptyText();
+    // No presses and no score this week.
+    static bool isEmpty(const SavingsSummary& summary);
+    static QString totalText(const SavingsSummary& summary);
+    static QString projectionText(const SavingsSummary& summary);
+    // The four "How we count this" lines; seconds always with a point.
+    static QStringList explanationLines(const SavingsSettings& settings);
+
+    bool howOpen() const { return howOpen_; }
+
+private:
+    void refresh();
+    void setHowOpen(bool open);
+    void rebuildTop(const QList<SavingsSummary::Top>& top);
+
+    CoreActions& core_;
+    bool howOpen_ = false;
+    QWidget* shareButton_;
+    QLabel* emptyText_;
+    QWidget* numbers_;
+    ElidedLabel* total_;
+    ElidedLabel* projection_;
+    ScoreTile* scoreTile_;
+    ElidedLabel* trips_;
+    QWidget* top_;
+    QVBoxLayout* topLayout_;
+    DisclosureButton* howButton_;
+    QWidget* howLines_;
+    QList<QLabel*> lineLabels_;
 };
 
 }  // namespace tipwell

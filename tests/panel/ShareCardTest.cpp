@@ -2,6 +2,7 @@
 #include "app/Theme.h"
 #include "panel/ShareCard.h"
 #include "support/Artifacts.h"
+#include "platform/Printers.h"
 
 #include <QApplication>
 #include <QDir>
