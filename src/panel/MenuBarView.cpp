@@ -41,6 +41,14 @@ QPalette lightPalette() {
     return palette;
 }
 
+// The scrolled content. Its height is the height for its width: the layout's
+// minimum height guesses narrow wrapped labels and is taller, which would put
+// up a scroll bar where none is needed.
+class PanelContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 }  // namespace
 
 MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories, QWidget* parent,
@@ -59,7 +67,7 @@ MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories,
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll_);
 
-    content_ = new QWidget;
+    content_ = new PanelContent;
     content_->setObjectName(QStringLiteral("panelContent"));
     content_->setAutoFillBackground(true);
     auto* stack = new QVBoxLayout(content_);

@@ -58,7 +58,7 @@ QPoint MenuBarWindow::placement(const QSize& size, const QRect& trayGeometry, co
         x = pointer.x() - size.width() / 2;
         y = pointer.y() + gap;
     } else {
-        x = trayGeometry.center().x() - size.width() / 2;
+        x = trayGeometry.x() + trayGeometry.width() / 2 - size.width() / 2;
         if (trayGeometry.center().y() < available.center().y()) {
             y = trayGeometry.bottom() + 1 + gap;
         } else {
@@ -92,6 +92,7 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
         // The natural height first, so that the place is chosen for it.
         const QSize wanted(MenuBarView::panelWidth, std::min(std::max(1, view_->contentHeight()), available.height()));
         resize(wanted);
+        layout()->activate();
         move(placement(wanted, trayGeometry, QCursor::pos(), available));
         // Now the height may only be capped by the room below the top.
         view_->refit();
