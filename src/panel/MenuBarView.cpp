@@ -158,6 +158,9 @@ void MenuBarView::refit() {
         return;
     }
     QWidget* window = this->window();
+    if (!window->isVisible()) {
+        return;  // fitted when it is shown
+    }
     // Whatever the window holds besides this view.
     const int chrome = window == this ? 0 : std::max(0, window->height() - this->height());
     int target = height + chrome;

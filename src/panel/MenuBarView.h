@@ -42,8 +42,8 @@ public:
 
     // The content's natural height for the panel's width, margins included.
     int contentHeight() const;
-    // Fits the window now; normally this runs a turn of the event loop after
-    // the content changed.
+    // Fits the shown window now; normally this runs a turn of the event loop
+    // after the content changed.
     void refit();
     // Closes the panel window; the walkthrough command calls it first.
     void dismiss();

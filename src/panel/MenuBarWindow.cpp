@@ -92,12 +92,11 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
         // The natural height first, so that the place is chosen for it.
         const QSize wanted(MenuBarView::panelWidth, std::min(std::max(1, view_->contentHeight()), available.height()));
         resize(wanted);
-        layout()->activate();
         move(placement(wanted, trayGeometry, QCursor::pos(), available));
-        // Now the height may only be capped by the room below the top.
-        view_->refit();
     }
     show();
+    // Now at its place, the height is capped by the room below its top.
+    view_->refit();
     raise();
     activateWindow();
 }

@@ -131,18 +131,21 @@ TEST(PanelFooter, TheWholeRowIsClickableAndHighlightsOnHover) {
     footer.resize(308, footer.sizeHint().height());
     footer.show();
     settle();
+    // Moving the pointer down the rows lights one row at a time. It enters
+    // the window above the rows first.
+    QTest::mouseMove(&footer, QPoint(2, 2));
+    for (FooterButton* row : footer.rows()) {
+        QTest::mouseMove(&footer, row->geometry().center());
+        for (const FooterButton* other : footer.rows()) {
+            EXPECT_EQ(other->hovering(), other == row) << row->title().toStdString() << " / "
+                                                       << other->title().toStdString();
+        }
+    }
+
     FooterButton* edit = footer.row(QLatin1Char('e'));
     // Between the title and the right-hand text lies only the spacer.
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2 + 40, edit->height() / 2));
+    const QPoint gap(edit->width() / 2 + 40, edit->height() / 2);
+    QTest::mouseMove(edit, gap);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, gap);
     EXPECT_EQ(core.calls, QStringList({"openDataFolder"}));
-
-    FooterButton* quit = footer.row(QLatin1Char('q'));
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(edit, &enter);
-    EXPECT_TRUE(edit->hovering());
-    QCoreApplication::sendEvent(edit, &leave);
-    QCoreApplication::sendEvent(quit, &enter);
-    EXPECT_FALSE(edit->hovering());
-    EXPECT_TRUE(quit->hovering());
 }
