@@ -19,8 +19,6 @@ class QShortcut;
 namespace tipwell {
 
 class CoreActions;
-class Surface;
-class SymbolView;
 class UpdaterController;
 
 // One command row: symbol, title, and on the right the hint or "⌘" + key.

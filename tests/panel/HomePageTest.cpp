@@ -262,7 +262,7 @@ TEST_F(HomePageTest, OutsideTextWithMarkupIsShownLiterally) {
     }
 }
 
-TEST_F(HomePageTest, PartsStandInOrderAndAbsentOnesTakeNoRoom) {
+TEST_F(HomePageTest, SectionsStandInOrderAndAbsentOnesTakeNoRoom) {
     core.appState.setTrusted(true);
     HomePage& home = page();
     // No inspected text, no errors: the pack entry is followed by the footer.
