@@ -50,7 +50,6 @@ HintPanel::~HintPanel() {
 void HintPanel::present() {
     registerLevel();
     show();
-    raise();
 }
 
 void HintPanel::registerLevel() {

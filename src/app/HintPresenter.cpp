@@ -60,11 +60,11 @@ HintPanel& HintPresenter::ensurePanel() {
         fade_->setDuration(fadeMilliseconds);
         fade_->setEndValue(0.0);
         connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            if (panel_) panel_->setWindowOpacity(value.toDouble());
+            setOpacity(value.toDouble());
         });
         connect(fade_, &QVariantAnimation::finished, this, [this] {
             // A show during the fade set the opacity back to 1: that bubble stays.
-            if (panel_ && panel_->windowOpacity() == 0.0) panel_->hide();
+            if (panel_ && opacity_ == 0.0) panel_->hide();
         });
     }
     return *panel_;
@@ -88,7 +88,7 @@ void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
         // No per-pixel alpha: the card's shape is the window's shape.
         panel.setMask(QRegion(view_->cardShape().toFillPolygon().toPolygon()));
     }
-    panel.setWindowOpacity(1.0);
+    setOpacity(1.0);
     panel.present();
     view_->update();
 
@@ -101,10 +101,16 @@ void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
 
 void HintPresenter::hide() {
     stopFollowing();
-    HintPanel& panel = ensurePanel();
+    ensurePanel();
     fade_->stop();
-    fade_->setStartValue(panel.windowOpacity());
+    fade_->setStartValue(opacity_);
     fade_->start();
+}
+
+void HintPresenter::setOpacity(double opacity) {
+    opacity_ = opacity;
+    // The offscreen platform keeps no window opacity (it only warns).
+    if (panel_ && QGuiApplication::platformName() != QLatin1String("offscreen")) panel_->setWindowOpacity(opacity);
 }
 
 void HintPresenter::startFollowing() {

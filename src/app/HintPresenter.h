@@ -52,12 +52,14 @@ public:
     bool isFollowing() const { return followTimer_.isActive(); }
     bool isFading() const;
     bool hidePending() const { return hideWork_.pending(); }
+    double opacity() const { return opacity_; }
 
 private:
     HintPanel& ensurePanel();
     void startFollowing();
     void stopFollowing();
     void follow();
+    void setOpacity(double opacity);
 
     std::unique_ptr<HintPanel> panel_;
     HintBubbleView* view_ = nullptr;  // owned by the panel
@@ -65,6 +67,7 @@ private:
     QTimer followTimer_;
     DelayedWork hideWork_;
     bool followsCursor_ = true;
+    double opacity_ = 1.0;
 };
 
 }  // namespace tipwell
