@@ -171,7 +171,7 @@ void Core::debug(MouseAction action, const ElementInfo& info, const QString& ver
     if (!settings_.debugLog) return;
     // Failures are ignored: decisions never depend on the log.
     DebugLog::append(QDir(store_->stateDir()).filePath(QStringLiteral("debug.log")),
-                     DebugLog::line(clock_.now(), action, info, verdict));
+                     DebugLog::line(clock_.now().toLocalTime(), action, info, verdict));
 }
 
 }  // namespace tipwell

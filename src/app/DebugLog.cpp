@@ -14,9 +14,8 @@ namespace tipwell::DebugLog {
 namespace {
 
 QString timeOfDay(const QDateTime& now) {
-    const QDateTime local = now.toLocalTime();
-    QString text = local.time().toString(QStringLiteral("HH:mm:ss"));
-    const int offset = local.offsetFromUtc();
+    QString text = now.time().toString(QStringLiteral("HH:mm:ss"));
+    const int offset = now.offsetFromUtc();
     if (offset == 0) return text + u'Z';
     const int minutes = std::abs(offset) / 60;
     text += offset < 0 ? u'-' : u'+';

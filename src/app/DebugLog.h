@@ -13,7 +13,8 @@
 namespace tipwell::DebugLog {
 
 // "14:03:27+02:00 click AXButton “New Folder” @com.apple.finder -> verdict",
-// without the line feed. The time is local, with its offset ("Z" for UTC).
+// without the line feed. The time of day is written in the moment's own
+// zone (the caller passes local time), with its offset ("Z" for UTC).
 QString line(const QDateTime& now, MouseAction action, const ElementInfo& info, const QString& verdict);
 
 // The text with every control, line or paragraph separator as a space.
