@@ -43,6 +43,7 @@ public:
     std::function<void()> onPress;
     const std::optional<Shortcut>& shortcut() const { return shortcut_; }
     std::uint32_t id() const { return id_; }
+    const QString& name() const { return name_; }
 
     // The virtual key code of a key text: the named-key table first, then the
     // US-ANSI table; none for any other key.

@@ -11,15 +11,16 @@ namespace {
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-// How far a release may move and still be the press's window button, or still
-// be a click into a text field.
-constexpr double samePlace = 4.0;
 // How far the title strip must move to be a window drag.
 constexpr double dragDistance = 40.0;
 // The height of the title strip below a window's top edge.
 constexpr double titleStrip = 28.0;
 
 }  // namespace
+
+bool Engine::movesFocusIntoField(int clickCount, double moved, bool focusedBefore, bool focusedNow) {
+    return clickCount == 1 && moved <= samePlace && !focusedBefore && focusedNow;
+}
 
 const QSet<QString>& Engine::buttonRoles() { return HintSearch::buttonRoles(); }
 
@@ -211,7 +212,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
             if (settings_.textFieldHints) {
                 const ElementInfo fieldInfo = AX::read(fieldElement);
                 const bool focusedNow = AX::same(AX::focusedElement(), fieldElement);
-                if (clickCount == 1 && moved <= samePlace && !focusedBefore && focusedNow) {
+                if (movesFocusIntoField(clickCount, moved, focusedBefore, focusedNow)) {
                     deliver(evaluateText(fieldInfo), fieldInfo, MouseAction::focusText, at);
                 } else {
                     deliver(std::nullopt, fieldInfo, MouseAction::click, at);

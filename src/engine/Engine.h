@@ -79,6 +79,15 @@ public:
     static Hint reachFirst(const Hint& hint, std::optional<MouseAction> focus, bool aerospace) {
         return HintSearch::reachFirst(hint, focus, aerospace);
     }
+    // The verdict on a click that landed in a text field: only a single click
+    // that stayed in place and moved the focus into the field (it had no focus
+    // before and has it now) may hint; a click inside the field already typed
+    // in, a drag to select, a double or triple click and a click after which
+    // the focus went elsewhere never do (pure).
+    static bool movesFocusIntoField(int clickCount, double moved, bool focusedBefore, bool focusedNow);
+    // How far a release may move from its press and still be a click in place.
+    static constexpr double samePlace = 4.0;
+
     // The stable hint key of a Neru hint (pure).
     static QString neruKey(const QString& bundle, const QString& title) { return HintSearch::neruKey(bundle, title); }
 

@@ -1,0 +1,286 @@
+#include "app/Core.h"
+
+#include "app/AppState.h"
+#include "app/GlobalHotKey.h"
+#include "app/HintPresenter.h"
+#include "app/OnboardingSession.h"
+#include "engine/AX.h"
+#include "engine/Engine.h"
+#include "engine/EventTap.h"
+#include "model/KeyLayout.h"
+#include "model/Log.h"
+#include "platform/Platform.h"
+#include "store/Store.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tipwell {
+
+namespace SettingLimits {
+
+namespace {
+double clamped(double value, double fallback, double low, double high) {
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+}  // namespace
+
+double bubbleSeconds(const Settings& settings) {
+    return clamped(settings.bubbleSeconds, Settings().bubbleSeconds, 0.5, 600.0);
+}
+
+double cooldownSeconds(const Settings& settings) {
+    return clamped(settings.cooldownSeconds, Settings().cooldownSeconds, 0.0, 30.0 * 24 * 3600);
+}
+
+}  // namespace SettingLimits
+
+Core::Core() : Core(Parts{}) {}
+
+Core::Core(Parts parts)
+    : clock_(*Platform::current().clock),
+      main_(*Platform::current().mainThread),
+      state_(std::make_unique<AppState>()),
+      store_(std::make_unique<Store>(parts.storeBase)),
+      typingQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.typing"), QualityOfService::utility)),
+      engine_(parts.engine ? std::move(parts.engine) : std::make_unique<Engine>()),
+      bubble_(parts.bubble ? std::move(parts.bubble) : std::make_unique<HintPresenter>()),
+      hotKey_(std::make_unique<GlobalHotKey>(1, QStringLiteral("mode"))),
+      teachHotKey_(std::make_unique<GlobalHotKey>(2, QStringLiteral("teach"))),
+      pendingClick_(main_),
+      trustTimer_(main_),
+      reloadWork_(main_),
+      saveWork_(main_),
+      teachTimeout_(main_),
+      launchReminder_(main_),
+      lastMouseDown_(-std::numeric_limits<double>::infinity()),
+      tap_(std::make_unique<EventTap>()) {}
+
+Core::~Core() {
+    // The tap thread first: its callbacks reach the engine and this object.
+    tap_->stop();
+    if (activationObserver_ != 0) Platform::current().workspace->removeActivationObserver(activationObserver_);
+    if (layoutObserved_) {
+        if (KeyboardLayoutProvider* provider = Platform::current().keyboardLayout) provider->setOnChange({});
+        KeyLayout::shared().setProvider(nullptr);
+    }
+    if (onboarding_) onboarding_->close();
+    alive_.reset();
+}
+
+void Core::start(const QStringList& arguments) {
+    // 1. The keyboard layout, now and on every change.
+    if (KeyboardLayoutProvider* provider = Platform::current().keyboardLayout) {
+        KeyLayout::shared().setProvider(provider);
+        provider->setOnChange([] { KeyLayout::shared().refresh(); });
+        layoutObserved_ = true;
+    }
+    KeyLayout::shared().refresh();
+
+    // 2-4. The store and the saved counters.
+    store_->prepare();
+    stats_ = store_->loadStats().value_or(Stats());
+    savings_ = store_->loadSavings().value_or(Savings());
+
+    // 5-7.
+    reloadRules();
+    watchRuleFiles();
+    if (!state_->enabled()) remindOffAtLaunch();
+
+    // 8.
+    wireCallbacks();
+
+    // 9. The walkthrough, or the permission check.
+    if (!settings_.onboarded || arguments.contains(QStringLiteral("--onboarding"))) {
+        checkTrust(false);
+        engine_->refreshFocus(0);
+        showOnboarding();
+    } else {
+        const std::optional<QString> step = OnboardingSession::startStep(arguments);
+        checkTrust(!step.has_value());
+        engine_->refreshFocus(0);
+        if (step) showOnboarding();
+    }
+}
+
+void Core::wireCallbacks() {
+    const std::weak_ptr<int> weak = alive_;
+
+    engine_->onResult = [this, weak](const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action,
+                                     QPointF point) {
+        if (weak.expired()) return;
+        handle(hint, info, action, point, false);
+    };
+    engine_->onDoubleClick = [this, weak] {
+        if (weak.expired()) return;
+        doubleClicked();
+    };
+
+    // The tap thread: the engine directly, everything else through the main
+    // thread (bare letters after the typing test on their own queue).
+    Engine* engine = engine_.get();
+    Clock* clock = &clock_;
+    std::atomic<double>* lastDown = &lastMouseDown_;
+    tap_->onMouseDown = [engine, clock, lastDown](QPointF at) {
+        lastDown->store(clock->uptime());
+        engine->mouseDown(at);
+    };
+    tap_->onMouseUp = [engine](QPointF at, int clickCount, bool right, double time) {
+        engine->mouseUp(at, clickCount, right, time);
+    };
+    tap_->onKey = [engine] { engine->refreshFocus(0.2); };
+    MainThreadScheduler* main = &main_;
+    tap_->onShortcut = [this, weak, main](const Shortcut& shortcut) {
+        main->async([this, weak, shortcut] {
+            if (!weak.expired()) shortcutUsed(shortcut);
+        });
+    };
+    tap_->onTeachKey = [this, weak, main](const Shortcut& shortcut) {
+        main->async([this, weak, shortcut] {
+            if (!weak.expired()) teachKey(shortcut);
+        });
+    };
+    SerialQueue* typing = typingQueue_.get();
+    tap_->onLetter = [this, weak, main, typing](const Shortcut& letter) {
+        typing->async([this, weak, main, letter] {
+            if (weak.expired() || AX::isTyping()) return;
+            main->async([this, weak, letter] {
+                if (!weak.expired()) shortcutUsed(letter);
+            });
+        });
+    };
+
+    hotKey_->onPress = [this, weak] {
+        if (!weak.expired()) toggleModeFromHotKey();
+    };
+    teachHotKey_->onPress = [this, weak] {
+        if (weak.expired() || confirming_) return;
+        if (state_->teaching()) cancelTeaching(QStringLiteral("Teaching cancelled"));
+        else startTeaching();
+    };
+
+    activationObserver_ = Platform::current().workspace->addActivationObserver(
+        [this, weak](const std::optional<RunningApplication>& app) {
+            if (!weak.expired()) applicationActivated(app);
+        });
+
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveNow(); });
+    }
+}
+
+void Core::applicationActivated(const std::optional<RunningApplication>& app) {
+    if (app) {
+        switchWebAccessibility({*app}, false);
+        const QString bundle = app->bundleId.value_or(QString());
+        tap_->setLetters(bareLetters_.value(bundle));
+    }
+    engine_->refreshFocus(0.2);
+}
+
+void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool complete) {
+    // Asked only of a trusted process: a call made without the permission
+    // does nothing and must not mark the process as done.
+    if (!state_->trusted()) return;
+    Accessibility& ax = *Platform::current().accessibility;
+    QSet<qint32> running;
+    for (const RunningApplication& app : apps) {
+        running.insert(app.pid);
+        if (!app.bundleId || !webAccessibilityApps_.contains(*app.bundleId)) continue;
+        if (webAccessibilityDone_.contains(app.pid)) continue;
+        ax.setAttributeValue(ax.application(app.pid), QStringLiteral("AXManualAccessibility"), AXValue(true));
+        webAccessibilityDone_.insert(app.pid);
+    }
+    // Process ids are reused: forget the ones that ended.
+    if (complete) webAccessibilityDone_.intersect(running);
+}
+
+void Core::checkTrust(bool prompt) {
+    const bool trusted = Platform::current().accessibility->isProcessTrusted(prompt);
+    state_->setTrusted(trusted);
+    if (!trusted || !tap_->start()) {
+        if (!trustTimer_.pending()) {
+            trustTimer_.schedule(trustPollSeconds, [this] { checkTrust(false); });
+        }
+        return;
+    }
+    trustTimer_.cancel();
+    switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
+}
+
+std::optional<std::pair<QString, QStringList>> Core::accessibilitySettings(const ProgramFinder& findExecutable) {
+    // The desktops' own accessibility pages, in the order they are tried.
+    static const QList<std::pair<QString, QStringList>> known{
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("universal-access")}},
+        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_access")}},
+        {QStringLiteral("systemsettings5"), {QStringLiteral("kcm_access")}},
+        {QStringLiteral("xfce4-accessibility-settings"), {}},
+        {QStringLiteral("mate-at-properties"), {}},
+        {QStringLiteral("cinnamon-settings"), {QStringLiteral("universal-access")}},
+    };
+    for (const auto& [name, arguments] : known) {
+        const QString path = findExecutable(name);
+        if (!path.isEmpty()) return std::make_pair(path, arguments);
+    }
+    return std::nullopt;
+}
+
+void Core::requestAccessibility() {
+    checkTrust(true);
+    // Started directly, never through a shell; nothing opens where no known
+    // settings program is installed.
+    if (const auto program = accessibilitySettings([](const QString& name) {
+            return QStandardPaths::findExecutable(name);
+        })) {
+        QProcess::startDetached(program->first, program->second);
+    }
+}
+
+void Core::showOnboarding() {
+    if (!onboarding_) {
+        if (!onboardingFactory_) return;
+        const std::weak_ptr<int> weak = alive_;
+        onboarding_ = onboardingFactory_(*state_, [this, weak] {
+            if (!weak.expired()) finishOnboarding();
+        });
+        if (!onboarding_) return;
+    }
+    onboarding_->show();
+}
+
+void Core::finishOnboarding() {
+    if (!store_->updateSettings([](Settings& settings) { settings.onboarded = true; })) {
+        logLine(QStringLiteral("settings.json unreadable, the walkthrough will show again next launch"));
+    }
+    if (!onboarding_) return;
+    onboarding_->close();
+    // Usually called from inside the session's own callback: it is released
+    // once that call has returned, from the event loop.
+    std::shared_ptr<OnboardingSession> finished(onboarding_.release());
+    main_.async([finished]() mutable { finished.reset(); });
+}
+
+void Core::quit() {
+    saveNow();
+    QCoreApplication::quit();
+}
+
+QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }
+
+double Core::doubleClickInterval() const {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const int ms = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        if (ms > 0) return ms / 1000.0;
+    }
+    return 0.4;
+}
+
+}  // namespace tipwell

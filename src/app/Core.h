@@ -1,0 +1,236 @@
+#pragma once
+// The coordinator: owns the UI state, the store, the engine, the event tap,
+// the hint bubble and the hot keys; starts them, decides whether a click's
+// hint is shown, credits pressed shortcuts, saves the counters and serves
+// every operation of the panel and the walkthrough. Main thread only; work
+// that starts on other threads reaches it through the main-thread scheduler.
+// All of its time comes from the platform's clock and scheduler.
+
+#include "app/CoreActions.h"
+#include "app/DelayedWork.h"
+#include "app/HintPresenter.h"
+#include "engine/Engine.h"
+#include "model/ElementInfo.h"
+#include "model/Rule.h"
+#include "model/Savings.h"
+#include "model/Settings.h"
+#include "platform/Workspace.h"
+#include "store/PackOverrides.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tipwell {
+
+class AppState;
+class Clock;
+class EventTap;
+class GlobalHotKey;
+class MainThreadScheduler;
+class OnboardingSession;
+class SerialQueue;
+class Store;
+
+// Settings are hand-editable: the values that become timers are clamped
+// first, and a value that is not a finite number counts as its default.
+namespace SettingLimits {
+// How long a bubble stays up: 0.5 s to 10 minutes.
+double bubbleSeconds(const Settings& settings);
+// How long a shown hint is held back: 0 to 30 days.
+double cooldownSeconds(const Settings& settings);
+}  // namespace SettingLimits
+
+class Core : public QObject, public CoreActions {
+    Q_OBJECT
+public:
+    // The parts tests and the benchmark replace; what is left empty is made
+    // as the program makes it.
+    struct Parts {
+        std::optional<QString> storeBase;          // default: the user's data folder
+        std::unique_ptr<HintPresenter> bubble;
+        std::unique_ptr<Engine> engine;
+    };
+
+    // Builds everything with default settings; reads no file and starts
+    // nothing, and needs no display.
+    Core();
+    explicit Core(Parts parts);
+    ~Core() override;
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // Start-up, once: keyboard layout, store, saved state, rules, callbacks,
+    // then the walkthrough or the permission check.
+    void start(const QStringList& arguments);
+
+    AppState& state() override { return *state_; }
+    Store& store() { return *store_; }
+    Engine& engine() { return *engine_; }
+    EventTap& tap() { return *tap_; }
+    HintPresenter& bubble() { return *bubble_; }
+    GlobalHotKey& hotKey() { return *hotKey_; }
+    GlobalHotKey& teachHotKey() { return *teachHotKey_; }
+    const Settings& settings() const { return settings_; }
+    const Stats& stats() const { return stats_; }
+    const Savings& savings() const { return savings_; }
+    const QHash<QString, QSet<QString>>& bareLetters() const { return bareLetters_; }
+    const QSet<QString>& webAccessibilityApps() const { return webAccessibilityApps_; }
+    const QSet<qint32>& webAccessibilityDone() const { return webAccessibilityDone_; }
+
+    // --- click decision
+    // The engine's report of one click: the teach step, the inspector, the
+    // wait before a plain-key hint, the repeat filter, the paused, muted,
+    // learned and cooldown tests, then the bubble.
+    void handle(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point,
+                bool waited);
+    void doubleClicked();
+    void refreshCounters();
+    void mute(const QString& hintKey) override;
+    void unmuteAll() override;
+
+    // --- crediting, day roll and saving
+    void shortcutUsed(const Shortcut& shortcut);
+    void rollDay();
+    // Saves 2 s after the latest change, but never later than 30 s after the
+    // first change not yet saved.
+    void scheduleSave();
+    void saveNow() override;
+    void refreshSavings() override;
+    // Today's day key ("yyyy-MM-dd", local time).
+    QString todayKey() const;
+    static constexpr double saveDelay = 2.0;
+    static constexpr double longestUnsaved = 30.0;
+
+    // --- rules
+    // Reads settings, packs and overrides and pushes them into the UI state,
+    // the hot keys, the event tap and the engine.
+    void reloadRules();
+    // The loaded packs without the switched-off ones, with the user's edits.
+    QList<Pack> activePacks() const;
+    void watchRuleFiles();
+    void scheduleReload();
+
+    // --- switches and the mode key
+    void setEnabled(bool enabled) override;
+    void setMode(bool strict) override;
+    void toggleModeFromHotKey();
+    void remindOffAtLaunch();
+
+    // --- pack and shortcut editing
+    void setGroup(const AppGroup& group, bool enabled) override;
+    void setShortcut(const ShortcutRow& row, bool enabled) override;
+    void deleteShortcut(const ShortcutRow& row) override;
+    void resetGroup(const AppGroup& group) override;
+    void captureKeys(const ShortcutRow& row) override;
+    void stopCapturingKeys() override;
+    void copyInspected() override;
+
+    // --- pack files and the share image
+    void importPack() override;
+    void removePack(const QString& file) override;
+    void exportGroup(const AppGroup& group) override;
+    void saveShareCard() override;
+    void openDataFolder() override;
+
+    // --- teaching
+    void startTeaching() override;
+    void cancelTeaching(const std::optional<QString>& message) override;
+    // Whether the teach flow waits for the click it is to learn.
+    bool teachWantsClick() const;
+    void teachClick(const ElementInfo& info, MouseAction action, QPointF point);
+    void teachKey(const Shortcut& shortcut);
+
+    // --- walkthrough, permission and quitting
+    void showOnboarding() override;
+    void finishOnboarding() override;
+    void requestAccessibility() override;
+    void quit() override;
+    bool onboardingOpen() const { return onboarding_ != nullptr; }
+
+    // --- what the upper layers supply
+    using ShareCardRenderer = std::function<bool(const SavingsSummary& summary, const QString& path)>;
+    void setShareCardRenderer(ShareCardRenderer renderer) { shareCardRenderer_ = std::move(renderer); }
+    using OnboardingFactory =
+        std::function<std::unique_ptr<OnboardingSession>(AppState& state, std::function<void()> onFinish)>;
+    void setOnboardingFactory(OnboardingFactory factory) { onboardingFactory_ = std::move(factory); }
+
+    // The pointer, global top-left coordinates: where the coordinator's own
+    // bubbles go.
+    QPointF mousePoint() const;
+    // The double-click interval the plain-key wait allows for, in seconds.
+    double doubleClickInterval() const;
+    static constexpr double trustPollSeconds = 1.5;
+
+    // The desktop's accessibility settings program and its arguments, among
+    // the known ones that `findExecutable` finds (a path, or empty).
+    using ProgramFinder = std::function<QString(const QString& name)>;
+    static std::optional<std::pair<QString, QStringList>> accessibilitySettings(const ProgramFinder& findExecutable);
+
+private:
+    void wireCallbacks();
+    void checkTrust(bool prompt);
+    void applicationActivated(const std::optional<RunningApplication>& app);
+    // Switches the web accessibility of the applications that need it; only
+    // while trusted. With `complete`, `apps` is every running application
+    // and processes no longer running leave the done set.
+    void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
+    void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
+    void writeState();
+
+    // Held strongly only here: closures on other threads and queued work
+    // hold it weakly and do nothing once the coordinator is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Clock& clock_;
+    MainThreadScheduler& main_;
+
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<SerialQueue> typingQueue_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<HintPresenter> bubble_;
+    std::unique_ptr<GlobalHotKey> hotKey_;
+    std::unique_ptr<GlobalHotKey> teachHotKey_;
+
+    Settings settings_;
+    QList<Pack> packs_;
+    PackOverrides overrides_;
+    Stats stats_;
+    Savings savings_;
+    QHash<QString, double> lastShown_;  // hint key → uptime
+    DelayedWork pendingClick_;
+    std::optional<double> plainHintShownAt_;  // uptime
+    QSet<QString> webAccessibilityApps_;
+    QSet<qint32> webAccessibilityDone_;
+    QHash<QString, QSet<QString>> bareLetters_;
+    DelayedWork trustTimer_;
+    DelayedWork reloadWork_;
+    DelayedWork saveWork_;
+    std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
+    bool saveFailing_ = false;
+    bool confirming_ = false;
+    DelayedWork teachTimeout_;
+    DelayedWork launchReminder_;
+    std::unique_ptr<OnboardingSession> onboarding_;
+    OnboardingFactory onboardingFactory_;
+    ShareCardRenderer shareCardRenderer_;
+    // Uptime of the latest left press the tap saw (tap thread writes).
+    std::atomic<double> lastMouseDown_;
+    int activationObserver_ = 0;
+    bool layoutObserved_ = false;
+
+    // Last: stopped and gone before everything its callbacks reach.
+    std::unique_ptr<EventTap> tap_;
+};
+
+}  // namespace tipwell

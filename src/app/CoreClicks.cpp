@@ -1,0 +1,177 @@
+// The click decision: what the coordinator does with each report of the
+// engine, and the counters and mute list that decision keeps.
+
+#include "app/AppState.h"
+#include "app/Core.h"
+#include "app/DebugLog.h"
+#include "app/HintPresenter.h"
+#include "app/PlainKeyWait.h"
+#include "platform/Clock.h"
+#include "store/Store.h"
+
+#include <QDir>
+
+#include <limits>
+
+namespace tipwell {
+
+namespace {
+
+int toInt(qint64 value) {
+    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 plusOne(qint64 value) { return value == std::numeric_limits<qint64>::max() ? value : value + 1; }
+
+// How long after a plain-key hint a double click still takes it away.
+constexpr double doubleClickTakesBack = 1.0;
+constexpr double inspectSeconds = 4.0;
+
+}  // namespace
+
+void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point,
+                  bool waited) {
+    // 1. A teach click is the teach flow's alone.
+    if (teachWantsClick()) {
+        teachClick(info, action, point);
+        return;
+    }
+
+    // 2. The inspector reads this click instead of hinting it.
+    if (state_->inspectNext()) {
+        state_->setInspectNext(false);
+        state_->setLastInspected(info.ruleSnippet());
+        Hint inspect;
+        inspect.keys = QStringLiteral("?");
+        inspect.text = info.summary();
+        inspect.key = QStringLiteral("inspect");
+        bubble_->show(inspect, point, inspectSeconds);
+        return;
+    }
+
+    // 3-4. A double click takes a plain-key hint back; a single click on a
+    // plain-key hint waits to see whether it is one.
+    if (action == MouseAction::doubleClick) {
+        doubleClicked();
+    } else if (PlainKeyWait::waits(hint, action, waited)) {
+        pendingClick_.cancel();
+        const double now = clock_.uptime();
+        const double t0 = PlainKeyWait::clickTime(info.clickTime, now);
+        const double delay = PlainKeyWait::delay(t0, doubleClickInterval(), now);
+        pendingClick_.schedule(delay, [this, t0, hint = *hint, info, point] {
+            const double now = clock_.uptime();
+            if (PlainKeyWait::secondClickFollowed(t0, now, now - lastMouseDown_.load())) {
+                debug(MouseAction::click, info,
+                      QStringLiteral("[") + hint.keys + QStringLiteral("] dropped: a second click followed"));
+            } else {
+                handle(hint, info, MouseAction::click, point, true);
+            }
+        });
+        return;
+    }
+
+    // 5.
+    if (!hint) {
+        debug(action, info, QStringLiteral("none"));
+        return;
+    }
+
+    // 6-8.
+    const QString label = QStringLiteral("[") + hint->keys + QStringLiteral("] ") + hint->text;
+    if (state_->running() && hint->shortcut) {
+        savings_.recordMouse(todayKey());
+        refreshSavings();
+        scheduleSave();
+    }
+    const bool strict = settings_.isStrict();
+    const QString suffix = strict ? QStringLiteral(", strict") : QString();
+
+    // 9. The repeat filter counts the click even when paused or strict.
+    if (const std::optional<RepeatNeed> need = settings_.repeatsNeeded(*hint)) {
+        rollDay();
+        const qint64 clicks = stats_.recordClick(hint->key, clock_.now(), need->days);
+        scheduleSave();
+        if (clicks < need->count && !strict) {
+            debug(action, info,
+                  label + QStringLiteral(" (repeat %1/%2 in %3d)").arg(clicks).arg(need->count).arg(need->days));
+            return;
+        }
+    }
+
+    // 10.
+    const double now = clock_.uptime();
+    auto suppressed = [&](const QString& word) {
+        debug(action, info, label + QStringLiteral(" (") + word + suffix + u')');
+    };
+    if (!state_->enabled()) return suppressed(QStringLiteral("paused"));
+    if (stats_.muted.contains(hint->key)) return suppressed(QStringLiteral("muted"));
+    if (!strict) {
+        if (stats_.used.value(hint->key, 0) >= settings_.graduateAfter) return suppressed(QStringLiteral("learned"));
+        const auto shown = lastShown_.constFind(hint->key);
+        if (shown != lastShown_.cend() && now - *shown < SettingLimits::cooldownSeconds(settings_)) {
+            return suppressed(QStringLiteral("cooldown"));
+        }
+    }
+
+    // 11. Shown.
+    debug(action, info, label + QStringLiteral(" (shown") + suffix + u')');
+    lastShown_.insert(hint->key, now);
+    rollDay();
+    stats_.shown[hint->key] = plusOne(stats_.shown.value(hint->key, 0));
+    stats_.shownToday = plusOne(stats_.shownToday);
+    if (hint->shortcut) stats_.shortcuts.insert(hint->key, *hint->shortcut);
+
+    QList<Hint> recent = state_->recent();
+    recent.removeIf([&](const Hint& h) { return h.key == hint->key; });
+    recent.prepend(*hint);
+    while (recent.size() > 5) recent.removeLast();
+    state_->setRecent(recent);
+
+    refreshCounters();
+    scheduleSave();
+    bubble_->show(*hint, point, SettingLimits::bubbleSeconds(settings_));
+    plainHintShownAt_ = hint->isPlainKey() ? std::optional<double>(now) : std::nullopt;
+}
+
+void Core::doubleClicked() {
+    pendingClick_.cancel();
+    if (plainHintShownAt_ && clock_.uptime() - *plainHintShownAt_ < doubleClickTakesBack) {
+        bubble_->hide();
+        plainHintShownAt_.reset();
+    }
+}
+
+void Core::refreshCounters() {
+    rollDay();
+    state_->setShownToday(toInt(stats_.shownToday));
+    qint64 learned = 0;
+    for (auto it = stats_.used.cbegin(); it != stats_.used.cend(); ++it) {
+        if (it.value() >= settings_.graduateAfter) ++learned;
+    }
+    state_->setLearnedCount(toInt(learned));
+    state_->setMutedCount(toInt(stats_.muted.size()));
+}
+
+void Core::mute(const QString& hintKey) {
+    stats_.muted.insert(hintKey);
+    QList<Hint> recent = state_->recent();
+    recent.removeIf([&](const Hint& h) { return h.key == hintKey; });
+    state_->setRecent(recent);
+    refreshCounters();
+    scheduleSave();
+}
+
+void Core::unmuteAll() {
+    stats_.muted.clear();
+    refreshCounters();
+    scheduleSave();
+}
+
+void Core::debug(MouseAction action, const ElementInfo& info, const QString& verdict) {
+    if (!settings_.debugLog) return;
+    // Failures are ignored: decisions never depend on the log.
+    DebugLog::append(QDir(store_->stateDir()).filePath(QStringLiteral("debug.log")),
+                     DebugLog::line(clock_.now().toLocalTime(), action, info, verdict));
+}
+
+}  // namespace tipwell

@@ -1,0 +1,179 @@
+#include "app/HintBubbleView.h"
+
+#include "app/BrandFont.h"
+#include "app/KeyComboView.h"
+#include "app/Theme.h"
+#include "model/Shortcut.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tipwell {
+
+namespace {
+
+constexpr double paddingX = 12;
+constexpr double paddingY = 10;
+constexpr double spacing = 12;
+constexpr double lineSpacing = 2;
+constexpr double radius = 14;
+constexpr double shadowRadius = 16;
+constexpr double shadowOffset = 6;
+constexpr double shadowOpacity = 0.12;
+
+QFont textFont() { return SystemFont::font(13, QFont::Medium); }
+QFont appFont() { return SystemFont::font(11, QFont::Normal); }
+
+// Three box passes over the alpha channel approximate a Gaussian blur.
+void blurAlpha(QImage& image, int radius) {
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line(static_cast<size_t>(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> QRgb& {
+                return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? o : i))[horizontal ? i : o];
+            };
+            for (int i = 0; i < inner; ++i) line[static_cast<size_t>(i)] = qAlpha(at(i));
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < inner) ? line[static_cast<size_t>(i)] : 0;
+            for (int i = 0; i < inner; ++i) {
+                const int a = sum / (2 * radius + 1);
+                at(i) = qRgba(0, 0, 0, a);
+                const int out = i - radius;
+                const int in = i + radius + 1;
+                if (out >= 0) sum -= line[static_cast<size_t>(out)];
+                if (in < inner) sum += line[static_cast<size_t>(in)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+
+}  // namespace
+
+HintBubbleView::HintBubbleView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    layoutCard();
+}
+
+void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
+    hint_ = hint;
+    caps_ = KeyCaps::split(hint.keys);
+    capsSize_ = KeyComboPainter::size(caps_, false);
+    shownText_ = hint.text;
+    shownApp_ = hint.appName.value_or(QString());
+    hasColumn_ = !hint.text.isEmpty() || hint.appName.has_value();
+
+    const QFontMetricsF textMetrics(textFont());
+    const QFontMetricsF appMetrics(appFont());
+    columnWidth_ = 0;
+    if (hasColumn_) {
+        columnWidth_ = std::ceil(std::max(textMetrics.horizontalAdvance(shownText_),
+                                          hint.appName ? appMetrics.horizontalAdvance(shownApp_) : 0.0));
+        const double fixed = 2 * paddingX + capsSize_.width() + spacing;
+        if (maxCardWidth > 0 && fixed + columnWidth_ > maxCardWidth) {
+            columnWidth_ = std::max(0.0, std::floor(maxCardWidth - fixed));
+            shownText_ = textMetrics.elidedText(shownText_, Qt::ElideRight, columnWidth_);
+            shownApp_ = appMetrics.elidedText(shownApp_, Qt::ElideRight, columnWidth_);
+        }
+    }
+    layoutCard();
+    updateGeometry();
+    update();
+}
+
+void HintBubbleView::setShadow(bool shadow) {
+    shadow_ = shadow;
+    shadowImage_ = QImage();
+    update();
+}
+
+void HintBubbleView::layoutCard() {
+    double height = capsSize_.height();
+    double width = capsSize_.width();
+    if (hasColumn_) {
+        double column = std::ceil(QFontMetricsF(textFont()).height());
+        if (hint_.appName) column += lineSpacing + std::ceil(QFontMetricsF(appFont()).height());
+        height = std::max(height, column);
+        width += spacing + columnWidth_;
+    }
+    cardSize_ = QSizeF(std::ceil(width + 2 * paddingX), std::ceil(height + 2 * paddingY));
+    shadowImage_ = QImage();
+}
+
+QRectF HintBubbleView::cardRect() const { return {QPointF(margin, margin), cardSize_}; }
+
+QPainterPath HintBubbleView::cardShape() const {
+    QPainterPath path;
+    path.addRoundedRect(cardRect(), radius, radius);
+    return path;
+}
+
+QSize HintBubbleView::sizeHint() const {
+    return QSize(static_cast<int>(cardSize_.width() + 2 * margin), static_cast<int>(cardSize_.height() + 2 * margin));
+}
+
+void HintBubbleView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF card = cardRect();
+
+    if (shadow_) {
+        if (shadowImage_.isNull()) {
+            const QSize size = sizeHint();
+            shadowImage_ = QImage(size, QImage::Format_ARGB32);
+            shadowImage_.fill(Qt::transparent);
+            QPainter shape(&shadowImage_);
+            shape.setRenderHint(QPainter::Antialiasing, true);
+            shape.fillPath(cardShape().translated(0, shadowOffset), QColor(0, 0, 0, qRound(shadowOpacity * 255)));
+            shape.end();
+            blurAlpha(shadowImage_, static_cast<int>(shadowRadius / 2));
+        }
+        painter.drawImage(QPointF(0, 0), shadowImage_);
+    }
+
+    painter.fillPath(cardShape(), Qt::white);
+    QPainterPath edge;
+    edge.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setPen(QPen(Theme::hairline(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(edge);
+
+    const QRectF content = card.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    KeyComboPainter::paint(painter, QPointF(content.left(), content.center().y() - capsSize_.height() / 2), caps_,
+                           false);
+    if (!hasColumn_) return;
+
+    const QFontMetricsF textMetrics(textFont());
+    const QFontMetricsF appMetrics(appFont());
+    const double textHeight = std::ceil(textMetrics.height());
+    const double appHeight = hint_.appName ? lineSpacing + std::ceil(appMetrics.height()) : 0.0;
+    const double left = content.left() + capsSize_.width() + spacing;
+    double top = content.center().y() - (textHeight + appHeight) / 2;
+
+    painter.setFont(textFont());
+    painter.setPen(Theme::ink());
+    painter.drawText(QRectF(left, top, columnWidth_ + 1, textHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shownText_);
+    if (hint_.appName) {
+        top += textHeight + lineSpacing;
+        painter.setFont(appFont());
+        painter.setPen(Theme::secondary());
+        painter.drawText(QRectF(left, top, columnWidth_ + 1, appHeight - lineSpacing),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownApp_);
+    }
+}
+
+}  // namespace tipwell

@@ -1,0 +1,128 @@
+#include "app/HintPresenter.h"
+
+#include "app/HintBubbleView.h"
+#include "app/HintPanel.h"
+#include "platform/Platform.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace tipwell {
+
+HintPresenter::HintPresenter(QObject* parent)
+    : QObject(parent), hideWork_(*Platform::current().mainThread) {
+    followTimer_.setInterval(followMilliseconds);
+    followTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&followTimer_, &QTimer::timeout, this, [this] { follow(); });
+}
+
+HintPresenter::~HintPresenter() {
+    if (fade_) fade_->stop();
+}
+
+QList<BubblePlacement::Screen> HintPresenter::screens() {
+    QList<BubblePlacement::Screen> list;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) list.append({QRectF(primary->geometry()), QRectF(primary->availableGeometry())});
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary) list.append({QRectF(screen->geometry()), QRectF(screen->availableGeometry())});
+    }
+    return list;
+}
+
+QPointF HintPresenter::origin(QSizeF size, QPointF point) {
+    return BubblePlacement::originFor(size, point, screens(), margin);
+}
+
+bool HintPresenter::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }
+
+HintPanel& HintPresenter::ensurePanel() {
+    const bool translucent = HintPanel::compositing();
+    // A compositing manager that came or went since: a window of the other kind.
+    if (panel_ && panel_->isTranslucent() != translucent) {
+        if (fade_) fade_->stop();
+        panel_.reset();
+        view_ = nullptr;
+    }
+    if (!panel_) {
+        panel_ = std::make_unique<HintPanel>(Platform::current().windowServer->bubbleLevel(), translucent);
+        view_ = new HintBubbleView(panel_.get());
+        view_->setShadow(translucent);
+    }
+    if (!fade_) {
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(fadeMilliseconds);
+        fade_->setEndValue(0.0);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            setOpacity(value.toDouble());
+        });
+        connect(fade_, &QVariantAnimation::finished, this, [this] {
+            // A show during the fade set the opacity back to 1: that bubble stays.
+            if (panel_ && opacity_ == 0.0) panel_->hide();
+        });
+    }
+    return *panel_;
+}
+
+void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
+    HintPanel& panel = ensurePanel();
+    if (fade_) fade_->stop();
+
+    // The card is never wider than the visible part of the screen it goes to.
+    QScreen* screen = QGuiApplication::screenAt(point.toPoint());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const double maxCard = screen ? screen->availableGeometry().width() : 0.0;
+    view_->setHint(hint, maxCard);
+    const QSize size = view_->sizeHint();
+    view_->setGeometry(QRect(QPoint(0, 0), size));
+
+    const QPointF at = origin(QSizeF(size), point);
+    panel.setGeometry(QRect(at.toPoint(), size));
+    if (!panel.isTranslucent()) {
+        // No per-pixel alpha: the card's shape is the window's shape.
+        panel.setMask(QRegion(view_->cardShape().toFillPolygon().toPolygon()));
+    }
+    setOpacity(1.0);
+    panel.present();
+    view_->update();
+
+    if (followsCursor_) startFollowing();
+    else stopFollowing();
+
+    const double wait = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    hideWork_.schedule(wait, [this] { hide(); });
+}
+
+void HintPresenter::hide() {
+    stopFollowing();
+    ensurePanel();
+    fade_->stop();
+    fade_->setStartValue(opacity_);
+    fade_->start();
+}
+
+void HintPresenter::setOpacity(double opacity) {
+    opacity_ = opacity;
+    // The offscreen platform keeps no window opacity (it only warns).
+    if (panel_ && QGuiApplication::platformName() != QLatin1String("offscreen")) panel_->setWindowOpacity(opacity);
+}
+
+void HintPresenter::startFollowing() {
+    if (!followTimer_.isActive()) followTimer_.start();
+}
+
+void HintPresenter::stopFollowing() { followTimer_.stop(); }
+
+void HintPresenter::follow() {
+    if (!panel_) return;
+    const QPointF at = origin(QSizeF(panel_->size()), QPointF(QCursor::pos()));
+    panel_->move(at.toPoint());
+}
+
+}  // namespace tipwell

@@ -1,0 +1,73 @@
+#pragma once
+// The owner of one floating hint bubble: shows a hint next to the pointer
+// for a number of seconds, follows the pointer while shown (when asked to),
+// and fades out. The window is made on first use. Main thread only.
+
+#include "app/BubblePlacement.h"
+#include "app/DelayedWork.h"
+#include "model/ElementInfo.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+
+#include <memory>
+
+class QVariantAnimation;
+
+namespace tipwell {
+
+class HintBubbleView;
+class HintPanel;
+
+class HintPresenter : public QObject {
+public:
+    static constexpr double margin = 32;
+    static constexpr int fadeMilliseconds = 200;
+    static constexpr int followMilliseconds = 16;
+
+    explicit HintPresenter(QObject* parent = nullptr);
+    ~HintPresenter() override;
+
+    // Shows the hint near `point` (global, top-left origin) and hides it
+    // `seconds` later; replaces what was shown and the pending hide, and stops
+    // a fade that is running.
+    virtual void show(const Hint& hint, QPointF point, double seconds);
+    // Stops following and fades the bubble out; the window goes when the fade
+    // ends, unless a show came in between.
+    virtual void hide();
+
+    bool followsCursor() const { return followsCursor_; }
+    // Takes effect at the next show.
+    virtual void setFollowsCursor(bool follows) { followsCursor_ = follows; }
+
+    // The window's top-left corner for a window of `size` and a pointer at
+    // `point`, on the screens of the running application.
+    static QPointF origin(QSizeF size, QPointF point);
+    static QList<BubblePlacement::Screen> screens();
+
+    // State, for tests.
+    HintPanel* panel() const { return panel_.get(); }
+    HintBubbleView* view() const { return view_; }
+    bool isFollowing() const { return followTimer_.isActive(); }
+    bool isFading() const;
+    bool hidePending() const { return hideWork_.pending(); }
+    double opacity() const { return opacity_; }
+
+private:
+    HintPanel& ensurePanel();
+    void startFollowing();
+    void stopFollowing();
+    void follow();
+    void setOpacity(double opacity);
+
+    std::unique_ptr<HintPanel> panel_;
+    HintBubbleView* view_ = nullptr;  // owned by the panel
+    QVariantAnimation* fade_ = nullptr;
+    QTimer followTimer_;
+    DelayedWork hideWork_;
+    bool followsCursor_ = true;
+    double opacity_ = 1.0;
+};
+
+}  // namespace tipwell

@@ -1,0 +1,146 @@
+#pragma once
+// A coordinator on the fake platform and virtual time, with a throw-away
+// store and a bubble presenter that records instead of showing windows.
+
+#include "app/AppState.h"
+#include "app/Core.h"
+#include "app/HintPresenter.h"
+#include "model/Json.h"
+#include "model/Log.h"
+#include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tipwell::testing {
+
+class RecordingPresenter : public HintPresenter {
+public:
+    struct Shown {
+        Hint hint;
+        QPointF point;
+        double seconds = 0;
+    };
+    void show(const Hint& hint, QPointF point, double seconds) override { shown.push_back({hint, point, seconds}); }
+    void hide() override { ++hides; }
+    void setFollowsCursor(bool follows) override { HintPresenter::setFollowsCursor(follows); }
+
+    std::vector<Shown> shown;
+    int hides = 0;
+};
+
+// Captures the log lines for the life of the object.
+class LogCapture {
+public:
+    LogCapture() {
+        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
+    }
+    ~LogCapture() { setLogSink(previous_); }
+    QStringList lines;
+
+private:
+    LogSink previous_;
+};
+
+inline Hint makeHint(const QString& keys, const QString& text, const QString& key,
+                     std::optional<int> minRepeats = std::nullopt, int withinDays = 1) {
+    Hint hint;
+    hint.keys = keys;
+    hint.text = text;
+    hint.key = key;
+    hint.shortcut = Shortcut::parse(keys);
+    hint.minRepeats = minRepeats;
+    hint.withinDays = withinDays;
+    return hint;
+}
+
+inline ElementInfo button(const QString& title, const QString& bundle = QStringLiteral("com.example.Editor")) {
+    ElementInfo info;
+    info.role = QStringLiteral("AXButton");
+    info.title = title;
+    info.bundleId = bundle;
+    return info;
+}
+
+class CoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        base = dir.path() + QStringLiteral("/Tipwell");
+        makeCore();
+    }
+
+    void makeCore() {
+        auto presenter = std::make_unique<RecordingPresenter>();
+        bubble = presenter.get();
+        Core::Parts parts;
+        parts.storeBase = base;
+        parts.bubble = std::move(presenter);
+        core = std::make_unique<Core>(std::move(parts));
+    }
+
+    // Writes settings.json (merged over an onboarded user's defaults).
+    void writeSettings(const QJsonObject& changes = {}) {
+        QJsonObject object = Settings().toJson();
+        object.insert(QStringLiteral("onboarded"), true);
+        for (auto it = changes.begin(); it != changes.end(); ++it) object.insert(it.key(), it.value());
+        QDir().mkpath(base);
+        QFile file(base + QStringLiteral("/settings.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(object).toJson());
+    }
+
+    void start(const QJsonObject& changes = {}, const QStringList& arguments = {}) {
+        writeSettings(changes);
+        core->start(arguments);
+        os.time.runUntilIdle();
+    }
+
+    void click(const Hint& hint, const ElementInfo& info = button(QStringLiteral("Save")),
+               MouseAction action = MouseAction::click) {
+        core->handle(hint, info, action, QPointF(100, 100), false);
+    }
+
+    // The verdicts of the debug log, without the time of day.
+    QStringList verdicts() const {
+        QFile file(base + QStringLiteral("/State/debug.log"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty()) continue;
+            const qsizetype arrow = line.indexOf(" -> ");
+            out.append(QString::fromUtf8(line.mid(arrow + 4)));
+        }
+        return out;
+    }
+
+    QString lastVerdict() const {
+        const QStringList all = verdicts();
+        return all.isEmpty() ? QString() : all.back();
+    }
+
+    std::optional<QJsonObject> stateFile(const QString& name) const {
+        QFile file(base + QStringLiteral("/State/") + name);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return Json::parseObject(file.readAll());
+    }
+
+    fake::FakePlatform os;
+    ScopedPlatform use{os.platform()};
+    QTemporaryDir dir;
+    QString base;
+    RecordingPresenter* bubble = nullptr;
+    std::unique_ptr<Core> core;
+};
+
+}  // namespace tipwell::testing

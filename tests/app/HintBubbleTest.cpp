@@ -1,0 +1,248 @@
+// The hint bubble: where it goes, how wide it gets, its fade, its window and
+// a picture of it.
+
+#include "app/BubblePlacement.h"
+#include "app/HintBubbleView.h"
+#include "app/HintPanel.h"
+#include "app/HintPresenter.h"
+#include "platform/fake/FakePlatform.h"
+
+#include "support/Artifacts.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tipwell {
+namespace {
+
+Hint hint(const QString& keys, const QString& text, std::optional<QString> app = std::nullopt) {
+    Hint h;
+    h.keys = keys;
+    h.text = text;
+    h.appName = std::move(app);
+    h.key = QStringLiteral("rule|test");
+    return h;
+}
+
+TEST(BubblePlacement, FollowsThePointerAndFlipsAtTheEdges) {
+    struct Case {
+        const char* name;
+        QSizeF size;
+        QPointF cursor;
+        QRectF visible;
+        QPointF origin;
+    };
+    const QRectF frame(0, 0, 1000, 800);
+    const QList<Case> cases{
+        {"below right of the pointer", {200, 100}, {100, 400}, frame, {84, 316}},
+        {"flips left at the right edge", {200, 100}, {950, 400}, frame, {766, 316}},
+        {"flips above at the bottom edge", {200, 100}, {100, 50}, frame, {84, 34}},
+        {"above the visible frame: clamped to its top", {200, 100}, {100, 830}, frame, {84, 732}},
+        {"just below the top: stands", {200, 100}, {100, 790}, frame, {84, 706}},
+        {"wider than the frame: the upper clamp wins", {1200, 100}, {100, 400}, frame, {-168, 316}},
+        // The card's right edge ends exactly on the frame's: no flip.
+        {"right edge exactly on the frame", {200, 100}, {848, 400}, frame, {832, 316}},
+        // Self-test geometry: a 200 x 50 card in a 264 x 114 window.
+        {"start", {264, 114}, {500, 400}, frame, {484, 302}},
+        {"right flip", {264, 114}, {950, 400}, frame, {702, 302}},
+        {"bottom flip", {264, 114}, {500, 20}, frame, {484, 4}},
+        {"second monitor", {264, 114}, {1790, 590}, QRectF(1000, 0, 800, 600), {1542, 492}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BubblePlacement::origin(c.size, c.cursor, c.visible, 32), c.origin) << c.name;
+    }
+}
+
+TEST(BubblePlacement, ConvertsFromAndToTopLeftCoordinatesOnTheScreenUnderThePointer) {
+    // A 1000 x 800 primary screen with a 25-point panel on top, and a second
+    // screen to its right, 600 high, aligned at the top.
+    const QList<BubblePlacement::Screen> screens{
+        {QRectF(0, 0, 1000, 800), QRectF(0, 25, 1000, 775)},
+        {QRectF(1000, 0, 800, 600), QRectF(1000, 0, 800, 600)},
+    };
+    struct Case {
+        const char* name;
+        QPointF point;
+        QPointF topLeft;
+    };
+    const QList<Case> cases{
+        // Card 16 right of and 16 below the pointer.
+        {"primary", {100, 400}, {84, 384}},
+        // Near the bottom of the second screen the card goes above the pointer.
+        {"second screen, near its bottom", {1500, 590}, {1484, 506}},
+        // Under the panel: clamped to the visible frame's top.
+        {"on the top panel", {100, 5}, {84, -7}},
+        // On no screen: the primary one.
+        {"on no screen", {1500, 700}, {832, 684}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BubblePlacement::originFor({200, 100}, c.point, screens, 32), c.topLeft) << c.name;
+    }
+    EXPECT_EQ(BubblePlacement::originFor({200, 100}, {5, 5}, {}, 32), QPointF(-11, -79)) << "no screen at all";
+}
+
+TEST(HintBubbleView, CardWithCapsTextAndApplication) {
+    HintBubbleView view;
+    view.setHint(hint(QStringLiteral("⇧ ⌘ N"), QStringLiteral("New folder"), QStringLiteral("Files")));
+    const QSize size = view.sizeHint();
+    EXPECT_EQ(view.cardRect().topLeft(), QPointF(32, 32));
+    EXPECT_EQ(size.width(), qRound(view.cardRect().width()) + 64);
+    EXPECT_EQ(size.height(), qRound(view.cardRect().height()) + 64);
+    EXPECT_EQ(view.shownText(), QStringLiteral("New folder"));
+    EXPECT_EQ(view.shownAppName(), QStringLiteral("Files"));
+    view.resize(size);
+    const QImage image = view.grab().toImage();
+    const QString path = test::saveArtifact(image, QStringLiteral("hint-bubble"));
+    EXPECT_FALSE(path.isEmpty());
+    // A see-through margin, a soft shadow under the card, a white card.
+    const QRectF card = view.cardRect();
+    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
+    const int below = image.pixelColor(qRound(card.center().x()), qRound(card.bottom()) + 6).alpha();
+    EXPECT_GT(below, 0);
+    EXPECT_LT(below, 64);
+    EXPECT_EQ(image.pixelColor(qRound(card.right()) - 4, qRound(card.center().y())), QColor(Qt::white));
+
+    HintBubbleView plain;
+    plain.setHint(hint(QStringLiteral("Space"), QStringLiteral("Play or pause")));
+    plain.resize(plain.sizeHint());
+    test::saveArtifact(plain.grab().toImage(), QStringLiteral("hint-bubble-plain-key"));
+}
+
+TEST(HintBubbleView, ALongTextIsElidedToTheWidthAllowed) {
+    const QString longText = QString(QStringLiteral("Export the selection as a portable document ")).repeated(8);
+    HintBubbleView view;
+    view.setHint(hint(QStringLiteral("⌘ E"), longText, QStringLiteral("Editor")), 400);
+    EXPECT_LE(view.cardRect().width(), 400);
+    EXPECT_NE(view.shownText(), longText);
+    EXPECT_TRUE(view.shownText().endsWith(QChar(0x2026))) << view.shownText().toStdString();
+
+    // Markup from another program is shown as it is written.
+    HintBubbleView markup;
+    markup.setHint(hint(QStringLiteral("⌘ B"), QStringLiteral("<b>Bold</b>\nnext line")), 0);
+    EXPECT_EQ(markup.shownText(), QStringLiteral("<b>Bold</b>\nnext line"));
+    view.resize(view.sizeHint());
+    test::saveArtifact(view.grab().toImage(), QStringLiteral("hint-bubble-capped"));
+}
+
+class Presenter : public ::testing::Test {
+protected:
+    fake::FakePlatform os;
+    ScopedPlatform use{os.platform()};
+};
+
+TEST_F(Presenter, AShowDuringTheFadeKeepsTheNewBubble) {
+    HintPresenter presenter;
+    presenter.setFollowsCursor(false);
+    presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 5);
+    HintPanel* panel = presenter.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(presenter.opacity(), 1.0);
+
+    presenter.hide();
+    EXPECT_TRUE(presenter.isFading());
+    QTest::qWait(HintPresenter::fadeMilliseconds / 2);
+    presenter.show(hint(QStringLiteral("⌘ O"), QStringLiteral("Open")), QPointF(100, 100), 5);
+    EXPECT_FALSE(presenter.isFading());
+    EXPECT_EQ(presenter.opacity(), 1.0);
+    QTest::qWait(HintPresenter::fadeMilliseconds * 2);
+    EXPECT_TRUE(panel->isVisible()) << "the old fade does not take the new bubble";
+
+    // Without a show in between the fade ends with the window gone.
+    presenter.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
+    EXPECT_EQ(presenter.opacity(), 0.0);
+}
+
+TEST_F(Presenter, HidesAfterItsSecondsAndOnlyTheLatestShowsHideCounts) {
+    HintPresenter presenter;
+    presenter.setFollowsCursor(false);
+    presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
+    os.time.advance(2);
+    presenter.show(hint(QStringLiteral("⌘ O"), QStringLiteral("Open")), QPointF(100, 100), 3);
+    os.time.advance(1.5);  // the first show's hide would have been due
+    EXPECT_FALSE(presenter.isFading());
+    os.time.advance(1.5);
+    EXPECT_TRUE(presenter.isFading());
+}
+
+TEST_F(Presenter, FollowsThePointerOnlyWhenAsked) {
+    HintPresenter presenter;
+    presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
+    EXPECT_TRUE(presenter.isFollowing());
+    presenter.hide();
+    EXPECT_FALSE(presenter.isFollowing());
+    presenter.setFollowsCursor(false);
+    presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
+    EXPECT_FALSE(presenter.isFollowing());
+}
+
+TEST_F(Presenter, TheWindowNeverTakesFocusOrInputAndTellsItsLevel) {
+    QList<QPair<quint64, qint64>> levels;
+    HintPanel::setLevelRegistry([&](quint64 id, qint64 level) { levels.append({id, level}); }, {});
+    {
+        HintPresenter presenter;
+        presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
+        HintPanel* panel = presenter.panel();
+        ASSERT_NE(panel, nullptr);
+        const Qt::WindowFlags flags = panel->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::ToolTip);
+        EXPECT_TRUE(flags & Qt::WindowTransparentForInput);
+        EXPECT_TRUE(flags & Qt::WindowDoesNotAcceptFocus);
+        EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_FALSE(panel->isActiveWindow());
+        ASSERT_EQ(levels.size(), 1);
+        EXPECT_EQ(levels[0].first, static_cast<quint64>(panel->winId()));
+        EXPECT_EQ(levels[0].second, os.windows.bubbleLevel());
+    }
+    HintPanel::setLevelRegistry({}, {});
+}
+
+TEST_F(Presenter, TheCardIsNeverWiderThanTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    HintPresenter presenter;
+    presenter.setFollowsCursor(false);
+    presenter.show(hint(QStringLiteral("⌘ E"), QString(QStringLiteral("Very long words ")).repeated(200)),
+                   QPointF(100, 100), 3);
+    EXPECT_LE(presenter.view()->cardRect().width(), screen->availableGeometry().width());
+    const QRect window = presenter.panel()->geometry();
+    const QRectF card = presenter.view()->cardRect().translated(window.topLeft());
+    EXPECT_GE(card.left(), screen->availableGeometry().left());
+    EXPECT_LE(card.right(), screen->availableGeometry().right() + 1);
+}
+
+// Without a compositing manager the window is opaque and shaped like the
+// card, so no black margin shows.
+TEST_F(Presenter, WithoutCompositingTheWindowTakesTheCardsShape) {
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing);
+        HintPanel::setCompositingOverride(compositing);
+        HintPresenter presenter;
+        presenter.setFollowsCursor(false);
+        presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("Editor")), QPointF(300, 300),
+                       3);
+        HintPanel* panel = presenter.panel();
+        EXPECT_EQ(panel->isTranslucent(), compositing);
+        EXPECT_EQ(panel->testAttribute(Qt::WA_TranslucentBackground), compositing);
+        const QRect card = presenter.view()->cardRect().toAlignedRect();
+        if (compositing) {
+            EXPECT_TRUE(panel->mask().isEmpty());
+        } else {
+            EXPECT_TRUE(panel->mask().contains(card.center()));
+            EXPECT_FALSE(panel->mask().contains(QPoint(2, 2)));
+            EXPECT_FALSE(panel->mask().contains(card.topLeft())) << "rounded corners";
+        }
+        const QImage image = panel->grab().toImage();
+        test::saveArtifact(image, compositing ? QStringLiteral("hint-bubble-window")
+                                              : QStringLiteral("hint-bubble-window-no-compositor"));
+    }
+    HintPanel::setCompositingOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace tipwell
