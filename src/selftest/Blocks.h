@@ -28,5 +28,6 @@ void toolLettersOverride(Checker& check);     // block 20, line 17
 void sitePacks(Checker& check);               // block 20, lines 18-27
 void sitePacksImport(Checker& check);         // block 20, line 28
 void browsers(Checker& check);                // block 20, line 29
+void onboardingChecks(Checker& check);        // block 22
 
 }  // namespace tipwell::SelfTestBlocks

@@ -31,6 +31,7 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     sitePacks(check);
     sitePacksImport(check);
     browsers(check);
+    onboardingChecks(check);
 
     const int failures = check.failures();
     if (failures == 0) {
