@@ -51,6 +51,7 @@ void DemoOverlay::make() {
     window->setAttribute(Qt::WA_QuitOnClose, false);
     window->setFocusPolicy(Qt::NoFocus);
     FloatingWindow::setLevel(window, WindowLevel::demoLayer);
+    FloatingWindow::joinAllDesktops(window);
 
     auto* view = new DemoView(*model_, reduceMotion_(), clock_(), clock_, window);
     auto* layout = new QVBoxLayout(window);

@@ -35,7 +35,7 @@ QColor alpha(QColor color, double a) {
 }
 
 // The light frosted materials, without a blur behind them.
-QColor popoverMaterial() { return alpha(Brand::wash(), 0.82); }
+QColor popoverMaterial() { return alpha(Brand::wash(), 0.9); }
 QColor fullScreenMaterial() { return alpha(Qt::white, 0.6); }
 
 QPainterPath roundedPath(const QRectF& rect, double r) {
@@ -369,9 +369,23 @@ void DemoView::paintEvent(QPaintEvent*) {
         painter.setOpacity(frostOpacity_);
         paintFrost(painter, size);
     }
-    if (stageOpacity_ > 0) {
-        painter.setOpacity(stageOpacity_);
+    if (stageOpacity_ >= 1) {
         paintStage(painter, size, frame);
+    } else if (stageOpacity_ > 0) {
+        // Dimmed as one picture, so the card still covers the trail.
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (size * ratio).toSize();
+        if (layer_.size() != pixels) {
+            layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer_.setDevicePixelRatio(ratio);
+        }
+        layer_.fill(Qt::transparent);
+        {
+            QPainter stage(&layer_);
+            paintStage(stage, size, frame);
+        }
+        painter.setOpacity(stageOpacity_);
+        painter.drawImage(QPointF(0, 0), layer_);
     }
     if (model_.menuBarIcon()) {
         painter.setOpacity(1);

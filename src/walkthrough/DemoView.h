@@ -8,6 +8,7 @@
 #include "walkthrough/DemoModel.h"
 #include "walkthrough/DemoTimeline.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -69,6 +70,7 @@ private:
     double frostFrom_ = 0;
     double pausedAt_ = 0;
     std::optional<DemoTimeline::Frame> painted_;
+    QImage layer_;  // the dimmed stage
 };
 
 }  // namespace tipwell

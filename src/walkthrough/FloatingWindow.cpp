@@ -9,6 +9,7 @@
 
 #ifdef TIPWELL_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 #endif
 
@@ -48,14 +49,30 @@ qint64 level(const QWidget* window) {
     return window ? window->property(levelProperty).toLongLong() : 0;
 }
 
-void raiseInLevelOrder(const QList<QWidget*>& windows) {
-    std::vector<QWidget*> order;
+QList<QWidget*> raiseInLevelOrder(const QList<QWidget*>& windows) {
+    QList<QWidget*> order;
     for (QWidget* w : windows) {
         if (w && w->isVisible()) order.push_back(w);
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const QWidget* a, const QWidget* b) { return level(a) < level(b); });
     for (QWidget* w : order) w->raise();
+    return order;
+}
+
+void joinAllDesktops(QWidget* window) {
+#ifdef TIPWELL_HAVE_X11
+    if (!window || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    Display* display = x11Display();
+    if (!display) return;
+    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    const unsigned long all = 0xFFFFFFFFul;
+    XChangeProperty(display, static_cast<Window>(window->winId()), desktop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&all), 1);
+    XFlush(display);
+#else
+    Q_UNUSED(window);
+#endif
 }
 
 void setInputRegion(QWidget* window, const QRegion& region) {

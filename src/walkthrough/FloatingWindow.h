@@ -34,8 +34,12 @@ void setLevel(QWidget* window, qint64 level);
 qint64 level(const QWidget* window);
 
 // Raises the visible windows so that a higher level ends above a lower one;
-// windows of one level keep the order given.
-void raiseInLevelOrder(const QList<QWidget*>& windows);
+// windows of one level keep the order given. Answers the order of raising.
+QList<QWidget*> raiseInLevelOrder(const QList<QWidget*>& windows);
+
+// On X11 puts the window on every desktop; call before it is first shown.
+// Elsewhere nothing.
+void joinAllDesktops(QWidget* window);
 
 // On X11 limits where the window takes pointer input to `region` (window
 // coordinates); an empty region lets every click through. Elsewhere nothing.

@@ -51,6 +51,7 @@ GlassPanel::GlassPanel(Kind kind, QWidget* content, std::optional<bool> transluc
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     FloatingWindow::setLevel(this, level(kind));
+    FloatingWindow::joinAllDesktops(this);
     if (content_) {
         content_->setParent(this);
         content_->show();
@@ -132,6 +133,7 @@ void GlassPanel::place(const QRect& frame, const QRect& visibleFrame, bool anima
     move_.stop();
     if (!animated || !isVisible()) {
         setGeometry(target);
+        fitContent();  // a hidden window gets its resize event only when shown
         return;
     }
     move_.setDuration(Motion::ms(placeSeconds));
@@ -211,7 +213,9 @@ void GlassPanel::paintEvent(QPaintEvent*) {
     painter.drawPath(shape(kind_, panel.adjusted(0.5, squareTop(kind_) ? -1 : 0.5, -0.5, -0.5)));
 }
 
-void GlassPanel::resizeEvent(QResizeEvent*) {
+void GlassPanel::resizeEvent(QResizeEvent*) { fitContent(); }
+
+void GlassPanel::fitContent() {
     if (content_) content_->setGeometry(rect().marginsRemoved(margins_));
     updateShape();
 }

@@ -86,6 +86,7 @@ protected:
 
 private:
     QRect windowRectFor(const QRect& panel) const;
+    void fitContent();
     void updateShape();
     void takeKeyboard();
 

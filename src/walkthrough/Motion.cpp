@@ -29,7 +29,7 @@ QEasingCurve easeOut() { return QEasingCurve(QEasingCurve::OutQuad); }
 QEasingCurve easeInOut() { return QEasingCurve(QEasingCurve::InOutQuad); }
 
 QEasingCurve spring() {
-    QEasingCurve curve(QEasingCurve::Custom);
+    QEasingCurve curve;
     curve.setCustomType(springValue);
     return curve;
 }

@@ -33,7 +33,7 @@ QPainterPath strip(QPointF centre, double degrees, double length, double thickne
 
 void paintStrip(QPainter& painter, const QPainterPath& path) {
     QColor edge = Brand::ink();
-    edge.setAlphaF(0.55f);
+    edge.setAlphaF(0.4f);
     painter.setPen(QPen(edge, 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Brand::lemonDeep());
     painter.drawPath(path);
