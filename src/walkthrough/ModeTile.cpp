@@ -83,8 +83,7 @@ void ModeTile::setChosen(bool chosen) {
     animation_.start();
 }
 
-int ModeTile::heightFor(const QString& name, const QString& detail, int width) {
-    Q_UNUSED(name);
+int ModeTile::heightFor(const QString& detail, int width) {
     const double inner = width - 2 * padding;
     const double content = rowHeight() + spacing + std::ceil(detailBounds(detail, inner).height());
     return static_cast<int>(std::max(minHeight, std::ceil(content + 2 * padding)));
@@ -126,15 +125,15 @@ void ModeTile::paint(QPainter& painter, const QRectF& rect, const QString& name,
     painter.restore();
 }
 
-int ModeTile::heightForWidth(int width) const { return heightFor(name_, detail_, width); }
+int ModeTile::heightForWidth(int width) const { return heightFor(detail_, width); }
 
-QSize ModeTile::sizeHint() const { return {preferredWidth, heightFor(name_, detail_, preferredWidth)}; }
+QSize ModeTile::sizeHint() const { return {preferredWidth, heightFor(detail_, preferredWidth)}; }
 
 QSize ModeTile::minimumSizeHint() const {
     const double width = 2 * padding + std::ceil(QFontMetricsF(nameFont()).horizontalAdvance(name_)) + nameSpacing +
                          TapedMouseGlyph::width;
     const int w = static_cast<int>(width);
-    return {w, heightFor(name_, detail_, w)};
+    return {w, heightFor(detail_, w)};
 }
 
 void ModeTile::paintEvent(QPaintEvent*) {

@@ -29,8 +29,8 @@ public:
     // Eases to the new look over 0.15 s.
     void setChosen(bool chosen);
 
-    // The tile's height at a width: at least 96.
-    static int heightFor(const QString& name, const QString& detail, int width);
+    // The tile's height at a width: at least 96; the name stays on one line.
+    static int heightFor(const QString& detail, int width);
     // Paints the tile into `rect` with choice amount 0 (not chosen) … 1.
     static void paint(QPainter& painter, const QRectF& rect, const QString& name, const QString& detail, bool strict,
                       double chosen);

@@ -197,10 +197,10 @@ TEST(ControlsTest, ModeTileIs96HighUnlessItsDetailWraps) {
     const QString longDetail = QStringLiteral(
         "Fewer repeats. Only hints that save real time, and only once you have clicked the same button a few times "
         "in a week.");
-    EXPECT_EQ(ModeTile::heightFor(QStringLiteral("Strict"), shortDetail, 193), 96);
-    EXPECT_GT(ModeTile::heightFor(QStringLiteral("Relaxed"), longDetail, 193), 96);
-    EXPECT_GT(ModeTile::heightFor(QStringLiteral("Relaxed"), longDetail, 160),
-              ModeTile::heightFor(QStringLiteral("Relaxed"), longDetail, 300));
+    EXPECT_EQ(ModeTile::heightFor(shortDetail, 193), 96);
+    EXPECT_GT(ModeTile::heightFor(longDetail, 193), 96);
+    EXPECT_GT(ModeTile::heightFor(longDetail, 160),
+              ModeTile::heightFor(longDetail, 300));
 }
 
 TEST(ControlsTest, ChosenTileHasAnInkBorderAndANearlyOpaqueFace) {
