@@ -38,5 +38,6 @@ void sitePacks(Checker& check);               // block 20, lines 18-27
 void sitePacksImport(Checker& check);         // block 20, line 28
 void browsers(Checker& check);                // block 20, line 29
 void teachChecks(Checker& check);             // block 21, 73 lines
+void onboardingChecks(Checker& check);        // block 22, 62 lines
 
 }  // namespace tipwell::SelfTestBlocks

@@ -38,6 +38,7 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     sitePacksImport(check);
     browsers(check);
     teachChecks(check);
+    onboardingChecks(check);
 
     const int failures = check.failures();
     if (failures == 0) {

@@ -1,0 +1,92 @@
+#include "walkthrough/LessonKeyCap.h"
+
+#include "app/BrandFont.h"
+#include "app/Theme.h"
+#include "walkthrough/Motion.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace tipwell {
+
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, double amount) {
+    const double t = std::clamp(amount, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+QPainterPath rounded(const QRectF& rect, double r) {
+    QPainterPath path;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+}  // namespace
+
+LessonKeyCap::LessonKeyCap(const QString& text, bool lit, QWidget* parent)
+    : QWidget(parent), text_(text), lit_(lit), pressed_(lit ? 1.0 : 0.0) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    animation_.setEasingCurve(Motion::spring());
+    animation_.setDuration(Motion::ms(Motion::springSeconds));
+    QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        pressed_ = value.toDouble();
+        update();
+    });
+}
+
+void LessonKeyCap::setLit(bool lit) {
+    if (lit == lit_) return;
+    lit_ = lit;
+    animation_.stop();
+    animation_.setStartValue(pressed_);
+    animation_.setEndValue(lit ? 1.0 : 0.0);
+    animation_.start();
+}
+
+QRectF LessonKeyCap::faceRect(double pressed) {
+    return QRectF(0, litSink * pressed, side, side);
+}
+
+QRectF LessonKeyCap::baseRect(double pressed) {
+    // The base sits 3 below an unlit face and 1 below a lit one; with the
+    // face's sink its lower edge stays where it was.
+    return faceRect(pressed).translated(0, baseDrop - litSink * pressed);
+}
+
+void LessonKeyCap::paint(QPainter& painter, QPointF origin, const QString& text, double pressed) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.translate(origin);
+
+    const QRectF face = faceRect(pressed);
+    const QColor edge = mix(Brand::edge(), Brand::lemonDeep(), pressed);
+    painter.fillPath(rounded(baseRect(pressed), radius), edge);
+    painter.fillPath(rounded(face, radius), mix(Qt::white, Brand::lemon(), pressed));
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded(face.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+
+    painter.setFont(BrandFont::font(19, QFont::DemiBold));
+    painter.setPen(Brand::ink());
+    painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+QSize LessonKeyCap::sizeHint() const {
+    return {static_cast<int>(side), static_cast<int>(side + baseDrop)};
+}
+
+void LessonKeyCap::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, QPointF(0, 0), text_, pressed_);
+}
+
+}  // namespace tipwell

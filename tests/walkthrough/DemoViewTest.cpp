@@ -1,0 +1,258 @@
+// The demo layer: its clock, the looks and their cross-fade, the pause, the
+// arrow, the window it lives in, and a picture of frames of the demo.
+
+#include "app/Theme.h"
+#include "model/Log.h"
+#include "platform/fake/FakePlatform.h"
+#include "support/Artifacts.h"
+#include "walkthrough/DemoOverlay.h"
+#include "walkthrough/DemoView.h"
+#include "walkthrough/FloatingWindow.h"
+#include "walkthrough/ReduceMotion.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tipwell {
+namespace {
+
+using Look = DemoModel::Look;
+
+struct FakeClock {
+    double now = 100;
+    DemoView::Clock clock() {
+        return [this] { return now; };
+    }
+};
+
+int distance(QRgb a, QColor b) {
+    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+}
+
+// The layer over a plain desktop colour, as a person would see it.
+QImage onDesktop(const QImage& layer) {
+    QImage picture(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0xc9, 0xd6, 0xe3));
+    QPainter p(&picture);
+    p.fillRect(QRect(0, 0, picture.width(), picture.height() / 3), QColor(0xe9, 0xe4, 0xd8));
+    p.drawImage(QPoint(0, 0), layer);
+    return picture;
+}
+
+QImage render(const QSize& size, double seconds, const std::optional<QPointF>& arrow = std::nullopt) {
+    DemoModel model;
+    model.setMenuBarIcon(arrow);
+    FakeClock time;
+    DemoView view(model, false, time.now - seconds, time.clock());
+    view.resize(size);
+    return view.grab().toImage();
+}
+
+TEST(DemoViewTest, DrawsTheFrameOfTheTimeSinceItBegan) {
+    DemoModel model;
+    FakeClock time;
+    DemoView view(model, false, 100, time.clock());
+    EXPECT_TRUE(view.ticking());
+    for (double now : {100.0, 101.5, 102.4, 107.8, 1000.25}) {
+        time.now = now;
+        EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(now - 100, false)) << now;
+    }
+}
+
+TEST(DemoViewTest, ChangingTheLookNeitherRestartsTheLoopNorJumps) {
+    DemoModel model;
+    FakeClock time;
+    DemoView view(model, false, 100, time.clock());
+    EXPECT_EQ(view.stageOpacity(), 1);
+    EXPECT_EQ(view.frostOpacity(), 0);
+
+    time.now = 101.5;
+    model.setLook(Look::frosted);
+    EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(1.5, false));  // not restarted
+    EXPECT_EQ(view.stageOpacity(), 1);                                // eased, not switched
+    QTest::qWait(450 + 150);
+    EXPECT_DOUBLE_EQ(view.stageOpacity(), 0.35);
+    EXPECT_DOUBLE_EQ(view.frostOpacity(), 1);
+    EXPECT_TRUE(view.ticking());
+
+    model.setLook(Look::hidden);
+    EXPECT_FALSE(view.ticking());
+    time.now = 103.0;
+    EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(1.5, false));  // paused where it was
+    QTest::qWait(450 + 150);
+    EXPECT_DOUBLE_EQ(view.stageOpacity(), 0);
+    EXPECT_DOUBLE_EQ(view.frostOpacity(), 0);
+
+    model.setLook(Look::demo);
+    EXPECT_TRUE(view.ticking());
+    EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(3.0, false));  // where the clock has got to
+}
+
+TEST(DemoViewTest, ReduceMotionHoldsTheFinishedSceneWithoutTicking) {
+    DemoModel model;
+    FakeClock time;
+    DemoView view(model, true, 100, time.clock());
+    EXPECT_FALSE(view.ticking());
+    time.now = 101.0;
+    EXPECT_EQ(view.currentFrame(), (DemoTimeline::Frame{1, 1.8, std::nullopt, 1, 1, 1}));
+}
+
+TEST(DemoViewTest, ThePointerTravelsToTheBackButton) {
+    const QSize size(1000, 800);
+    EXPECT_EQ(DemoView::targetRect(size).center(), QPointF(146, 244));
+    // At the start the pointer's white body lies just below and right of P0.
+    const QImage start = render(size, 0.1);
+    EXPECT_LT(distance(start.pixel(803, 698), Qt::white), 10);
+    // At the end of the trip it rests on the button.
+    const QImage end = render(size, 3.0);
+    EXPECT_LT(distance(end.pixel(142, 253), Qt::white), 10);
+    EXPECT_EQ(qAlpha(start.pixel(143, 250)) > 0, true);  // the button is always there
+}
+
+TEST(DemoViewTest, ArrowOnlyWhenTheTrayIconIsKnown) {
+    const QSize size(600, 300);
+    const QPointF tip(400, 30);
+    DemoModel model;
+    FakeClock time;
+    DemoView view(model, false, 100, time.clock());
+    view.resize(size);
+    model.setLook(Look::hidden);
+    QTest::qWait(450 + 150);
+    // The arrow's head runs down and left from the tip.
+    const QPoint onHead(396, 35);
+    EXPECT_EQ(qAlpha(view.grab().toImage().pixel(onHead)), 0);
+    model.setMenuBarIcon(tip);
+    const QImage withArrow = view.grab().toImage();
+    EXPECT_GT(qAlpha(withArrow.pixel(onHead)), 128);
+    EXPECT_GT(qAlpha(withArrow.pixel(tip.toPoint())), 64);
+}
+
+TEST(DemoViewTest, PicturesOfTheDemo) {
+    const QSize size(1000, 800);
+    struct Row {
+        double seconds;
+        const char* name;
+    };
+    for (const Row& row : {Row{1.8, "walkthrough-demo-trip"}, Row{2.45, "walkthrough-demo-click"},
+                           Row{3.6, "walkthrough-demo-card"}}) {
+        EXPECT_FALSE(test::saveArtifact(onDesktop(render(size, row.seconds, QPointF(900, 30))),
+                                        QString::fromLatin1(row.name))
+                         .isEmpty());
+    }
+    DemoModel model;
+    model.setLook(Look::frosted);
+    FakeClock time;
+    DemoView view(model, false, time.now - 3.6, time.clock());
+    view.resize(size);
+    EXPECT_FALSE(test::saveArtifact(onDesktop(view.grab().toImage()), QStringLiteral("walkthrough-demo-frosted"))
+                     .isEmpty());
+    // The card at twice the size, to judge its type.
+    QImage card(DemoView::compareCardSize().toSize() * 2 + QSize(120, 120), QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(2);
+    card.fill(QColor(0xc9, 0xd6, 0xe3));
+    QPainter p(&card);
+    p.setRenderHint(QPainter::Antialiasing);
+    DemoView::paintCompareCard(p, QPointF(30, 20), 1);
+    p.end();
+    EXPECT_FALSE(test::saveArtifact(card, QStringLiteral("walkthrough-demo-compare-card")).isEmpty());
+}
+
+TEST(DemoOverlayTest, WithoutCompositingThereIsNoLayer) {
+    QStringList logged;
+    const LogSink previous = setLogSink([&](const QString& line) { logged.append(line); });
+    DemoOverlay overlay([] { return false; }, {}, false);
+    overlay.show(QRect(0, 0, 800, 600));
+    overlay.show(QRect(0, 0, 800, 600));
+    setLogSink(previous);
+    EXPECT_EQ(overlay.window(), nullptr);
+    EXPECT_EQ(logged.size(), 1);
+}
+
+TEST(DemoOverlayTest, LayerCoversTheScreenLetsClicksThroughAndRestartsAfterClose) {
+    int asked = 0;
+    bool reduce = true;
+    FakeClock time;
+    DemoOverlay overlay(
+        [&] {
+            ++asked;
+            return reduce;
+        },
+        time.clock(), true);
+    EXPECT_EQ(overlay.window(), nullptr);
+    overlay.show(QRect(0, 0, 1280, 800));
+    QWidget* window = overlay.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 1280, 800));
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(flags & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(flags & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(FloatingWindow::level(window), 19);
+    EXPECT_TRUE(overlay.view()->reduceMotion());
+
+    // A second show moves the same window to another screen.
+    overlay.show(QRect(1280, 0, 1920, 1080));
+    EXPECT_EQ(overlay.window(), window);
+    EXPECT_EQ(window->geometry(), QRect(1280, 0, 1920, 1080));
+    EXPECT_EQ(asked, 1);
+
+    overlay.model().setLook(Look::frosted);
+    overlay.close();
+    EXPECT_EQ(overlay.window(), nullptr);
+    EXPECT_EQ(overlay.model().look(), Look::frosted);  // the model stays
+
+    reduce = false;
+    time.now = 250;
+    overlay.show(QRect(0, 0, 1280, 800));
+    ASSERT_NE(overlay.window(), nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(overlay.view()->reduceMotion());
+    time.now = 251.5;
+    EXPECT_EQ(overlay.view()->currentFrame(), DemoTimeline::frame(1.5, false));  // the clock restarted
+}
+
+TEST(ReduceMotionTest, ReadsGnomeAndKde) {
+    EXPECT_TRUE(ReduceMotion::fromGnome("false\n"));
+    EXPECT_FALSE(ReduceMotion::fromGnome("true\n"));
+    EXPECT_FALSE(ReduceMotion::fromGnome(""));
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString kdeglobals = home.filePath(QStringLiteral("kdeglobals"));
+    struct Row {
+        QByteArray file;
+        bool reduce;
+    };
+    for (const Row& row : {Row{"[KDE]\nAnimationDurationFactor=0\n", true},
+                           Row{"[KDE]\nAnimationDurationFactor=0.5\n", false},
+                           Row{"[General]\nAnimationDurationFactor=0\n", false}, Row{"[KDE]\n", false}}) {
+        QFile file(kdeglobals);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.file);
+        file.close();
+        EXPECT_EQ(ReduceMotion::fromKde(kdeglobals), row.reduce) << row.file.toStdString();
+    }
+    EXPECT_FALSE(ReduceMotion::fromKde(home.filePath(QStringLiteral("absent"))));
+
+    fake::FakeProcessRunner runner;
+    QTemporaryDir empty;
+    EXPECT_FALSE(ReduceMotion::read(runner, empty.path()));  // gsettings did not start
+    ProcessResult off;
+    off.started = true;
+    off.exitCode = 0;
+    off.standardOutput = "false\n";
+    runner.results.insert(QStringLiteral("gsettings get org.gnome.desktop.interface enable-animations"), off);
+    EXPECT_TRUE(ReduceMotion::read(runner, empty.path()));
+    ASSERT_FALSE(runner.calls.empty());
+    EXPECT_LE(runner.calls.back().deadline, 1.0);
+}
+
+}  // namespace
+}  // namespace tipwell
