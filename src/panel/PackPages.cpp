@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -473,10 +474,9 @@ bool FittedScroll::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FittedScroll::resizeEvent(QResizeEvent* event) {
-    const int before = sizeHint().height();
     QScrollArea::resizeEvent(event);
     // A new width rewraps the rows, and so changes their height.
-    if (sizeHint().height() != before || height() != before) {
+    if (event->size().width() != event->oldSize().width()) {
         updateGeometry();
     }
 }
@@ -760,6 +760,10 @@ void AppPackPage::refresh() {
     // and so is any capture started from it.
     if (!found && group_ && isVisible() && state_.capturingKeys()) {
         core_.stopCapturingKeys();
+    }
+    // Another group starts at its top; the same group keeps its place.
+    if (found && (!group_ || group_->id != found->id)) {
+        scroll_->verticalScrollBar()->setValue(0);
     }
     group_ = found ? std::optional<AppGroup>(*found) : std::nullopt;
     const AppGroup group = group_.value_or(AppGroup{});

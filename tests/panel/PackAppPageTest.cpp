@@ -8,6 +8,7 @@
 #include "panel/ShortcutRowView.h"
 #include "support/Artifacts.h"
 
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -393,4 +394,33 @@ TEST_F(AppPackPageTest, OnlyTheShownPageAnswersEscape) {
     panel.setCurrentWidget(list);
     QTest::keyClick(&panel, Qt::Key_Escape);
     EXPECT_FALSE(core.appState.showPacks());
+}
+
+TEST_F(AppPackPageTest, TheSameGroupKeepsItsScrollPlaceAnotherStartsAtTheTop) {
+    auto longGroup = [](const QString& id) {
+        const PackRow pack = packRow(id + QStringLiteral(".json"), id, PackRow::Kind::builtIn);
+        QList<ShortcutRow> rows;
+        for (int i = 0; i < 40; ++i) {
+            rows << shortcutRow(pack, {i}, QStringLiteral("Rule %1").arg(i), QStringLiteral("⌘ %1").arg(i % 10));
+        }
+        return appGroup(id, id, std::nullopt, {pack}, rows);
+    };
+    core.appState.setGroups({longGroup(QStringLiteral("one")), longGroup(QStringLiteral("two"))});
+    core.appState.setOpenGroup(QStringLiteral("one"));
+    AppPackPage page(core);
+    showPage(page);
+    QScrollBar* bar = page.scroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+
+    // A reload with one row switched off keeps the place.
+    AppGroup changed = longGroup(QStringLiteral("one"));
+    changed.shortcuts[5].enabled = false;
+    core.appState.setGroups({changed, longGroup(QStringLiteral("two"))});
+    EXPECT_EQ(bar->value(), 200);
+
+    // Another group opened in its place.
+    core.appState.setOpenGroup(QStringLiteral("two"));
+    EXPECT_EQ(page.rows()[0]->row().pack.file, QStringLiteral("two.json"));
+    EXPECT_EQ(bar->value(), 0);
 }
