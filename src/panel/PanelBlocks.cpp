@@ -56,7 +56,10 @@ QLabel* makeWrappingLabel(const QString& text, double size, QFont::Weight weight
     QLabel* label = makeLabel(text, size, weight, color, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A new policy would drop the height-for-width flag that wrapping needs.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 

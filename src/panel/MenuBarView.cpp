@@ -1,0 +1,201 @@
+#include "panel/MenuBarView.h"
+
+#include "app/AppState.h"
+#include "app/CoreActions.h"
+#include "app/Theme.h"
+#include "app/Updater.h"
+#include "panel/HomePage.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tipwell {
+
+namespace {
+
+// The panel is always drawn in the light scheme, whatever the desktop uses.
+QPalette lightPalette() {
+    QPalette palette;
+    const QColor white(Qt::white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, white);
+        palette.setColor(group, QPalette::Base, white);
+        palette.setColor(group, QPalette::AlternateBase, Theme::surface());
+        palette.setColor(group, QPalette::Button, Theme::surface());
+        palette.setColor(group, QPalette::WindowText, Theme::ink());
+        palette.setColor(group, QPalette::Text, Theme::ink());
+        palette.setColor(group, QPalette::ButtonText, Theme::ink());
+        palette.setColor(group, QPalette::ToolTipBase, white);
+        palette.setColor(group, QPalette::ToolTipText, Theme::ink());
+        palette.setColor(group, QPalette::PlaceholderText, Theme::secondary());
+        palette.setColor(group, QPalette::Highlight, Theme::accent());
+        palette.setColor(group, QPalette::HighlightedText, white);
+        palette.setColor(group, QPalette::Link, Theme::accent());
+    }
+    return palette;
+}
+
+// The scrolled content. Its height is the height for its width: the layout's
+// minimum height guesses narrow wrapped labels and is taller, which would put
+// up a scroll bar where none is needed.
+class PanelContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
+}  // namespace
+
+MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories, QWidget* parent,
+                         UpdaterController* updater)
+    : QWidget(parent), core_(core) {
+    setObjectName(QStringLiteral("trayPanel"));
+    setPalette(lightPalette());
+    setAutoFillBackground(true);
+    setFixedWidth(panelWidth);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_);
+
+    content_ = new PanelContent;
+    content_->setObjectName(QStringLiteral("panelContent"));
+    content_->setAutoFillBackground(true);
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(margin, margin, margin, margin);
+    stack->setSpacing(14);
+
+    home_ = new HomePage(core_, factories, [this] { dismiss(); }, updater, content_);
+    stack->addWidget(home_);
+    if (factories.packList) {
+        packList_ = factories.packList(core_, content_);
+    }
+    if (factories.appPage) {
+        appPage_ = factories.appPage(core_, content_);
+    }
+    for (QWidget* page : {packList_, appPage_}) {
+        if (page) {
+            page->hide();
+            stack->addWidget(page);
+        }
+    }
+    // A window taller than the content shows the page at its top.
+    stack->addStretch(1);
+    scroll_->setWidget(content_);
+    content_->installEventFilter(this);
+
+    const AppState& state = core_.state();
+    connect(&state, &AppState::openGroupChanged, this, &MenuBarView::choose);
+    connect(&state, &AppState::groupsChanged, this, &MenuBarView::choose);
+    connect(&state, &AppState::showPacksChanged, this, &MenuBarView::choose);
+    choose();
+}
+
+MenuBarView::Page MenuBarView::choosePage(const AppState& state) {
+    if (const auto& open = state.openGroup()) {
+        const QList<AppGroup>& groups = state.groups();
+        if (std::any_of(groups.begin(), groups.end(), [&](const AppGroup& g) { return g.id == *open; })) {
+            return Page::appPage;
+        }
+    }
+    return state.showPacks() ? Page::packList : Page::home;
+}
+
+QWidget* MenuBarView::pageWidget() const {
+    switch (page_) {
+    case Page::appPage: return appPage_;
+    case Page::packList: return packList_;
+    case Page::home: break;
+    }
+    return home_;
+}
+
+void MenuBarView::choose() {
+    page_ = choosePage(core_.state());
+    QWidget* shown = pageWidget();
+    for (QWidget* page : {static_cast<QWidget*>(home_), packList_, appPage_}) {
+        if (page) {
+            page->setVisible(page == shown);
+        }
+    }
+    scheduleRefit();
+}
+
+int MenuBarView::contentHeight() const {
+    // Measured for the full width: while the window is capped the scroll bar
+    // takes some of it, but the natural height is what the window wants.
+    if (content_->hasHeightForWidth()) {
+        return content_->heightForWidth(panelWidth);
+    }
+    return content_->sizeHint().height();
+}
+
+void MenuBarView::scheduleRefit() {
+    if (refitPending_) {
+        return;
+    }
+    refitPending_ = true;
+    // After the event loop turns: outside the layout pass that changed the
+    // height; a view that is gone by then is not touched.
+    QTimer::singleShot(0, this, [this] {
+        refitPending_ = false;
+        refit();
+    });
+}
+
+void MenuBarView::refit() {
+    const int height = contentHeight();
+    if (height <= 0) {
+        return;
+    }
+    QWidget* window = this->window();
+    if (!window->isVisible()) {
+        return;  // fitted when it is shown
+    }
+    // Whatever the window holds besides this view.
+    const int chrome = window == this ? 0 : std::max(0, window->height() - this->height());
+    int target = height + chrome;
+    // Never taller than the room below the window's top; the page scrolls.
+    QScreen* screen = window->screen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const int frameBelow = std::max(0, window->frameGeometry().bottom() - window->geometry().bottom());
+        const int room = available.bottom() + 1 - frameBelow - window->geometry().top();
+        target = std::min(target, std::max(room, margin * 2));
+    }
+    if (window->height() != target) {
+        // resize() keeps the top-left corner: the bottom edge moves.
+        window->resize(window->width(), target);
+    }
+}
+
+void MenuBarView::dismiss() {
+    window()->close();
+}
+
+bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        scheduleRefit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuBarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        // The figures may have gone stale while the panel was off screen.
+        core_.refreshSavings();
+        scheduleRefit();
+    }
+}
+
+}  // namespace tipwell

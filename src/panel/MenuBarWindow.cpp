@@ -1,0 +1,112 @@
+#include "panel/MenuBarWindow.h"
+
+#include "panel/MenuBarView.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tipwell {
+
+namespace {
+
+// Space between the tray icon (or the pointer) and the panel.
+constexpr int gap = 4;
+// A click on the tray icon first takes activation from the open panel, which
+// hides it, and then arrives as a toggle; within this time it stays closed.
+constexpr qint64 reopenGuardMs = 300;
+
+QScreen* screenAt(const QPoint& point) {
+    if (QScreen* screen = QGuiApplication::screenAt(point)) {
+        return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+MenuBarWindow::MenuBarWindow(CoreActions& core, const PanelPageFactories& factories, Mode mode, QWidget* parent)
+    : QWidget(parent), mode_(mode) {
+    setObjectName(QStringLiteral("menuBarWindow"));
+    setWindowTitle(QStringLiteral("Tipwell"));
+    if (mode_ == Mode::trayPanel) {
+        // A tool window, not a popup: a popup grabs the input and closes on
+        // Esc, which the pages use to go back.
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    } else {
+        setWindowFlags(Qt::Window);
+    }
+    // Closing the panel only hides it; hints go on.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new MenuBarView(core, factories, this);
+    layout->addWidget(view_);
+    setFixedWidth(MenuBarView::panelWidth);
+    resize(MenuBarView::panelWidth, std::max(1, view_->contentHeight()));
+}
+
+QPoint MenuBarWindow::placement(const QSize& size, const QRect& trayGeometry, const QPoint& pointer,
+                                const QRect& available) {
+    int x = 0;
+    int y = 0;
+    if (trayGeometry.isEmpty()) {
+        x = pointer.x() - size.width() / 2;
+        y = pointer.y() + gap;
+    } else {
+        x = trayGeometry.x() + trayGeometry.width() / 2 - size.width() / 2;
+        if (trayGeometry.center().y() < available.center().y()) {
+            y = trayGeometry.bottom() + 1 + gap;
+        } else {
+            y = trayGeometry.top() - gap - size.height();
+        }
+    }
+    const int right = available.right() + 1 - size.width();
+    const int bottom = available.bottom() + 1 - size.height();
+    x = std::clamp(x, available.left(), std::max(available.left(), right));
+    y = std::clamp(y, available.top(), std::max(available.top(), bottom));
+    return {x, y};
+}
+
+void MenuBarWindow::toggle(const QRect& trayGeometry) {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    if (autoHidden_.isValid() && autoHidden_.elapsed() < reopenGuardMs) {
+        autoHidden_.invalidate();
+        return;
+    }
+    open(trayGeometry);
+}
+
+void MenuBarWindow::open(const QRect& trayGeometry) {
+    if (mode_ == Mode::trayPanel) {
+        const QPoint anchor = trayGeometry.isEmpty() ? QCursor::pos() : trayGeometry.center();
+        QScreen* screen = screenAt(anchor);
+        const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+        // The natural height first, so that the place is chosen for it.
+        const QSize wanted(MenuBarView::panelWidth, std::min(std::max(1, view_->contentHeight()), available.height()));
+        resize(wanted);
+        move(placement(wanted, trayGeometry, QCursor::pos(), available));
+    }
+    show();
+    // Now at its place, the height is capped by the room below its top.
+    view_->refit();
+    raise();
+    activateWindow();
+}
+
+void MenuBarWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (mode_ == Mode::trayPanel && event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        autoHidden_.start();
+        hide();
+    }
+}
+
+}  // namespace tipwell

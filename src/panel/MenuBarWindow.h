@@ -1,0 +1,51 @@
+#pragma once
+// The window that holds the panel. With a tray it is a frameless tool window
+// that opens under the tray icon (or under the pointer when the tray gives
+// no place) and hides when it loses activation. Without a tray it is an
+// ordinary window, shown at start; closing it only hides it. Main thread
+// only.
+
+#include "panel/PanelPageFactories.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace tipwell {
+
+class CoreActions;
+class MenuBarView;
+
+class MenuBarWindow : public QWidget {
+public:
+    enum class Mode { trayPanel, window };
+
+    MenuBarWindow(CoreActions& core, const PanelPageFactories& factories, Mode mode = Mode::trayPanel,
+                  QWidget* parent = nullptr);
+
+    // Opens the panel under `trayGeometry` (an empty rectangle: under the
+    // pointer), or hides it when it is open.
+    void toggle(const QRect& trayGeometry);
+    // Opens the panel (again) at its place; in window mode the window
+    // manager places it.
+    void open(const QRect& trayGeometry = {});
+    bool isShown() const { return isVisible(); }
+    Mode mode() const { return mode_; }
+    MenuBarView* view() const { return view_; }
+
+    // The top-left corner of a panel of `size`: centred under the tray icon
+    // (above it when the tray is in the lower half of the screen), or just
+    // below the pointer, and always inside `available`.
+    static QPoint placement(const QSize& size, const QRect& trayGeometry, const QPoint& pointer,
+                            const QRect& available);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    Mode mode_;
+    MenuBarView* view_;
+    // When the panel last hid itself on losing activation.
+    QElapsedTimer autoHidden_;
+};
+
+}  // namespace tipwell

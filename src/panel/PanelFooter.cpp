@@ -1,0 +1,223 @@
+#include "panel/PanelFooter.h"
+
+#include "app/AppState.h"
+#include "app/BrandFont.h"
+#include "app/CoreActions.h"
+#include "app/Theme.h"
+#include "app/Updater.h"
+#include "panel/Symbols.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tipwell {
+
+namespace {
+
+// Row metrics: inner margins, gaps and text sizes.
+constexpr int padX = 8;
+constexpr int padY = 6;
+constexpr int gap = 10;
+constexpr int symbolFrame = 16;
+constexpr double symbolSize = 12;
+constexpr double titleSize = 13;
+constexpr double rightSize = 11.5;
+constexpr double radius = 8;
+
+QFont titleFont() { return SystemFont::font(titleSize); }
+QFont rightFont() { return SystemFont::font(rightSize); }
+
+}  // namespace
+
+// FooterButton
+
+FooterButton::FooterButton(const QString& title, const QString& icon, QChar key, QWidget* parent)
+    : QAbstractButton(parent), icon_(icon), key_(key) {
+    setText(title);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FooterButton::setTitle(const QString& title) {
+    if (text() != title) {
+        setText(title);
+        update();
+    }
+}
+
+void FooterButton::setHint(const std::optional<QString>& hint) {
+    if (hint_ != hint) {
+        hint_ = hint;
+        update();
+    }
+}
+
+QString FooterButton::title() const {
+    return text();
+}
+
+QString FooterButton::rightText() const {
+    if (hint_) {
+        return *hint_;
+    }
+    return QStringLiteral("⌘") + key_.toUpper();
+}
+
+QSize FooterButton::sizeHint() const {
+    const double line = std::max({QFontMetricsF(titleFont()).height(), QFontMetricsF(rightFont()).height(), symbolSize});
+    const double width = padX + symbolFrame + gap + QFontMetricsF(titleFont()).horizontalAdvance(text()) + gap +
+                         QFontMetricsF(rightFont()).horizontalAdvance(rightText()) + padX;
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(line)) + 2 * padY};
+}
+
+QSize FooterButton::minimumSizeHint() const {
+    return {padX * 2 + symbolFrame, sizeHint().height()};
+}
+
+void FooterButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF box(rect());
+    if (hovering_) {
+        QPainterPath path;
+        path.addRoundedRect(box, radius, radius);
+        painter.fillPath(path, Theme::surface());
+    }
+    const QRectF inner = box.adjusted(padX, padY, -padX, -padY);
+    const QRectF symbolBox(inner.left() + (symbolFrame - symbolSize) / 2, inner.center().y() - symbolSize / 2,
+                           symbolSize, symbolSize);
+    Symbols::paint(painter, icon_, symbolBox, Theme::ink());
+
+    // The right-hand text keeps its full width; the title gives way.
+    const QString right = rightText();
+    const QFontMetricsF rightMetrics(rightFont());
+    const double rightWidth = std::ceil(rightMetrics.horizontalAdvance(right));
+    painter.setFont(rightFont());
+    painter.setPen(Theme::secondary());
+    painter.drawText(QRectF(inner.right() - rightWidth, inner.top(), rightWidth, inner.height()),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, right);
+
+    const double titleLeft = inner.left() + symbolFrame + gap;
+    const double titleWidth = std::max(0.0, inner.right() - rightWidth - gap - titleLeft);
+    painter.setFont(titleFont());
+    painter.setPen(Theme::ink());
+    const QString title = QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleWidth);
+    painter.drawText(QRectF(titleLeft, inner.top(), titleWidth, inner.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+}
+
+void FooterButton::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void FooterButton::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// PanelFooter
+
+PanelFooter::PanelFooter(CoreActions& core, std::function<void()> dismiss, UpdaterController* updater, QWidget* parent)
+    : QWidget(parent), core_(core), dismiss_(std::move(dismiss)) {
+    setObjectName(QStringLiteral("panelFooter"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    auto* rule = new Surface(0, Theme::hairline(), this);
+    rule->setFixedHeight(1);
+    column->addWidget(rule);
+    column->addSpacing(6);
+
+    AppState& state = core_.state();
+    inspect_ = addRow({}, QStringLiteral("scope"), QLatin1Char('i'), [this] { core_.state().setInspectNext(true); });
+    teach_ = addRow({}, QStringLiteral("graduationcap"), QLatin1Char('t'), [this] {
+        if (core_.state().teaching()) {
+            core_.cancelTeaching(QStringLiteral("Teaching cancelled"));
+        } else {
+            core_.startTeaching();
+        }
+    });
+    addRow(QStringLiteral("Walkthrough"), QStringLiteral("sparkles"), QLatin1Char('o'), [this] {
+        // The panel goes first, so the walkthrough opens on a clear screen.
+        if (dismiss_) {
+            dismiss_();
+        }
+        core_.showOnboarding();
+    });
+    addRow(QStringLiteral("Edit rules"), QStringLiteral("slider.horizontal.3"), QLatin1Char('e'),
+           [this] { core_.openDataFolder(); });
+    if (updater) {
+        FooterButton* update = addRow(QStringLiteral("Check for updates"),
+                                      QStringLiteral("arrow.triangle.2.circlepath"), QLatin1Char('u'),
+                                      [updater] { updater->checkForUpdates(); });
+        update->setHint(Updater::shared().versionText());
+    }
+    addRow(QStringLiteral("Quit"), QStringLiteral("power"), QLatin1Char('q'), [this] { core_.quit(); });
+    for (FooterButton* row : rows_) {
+        column->addWidget(row);
+    }
+
+    // The privacy line.
+    column->addSpacing(8);
+    auto* privacy = new QHBoxLayout;
+    privacy->setContentsMargins(8, 0, 0, 0);
+    privacy->setSpacing(5);
+    const int lineHeight = QFontMetrics(SystemFont::font(10.5)).height();
+    privacy->addWidget(new SymbolView(QStringLiteral("lock.fill"), 10.5, Theme::secondary(), QSize(11, lineHeight), this));
+    privacy->addWidget(makeLabel(QStringLiteral("Private: works offline, never records typing"), 10.5, QFont::Normal,
+                                 Theme::secondary(), this));
+    privacy->addStretch();
+    column->addLayout(privacy);
+
+    connect(&state, &AppState::inspectNextChanged, this, &PanelFooter::refresh);
+    connect(&state, &AppState::teachingChanged, this, &PanelFooter::refresh);
+    connect(&state, &AppState::shortcutsChanged, this, &PanelFooter::refresh);
+    refresh();
+}
+
+FooterButton* PanelFooter::row(QChar key) const {
+    for (FooterButton* row : rows_) {
+        if (row->key() == key) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+FooterButton* PanelFooter::addRow(const QString& title, const QString& icon, QChar key, std::function<void()> action) {
+    auto* button = new FooterButton(title, icon, key, this);
+    button->setObjectName(QStringLiteral("footerRow_") + key);
+    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    // Super + key, as ⌘ + key is on the original keyboard. The shortcut
+    // belongs to the row, so it is live only while the row is on screen.
+    const int qtKey = Qt::Key_A + (key.toUpper().unicode() - 'A');
+    auto* shortcut = new QShortcut(QKeySequence(Qt::META | static_cast<Qt::Key>(qtKey)), button);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    rows_.append(button);
+    return button;
+}
+
+void PanelFooter::refresh() {
+    const AppState& state = core_.state();
+    inspect_->setTitle(state.inspectNext() ? QStringLiteral("Click anything to inspect it")
+                                           : QStringLiteral("Inspect next click"));
+    teach_->setTitle(state.teaching() ? QStringLiteral("Teaching… click a button (Esc cancels)")
+                                      : QStringLiteral("Teach a shortcut"));
+    teach_->setHint(state.teachShortcut());
+}
+
+}  // namespace tipwell

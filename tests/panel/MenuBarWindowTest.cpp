@@ -1,0 +1,95 @@
+#include "panel/MenuBarWindow.h"
+
+#include "FakeCore.h"
+#include "PanelTestSupport.h"
+#include "panel/MenuBarView.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tipwell;
+using namespace tipwell::test;
+
+TEST(MenuBarWindow, PlacementUnderTheTrayOrThePointerInsideTheScreen) {
+    const QRect screen(0, 28, 1920, 1052);  // a top bar of 28 above
+    const QSize panel(340, 600);
+    struct Case {
+        const char* what;
+        QRect tray;
+        QPoint pointer;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {"centred under the icon", QRect(1000, 2, 24, 24), {}, QPoint(842, 30)},
+        {"kept inside at the right edge", QRect(1890, 2, 24, 24), {}, QPoint(1580, 30)},
+        {"kept inside at the left edge", QRect(4, 2, 24, 24), {}, QPoint(0, 30)},
+        {"above an icon in a bottom tray", QRect(1000, 1050, 24, 24), {}, QPoint(842, 1046 - 600)},
+        {"under the pointer without a tray place", QRect(), QPoint(500, 300), QPoint(330, 304)},
+        {"pointer near the bottom", QRect(), QPoint(500, 1000), QPoint(330, 1080 - 600)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MenuBarWindow::placement(panel, c.tray, c.pointer, screen), c.origin) << c.what;
+    }
+}
+
+TEST(MenuBarWindow, ToggleOpensUnderTheIconAndClosesAgain) {
+    FakeCore core;
+    core.appState.setTrusted(true);
+    MenuBarWindow window(core, {});
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ((window.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
+    const QRect tray(300, 0, 24, 24);
+    window.toggle(tray);
+    EXPECT_TRUE(window.isShown());
+    EXPECT_EQ(window.geometry().top(), 28);
+    EXPECT_EQ(window.x() + 170, tray.x() + 12);
+    EXPECT_EQ(window.width(), 340);
+    EXPECT_EQ(window.height(), window.view()->contentHeight());
+    EXPECT_EQ(core.count(QStringLiteral("refreshSavings")), 1);
+    window.toggle(tray);
+    EXPECT_FALSE(window.isShown());
+    window.toggle(tray);
+    EXPECT_TRUE(window.isShown());
+    EXPECT_EQ(core.count(QStringLiteral("refreshSavings")), 2);
+}
+
+TEST(MenuBarWindow, HidesWhenAnotherWindowTakesActivation) {
+    FakeCore core;
+    MenuBarWindow window(core, {});
+    window.toggle(QRect(300, 0, 24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(window.isShown());
+    // The click on the tray icon that took the activation does not reopen it.
+    window.toggle(QRect(300, 0, 24, 24));
+    EXPECT_FALSE(window.isShown());
+    window.toggle(QRect(300, 0, 24, 24));
+    EXPECT_TRUE(window.isShown());
+}
+
+TEST(MenuBarWindow, WithoutATrayItIsAWindowThatClosingOnlyHides) {
+    FakeCore core;
+    MenuBarWindow window(core, {}, MenuBarWindow::Mode::window);
+    EXPECT_EQ((window.windowFlags() & Qt::WindowType_Mask), Qt::Window);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
+    window.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isShown());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quitting.count(), 0);
+    // Losing activation leaves an ordinary window open.
+    window.open();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(window.isShown());
+}
