@@ -481,6 +481,100 @@ void FittedScroll::resizeEvent(QResizeEvent* event) {
     }
 }
 
+// --- PacksEntryRow ---
+
+namespace {
+constexpr int entryIconCount = 3;
+}  // namespace
+
+PacksEntryRow::PacksEntryRow(CoreActions& core, QWidget* parent) : QAbstractButton(parent), state_(core.state()) {
+    setObjectName(QStringLiteral("packsEntry"));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(10);
+
+    auto* icons = new QHBoxLayout;
+    icons->setSpacing(2);
+    for (int i = 0; i < entryIconCount; ++i) {
+        auto* icon = new AppIconView(22, this);
+        icon->hide();
+        icons->addWidget(icon);
+        icons_ << icon;
+    }
+    layout->addLayout(icons);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* title = new ElidedLabel(QStringLiteral("Shortcut packs"), 13, QFont::Medium, Theme::ink(), this);
+    title->setObjectName(QStringLiteral("packsEntryTitle"));
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    summary_ = new ElidedLabel(QString(), 11, QFont::Normal, Theme::secondary(), this);
+    summary_->setObjectName(QStringLiteral("packsEntrySummary"));
+    summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(title);
+    texts->addWidget(summary_);
+    layout->addLayout(texts, 1);
+    layout->addSpacing(4);
+    auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 14, Theme::secondary(), QSize(10, 14), this,
+                                   QFont::DemiBold);
+    layout->addWidget(chevron, 0, Qt::AlignVCenter);
+
+    connect(this, &QAbstractButton::clicked, this, [this] { state_.setShowPacks(true); });
+    connect(&state_, &AppState::groupsChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QString PacksEntryRow::summary(const QList<AppGroup>& groups) {
+    const auto on = std::count_if(groups.begin(), groups.end(), [](const AppGroup& g) { return g.enabled(); });
+    return QStringLiteral("%1 of %2 on · edit, teach, share").arg(on).arg(groups.size());
+}
+
+QList<AppGroup> PacksEntryRow::iconGroups(const QList<AppGroup>& groups) {
+    QList<AppGroup> shown;
+    for (const AppGroup& group : groups) {
+        if (shown.size() == entryIconCount) {
+            break;
+        }
+        if (group.enabled() && group.bundleId && AppIconView::isInstalled(*group.bundleId)) {
+            shown << group;
+        }
+    }
+    return shown;
+}
+
+QList<AppIconView*> PacksEntryRow::shownIcons() const {
+    QList<AppIconView*> shown;
+    for (AppIconView* icon : icons_) {
+        if (!icon->isHidden()) {
+            shown << icon;
+        }
+    }
+    return shown;
+}
+
+void PacksEntryRow::refresh() {
+    const QList<AppGroup> groups = iconGroups(state_.groups());
+    for (int i = 0; i < icons_.size(); ++i) {
+        if (i < groups.size()) {
+            icons_[i]->setGroup(groups[i]);
+            icons_[i]->setProperty("groupId", groups[i].id);
+        }
+        icons_[i]->setVisible(i < groups.size());
+    }
+    summary_->setText(summary(state_.groups()));
+}
+
+void PacksEntryRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(path, Theme::surface());
+}
+
 // --- PackGroupRow ---
 
 PackGroupRow::PackGroupRow(CoreActions& core, const AppGroup& group, QWidget* parent)

@@ -143,6 +143,33 @@ private:
     QVBoxLayout* list_;
 };
 
+// The home page's row that opens the pack list: the icons of the first three
+// switched-on groups whose application is installed, how many groups are on,
+// and a chevron. The whole row takes the click.
+class PacksEntryRow : public QAbstractButton {
+public:
+    PacksEntryRow(CoreActions& core, QWidget* parent = nullptr);
+
+    // "<on> of <total> on · edit, teach, share".
+    static QString summary(const QList<AppGroup>& groups);
+    // The groups whose icons the row shows, in order.
+    static QList<AppGroup> iconGroups(const QList<AppGroup>& groups);
+
+    // The icon views shown, in order.
+    QList<AppIconView*> shownIcons() const;
+    ElidedLabel* summaryLabel() const { return summary_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    AppState& state_;
+    QList<AppIconView*> icons_;
+    ElidedLabel* summary_;
+};
+
 // One group of the pack list: a wide button that opens the group (icon,
 // name, subtitle and the free space after them), the group's switch and a
 // chevron that opens it too.
