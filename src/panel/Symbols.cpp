@@ -207,16 +207,24 @@ const QHash<QString, Drawing>& drawings() {
     return table;
 }
 
+// The drawings of the pack pages, at the end of this file.
+Drawing packPageDrawing(const QString& name);
+
+Drawing drawingFor(const QString& name) {
+    const Drawing drawing = drawings().value(name, nullptr);
+    return drawing ? drawing : packPageDrawing(name);
+}
+
 }  // namespace
 
 namespace Symbols {
 
 bool contains(const QString& name) {
-    return drawings().contains(name);
+    return drawingFor(name) != nullptr;
 }
 
 void paint(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color, QFont::Weight weight) {
-    const Drawing drawing = drawings().value(name, nullptr);
+    const Drawing drawing = drawingFor(name);
     const double side = std::min(rect.width(), rect.height());
     if (!drawing || side <= 0) {
         return;
@@ -270,5 +278,174 @@ void SymbolView::paintEvent(QPaintEvent*) {
     const QRectF box(QPointF(0, 0), QSizeF(size_, size_));
     Symbols::paint(painter, name_, box.translated(QRectF(rect()).center() - box.center()), color_, weight_);
 }
+
+}  // namespace tipwell
+
+// ---------------------------------------------------------------------------
+// Symbols of the pack pages: chevrons, links, the delete button, the note and
+// the tiles that stand in for an application's icon.
+// ---------------------------------------------------------------------------
+
+namespace tipwell {
+
+namespace {
+
+void chevronLeft(const Canvas& c) {
+    QPainterPath p;
+    p.moveTo(15, 4.5);
+    p.lineTo(8, 12);
+    p.lineTo(15, 19.5);
+    c.stroke(p);
+}
+
+void chevronRight(const Canvas& c) {
+    QPainterPath p;
+    p.moveTo(9, 4.5);
+    p.lineTo(16, 12);
+    p.lineTo(9, 19.5);
+    c.stroke(p);
+}
+
+void plus(const Canvas& c) {
+    QPainterPath p;
+    p.moveTo(12, 4);
+    p.lineTo(12, 20);
+    p.moveTo(4, 12);
+    p.lineTo(20, 12);
+    c.stroke(p);
+}
+
+// An open-topped tray with an arrow through its mouth.
+QPainterPath tray() {
+    QPainterPath p;
+    p.moveTo(8.5, 9.5);
+    p.lineTo(6.5, 9.5);
+    p.quadTo(5, 9.5, 5, 11);
+    p.lineTo(5, 19.5);
+    p.quadTo(5, 21, 6.5, 21);
+    p.lineTo(17.5, 21);
+    p.quadTo(19, 21, 19, 19.5);
+    p.lineTo(19, 11);
+    p.quadTo(19, 9.5, 17.5, 9.5);
+    p.lineTo(15.5, 9.5);
+    return p;
+}
+
+void squareArrowUp(const Canvas& c) {
+    QPainterPath p = tray();
+    p.moveTo(12, 15);
+    p.lineTo(12, 3);
+    p.moveTo(8.5, 6.5);
+    p.lineTo(12, 3);
+    p.lineTo(15.5, 6.5);
+    c.stroke(p);
+}
+
+void squareArrowDown(const Canvas& c) {
+    QPainterPath p = tray();
+    p.moveTo(12, 2.5);
+    p.lineTo(12, 14.5);
+    p.moveTo(8.5, 11);
+    p.lineTo(12, 14.5);
+    p.lineTo(15.5, 11);
+    c.stroke(p);
+}
+
+void uturnBackward(const Canvas& c) {
+    QPainterPath p;
+    p.moveTo(9, 19.5);
+    p.lineTo(14.5, 19.5);
+    p.arcTo(QRectF(9.5, 9, 10.5, 10.5), -90, 180);
+    p.lineTo(4.5, 9);
+    p.moveTo(8.5, 5);
+    p.lineTo(4.5, 9);
+    p.lineTo(8.5, 13);
+    c.stroke(p);
+}
+
+void trash(const Canvas& c) {
+    QPainterPath p;
+    p.moveTo(3, 6);
+    p.lineTo(21, 6);
+    p.moveTo(9, 6);
+    p.lineTo(9, 3.8);
+    p.quadTo(9, 2.5, 10.3, 2.5);
+    p.lineTo(13.7, 2.5);
+    p.quadTo(15, 2.5, 15, 3.8);
+    p.lineTo(15, 6);
+    p.moveTo(5.2, 6);
+    p.lineTo(6.1, 19.8);
+    p.quadTo(6.2, 21.5, 7.9, 21.5);
+    p.lineTo(16.1, 21.5);
+    p.quadTo(17.8, 21.5, 17.9, 19.8);
+    p.lineTo(18.8, 6);
+    p.moveTo(10, 10);
+    p.lineTo(10, 17.5);
+    p.moveTo(14, 10);
+    p.lineTo(14, 17.5);
+    c.stroke(p);
+}
+
+void infoCircle(const Canvas& c) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 9, 9);
+    ring.moveTo(12, 11);
+    ring.lineTo(12, 16.5);
+    c.stroke(ring);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 7.6), 1.35, 1.35);
+    c.fill(dot);
+}
+
+void macWindow(const Canvas& c) {
+    QPainterPath p;
+    p.addRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+    p.moveTo(3, 9);
+    p.lineTo(21, 9);
+    c.stroke(p);
+}
+
+void appDashed(const Canvas& c) {
+    QPainterPath square;
+    square.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 4.5, 4.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(c.line);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    // Dash lengths are in units of the line width.
+    stroker.setDashPattern(QList<qreal>{2.6 / c.line , 1.9 / c.line });
+    c.fill(stroker.createStroke(square).simplified());
+}
+
+void squareOnSquare(const Canvas& c) {
+    QPainterPath front;
+    front.addRoundedRect(QRectF(3, 8, 13, 13), 2.5, 2.5);
+    QPainterPath back;
+    back.addRoundedRect(QRectF(8, 3, 13, 13), 2.5, 2.5);
+    // The back square shows only where the front one does not cover it.
+    QPainterPath cover;
+    cover.addRoundedRect(QRectF(3, 8, 13, 13).adjusted(-c.line, -c.line, c.line, c.line), 3.5, 3.5);
+    c.fill(c.outline(back, c.line).simplified().subtracted(cover));
+    c.stroke(front);
+}
+
+Drawing packPageDrawing(const QString& name) {
+    static const QHash<QString, Drawing> table{
+        {QStringLiteral("chevron.left"), chevronLeft},
+        {QStringLiteral("chevron.right"), chevronRight},
+        {QStringLiteral("plus"), plus},
+        {QStringLiteral("square.and.arrow.up"), squareArrowUp},
+        {QStringLiteral("square.and.arrow.down"), squareArrowDown},
+        {QStringLiteral("arrow.uturn.backward"), uturnBackward},
+        {QStringLiteral("trash"), trash},
+        {QStringLiteral("info.circle"), infoCircle},
+        {QStringLiteral("macwindow"), macWindow},
+        {QStringLiteral("app.dashed"), appDashed},
+        {QStringLiteral("square.on.square"), squareOnSquare},
+    };
+    return table.value(name, nullptr);
+}
+
+}  // namespace
 
 }  // namespace tipwell
