@@ -18,6 +18,9 @@ struct PanelPageFactories {
     Factory packsEntry;  // the home page's row that opens the pack list
     Factory packList;    // the page shown while AppState.showPacks
     Factory appPage;     // the page of the group named by AppState.openGroup
+
+    // The program's own views for every place.
+    static PanelPageFactories standard();
 };
 
 }  // namespace tipwell

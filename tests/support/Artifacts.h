@@ -1,6 +1,6 @@
 #pragma once
 // Pictures the tests save for a person to look at: under $TIPWELL_ARTIFACTS
-// (set by ctest to <build>/artifacts), else under the temporary folder.
+// when set, else <build>/artifacts.
 
 #include <QDir>
 #include <QImage>
@@ -13,7 +13,11 @@ namespace tipwell::test {
 inline QString artifactsFolder() {
     QString folder = qEnvironmentVariable("TIPWELL_ARTIFACTS");
     if (folder.isEmpty()) {
+#ifdef TIPWELL_ARTIFACTS_DIR
+        folder = QStringLiteral(TIPWELL_ARTIFACTS_DIR);
+#else
         folder = QDir::temp().filePath(QStringLiteral("tipwell-artifacts"));
+#endif
     }
     QDir().mkpath(folder);
     return folder;

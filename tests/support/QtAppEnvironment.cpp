@@ -1,5 +1,11 @@
 // One QApplication for a widget suite's whole run (offscreen under ctest).
+// The offscreen screen is a common laptop size, 1920 by 1200, so that whole
+// pages fit in a grab.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,13 +15,28 @@ class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (!QApplication::instance()) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-                qputenv("QT_QPA_PLATFORM", "offscreen");
+            const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+            if (platform.isEmpty() || platform == "offscreen") {
+                // One file per process: ctest runs many at once.
+                config_ = QDir::temp().filePath(QStringLiteral("tipwell-screen-%1.json").arg(getpid()));
+                const QString& config = config_;
+                QFile file(config);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                               R"( "logicalDpi": 96, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+                    file.close();
+                    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+                } else {
+                    qputenv("QT_QPA_PLATFORM", "offscreen");
+                }
             }
             static int argc = 1;
             static char name[] = "tipwell-tests";
             static char* argv[] = {name, nullptr};
             app_ = new QApplication(argc, argv);
+            if (!config_.isEmpty()) {
+                QFile::remove(config_);  // read when the platform started
+            }
         }
     }
     void TearDown() override {
@@ -25,6 +46,7 @@ public:
 
 private:
     QApplication* app_ = nullptr;
+    QString config_;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
