@@ -20,6 +20,15 @@ void importValidation(Checker& check);        // block 11
 void taughtPacks(Checker& check);             // block 12
 void overridesAndRows(Checker& check);        // block 17
 void textFocus(Checker& check);               // block 18
+// Block 19, in this order: the bubble placement lines (1-4), the element
+// identity, id-rule and override-id lines (5-11), the taught hint text and
+// taught text rule lines (12-14), the page-text line (15), the Chromium lines
+// (16 and the installed browsers), the keyboard-layout lines (17-19).
+void bubblePlacement(Checker& check);         // block 19, lines 1-4
+void elementIdentity(Checker& check);         // block 19, lines 5-11
+// (lines 12-14: the teach checks' taught hint text and taught text rule)
+void pageText(Checker& check);                // block 19, line 15
+// (line 16 and the installed browsers: the teach checks' Chromium lines)
 void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines
 void repeatFilter(Checker& check);            // block 20, lines 1-9
 void bareLetters(Checker& check);             // block 20, lines 10-15

@@ -23,6 +23,9 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     taughtPacks(check);
     overridesAndRows(check);
     textFocus(check);
+    bubblePlacement(check);
+    elementIdentity(check);
+    pageText(check);
     keyboardLayout(check);
     repeatFilter(check);
     bareLetters(check);
