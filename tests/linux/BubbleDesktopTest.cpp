@@ -108,7 +108,8 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
     const std::optional<testing::TestApp> app = session->launchTestApp(&why);
     ASSERT_TRUE(app) << why.toStdString();
 
-    // A user who finished the walkthrough, in Strict mode, with the click log.
+    // A user who finished the walkthrough, in Strict mode, with the click log
+    // and a bubble that stays where it was shown.
     QTemporaryDir home;
     const QString data = home.filePath(QStringLiteral("data"));
     const QString store = data + QStringLiteral("/Tipwell");
@@ -119,7 +120,8 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
         settings.write(QJsonDocument(QJsonObject{{QStringLiteral("onboarded"), true},
                                                  {QStringLiteral("mode"), QStringLiteral("strict")},
                                                  {QStringLiteral("debugLog"), true},
-                                                 {QStringLiteral("bubbleSeconds"), 6}})
+                                                 {QStringLiteral("bubbleSeconds"), 6},
+                                                 {QStringLiteral("bubbleFollowsCursor"), false}})
                            .toJson());
     }
     QProcessEnvironment environment = session->environment();
@@ -181,7 +183,8 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
         ASSERT_TRUE(session->xdotool({"mousemove", QString::number(under.center().x()),
                                       QString::number(under.center().y()), "click", "1"}));
         ASSERT_TRUE(waitUntil([&] { return readAll(log).count(u'\n') > before; }, 3s, 50ms));
-        EXPECT_TRUE(readAll(log).split(u'\n', Qt::SkipEmptyParts).last().contains(QStringLiteral(" AXTextField ")))
+        // The click reached the field: it took the focus.
+        EXPECT_TRUE(readAll(log).split(u'\n', Qt::SkipEmptyParts).last().contains(QStringLiteral(" focusText AXTextField ")))
             << readAll(log).toStdString();
     } else {
         ADD_FAILURE() << "the bubble covers none of the text field; move the click";
