@@ -5,6 +5,7 @@
 
 #include "support/Artifacts.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -79,6 +80,17 @@ TEST(TrayIcon, DrawnAgainOnModeAndOnOffChanges) {
     state.setEnabled(false);
     EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::paused, TrayIcon::darkTray()).pixmap(36).toImage());
     EXPECT_EQ(tray.systemTrayIcon().toolTip(), QStringLiteral("Tipwell"));
+
+    // A dark palette: the body turns white.
+    state.setEnabled(true);
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(TrayIcon::darkTray());
+    EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::strict, true).pixmap(36).toImage());
+    QApplication::setPalette(before);
+    EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::strict, false).pixmap(36).toImage());
 }
 
 }  // namespace
