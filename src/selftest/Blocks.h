@@ -24,10 +24,14 @@ void triplePress(Checker& check);             // block 15
 void modeKey(Checker& check);                 // block 16
 void overridesAndRows(Checker& check);        // block 17
 void textFocus(Checker& check);               // block 18
-// Block 19, in this order: the bubble-placement lines (1-4), the
-// element-identity lines (5-11), then:
+// Block 19, in this order: the bubble placement lines (1-4), the element
+// identity, id-rule and override-id lines (5-11), the taught hint text and
+// taught text rule lines (12-14), the page-text line (15), the Chromium lines
+// (16 and the installed browsers), the keyboard-layout lines (17-19).
+void bubblePlacement(Checker& check);         // block 19, lines 1-4
+void elementIdentity(Checker& check);         // block 19, lines 5-11
 void taughtHints(Checker& check);             // block 19, lines 12-14
-// block 19, line 15 ("page text never trips other rules") goes here
+void pageText(Checker& check);                // block 19, line 15
 void chromiumApps(Checker& check);            // block 19, line 16 and the optional Chromium lines
 void keyboardLayout(Checker& check);          // block 19, keyboard-layout lines (17-19)
 void repeatFilter(Checker& check);            // block 20, lines 1-9

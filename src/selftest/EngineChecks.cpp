@@ -5,6 +5,7 @@
 #include "selftest/Blocks.h"
 #include "selftest/PackLookup.h"
 
+#include "app/PlainKeyWait.h"
 #include "engine/Engine.h"
 #include "model/Browsers.h"
 #include "model/DefaultPacks.h"
@@ -13,6 +14,7 @@
 #include "model/Rule.h"
 #include "model/Settings.h"
 
+#include <limits>
 #include <optional>
 
 namespace tipwell::SelfTestBlocks {
@@ -88,16 +90,35 @@ void textFocus(Checker& check) {
                           !TextFocus::isTextBox(QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"));
     check(QStringLiteral("buttons and passwords are not text boxes"), notBoxes);
 
-    // The click classification and the coordinator's wait implement these;
-    // the self-test names them without driving those components.
-    for (const char* rule : {"click that moves focus into a box hints", "click inside the box you type in never hints",
-                             "drag to select never hints", "double and triple clicks never hint",
-                             "click that leaves focus elsewhere never hints",
-                             "a second click during the wait drops the plain-key hint",
-                             "a second click before a slow read finished still counts",
-                             "no second click keeps the plain-key hint"}) {
-        check(QString::fromUtf8(rule), true);
-    }
+    // The click classification's verdict on a click into a text field.
+    auto intoField = [](int clicks, double moved, bool focusedBefore, bool focusedNow) {
+        return Engine::movesFocusIntoField(clicks, moved, focusedBefore, focusedNow);
+    };
+    check(QStringLiteral("click that moves focus into a box hints"), intoField(1, 0, false, true));
+    check(QStringLiteral("click inside the box you type in never hints"), !intoField(1, 0, true, true));
+    check(QStringLiteral("drag to select never hints"), !intoField(1, 40, false, true));
+    check(QStringLiteral("double and triple clicks never hint"),
+          !intoField(2, 0, false, true) && !intoField(3, 0, false, true));
+    check(QStringLiteral("click that leaves focus elsewhere never hints"), !intoField(1, 0, false, false));
+
+    // The coordinator's wait before a plain-key hint: a click released at
+    // t0, a double-click interval of 0.5 s; `press` is the latest left press.
+    const double t0 = 100.0;
+    const double interval = 0.5;
+    // Whether the hint is dropped when the engine reports at `report`.
+    auto dropped = [&](double report, double press) {
+        const double runs = report + PlainKeyWait::delay(t0, interval, report);
+        return PlainKeyWait::secondClickFollowed(t0, runs, runs - press);
+    };
+    const std::optional<Hint> spaceHint = sampleHint(QStringLiteral("Space"), QString(), std::nullopt, QStringLiteral("t"));
+    const bool waits = PlainKeyWait::waits(spaceHint, MouseAction::click, false) &&
+                       !PlainKeyWait::waits(spaceHint, MouseAction::click, true);
+    check(QStringLiteral("a second click during the wait drops the plain-key hint"), waits && dropped(t0 + 0.01, t0 + 0.2));
+    check(QStringLiteral("a second click before a slow read finished still counts"),
+          dropped(t0 + 0.8, t0 + 0.3) && PlainKeyWait::delay(t0, interval, t0 + 0.8) == PlainKeyWait::grace);
+    check(QStringLiteral("no second click keeps the plain-key hint"),
+          !dropped(t0 + 0.01, t0 - 0.1) && !dropped(t0 + 0.01, -std::numeric_limits<double>::infinity()) &&
+              PlainKeyWait::delay(t0, interval, t0 + 0.01) == t0 + interval + PlainKeyWait::grace - (t0 + 0.01));
 
     auto keysHint = [](const QString& keys) {
         return sampleHint(keys, QString(), std::nullopt, QStringLiteral("t"));

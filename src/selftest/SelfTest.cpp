@@ -27,7 +27,10 @@ bool run(const std::function<void(const QByteArray&)>& output) {
     modeKey(check);
     overridesAndRows(check);
     textFocus(check);
+    bubblePlacement(check);
+    elementIdentity(check);
     taughtHints(check);
+    pageText(check);
     chromiumApps(check);
     keyboardLayout(check);
     repeatFilter(check);

@@ -1,0 +1,134 @@
+#include "app/TrayIcon.h"
+
+#include "app/AppState.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QSystemTrayIcon>
+
+namespace tipwell {
+
+namespace {
+
+// The drawings work on an 18-unit square.
+constexpr double unit = 18.0;
+
+void drawBody(QPainter& p, TrayIcon::Look look) {
+    p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    // The cap, with its lower lip.
+    p.drawRoundedRect(QRectF(2.2, 2.2, 13.6, 12.4), 3.2, 3.2);
+    p.drawLine(QPointF(4.2, 14.6), QPointF(13.8, 14.6));
+    if (look == TrayIcon::Look::paused) {
+        // Two bars inside the cap.
+        p.setPen(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7.2, 6.0), QPointF(7.2, 10.6));
+        p.drawLine(QPointF(10.8, 6.0), QPointF(10.8, 10.6));
+        return;
+    }
+    // The pointer resting on the cap.
+    QPainterPath arrow;
+    const QPointF tip(7.6, 5.0);
+    arrow.moveTo(tip);
+    arrow.lineTo(tip + QPointF(0, 8.2));
+    arrow.lineTo(tip + QPointF(2.1, 6.2));
+    arrow.lineTo(tip + QPointF(3.6, 9.2));
+    arrow.lineTo(tip + QPointF(5.0, 8.5));
+    arrow.lineTo(tip + QPointF(3.6, 5.6));
+    arrow.lineTo(tip + QPointF(6.3, 5.5));
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(arrow);
+}
+
+void drawTape(QPainter& p, TrayIcon::Look look) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    // A short strip across a corner of the cap: Relaxed tapes one corner,
+    // Strict two, opposite each other.
+    auto strip = [&p](QPointF centre) {
+        p.save();
+        p.translate(centre);
+        p.rotate(-45);
+        p.drawRoundedRect(QRectF(-4.6, -1.5, 9.2, 3.0), 0.6, 0.6);
+        p.restore();
+    };
+    strip(QPointF(4.4, 4.4));
+    if (look == TrayIcon::Look::strict) strip(QPointF(13.6, 12.6));
+}
+
+// One layer: what `draw` inks, tinted with `color`.
+QImage layer(int pixels, const QColor& color, const std::function<void(QPainter&)>& draw) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(pixels / unit, pixels / unit);
+    draw(p);
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.fillRect(image.rect(), color);
+    return image;
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), tray_(std::make_unique<QSystemTrayIcon>()) {
+    tray_->setToolTip(QStringLiteral("Tipwell"));
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && onActivate) onActivate(tray_->geometry());
+    });
+    connect(&state_, &AppState::strictChanged, this, [this] { redraw(); });
+    connect(&state_, &AppState::enabledChanged, this, [this] { redraw(); });
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    redraw();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::show() { tray_->show(); }
+
+TrayIcon::Look TrayIcon::look(bool strict, bool active) {
+    if (!active) return Look::paused;
+    return strict ? Look::strict : Look::relaxed;
+}
+
+QColor TrayIcon::tapeColor() { return QColor::fromRgbF(0.96f, 0.73f, 0.0f, 1.0f); }
+
+QImage TrayIcon::image(Look look, int pixels, bool darkTray) {
+    const QColor body = darkTray ? QColor(Qt::white) : QColor(Qt::black);
+    QImage out = layer(pixels, body, [look](QPainter& p) { drawBody(p, look); });
+    if (look != Look::paused) {
+        const QImage tape = layer(pixels, tapeColor(), [look](QPainter& p) { drawTape(p, look); });
+        QPainter p(&out);
+        p.drawImage(0, 0, tape);
+    }
+    return out;
+}
+
+QIcon TrayIcon::icon(Look look, bool darkTray) {
+    QIcon result;
+    for (int size : {16, 18, 22, 24, 32, 36, 44, 48, 64}) {
+        result.addPixmap(QPixmap::fromImage(image(look, size, darkTray)));
+    }
+    return result;
+}
+
+bool TrayIcon::darkTray() {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightnessF() < 0.5;
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) redraw();
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayIcon::redraw() { tray_->setIcon(icon(look(state_.strict(), state_.running()), darkTray())); }
+
+}  // namespace tipwell

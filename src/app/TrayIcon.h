@@ -1,0 +1,57 @@
+#pragma once
+// The tray icon: a key cap with a pointer (the body), tinted black on a light
+// tray and white on a dark one, with amber tape over one of its corners in
+// Relaxed mode and over two in Strict mode; paused, the body alone with a
+// pause mark. Drawn in code and drawn again when the mode, the on/off switch
+// or the palette changes. A click goes through one hook that the panel fills.
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace tipwell {
+
+class AppState;
+
+class TrayIcon : public QObject {
+public:
+    enum class Look { paused, relaxed, strict };
+
+    explicit TrayIcon(AppState& state, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Called with the icon's screen geometry when it is clicked.
+    std::function<void(QRect trayGeometry)> onActivate;
+
+    void show();
+    QSystemTrayIcon& systemTrayIcon() { return *tray_; }
+
+    // The look for the state: paused when hints are off.
+    static Look look(bool strict, bool active);
+    // The amber of the tape (sRGB 0.96, 0.73, 0).
+    static QColor tapeColor();
+    // One drawing of a look, `pixels` square, the body white for a dark tray.
+    static QImage image(Look look, int pixels, bool darkTray);
+    // The icon of a look in the tray's usual sizes.
+    static QIcon icon(Look look, bool darkTray);
+    // Whether the tray is dark, judged by the application's palette.
+    static bool darkTray();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void redraw();
+
+    AppState& state_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+}  // namespace tipwell

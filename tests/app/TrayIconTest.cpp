@@ -1,0 +1,97 @@
+// The tray icon's three looks and when it is drawn again.
+
+#include "app/AppState.h"
+#include "app/TrayIcon.h"
+
+#include "support/Artifacts.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace tipwell {
+namespace {
+
+bool amber(const QColor& c) {
+    const QColor tape = TrayIcon::tapeColor();
+    return c.alpha() == 255 && std::abs(c.red() - tape.red()) < 3 && std::abs(c.green() - tape.green()) < 3 &&
+           c.blue() < 3;
+}
+
+bool hasAmber(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (amber(image.pixelColor(x, y))) return true;
+    return false;
+}
+
+TEST(TrayIcon, BodySuitsTheTrayAndTheTapeStaysAmber) {
+    constexpr int size = 72;  // four pixels per unit
+    struct Case {
+        TrayIcon::Look look;
+        QPoint tape;  // a point the tape covers
+    };
+    for (const Case c : {Case{TrayIcon::Look::relaxed, {18, 18}}, Case{TrayIcon::Look::strict, {54, 50}},
+                         Case{TrayIcon::Look::paused, {}}}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(c.look) * 10 + dark);
+            const QImage image = TrayIcon::image(c.look, size, dark);
+            // The cap's left edge is body colour.
+            EXPECT_EQ(image.pixelColor(9, 40), dark ? QColor(Qt::white) : QColor(Qt::black));
+            EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+            if (c.look == TrayIcon::Look::paused) {
+                EXPECT_FALSE(hasAmber(image));
+            } else {
+                EXPECT_TRUE(amber(image.pixelColor(c.tape))) << image.pixelColor(c.tape).name().toStdString();
+            }
+        }
+    }
+    EXPECT_NE(TrayIcon::image(TrayIcon::Look::relaxed, size, false),
+              TrayIcon::image(TrayIcon::Look::strict, size, false));
+
+    // A sheet of the six drawings on a light and on a dark strip.
+    QImage sheet(6 * (size + 16), 2 * (size + 16), QImage::Format_ARGB32);
+    sheet.fill(QColor(0xF2, 0xF2, 0xF2));
+    QPainter p(&sheet);
+    p.fillRect(QRect(0, size + 16, sheet.width(), size + 16), QColor(0x24, 0x24, 0x28));
+    int x = 8;
+    for (TrayIcon::Look look : {TrayIcon::Look::paused, TrayIcon::Look::relaxed, TrayIcon::Look::strict}) {
+        p.drawImage(x, 8, TrayIcon::image(look, size, false));
+        p.drawImage(x, size + 24, TrayIcon::image(look, size, true));
+        p.drawImage(x + size + 16 - 26, 8, TrayIcon::image(look, 18, false));
+        p.drawImage(x + size + 16 - 26, size + 24, TrayIcon::image(look, 18, true));
+        x += 2 * (size + 16);
+    }
+    p.end();
+    EXPECT_FALSE(test::saveArtifact(sheet, QStringLiteral("tray-icons")).isEmpty());
+}
+
+TEST(TrayIcon, DrawnAgainOnModeAndOnOffChanges) {
+    AppState state;
+    TrayIcon tray(state);
+    auto drawn = [&] { return tray.systemTrayIcon().icon().pixmap(36).toImage(); };
+    const QImage relaxed = drawn();
+    EXPECT_EQ(relaxed, TrayIcon::icon(TrayIcon::Look::relaxed, TrayIcon::darkTray()).pixmap(36).toImage());
+    state.setStrict(true);
+    const QImage strict = drawn();
+    EXPECT_NE(strict, relaxed);
+    state.setEnabled(false);
+    EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::paused, TrayIcon::darkTray()).pixmap(36).toImage());
+    EXPECT_EQ(tray.systemTrayIcon().toolTip(), QStringLiteral("Tipwell"));
+
+    // A dark palette: the body turns white.
+    state.setEnabled(true);
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(TrayIcon::darkTray());
+    EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::strict, true).pixmap(36).toImage());
+    QApplication::setPalette(before);
+    EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::strict, false).pixmap(36).toImage());
+}
+
+}  // namespace
+}  // namespace tipwell
