@@ -8,7 +8,11 @@
 
 #include "app/CoreActions.h"
 #include "app/DelayedWork.h"
+#include "app/FileChooser.h"
 #include "app/HintPresenter.h"
+#include "app/KeyCapture.h"
+#include "app/ModeKey.h"
+#include "app/RuleFileWatcher.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
@@ -30,6 +34,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+class QKeyEvent;
 
 namespace tipwell {
 
@@ -135,6 +141,10 @@ public:
     void captureKeys(const ShortcutRow& row) override;
     void stopCapturingKeys() override;
     void copyInspected() override;
+    // A key press as a shortcut: none for an auto-repeat, a lone modifier or
+    // a whitespace character. No modifier is required.
+    static std::optional<Shortcut> shortcut(const QKeyEvent& event);
+    bool capturingKeys() const { return keyMonitor_ != nullptr; }
 
     // --- pack files and the share image
     void importPack() override;
@@ -161,6 +171,8 @@ public:
     // --- what the upper layers supply
     using ShareCardRenderer = std::function<bool(const SavingsSummary& summary, const QString& path)>;
     void setShareCardRenderer(ShareCardRenderer renderer) { shareCardRenderer_ = std::move(renderer); }
+    // The open and save dialogs; the desktop's own when none is set.
+    void setFileChooser(std::unique_ptr<FileChooser> chooser) { fileChooser_ = std::move(chooser); }
     using OnboardingFactory =
         std::function<std::unique_ptr<OnboardingSession>(AppState& state, std::function<void()> onFinish)>;
     void setOnboardingFactory(OnboardingFactory factory) { onboardingFactory_ = std::move(factory); }
@@ -187,6 +199,14 @@ private:
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
     void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
     void writeState();
+    // Edits one pack's entry of the overrides, saves them and reloads.
+    void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
+    // A mode or on/off switch that could not be written to settings.json.
+    void switchSaved(bool saved);
+    // The mode key's combination as the mode bubble shows it, or "?".
+    QString modeKeysText() const;
+    void showModeBubble(const QString& text, double seconds);
+    FileChooser& fileChooser();
 
     // Held strongly only here: closures on other threads and queued work
     // hold it weakly and do nothing once the coordinator is gone.
@@ -224,6 +244,11 @@ private:
     std::unique_ptr<OnboardingSession> onboarding_;
     OnboardingFactory onboardingFactory_;
     ShareCardRenderer shareCardRenderer_;
+    std::unique_ptr<FileChooser> fileChooser_;
+    ModeKey modeKey_;
+    bool unsavedSwitchTold_ = false;
+    std::unique_ptr<RuleFileWatcher> watcher_;
+    std::unique_ptr<KeyCapture> keyMonitor_;
     // Uptime of the latest left press the tap saw (tap thread writes).
     std::atomic<double> lastMouseDown_;
     int activationObserver_ = 0;

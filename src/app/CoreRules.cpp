@@ -41,17 +41,26 @@ void Core::reloadRules() {
     state_->setStrict(settings_.isStrict());
     state_->setEnabled(settings_.enabled);
 
-    // 9-12. The hot keys.
+    // 9-12. The hot keys. While teaching, the mode key stays unregistered:
+    // teaching may be given its combination, and ending teaching registers
+    // it again from the settings.
     const std::optional<Shortcut> mode = Shortcut::parse(settings_.modeShortcut);
     if (!mode) logLine(QStringLiteral("can't read modeShortcut \"%1\", skipped").arg(settings_.modeShortcut));
-    hotKey_->registerShortcut(mode);
-    state_->setModeShortcut(hotKey_->shortcut() ? std::optional<QString>(hotKey_->shortcut()->plussed())
-                                                : std::nullopt);
+    if (state_->teaching()) {
+        hotKey_->registerShortcut(std::nullopt);
+        state_->setModeShortcut(mode ? std::optional<QString>(mode->plussed()) : std::nullopt);
+    } else {
+        hotKey_->registerShortcut(mode);
+        state_->setModeShortcut(hotKey_->shortcut() ? std::optional<QString>(hotKey_->shortcut()->plussed())
+                                                    : std::nullopt);
+    }
 
+    // Compared with the setting, not with what is registered now: the mode
+    // key may be unregistered for the moment.
     std::optional<Shortcut> teach = Shortcut::parse(settings_.teachShortcut);
     if (!teach) {
         logLine(QStringLiteral("can't read teachShortcut \"%1\", skipped").arg(settings_.teachShortcut));
-    } else if (hotKey_->shortcut() && *hotKey_->shortcut() == *teach) {
+    } else if (mode && *mode == *teach) {
         logLine(QStringLiteral("teachShortcut is the same as modeShortcut, skipped"));
         teach.reset();
     }

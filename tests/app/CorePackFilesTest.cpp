@@ -1,0 +1,336 @@
+// Import, removal to the Trash, export, the share image and the data folder
+// on a running coordinator, with a temporary home (its Downloads folder and
+// Trash) and dialogs answered by the test.
+
+#include "CoreFixture.h"
+
+#include "app/FileChooser.h"
+#include "platform/Printers.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <deque>
+
+namespace tipwell::testing {
+namespace {
+
+class FakeChooser final : public FileChooser {
+public:
+    struct Call {
+        QString startFolder;
+        QString text;  // the message, or the proposed name
+    };
+    std::optional<QString> openPack(const QString& startFolder, const QString& message) override {
+        opens.push_back({startFolder, message});
+        return next();
+    }
+    std::optional<QString> savePack(const QString& startFolder, const QString& proposedName) override {
+        saves.push_back({startFolder, proposedName});
+        return next();
+    }
+    std::deque<std::optional<QString>> answers;
+    std::vector<Call> opens;
+    std::vector<Call> saves;
+
+private:
+    std::optional<QString> next() {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+const QByteArray sharedJson = R"({"name": "Shared", "apps": ["com.example.Shared"], "rules": [
+    {"title": "Go", "keys": "⌘ G", "text": "Go"}]})";
+
+class CorePackFiles : public CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        }
+        home = dir.path() + QStringLiteral("/home");
+        downloads = home + QStringLiteral("/Downloads");
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        QDir().mkpath(downloads);
+        QDir().mkpath(home + QStringLiteral("/.local/share"));
+        auto owned = std::make_unique<FakeChooser>();
+        chooser = owned.get();
+        core->setFileChooser(std::move(owned));
+    }
+
+    void TearDown() override {
+        for (const auto& variable : saved_) {
+            if (variable.wasSet) qputenv(variable.name, variable.value);
+            else qunsetenv(variable.name);
+        }
+    }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    QString packs() const { return base + QStringLiteral("/Packs/"); }
+    QString trash() const { return home + QStringLiteral("/.local/share/Trash/files/"); }
+
+    bool hasGroup(const QString& id) const {
+        const auto& groups = core->state().groups();
+        return std::any_of(groups.begin(), groups.end(), [&](const AppGroup& g) { return g.id == id; });
+    }
+    std::optional<AppGroup> group(const QString& id) const {
+        for (const AppGroup& g : core->state().groups()) {
+            if (g.id == id) return g;
+        }
+        return std::nullopt;
+    }
+
+    QString home;
+    QString downloads;
+    FakeChooser* chooser = nullptr;
+
+private:
+    struct Variable {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Variable> saved_;
+};
+
+TEST_F(CorePackFiles, ImportingStoresEachPickUnderAFreeName) {
+    start();
+    write(downloads + QStringLiteral("/shared.json"), sharedJson);
+    write(downloads + QStringLiteral("/bad\nname.json"), QByteArray(sharedJson).replace("Shared", "Other"));
+    write(downloads + QStringLiteral("/empty.json"), R"({"name": "Empty", "rules": []})");
+    struct Step {
+        const char* what;
+        std::optional<QString> picked;
+        std::optional<QString> notice;
+        std::optional<QString> stored;  // the new file in the packs folder
+        bool reloaded;
+    };
+    const Step steps[] = {
+        {"a pack", downloads + QStringLiteral("/shared.json"), QStringLiteral("Imported shared.json"),
+         QStringLiteral("shared.json"), true},
+        {"the same file again", downloads + QStringLiteral("/shared.json"), QStringLiteral("Imported shared-2.json"),
+         QStringLiteral("shared-2.json"), true},
+        {"a pack without rules", downloads + QStringLiteral("/empty.json"),
+         QStringLiteral("Not imported: the pack has no rules"), std::nullopt, false},
+        {"cancelled: nothing changes", std::nullopt, QStringLiteral("Not imported: the pack has no rules"),
+         std::nullopt, false},
+        {"a control character in the picked name", downloads + QStringLiteral("/bad\nname.json"),
+         QStringLiteral("Imported bad-name.json"), QStringLiteral("bad-name.json"), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QStringList before = QDir(packs()).entryList(QDir::Files);
+        QSignalSpy reloads(&core->state(), &AppState::savingsChanged);
+        chooser->answers.push_back(step.picked);
+        core->importPack();
+        ASSERT_FALSE(chooser->opens.empty());
+        EXPECT_EQ(chooser->opens.back().startFolder, downloads);
+        EXPECT_EQ(chooser->opens.back().text, QStringLiteral("Choose a Tipwell pack (.json)"));
+        EXPECT_EQ(core->state().packNotice(), step.notice);
+        EXPECT_EQ(reloads.count() > 0, step.reloaded);
+        QStringList after = QDir(packs()).entryList(QDir::Files);
+        if (step.stored) {
+            EXPECT_FALSE(before.contains(*step.stored));
+            EXPECT_EQ(read(packs() + *step.stored), read(*step.picked));  // the bytes as they were
+            after.removeOne(*step.stored);
+        }
+        EXPECT_EQ(after, before);  // nothing else added, nothing replaced
+    }
+    EXPECT_EQ(group(QStringLiteral("com.example.Shared"))->packs.size(), 2);
+    EXPECT_TRUE(hasGroup(QStringLiteral("com.example.Other")));
+}
+
+TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdits) {
+    write(packs() + QStringLiteral("shared.json"), sharedJson);
+    PackOverrides overrides;
+    overrides.edit(QStringLiteral("shared.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("a")); });
+    overrides.edit(QStringLiteral("finder.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("b")); });
+    ASSERT_TRUE(Store(base).save(overrides));
+    start({{QStringLiteral("disabledPacks"),
+            QJsonArray{QStringLiteral("shared.json"), QStringLiteral("finder.json"), QStringLiteral("shared.json")}}});
+    ASSERT_TRUE(hasGroup(QStringLiteral("com.example.Shared")));
+    core->state().setPackNotice(QStringLiteral("an earlier failure"));
+
+    core->removePack(QStringLiteral("shared.json"));
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Moved shared.json to the Trash"));
+    EXPECT_FALSE(QFile::exists(packs() + QStringLiteral("shared.json")));
+    EXPECT_EQ(read(trash() + QStringLiteral("shared.json")), sharedJson);
+    EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("finder.json")});
+    EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("finder.json")});
+    EXPECT_FALSE(hasGroup(QStringLiteral("com.example.Shared")));
+
+    // A second file of that name does not replace the first in the Trash.
+    const QByteArray second = QByteArray(sharedJson).replace("\"Go\"}", "\"Go on\"}");
+    write(packs() + QStringLiteral("shared.json"), second);
+    core->reloadRules();
+    core->removePack(QStringLiteral("shared.json"));
+    EXPECT_EQ(read(trash() + QStringLiteral("shared.json")), sharedJson);
+    EXPECT_EQ(QDir(trash()).entryList(QDir::Files).size(), 2);
+
+    struct Case {
+        const char* what;
+        QString file;
+        QString notice;
+    };
+    const Case refused[] = {
+        {"a built-in pack: nothing at all", QStringLiteral("finder.json"), QStringLiteral("an earlier failure")},
+        {"a file that is not there", QStringLiteral("ghost.json"), QStringLiteral("Couldn't remove ghost.json")},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        core->state().setPackNotice(QStringLiteral("an earlier failure"));
+        core->removePack(c.file);
+        EXPECT_EQ(core->state().packNotice(), c.notice);
+        EXPECT_TRUE(QFile::exists(packs() + QStringLiteral("finder.json")));
+        EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("finder.json")});
+        EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("finder.json")});
+    }
+}
+
+TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
+    write(packs() + QStringLiteral("mail.json"), R"({"name": "Mail/Calendar", "apps": ["com.example.Mail"],
+        "note": "A note", "priority": 5, "rules": [
+        {"title": "Send", "keys": "⌘ ↩", "text": "Send"},
+        {"title": "Reply", "keys": "⌘ R", "text": "Reply"},
+        {"title": "Archive", "keys": "⌃ ⌘ A", "text": "Archive"}]})");
+    start();
+    const AppGroup mail = *group(QStringLiteral("com.example.Mail"));
+    PackOverrides edits;
+    edits.edit(QStringLiteral("mail.json"), [&](PackOverride& e) {
+        e.off.insert(mail.shortcuts[1].ruleIds[0]);
+        e.keys.insert(mail.shortcuts[2].ruleIds[0], QStringLiteral("⌥ ⌘ A"));
+    });
+    ASSERT_TRUE(Store(base).save(edits));
+    core->reloadRules();
+
+    struct Case {
+        const char* what;
+        bool downloadsFolder;
+        std::optional<QString> answer;
+        QString startFolder;
+        std::optional<QString> notice;
+        bool written;
+    };
+    const QString chosen = downloads + QStringLiteral("/Mail-Calendar.json");
+    const Case cases[] = {
+        {"into Downloads", true, chosen, downloads, QStringLiteral("Exported Mail-Calendar.json"), true},
+        {"replacing the file the user chose", true, chosen, downloads, QStringLiteral("Exported Mail-Calendar.json"),
+         true},
+        {"cancelled", true, std::nullopt, downloads, QStringLiteral("an earlier failure"), false},
+        {"a folder that is not there", true, downloads + QStringLiteral("/missing/x.json"), downloads,
+         QStringLiteral("Couldn't save x.json"), false},
+        {"without Downloads the dialog starts at its default", false, home + QStringLiteral("/elsewhere.json"),
+         QString(), QStringLiteral("Exported elsewhere.json"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.downloadsFolder) QDir(downloads).removeRecursively();
+        if (c.written) write(*c.answer, "old");
+        core->state().setPackNotice(QStringLiteral("an earlier failure"));
+        chooser->answers.push_back(c.answer);
+
+        core->exportGroup(mail);
+        ASSERT_FALSE(chooser->saves.empty());
+        EXPECT_EQ(chooser->saves.back().startFolder, c.startFolder);
+        EXPECT_EQ(chooser->saves.back().text, QStringLiteral("Mail-Calendar.json"));
+        EXPECT_EQ(core->state().packNotice(), c.notice);
+        EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);  // never made
+        EXPECT_FALSE(QDir(downloads + QStringLiteral("/missing")).exists());
+        if (!c.written) continue;
+
+        const QByteArray bytes = read(*c.answer);
+        const auto pack = Pack::decode(bytes);
+        ASSERT_TRUE(pack);
+        EXPECT_EQ(pack->name, QStringLiteral("Mail/Calendar"));
+        EXPECT_EQ(pack->appName, QStringLiteral("Mail/Calendar"));
+        EXPECT_EQ(pack->apps, QStringList{QStringLiteral("com.example.Mail")});
+        EXPECT_EQ(pack->version, 1);
+        EXPECT_FALSE(pack->note);
+        EXPECT_FALSE(pack->priority);
+        ASSERT_EQ(pack->rules.size(), 2);  // Reply is switched off
+        EXPECT_EQ(pack->rules[0].keys, QStringLiteral("⌘ ↩"));
+        EXPECT_EQ(pack->rules[1].keys, QStringLiteral("⌥ ⌘ A"));  // the user's keys
+        EXPECT_TRUE(bytes.contains("\"title\": \"Send\""));  // written by the store's encoder
+        EXPECT_FALSE(bytes.contains("\\/"));
+    }
+
+    // A group whose packs are gone: nothing is asked.
+    const size_t asked = chooser->saves.size();
+    QFile::remove(packs() + QStringLiteral("mail.json"));
+    core->reloadRules();
+    core->exportGroup(mail);
+    EXPECT_EQ(chooser->saves.size(), asked);
+}
+
+TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
+    start();
+    const QString path = downloads + QStringLiteral("/Tipwell-card-2026-03-02.png");
+    struct Case {
+        const char* what;
+        bool downloadsFolder;
+        std::optional<bool> renders;  // none: no renderer
+        QString log;
+        bool revealed;
+    };
+    const Case cases[] = {
+        {"written and revealed", true, true, QString(), true},
+        {"the picture fails", true, false, QStringLiteral("Tipwell: could not write the share card to ") + path,
+         false},
+        {"no renderer", true, std::nullopt, QStringLiteral("Tipwell: could not write the share card to ") + path,
+         false},
+        {"no Downloads folder: nothing written or shown", false, true,
+         QStringLiteral("Tipwell: no Downloads folder, the share card is not saved"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.downloadsFolder) QDir(downloads).removeRecursively();
+        os.workspace.revealed.clear();
+        QStringList rendered;
+        std::optional<SavingsSummary> drawn;
+        if (c.renders) {
+            core->setShareCardRenderer([&, ok = *c.renders](const SavingsSummary& summary, const QString& to) {
+                rendered << to;
+                drawn = summary;
+                return ok;
+            });
+        } else {
+            core->setShareCardRenderer({});
+        }
+        QSignalSpy refreshed(&core->state(), &AppState::savingsChanged);
+        core->state().setPackNotice(std::nullopt);
+        LogCapture log;
+
+        core->saveShareCard();
+        EXPECT_EQ(refreshed.count(), 1);
+        EXPECT_EQ(rendered, c.renders && c.downloadsFolder ? QStringList{path} : QStringList{});
+        if (drawn) EXPECT_EQ(drawn->totalSeconds, core->state().savings().totalSeconds);
+        EXPECT_EQ(os.workspace.revealed, c.revealed ? QStringList{path} : QStringList{});
+        EXPECT_EQ(log.lines, c.log.isEmpty() ? QStringList{} : QStringList{c.log});
+        EXPECT_FALSE(core->state().packNotice());
+        EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);
+    }
+}
+
+TEST_F(CorePackFiles, TheDataFolderOpensInTheFileManager) {
+    start();
+    core->openDataFolder();
+    EXPECT_EQ(os.workspace.opened, QList<QUrl>{QUrl::fromLocalFile(base)});
+}
+
+}  // namespace
+}  // namespace tipwell::testing
