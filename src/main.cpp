@@ -4,6 +4,9 @@
 #include "app/TipwellIcon.h"
 #include "app/TrayIcon.h"
 #include "app/Updater.h"
+#include "panel/MenuBarWindow.h"
+#include "panel/PanelPageFactories.h"
+#include "panel/ShareCard.h"
 #include "selftest/SelfTest.h"
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -68,15 +72,23 @@ int main(int argc, char* argv[]) {
 
     Core core;
     if (selfTest) return SelfTest::run() ? 0 : 1;
+    core.setShareCardRenderer(&ShareCard::render);
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
     QApplication::setWindowIcon(TipwellIcon::icon());
     TrayIcon tray(core.state());
     tray.show();
+    // Without any tray on the desktop the panel is an ordinary window, shown
+    // at start; closing it hides it and hints keep running.
+    const bool haveTray = QSystemTrayIcon::isSystemTrayAvailable();
+    MenuBarWindow panel(core, PanelPageFactories::standard(),
+                        haveTray ? MenuBarWindow::Mode::trayPanel : MenuBarWindow::Mode::window);
+    tray.onActivate = [&panel](const QRect& trayGeometry) { panel.toggle(trayGeometry); };
     // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit.
     QuitSignals quitSignals([&core](int) { core.quit(); });
     core.start(QApplication::arguments());
     Updater::shared();
+    if (!haveTray) panel.open();
     // The coordinator saves when the loop ends (it follows aboutToQuit).
     const int status = QApplication::exec();
     HintPanel::setLevelRegistry({}, {});

@@ -85,18 +85,25 @@ void MenuBarWindow::toggle(const QRect& trayGeometry) {
 }
 
 void MenuBarWindow::open(const QRect& trayGeometry) {
+    QRect available;
+    const QPoint pointer = QCursor::pos();
     if (mode_ == Mode::trayPanel) {
-        const QPoint anchor = trayGeometry.isEmpty() ? QCursor::pos() : trayGeometry.center();
+        const QPoint anchor = trayGeometry.isEmpty() ? pointer : trayGeometry.center();
         QScreen* screen = screenAt(anchor);
-        const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+        available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
         // The natural height first, so that the place is chosen for it.
         const QSize wanted(MenuBarView::panelWidth, std::min(std::max(1, view_->contentHeight()), available.height()));
         resize(wanted);
-        move(placement(wanted, trayGeometry, QCursor::pos(), available));
+        move(placement(wanted, trayGeometry, pointer, available));
     }
     show();
-    // Now at its place, the height is capped by the room below its top.
     view_->refit();
+    if (mode_ == Mode::trayPanel) {
+        // Before the first show the content measures taller than it lays out;
+        // place again for the height it really has, then cap it below its top.
+        move(placement(size(), trayGeometry, pointer, available));
+        view_->refit();
+    }
     raise();
     activateWindow();
 }
