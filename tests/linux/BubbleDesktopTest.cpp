@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,20 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A tray in the top right corner: without one the panel would open as a
+    // window at start and lie over the application.
+    QProcess tray;
+    tray.setProcessEnvironment(environment);
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                          QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray.waitForStarted(5000)) << "trayer is not installed";
+    const auto stopTray = qScopeGuard([&tray] {
+        tray.kill();
+        tray.waitForFinished(3000);
+    });
+    QThread::msleep(500);
+
     QProcess tipwell;
     tipwell.setProcessEnvironment(environment);
     tipwell.setProcessChannelMode(QProcess::MergedChannels);
