@@ -26,14 +26,10 @@ const QHash<QString, int>& ansi() {
     return table;
 }
 
-// The platform routes every press through the one registry; installed once
-// per hot-key service (tests swap platforms).
+// The platform routes every press through the one registry. Set on every
+// registration: tests swap platforms, and a new service may take the address
+// of one that is gone, so a remembered pointer cannot tell them apart.
 void installDispatch(HotKeys& keys) {
-    static HotKeys* installedOn = nullptr;
-    if (installedOn == &keys) {
-        return;
-    }
-    installedOn = &keys;
     keys.setOnPress([](std::uint32_t id) { GlobalHotKey::dispatch(id); });
 }
 
