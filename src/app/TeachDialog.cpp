@@ -2,6 +2,7 @@
 
 #include "app/TipwellIcon.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,6 +18,7 @@ namespace tipwell {
 namespace {
 
 const char* const saveName = "save";
+constexpr int minimumTextWidth = 380;
 const char* const cancelName = "cancel";
 
 #ifdef TIPWELL_HAVE_X11
@@ -105,16 +107,28 @@ void TeachDialog::ask(const QString& details, std::function<void(bool save)> ans
 
     auto* box = new QMessageBox;
     box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     // Modal for the whole program, so that the panel cannot start another
-    // lesson underneath; shown without an event loop of its own.
+    // lesson underneath; shown without an event loop of its own. The flag
+    // comes after: a message box resets its flags when its modality is set.
     box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setIconPixmap(TipwellIcon::pixmap(64, box->devicePixelRatioF()));
     box->setText(question);
     // The details hold names read from other applications: never markup.
     box->setInformativeText(details);
     box->setTextFormat(Qt::PlainText);
     for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    // The question stands out above the details, as alerts show it.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    // Wide enough that the details do not wrap after every other word.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(minimumTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
 
     QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     save->setObjectName(QString::fromLatin1(saveName));

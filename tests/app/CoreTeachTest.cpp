@@ -161,6 +161,7 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
 
     // The teach key does nothing while the question is open.
     teachHotKey();
+    core->teachHotKeyPressed();
     EXPECT_FALSE(core->state().teaching());
     EXPECT_EQ(bubble->shown.size(), bubblesBefore);
 
@@ -200,6 +201,7 @@ TEST_F(CoreTeach, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
              teachHotKey();
          },
          cancelled},
+        {"the teach key's handler", true, [this] { core->teachHotKeyPressed(); }, cancelled},
         {"the panel's control", true, [this] { core->cancelTeaching(QStringLiteral("Teaching cancelled")); },
          cancelled},
         {"Esc while waiting for the click", false, [this] { key(keyEsc); }, cancelled},
