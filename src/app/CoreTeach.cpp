@@ -79,7 +79,8 @@ void Core::cancelTeaching(const std::optional<QString>& message) {
     hotKey_->registerShortcut(Shortcut::parse(settings_.modeShortcut));
     teachTimeout_.cancel();
     if (message) {
-        bubble_->show(teachHint(QStringLiteral("Esc"), *message), mousePoint(), SettingLimits::bubbleSeconds(settings_));
+        bubble_->show(teachHint(QStringLiteral("Esc"), *message), mousePoint(),
+                      SettingLimits::bubbleSeconds(settings_));
     }
 }
 
@@ -118,7 +119,8 @@ void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
     if (pick.kind == Teach::Pick::Kind::target && pick.target) {
         const QString label = pick.target->label;
         teachStep_ = TeachStep::keys(*pick.target);
-        teachBubble(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “") + label + QStringLiteral("”"));
+        teachBubble(QStringLiteral("⌘ ?"),
+                    QStringLiteral("Now press the shortcut for “") + label + QStringLiteral("”"));
         return;
     }
 

@@ -36,8 +36,8 @@ std::optional<quint64> activeX11Window() {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) != Success) {
+    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) != Success) {
         return std::nullopt;
     }
     std::optional<quint64> window;

@@ -9,7 +9,10 @@
 #include "engine/EventTap.h"
 #include "model/KeyLayout.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +187,24 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
     EXPECT_EQ(core->stats().shownToday, 1);
 }
 
+// The program's own dialog, answered by its Save button.
+TEST_F(CoreTeach, TheConfirmDialogItselfSaves) {
+    core->setTeachPrompt(nullptr);
+    startTeachingApp();
+    upToTheKeys();
+    key(keyB, EventFlags::command);
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Click “Archive” in Mail → ⌘B"));
+    EXPECT_TRUE(core->confirming());
+    box->defaultButton()->click();
+    EXPECT_FALSE(core->confirming());
+    EXPECT_TRUE(pack(mailPack).has_value());
+}
+
 TEST_F(CoreTeach, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
     struct Row {
         const char* what;
@@ -206,10 +227,8 @@ TEST_F(CoreTeach, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
          cancelled},
         {"Esc while waiting for the click", false, [this] { key(keyEsc); }, cancelled},
         {"Esc while waiting for the keys", true, [this] { key(keyEsc); }, cancelled},
-        {"60 s after the first prompt", false, [this] { os.time.advance(60); },
-         QStringLiteral("Teaching timed out")},
-        {"60 s after the keys prompt", true, [this] { os.time.advance(60); },
-         QStringLiteral("Teaching timed out")},
+        {"60 s after the first prompt", false, [this] { os.time.advance(60); }, QStringLiteral("Teaching timed out")},
+        {"60 s after the keys prompt", true, [this] { os.time.advance(60); }, QStringLiteral("Teaching timed out")},
     };
     startTeachingApp({{QStringLiteral("bubbleSeconds"), 4.5}});
     for (const Row& row : rows) {
@@ -260,7 +279,8 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     clickAt(searchAt);
     ASSERT_TRUE(core->teachStep().target);
     EXPECT_TRUE(core->teachStep().target->isTextBox);
-    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Search”")));
+    EXPECT_EQ(lastTexts(),
+              std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Search”")));
     for (std::uint64_t flags : {std::uint64_t{0}, EventFlags::shift}) {
         key(keyX, flags);
         EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"),
@@ -506,7 +526,8 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
     // from then on.
     window.button(QStringLiteral("Huddle"), QRectF(110, 133, 60, 30));
     clickAt({120, 140});
-    ASSERT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Huddle”")));
+    ASSERT_EQ(lastTexts(),
+              std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Huddle”")));
     key(keyB, EventFlags::command);
     prompt->answer(true);
     const std::optional<Pack> saved = pack(QStringLiteral("my-com.example.Chat.json"));

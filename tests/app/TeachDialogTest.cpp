@@ -20,7 +20,8 @@
 namespace tipwell {
 namespace {
 
-const QString clashText = QStringLiteral("Click “Archive” in Mail → ⌘W\n\nHeads up: ⌘W is “Close Window” in Mail's menus.");
+const QString clashText =
+    QStringLiteral("Click “Archive” in Mail → ⌘W\n\nHeads up: ⌘W is “Close Window” in Mail's menus.");
 
 struct Desktop {
     std::optional<quint64> active = 0x4200007;

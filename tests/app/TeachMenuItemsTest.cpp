@@ -98,9 +98,9 @@ TEST(TeachMenuItems, TitlesAsShownOnlyWithShortcutsFirstOfEqualTitlesWithinTheDe
     item(deep, QStringLiteral("Deepest"), QStringLiteral("7"));
     item(deep.add(QStringLiteral("AXMenu")), QStringLiteral("Too deep"), QStringLiteral("8"));
 
-    EXPECT_EQ(titles(Teach::menuItems(100)), (QStringList{QStringLiteral("Close Window ⌘W"),
-                                                         QStringLiteral("Export as PDF… ⇧⌘E"),
-                                                         QStringLiteral("Save… ⌘S"), QStringLiteral("Deepest ⌘7")}));
+    EXPECT_EQ(titles(Teach::menuItems(100)),
+              (QStringList{QStringLiteral("Close Window ⌘W"), QStringLiteral("Export as PDF… ⇧⌘E"),
+                           QStringLiteral("Save… ⌘S"), QStringLiteral("Deepest ⌘7")}));
 
     // No menu bar, or no such process: nothing.
     app.unset(QStringLiteral("AXMenuBar"));
