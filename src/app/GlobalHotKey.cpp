@@ -27,8 +27,8 @@ const QHash<QString, int>& ansi() {
 }
 
 // The platform routes every press through the one registry. Set on every
-// registration: tests swap platforms, and a new service may take the address
-// of one that is gone, so a remembered pointer cannot tell them apart.
+// registration: a remembered service pointer could name a new service made
+// at the old one's address (tests swap platforms), which would never hear.
 void installDispatch(HotKeys& keys) {
     keys.setOnPress([](std::uint32_t id) { GlobalHotKey::dispatch(id); });
 }
