@@ -162,9 +162,7 @@ void Core::wireCallbacks() {
         if (!weak.expired()) toggleModeFromHotKey();
     };
     teachHotKey_->onPress = [this, weak] {
-        if (weak.expired() || confirming_) return;
-        if (state_->teaching()) cancelTeaching(QStringLiteral("Teaching cancelled"));
-        else startTeaching();
+        if (!weak.expired()) teachHotKeyPressed();
     };
 
     activationObserver_ = Platform::current().workspace->addActivationObserver(

@@ -13,6 +13,7 @@
 #include "app/KeyCapture.h"
 #include "app/ModeKey.h"
 #include "app/RuleFileWatcher.h"
+#include "app/Teach.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
@@ -47,6 +48,7 @@ class MainThreadScheduler;
 class OnboardingSession;
 class SerialQueue;
 class Store;
+class TeachPrompt;
 
 // Settings are hand-editable: the values that become timers are clamped
 // first, and a value that is not a finite number counts as its default.
@@ -160,6 +162,19 @@ public:
     bool teachWantsClick() const;
     void teachClick(const ElementInfo& info, MouseAction action, QPointF point);
     void teachKey(const Shortcut& shortcut);
+    // The teach hot key: nothing while the confirm dialog is up, else cancel
+    // or start.
+    void teachHotKeyPressed();
+    const TeachStep& teachStep() const { return teachStep_; }
+    bool confirming() const { return confirming_; }
+    // The hint text of a taught element (the rule of Teach::hintText).
+    static QString hintText(const QString& label, const std::optional<QString>& help);
+    // What asks "Save this shortcut?"; the dialog unless replaced (tests).
+    void setTeachPrompt(std::shared_ptr<TeachPrompt> prompt) { teachPrompt_ = std::move(prompt); }
+    // Whether a process is Chromium-based; its executable's folder unless
+    // replaced (tests).
+    using ChromiumTest = std::function<bool(qint32 pid)>;
+    void setChromiumTest(ChromiumTest test) { chromiumTest_ = std::move(test); }
 
     // --- walkthrough, permission and quitting
     void showOnboarding() override;
@@ -207,6 +222,11 @@ private:
     QString modeKeysText() const;
     void showModeBubble(const QString& text, double seconds);
     FileChooser& fileChooser();
+    void teachBubble(const QString& keys, const QString& text);
+    void askToDescribe(qint32 pid);
+    bool isChromium(qint32 pid) const;
+    void confirmTeach(const TeachTarget& target, const Shortcut& shortcut);
+    void saveTaught(const TeachTarget& target, const Shortcut& shortcut);
 
     // Held strongly only here: closures on other threads and queued work
     // hold it weakly and do nothing once the coordinator is gone.
@@ -239,7 +259,10 @@ private:
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
     bool saveFailing_ = false;
     bool confirming_ = false;
+    TeachStep teachStep_;
     DelayedWork teachTimeout_;
+    std::shared_ptr<TeachPrompt> teachPrompt_;  // made on first use
+    ChromiumTest chromiumTest_;
     DelayedWork launchReminder_;
     std::unique_ptr<OnboardingSession> onboarding_;
     OnboardingFactory onboardingFactory_;

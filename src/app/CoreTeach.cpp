@@ -1,22 +1,215 @@
-// The teach flow: a click, then the keys, then the taught pack.
+// The teach flow: a click, then the keys, then the confirm dialog and the
+// taught pack.
 
+#include "app/AppState.h"
+#include "app/Chromium.h"
 #include "app/Core.h"
+#include "app/GlobalHotKey.h"
+#include "app/HintPresenter.h"
+#include "app/TeachDialog.h"
+#include "engine/AX.h"
+#include "engine/EventTap.h"
+#include "model/Browsers.h"
+#include "platform/Platform.h"
+#include "store/Store.h"
+
+#include <algorithm>
 
 namespace tipwell {
 
-// Built with the teach-flow work.
-void Core::startTeaching() {}
+namespace {
 
-// Built with the teach-flow work.
-void Core::cancelTeaching(const std::optional<QString>&) {}
+// Teach mode ends this long after its latest prompt.
+constexpr double teachSeconds = 60.0;
 
-// Built with the teach-flow work.
-bool Core::teachWantsClick() const { return false; }
+const QString teachHintKey = QStringLiteral("teach");
+const QString cancelledMessage = QStringLiteral("Teaching cancelled");
 
-// Built with the teach-flow work.
-void Core::teachClick(const ElementInfo&, MouseAction, QPointF) {}
+bool isPlainEsc(const Shortcut& shortcut) {
+    return shortcut.key == QLatin1String("Esc") && shortcut.modifiers.isEmpty();
+}
 
-// Built with the teach-flow work.
-void Core::teachKey(const Shortcut&) {}
+Hint teachHint(const QString& keys, const QString& text) {
+    Hint hint;
+    hint.keys = keys;
+    hint.text = text;
+    hint.key = teachHintKey;
+    return hint;
+}
+
+}  // namespace
+
+QString Core::hintText(const QString& label, const std::optional<QString>& help) {
+    return Teach::hintText(label, help);
+}
+
+void Core::teachHotKeyPressed() {
+    switch (Teach::toggle(state_->teaching(), confirming_)) {
+    case Teach::Toggle::start:
+        startTeaching();
+        return;
+    case Teach::Toggle::cancel:
+        cancelTeaching(cancelledMessage);
+        return;
+    case Teach::Toggle::none:
+        return;
+    }
+}
+
+void Core::startTeaching() {
+    if (!tap_->isRunning()) {
+        state_->setPackNotice(QStringLiteral("Teaching needs Accessibility access first"));
+        return;
+    }
+    teachStep_ = TeachStep::click();
+    state_->setTeaching(true);
+    tap_->teachKeys = true;
+    // Its combination reaches teaching as an ordinary key (and is refused).
+    hotKey_->registerShortcut(std::nullopt);
+    if (const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication()) {
+        if (isChromium(front->pid)) askToDescribe(front->pid);
+    }
+    teachBubble(QStringLiteral("?"), QStringLiteral("Click the button you want a shortcut for. Esc cancels"));
+}
+
+void Core::cancelTeaching(const std::optional<QString>& message) {
+    teachStep_ = TeachStep::idle();
+    state_->setTeaching(false);
+    tap_->teachKeys = false;
+    hotKey_->registerShortcut(Shortcut::parse(settings_.modeShortcut));
+    teachTimeout_.cancel();
+    if (message) {
+        bubble_->show(teachHint(QStringLiteral("Esc"), *message), mousePoint(),
+                      SettingLimits::bubbleSeconds(settings_));
+    }
+}
+
+bool Core::teachWantsClick() const { return teachStep_.kind == TeachStep::Kind::click; }
+
+void Core::teachBubble(const QString& keys, const QString& text) {
+    bubble_->show(teachHint(keys, text), mousePoint(), teachSeconds);
+    teachTimeout_.schedule(teachSeconds, [this] { cancelTeaching(QStringLiteral("Teaching timed out")); });
+}
+
+void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
+    // 1. The site, for a page in a browser.
+    std::optional<QString> site;
+    if (info.bundleId && Browsers::contains(*info.bundleId) && info.webArea) {
+        site = Teach::siteHost(true, AX::url(*info.webArea));
+    }
+
+    // 2. The name a pack of the application gives it, else its own.
+    QString appName;
+    if (info.bundleId) {
+        const QString& bundle = *info.bundleId;
+        const auto named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+            return pack.apps && *pack.apps == QStringList{bundle} && pack.appName;
+        });
+        appName = named != packs_.cend() ? *named->appName : info.appName.value_or(bundle);
+    } else {
+        appName = info.appName.value_or(QString());
+    }
+
+    // 3-4.
+    const std::optional<RunningApplication> app = Platform::current().workspace->runningApplication(info.pid);
+    const bool askable = app && isChromium(info.pid) && !webAccessibilityDone_.contains(info.pid);
+    const Teach::Pick pick = Teach::pick(info, action, appName, site, askable);
+
+    // 5.
+    if (pick.kind == Teach::Pick::Kind::target && pick.target) {
+        const QString label = pick.target->label;
+        teachStep_ = TeachStep::keys(*pick.target);
+        teachBubble(QStringLiteral("⌘ ?"),
+                    QStringLiteral("Now press the shortcut for “") + label + QStringLiteral("”"));
+        return;
+    }
+
+    // 6. The step stays: the user may click again.
+    if (pick.kind == Teach::Pick::Kind::askToDescribe && app) askToDescribe(app->pid);
+    const QString asked =
+        app && app->localizedName && !app->localizedName->isEmpty() ? *app->localizedName : QStringLiteral("this app");
+    teachBubble(QStringLiteral("?"), Teach::pickReason(pick, asked));
+}
+
+void Core::teachKey(const Shortcut& shortcut) {
+    if (teachStep_.kind != TeachStep::Kind::keys || !teachStep_.target) {
+        if (isPlainEsc(shortcut)) cancelTeaching(cancelledMessage);
+        return;
+    }
+    const TeachTarget target = *teachStep_.target;
+
+    // The teach key's own press: its hot-key handler cancels.
+    const std::optional<Shortcut>& teach = teachHotKey_->shortcut();
+    if (teach && teach->normalized() == shortcut.normalized()) return;
+
+    const Teach::KeyVerdict verdict =
+        Teach::judge(shortcut, Teach::reserved(settings_.modeShortcut, teach), target.isTextBox);
+    switch (verdict.kind) {
+    case Teach::KeyVerdict::Kind::cancel:
+        cancelTeaching(cancelledMessage);
+        return;
+    case Teach::KeyVerdict::Kind::refuse:
+        teachBubble(QStringLiteral("⌘ ?"), verdict.message);
+        return;
+    case Teach::KeyVerdict::Kind::accept: {
+        confirming_ = true;
+        cancelTeaching(std::nullopt);
+        // The dialog comes on a later turn of the event loop, after this
+        // key's own handling is over.
+        const std::weak_ptr<int> weak = alive_;
+        main_.async([this, weak, target, shortcut] {
+            if (!weak.expired()) confirmTeach(target, shortcut);
+        });
+        return;
+    }
+    case Teach::KeyVerdict::Kind::ignore:
+        return;
+    }
+}
+
+void Core::confirmTeach(const TeachTarget& target, const Shortcut& shortcut) {
+    // Bounded: a slow application only loses the clash warning.
+    const QList<Teach::MenuItem> items = Teach::menuItems(target.pid);
+    const QString details = Teach::confirmText(target, shortcut, Teach::menuClash(items, shortcut, target.label));
+    bubble_->hide();
+    if (!teachPrompt_) teachPrompt_ = std::make_shared<TeachDialog>();
+    const std::weak_ptr<int> weak = alive_;
+    teachPrompt_->ask(details, [this, weak, target, shortcut](bool save) {
+        if (weak.expired()) return;
+        confirming_ = false;
+        if (save) saveTaught(target, shortcut);
+    });
+}
+
+void Core::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
+    const Rule rule = Teach::taughtRule(target, shortcut);
+    bool describeUI = false;
+    for (const RunningApplication& app : Platform::current().workspace->runningApplications()) {
+        if (app.bundleId == target.bundleId) {
+            describeUI = isChromium(app.pid);
+            break;
+        }
+    }
+    const PackResult<QString> saved =
+        store_->saveTaught(rule, target.bundleId, target.appName, target.label, target.siteHost, describeUI);
+    if (!saved) {
+        state_->setPackNotice(saved.message());
+        return;
+    }
+    state_->setPackNotice(Teach::savedNotice(target, shortcut));
+    editOverrides(saved.value(), [&](PackOverride& entry) { Teach::forgetEdits(entry, rule.id()); });
+    watchRuleFiles();
+}
+
+void Core::askToDescribe(qint32 pid) {
+    Accessibility& ax = *Platform::current().accessibility;
+    ax.setAttributeValue(ax.application(pid), QStringLiteral("AXManualAccessibility"), AXValue(true));
+    webAccessibilityDone_.insert(pid);
+}
+
+bool Core::isChromium(qint32 pid) const {
+    if (chromiumTest_) return chromiumTest_(pid);
+    return Chromium::isChromium(Chromium::executableOf(pid));
+}
 
 }  // namespace tipwell

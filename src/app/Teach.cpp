@@ -1,8 +1,10 @@
 #include "app/Teach.h"
 
+#include "engine/AX.h"
 #include "engine/MenuReader.h"
 #include "model/ShortcutText.h"
 #include "model/Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
@@ -150,6 +152,105 @@ std::optional<QString> siteHost(bool browser, const std::optional<QUrl>& url) {
     const QString host = url->host();
     if (host.isEmpty()) return std::nullopt;
     return Text::lowercased(host);
+}
+
+namespace {
+
+// One read of a menu bar. Every request waits at most the per-request
+// timeout and never past the overall deadline.
+class MenuWalk {
+public:
+    MenuWalk(Accessibility& ax, Clock& clock, const AX::MenuWalkLimits& limits)
+        : ax_(ax), clock_(clock), limits_(limits), start_(clock.uptime()), budget_(limits.budget) {}
+
+    // Sets the element's timeout for the next `requests` requests to a
+    // share of what is left; false once nothing is.
+    bool ready(const AXElement& element, int requests = 1) {
+        const double left = limits_.deadline - (clock_.uptime() - start_);
+        if (stopped_ || !(left > 0)) return stop();
+        ax_.setMessagingTimeout(element, std::min(limits_.requestTimeout, left / requests));
+        return true;
+    }
+
+    void walk(const AXElement& element, int depth) {
+        if (depth > limits_.maxDepth || !ready(element)) return;
+        AXValue value;
+        const AXError error = ax_.copyAttributeValue(element, QStringLiteral("AXChildren"), value);
+        if (error == AXError::cannotComplete) return void(stop());
+        const AXValue::List* list = error == AXError::success ? value.list() : nullptr;
+        if (!list) return;
+        qsizetype taken = 0;
+        for (const AXValue& item : *list) {
+            if (taken++ >= AX::maxChildren) return;
+            const AXElement* child = item.element();
+            if (!child || child->isNull()) continue;
+            if (--budget_ <= 0) return void(stop());
+            if (!record(*child)) return;
+            walk(*child, depth + 1);
+            if (stopped_) return;
+        }
+    }
+
+    QList<MenuItem> items;
+
+private:
+    // Keeps the child when it is a titled menu item with a shortcut; false
+    // when the read has to end.
+    bool record(const AXElement& child) {
+        if (!ready(child)) return false;
+        AXValue role;
+        AXError error = ax_.copyAttributeValue(child, QStringLiteral("AXRole"), role);
+        if (error == AXError::cannotComplete) return stop();
+        if (error != AXError::success || !role.string() || *role.string() != QLatin1String("AXMenuItem")) return true;
+        if (!ready(child)) return false;
+        AXValue title;
+        error = ax_.copyAttributeValue(child, QStringLiteral("AXTitle"), title);
+        if (error == AXError::cannotComplete) return stop();
+        if (error != AXError::success || !title.string() || title.string()->isEmpty()) return true;
+        // A shortcut takes up to four reads.
+        if (!ready(child, 4)) return false;
+        bool notCompleted = false;
+        const std::optional<Shortcut> shortcut = AX::menuItemShortcut(child, &notCompleted);
+        if (notCompleted) return stop();
+        if (!shortcut) return true;
+        const QString shown = title.string()->left(AX::maxStringLength);
+        const QString key = menuTitleKey(shown);
+        if (!seen_.contains(key)) {
+            seen_.insert(key);
+            items.append({shown, *shortcut});
+        }
+        return true;
+    }
+
+    bool stop() {
+        stopped_ = true;
+        return false;
+    }
+
+    Accessibility& ax_;
+    Clock& clock_;
+    const AX::MenuWalkLimits& limits_;
+    const double start_;
+    int budget_;
+    bool stopped_ = false;
+    QSet<QString> seen_;
+};
+
+}  // namespace
+
+QList<MenuItem> menuItems(qint32 pid, const AX::MenuWalkLimits& limits) {
+    if (pid <= 0) return {};
+    const Platform& platform = Platform::current();
+    Accessibility& ax = *platform.accessibility;
+    MenuWalk walk(ax, *platform.clock, limits);
+    const AXElement app = ax.application(pid);
+    if (app.isNull() || !walk.ready(app)) return {};
+    AXValue bar;
+    if (ax.copyAttributeValue(app, QStringLiteral("AXMenuBar"), bar) != AXError::success) return {};
+    const AXElement* barElement = bar.element();
+    if (!barElement || barElement->isNull()) return {};
+    walk.walk(*barElement, 0);
+    return std::move(walk.items);
 }
 
 std::optional<QString> menuClash(const QList<MenuItem>& items, const Shortcut& shortcut, const QString& label) {

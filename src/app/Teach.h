@@ -2,8 +2,10 @@
 // Every decision of teaching that needs nothing but its arguments: what a
 // click designates and how it is named, which key presses are refused, which
 // menu item already uses the keys, the texts the user reads, the rule that is
-// saved and what the teach hot key does.
+// saved and what the teach hot key does. Only menuItems asks another
+// application.
 
+#include "engine/MenuReader.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
 #include "model/Shortcut.h"
@@ -122,6 +124,13 @@ KeyVerdict judge(const Shortcut& shortcut, const QList<Shortcut>& reserved, bool
 // The lower-cased host of the page, only in a browser and for an address
 // with a host.
 std::optional<QString> siteHost(bool browser, const std::optional<QUrl>& url);
+
+// The menu items with shortcuts of a running application, titles as it shows
+// them; of several items with the same normalised title only the first. The
+// read is bounded by the limits' depth, budget and overall deadline and ends
+// at the first request the application does not answer: what was read by
+// then is the answer, since it only feeds the clash warning.
+QList<MenuItem> menuItems(qint32 pid, const AX::MenuWalkLimits& limits = {});
 
 // The title of another menu command that already uses the shortcut; the
 // item that is the taught command itself is no clash. Of several, the one

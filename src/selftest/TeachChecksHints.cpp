@@ -2,6 +2,7 @@
 // keyboard-layout checks.
 
 #include "app/Chromium.h"
+#include "app/Core.h"
 #include "app/Teach.h"
 #include "model/Rule.h"
 #include "selftest/Blocks.h"
@@ -11,13 +12,13 @@
 namespace tipwell::SelfTestBlocks {
 
 void taughtHints(Checker& check) {
-    const QString shortTip = Teach::hintText(QStringLiteral("bold"), QStringLiteral("Bold text"));
+    const QString shortTip = Core::hintText(QStringLiteral("bold"), QStringLiteral("Bold text"));
     check(QStringLiteral("taught hint reads the tooltip when it's short"), shortTip == QStringLiteral("Bold text"),
           [&] { return QStringLiteral("got ") + shortTip; });
 
     const QString run = QStringLiteral("Run");
-    const QString longTip = Teach::hintText(run, QStringLiteral("x").repeated(60));
-    const QString noTip = Teach::hintText(run, std::nullopt);
+    const QString longTip = Core::hintText(run, QStringLiteral("x").repeated(60));
+    const QString noTip = Core::hintText(run, std::nullopt);
     check(QStringLiteral("taught hint keeps the name for long tooltips"), longTip == run && noTip == run,
           [&] { return QStringLiteral("got ") + longTip + QStringLiteral(" / ") + noTip; });
 
