@@ -42,7 +42,14 @@ private:
     void* node_ = nullptr;
 };
 
-// Parses binary or XML property-list bytes; nothing for anything else.
+// Limits checked on the bytes before the library builds anything: nesting
+// (the library reads and frees by recursion) and the number of nodes the
+// tree would have once shared references are copied out.
+inline constexpr int maxDepth = 64;
+inline constexpr qint64 maxNodes = 100000;
+
+// Parses binary or XML property-list bytes; nothing for anything else and
+// for a document beyond the limits.
 std::optional<Value> parse(const QByteArray& bytes);
 
 // Reads and parses a file through ToolFiles::readRegular.
