@@ -1,21 +1,16 @@
 #include "engine/PropertyList.h"
 
+#include "model/GuardedFile.h"
 #include "model/Text.h"
-
-#include <QFile>
 
 #include <plist/plist.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tipwell {
 
@@ -335,7 +330,7 @@ std::optional<Value> parse(const QByteArray& bytes) {
 }
 
 std::optional<Value> readFile(const QString& path) {
-    const auto bytes = ToolFiles::readRegular(path);
+    const auto bytes = GuardedFile::bytes(path, ToolFiles::maxBytes);
     if (!bytes) return std::nullopt;
     return parse(*bytes);
 }
@@ -343,33 +338,6 @@ std::optional<Value> readFile(const QString& path) {
 }  // namespace PropertyList
 
 namespace ToolFiles {
-
-std::optional<QByteArray> readRegular(const QString& path, qint64 limit) {
-    // A NUL would cut the name short and open another file.
-    if (path.isEmpty() || path.contains(QChar(0))) return std::nullopt;
-    const QByteArray encoded = QFile::encodeName(path);
-    // Non-blocking, so that a FIFO put in the file's place cannot stall the
-    // engine; the type is checked on the open descriptor, not on the name.
-    int fd = -1;
-    do {
-        fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // One byte more than allowed tells a file that grew since fstat.
-    QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > limit) return std::nullopt;
-    return bytes;
-}
 
 bool isSafeComponent(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&

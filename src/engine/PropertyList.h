@@ -1,6 +1,6 @@
 #pragma once
 // Property lists (binary and XML) of other tools, read through libplist into
-// Qt values, and the one guarded way to read another tool's settings file.
+// Qt values, and the checks on path pieces taken from other tools' settings.
 
 #include <QByteArray>
 #include <QList>
@@ -52,7 +52,7 @@ inline constexpr qint64 maxNodes = 100000;
 // for a document beyond the limits.
 std::optional<Value> parse(const QByteArray& bytes);
 
-// Reads and parses a file through ToolFiles::readRegular.
+// Reads (through GuardedFile, at most ToolFiles::maxBytes) and parses a file.
 std::optional<Value> readFile(const QString& path);
 
 }  // namespace PropertyList
@@ -61,11 +61,6 @@ namespace ToolFiles {
 
 // Settings files of other tools are small; anything larger is not one.
 inline constexpr qint64 maxBytes = 8 * 1024 * 1024;
-
-// The bytes of a regular file (symbolic links followed) of at most `limit`
-// bytes. Nothing for a missing file, a folder, a FIFO or device (never
-// blocks on one), an unreadable or a larger file.
-std::optional<QByteArray> readRegular(const QString& path, qint64 limit = maxBytes);
 
 // True when the text can stand as one path component: not empty, no "/",
 // no NUL, not "." or "..".

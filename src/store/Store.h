@@ -98,8 +98,12 @@ public:
     // The clock that names copies in State/broken (tests set a fixed one).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
-    // The largest pack file import reads.
-    static constexpr qint64 maxImportBytes = 8 * 1024 * 1024;
+    // The largest file of the store read (settings, overrides, state and
+    // pack files): far more than any of them needs, so that a file grown
+    // without bound or put there by somebody else cannot fill the memory.
+    static constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
+    // The largest pack file import reads: any that loads.
+    static constexpr qint64 maxImportBytes = maxFileBytes;
 
 private:
     bool write(const Pack& pack, const QString& file);

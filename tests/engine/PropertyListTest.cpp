@@ -323,27 +323,20 @@ TEST(PropertyListTest, ReadsOnlyRegularFilesUpToTheLimit) {
     ASSERT_TRUE(writeFile(regular, kEveryType));
     const QString link = dir.filePath("link.plist");
     ASSERT_TRUE(QFile::link(regular, link));
-    const QString dangling = dir.filePath("dangling.plist");
-    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dangling));
     const QString fifo = dir.filePath("fifo.plist");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.plist"));
+    const QString big = dir.filePath("big.plist");
+    QFile bigFile(big);
+    ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly) && bigFile.write(kEveryType) == kEveryType.size());
+    ASSERT_TRUE(bigFile.resize(ToolFiles::maxBytes + 1));  // trailing NULs after a whole document
+    bigFile.close();
 
-    EXPECT_EQ(ToolFiles::readRegular(regular), kEveryType);
-    EXPECT_EQ(ToolFiles::readRegular(link), kEveryType);  // a linked settings file is still read
-    EXPECT_EQ(ToolFiles::readRegular(regular, kEveryType.size()), kEveryType);
-    EXPECT_FALSE(ToolFiles::readRegular(regular, kEveryType.size() - 1).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(dir.filePath("missing.plist")).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(dangling).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(fifo).has_value());  // returns at once, no writer needed
-    EXPECT_FALSE(ToolFiles::readRegular(dir.filePath("folder.plist")).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(regular + QChar(0) + "x").has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(QString()).has_value());
-
-    const auto parsed = PropertyList::readFile(link);
+    const auto parsed = PropertyList::readFile(link);  // a linked settings file is still read
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->member("positive")->integer(), 49);
-    EXPECT_FALSE(PropertyList::readFile(fifo).has_value());
+    EXPECT_FALSE(PropertyList::readFile(fifo).has_value());  // returns at once, no writer needed
+    EXPECT_FALSE(PropertyList::readFile(big).has_value());
+    EXPECT_FALSE(PropertyList::readFile(dir.filePath("missing.plist")).has_value());
 }
 
 TEST(PropertyListTest, PathPiecesFromOtherProgramsAreChecked) {

@@ -2,6 +2,7 @@
 
 #include "store/StoreFixture.h"
 
+#include "model/GuardedFile.h"
 #include "store/StoreFiles.h"
 
 namespace tipwell::testing {
@@ -238,7 +239,7 @@ TEST(StoreFilesTest, ExclusiveCreationNeverReplaces) {
     const QString path = dir.path() + QStringLiteral("/sub/file.json");
     EXPECT_EQ(StoreFiles::createExclusive(path, "first"), StoreFiles::CreateResult::created);
     EXPECT_EQ(StoreFiles::createExclusive(path, "second"), StoreFiles::CreateResult::exists);
-    EXPECT_EQ(StoreFiles::read(path).bytes, QByteArray("first"));
+    EXPECT_EQ(GuardedFile::bytes(path, 100), QByteArray("first"));
     // A dangling link is a name taken too.
     const QString link = dir.path() + QStringLiteral("/link.json");
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/nowhere"), link));
@@ -247,20 +248,6 @@ TEST(StoreFilesTest, ExclusiveCreationNeverReplaces) {
     // No temporary files are left behind.
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("file.json")});
-}
-
-TEST(StoreFilesTest, ReadTellsMissingFromUnreadable) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    using Status = StoreFiles::ReadResult::Status;
-    EXPECT_EQ(StoreFiles::read(dir.path() + QStringLiteral("/none")).status, Status::missing);
-    EXPECT_EQ(StoreFiles::read(dir.path()).status, Status::unreadable);
-    QFile file(dir.path() + QStringLiteral("/five"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("12345");
-    file.close();
-    EXPECT_EQ(StoreFiles::read(file.fileName(), 4).status, Status::tooBig);
-    EXPECT_EQ(StoreFiles::read(file.fileName(), 5).bytes, QByteArray("12345"));
 }
 
 }  // namespace
