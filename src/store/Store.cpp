@@ -178,6 +178,7 @@ std::optional<T> Store::load(const QString& path) {
         // Nothing there, so nothing a save could destroy.
         refused_.remove(path);
         refusalLogged_.remove(path);
+        known_.insert(path);
         return std::nullopt;
     }
     if (read.ok()) {
@@ -185,6 +186,7 @@ std::optional<T> Store::load(const QString& path) {
             if (auto value = T::fromJson(*object)) {
                 refused_.remove(path);
                 refusalLogged_.remove(path);
+                known_.insert(path);
                 return value;
             }
         }
@@ -234,6 +236,7 @@ void Store::keepBrokenCopy(const QString& path, const std::optional<QByteArray>&
         logLine(name + QStringLiteral(" is unreadable, kept a copy as broken/") + kept);
         refused_.remove(path);
         refusalLogged_.remove(path);
+        known_.insert(path);
     } else {
         logLine(name + QStringLiteral(" is unreadable, could not keep a copy"));
         refused_.insert(path);
@@ -246,6 +249,20 @@ bool Store::saveState(const QString& path, const QByteArray& bytes) {
             refusalLogged_.insert(path);
             logLine(QFileInfo(path).fileName() +
                     QStringLiteral(" not saved: its unreadable contents could not be kept, so it stays as it is"));
+        }
+        return false;
+    }
+    if (!known_.contains(path)) {
+        // Not read this run: only a file that is not there may be written.
+        switch (StoreFiles::createExclusive(path, bytes)) {
+        case StoreFiles::CreateResult::created: known_.insert(path); return true;
+        case StoreFiles::CreateResult::failed: return false;
+        case StoreFiles::CreateResult::exists: break;
+        }
+        if (!unknownLogged_.contains(path)) {
+            unknownLogged_.insert(path);
+            logLine(QFileInfo(path).fileName() +
+                    QStringLiteral(" not saved: this run has not read it, so it stays as it is"));
         }
         return false;
     }

@@ -37,6 +37,19 @@ TEST_F(PackFilesTest, LoadsJsonFilesInNameOrderWithOneLinePerFailure) {
     EXPECT_TRUE(errors.at(2).startsWith(QStringLiteral("e-wrongtype.json: "))) << errors.at(2).toStdString();
 }
 
+TEST_F(PackFilesTest, APackFileOverTheCapIsNotRead) {
+    write(at(QStringLiteral("Packs/a.json")), goodPack);
+    QFile big(at(QStringLiteral("Packs/big.json")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write(goodPack) == goodPack.size());
+    ASSERT_TRUE(big.resize(Store::maxFileBytes + 1));  // a whole pack, then spaces' worth of NULs
+    big.close();
+    const auto [packs, errors] = store->loadPacks();
+    ASSERT_EQ(packs.size(), 1);
+    EXPECT_EQ(packs.first().file, QStringLiteral("a.json"));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("big.json: the file is too big")});
+    EXPECT_EQ(store->packData(QStringLiteral("big.json")), std::nullopt);
+}
+
 TEST_F(PackFilesTest, AMissingPacksFolderGivesNothing) {
     const auto [packs, errors] = store->loadPacks();
     EXPECT_TRUE(packs.isEmpty());
