@@ -118,7 +118,7 @@ private:
         if (!o) return false;
         if (o->type != 0x5 && o->type != 0x6) return true;  // the library refuses other keys
         const quint64 unit = o->type == 0x6 ? 2 : 1;
-        if (o->count > (table_ - quint64(o->payload)) / unit) return false;
+        if (quint64(o->payload) > table_ || o->count > (table_ - quint64(o->payload)) / unit) return false;
         for (quint64 i = 0; i < o->count; ++i) {
             const qsizetype at = o->payload + qsizetype(i * unit);
             if (unit == 1 ? b_[at] == 0 : (b_[at] == 0 && b_[at + 1] == 0)) nulPositions_.push_back(at + qsizetype(unit) - 1);
