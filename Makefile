@@ -1,6 +1,6 @@
 # `make run` and `make test` do all the set-up a fresh Debian 12 machine needs.
 PRESET ?= default
-BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
+BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
 .PHONY: all deps configure build test run bench clean
 
@@ -25,4 +25,4 @@ bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-tsan

@@ -1,6 +1,7 @@
 #include "engine/Alfred.h"
 
 #include "engine/PropertyList.h"
+#include "model/GuardedFile.h"
 #include "model/Json.h"
 #include "model/Shortcut.h"
 #include "model/Text.h"
@@ -56,7 +57,8 @@ std::optional<QString> keys(qint64 keyCode, qint64 modifiers, const std::optiona
 
 std::optional<QString> readHotkey(const QString& home) {
     const auto prefsBytes =
-        ToolFiles::readRegular(home + QStringLiteral("/Library/Application Support/Alfred/prefs.json"));
+        GuardedFile::bytes(home + QStringLiteral("/Library/Application Support/Alfred/prefs.json"),
+                          ToolFiles::maxBytes);
     if (!prefsBytes) return std::nullopt;
     const auto prefs = Json::parseObject(*prefsBytes);
     if (!prefs) return std::nullopt;

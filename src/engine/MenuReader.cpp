@@ -132,11 +132,15 @@ MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits) {
 const MenuShortcuts& MenuCache::menu(qint32 pid) {
     static const MenuShortcuts none;
     if (pid <= 0) return none;  // no process to ask
+    const double now = clock_.uptime();
+    const auto fresh = [now](const Entry& entry) {
+        return now - entry.built < (entry.complete ? completeSeconds : incompleteSeconds);
+    };
     auto it = entries_.find(pid);
-    if (it != entries_.end()) {
-        const double age = clock_.uptime() - it->built;
-        if (age < (it->complete ? completeSeconds : incompleteSeconds)) return it->shortcuts;
-    }
+    if (it != entries_.end() && fresh(*it)) return it->shortcuts;
+    // Before a read, whatever is too old to be used goes: processes come and
+    // go, and the cache would otherwise keep every one ever asked about.
+    entries_.removeIf([&](const QHash<qint32, Entry>::iterator& entry) { return !fresh(entry.value()); });
     MenuRead read = reader_ ? reader_(pid) : MenuRead{};
     it = entries_.insert(pid, Entry{clock_.uptime(), read.complete, std::move(read.shortcuts)});
     return it->shortcuts;

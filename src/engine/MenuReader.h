@@ -53,8 +53,8 @@ MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits = {});
 }  // namespace AX
 
 // The menus of recently read processes, on the monotonic clock: a complete
-// read is reused for 120 seconds, an incomplete one for 5. Used on the engine
-// queue only, so it has no lock.
+// read is reused for 120 seconds, an incomplete one for 5; older entries are
+// dropped at the next read. Used on the engine queue only, so it has no lock.
 class MenuCache {
 public:
     using Reader = std::function<MenuRead(qint32 pid)>;
@@ -73,6 +73,8 @@ public:
     std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);
 
     void clear() { entries_.clear(); }
+    // Processes with an entry.
+    qsizetype size() const { return entries_.size(); }
     void setReader(Reader reader) { reader_ = std::move(reader); }
 
 private:

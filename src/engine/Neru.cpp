@@ -1,6 +1,7 @@
 #include "engine/Neru.h"
 
 #include "engine/PropertyList.h"
+#include "model/GuardedFile.h"
 #include "model/Text.h"
 #include "platform/Clock.h"
 
@@ -124,7 +125,7 @@ QString configPath(const QString& home, const std::optional<QString>& xdgConfigH
 
 Reader::Reader(QString home, std::optional<QString> xdgConfigHome, Clock& clock, ReadFile readFile)
     : path_(configPath(home, xdgConfigHome)), clock_(clock), readFile_(std::move(readFile)) {
-    if (!readFile_) readFile_ = [](const QString& path) { return ToolFiles::readRegular(path, maxConfigBytes); };
+    if (!readFile_) readFile_ = [](const QString& path) { return GuardedFile::bytes(path, maxConfigBytes); };
 }
 
 std::optional<Shortcut> Reader::clickHotkey() {

@@ -1,6 +1,6 @@
 #pragma once
 // Property lists (binary and XML) of other tools, read through libplist into
-// Qt values, and the one guarded way to read another tool's settings file.
+// Qt values, and the checks on path pieces taken from other tools' settings.
 
 #include <QByteArray>
 #include <QList>
@@ -42,10 +42,17 @@ private:
     void* node_ = nullptr;
 };
 
-// Parses binary or XML property-list bytes; nothing for anything else.
+// Limits checked on the bytes before the library builds anything: nesting
+// (the library reads and frees by recursion) and the number of nodes the
+// tree would have once shared references are copied out.
+inline constexpr int maxDepth = 64;
+inline constexpr qint64 maxNodes = 100000;
+
+// Parses binary or XML property-list bytes; nothing for anything else and
+// for a document beyond the limits.
 std::optional<Value> parse(const QByteArray& bytes);
 
-// Reads and parses a file through ToolFiles::readRegular.
+// Reads (through GuardedFile, at most ToolFiles::maxBytes) and parses a file.
 std::optional<Value> readFile(const QString& path);
 
 }  // namespace PropertyList
@@ -54,11 +61,6 @@ namespace ToolFiles {
 
 // Settings files of other tools are small; anything larger is not one.
 inline constexpr qint64 maxBytes = 8 * 1024 * 1024;
-
-// The bytes of a regular file (symbolic links followed) of at most `limit`
-// bytes. Nothing for a missing file, a folder, a FIFO or device (never
-// blocks on one), an unreadable or a larger file.
-std::optional<QByteArray> readRegular(const QString& path, qint64 limit = maxBytes);
 
 // True when the text can stand as one path component: not empty, no "/",
 // no NUL, not "." or "..".

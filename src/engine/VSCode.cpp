@@ -1,6 +1,7 @@
 #include "engine/VSCode.h"
 
 #include "engine/PropertyList.h"
+#include "model/GuardedFile.h"
 #include "model/Json.h"
 #include "model/Text.h"
 #include "platform/Clock.h"
@@ -53,7 +54,7 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 enum class ReadState { missing, read, failed };
 ReadState readCandidate(const QString& path, QList<BindingFile>& into) {
     if (!QFileInfo::exists(path)) return ReadState::missing;
-    const auto bytes = ToolFiles::readRegular(path);
+    const auto bytes = GuardedFile::bytes(path, ToolFiles::maxBytes);
     if (!bytes) return ReadState::failed;
     const auto text = decodeUtf8(*bytes);
     if (!text) return ReadState::failed;
@@ -67,7 +68,7 @@ ReadState readCandidate(const QString& path, QList<BindingFile>& into) {
 // own key bindings.
 QStringList profileLocations(const QString& userFolder) {
     QStringList locations;
-    const auto bytes = ToolFiles::readRegular(userFolder + QStringLiteral("/globalStorage/storage.json"));
+    const auto bytes = GuardedFile::bytes(userFolder + QStringLiteral("/globalStorage/storage.json"), ToolFiles::maxBytes);
     if (!bytes) return locations;
     const auto storage = Json::parseObject(*bytes);
     if (!storage) return locations;

@@ -5,6 +5,9 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace tipwell {
 
 namespace {
@@ -25,6 +28,46 @@ QString fromEnvironment(const char* name) {
 
 bool isControl(QChar c) {
     return c.category() == QChar::Other_Control;
+}
+
+// What each key of the keymap does when pressed alone: the modifiers it
+// sets while held, and whether it selects another level or group. A key
+// that sets a modifier other than Shift, Control, Alt (Mod1) and Super
+// (Mod4), such as the Mod5 of ISO_Level3_Shift (AltGr), or changes the
+// group, shifts level; it never counts as ⌥. Locking keys (Caps Lock, Num
+// Lock) set nothing while held and are no modifier here.
+std::shared_ptr<const ModifierKeys> modifierKeysOf(xkb_keymap* keymap, xkb_mod_mask_t locked,
+                                                   xkb_layout_index_t group) {
+    auto bit = [&](const char* name) -> xkb_mod_mask_t {
+        const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+        return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+    };
+    const xkb_mod_mask_t shift = bit(XKB_MOD_NAME_SHIFT), control = bit(XKB_MOD_NAME_CTRL),
+                         alt = bit(XKB_MOD_NAME_ALT), logo = bit(XKB_MOD_NAME_LOGO);
+    const xkb_mod_mask_t plain = shift | control | alt | logo | bit(XKB_MOD_NAME_CAPS) | bit(XKB_MOD_NAME_NUM);
+
+    auto keys = std::make_shared<ModifierKeys>();
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap),
+                                                       KeyCodes::xkbOffset + 767);
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= last; ++code) {
+        if (xkb_keymap_num_layouts_for_key(keymap, code) == 0) continue;
+        std::unique_ptr<xkb_state, StateDeleter> state(xkb_state_new(keymap));
+        if (!state) return nullptr;
+        xkb_state_update_mask(state.get(), 0, 0, locked, 0, 0, group);
+        const xkb_layout_index_t before = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+        xkb_state_update_key(state.get(), code, XKB_KEY_DOWN);
+        const xkb_mod_mask_t held =
+            xkb_state_serialize_mods(state.get(), xkb_state_component(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED));
+        ModifierKey key;
+        key.levelShift = (held & ~plain) != 0 ||
+                         xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE) != before;
+        if (held & shift) key.modifiers.insert(Modifiers::shift());
+        if (held & control) key.modifiers.insert(Modifiers::control());
+        if ((held & alt) && !key.levelShift) key.modifiers.insert(Modifiers::option());
+        if (held & logo) key.modifiers.insert(Modifiers::command());
+        if (key.levelShift || !key.modifiers.isEmpty()) keys->insert(int(code), key);
+    }
+    return keys;
 }
 
 }  // namespace
@@ -65,7 +108,7 @@ void KeyLayout::refresh() {
     if (provider) source = provider->currentLayout();
     else source = KeyboardLayoutSource{environmentNames(), {}, 0};
     if (!source) return;
-    std::shared_ptr<const Table> table = compile(*source);
+    std::shared_ptr<const Compiled> table = compile(*source);
     if (!table) return;
     {
         std::lock_guard guard(lock_);
@@ -74,7 +117,7 @@ void KeyLayout::refresh() {
     // The old layout goes here, outside the lock.
 }
 
-std::shared_ptr<const KeyLayout::Table> KeyLayout::compile(const KeyboardLayoutSource& source) {
+std::shared_ptr<const KeyLayout::Compiled> KeyLayout::compile(const KeyboardLayoutSource& source) {
     // The environment only names a layout when the caller asked for it
     // (environmentNames); a provider's names are taken as given.
     std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
@@ -121,7 +164,9 @@ std::shared_ptr<const KeyLayout::Table> KeyLayout::compile(const KeyboardLayoutS
     const xkb_layout_index_t group = source.group < layouts ? source.group : 0;
     xkb_state_update_mask(state.get(), 0, 0, locked, 0, 0, group);
 
-    auto table = std::make_shared<Table>();
+    auto compiled = std::make_shared<Compiled>();
+    compiled->modifiers = modifierKeysOf(keymap.get(), locked, group);
+    auto table = &compiled->characters;
     for (int code = 0; code < static_cast<int>(table->size()); ++code) {
         const std::optional<int> xkbCode = KeyCodes::xkbFromVirtual(code);
         if (!xkbCode) continue;
@@ -136,21 +181,26 @@ std::shared_ptr<const KeyLayout::Table> KeyLayout::compile(const KeyboardLayoutS
         if (first == last) continue;
         (*table)[static_cast<size_t>(code)] = text;
     }
-    return table;
+    return compiled;
 }
 
 std::optional<QString> KeyLayout::character(qint64 keyCode) const {
-    std::shared_ptr<const Table> layout;
+    std::shared_ptr<const Compiled> layout;
     {
         std::lock_guard guard(lock_);
         layout = layout_;
     }
     if (!layout) return std::nullopt;
     if (keyCode < 0 || keyCode > 65535) return std::nullopt;
-    if (keyCode >= static_cast<qint64>(layout->size())) return std::nullopt;
-    const QString& text = (*layout)[static_cast<size_t>(keyCode)];
+    if (keyCode >= static_cast<qint64>(layout->characters.size())) return std::nullopt;
+    const QString& text = layout->characters[static_cast<size_t>(keyCode)];
     if (text.isNull()) return std::nullopt;
     return text;
+}
+
+std::shared_ptr<const ModifierKeys> KeyLayout::modifierKeys() const {
+    std::lock_guard guard(lock_);
+    return layout_ ? layout_->modifiers : nullptr;
 }
 
 }  // namespace tipwell

@@ -1,10 +1,13 @@
 #pragma once
 // The process-wide cache of the current keyboard layout: which character a
-// virtual key code types when pressed without modifiers. Refreshed on the
-// main thread, read on the event-tap thread.
+// virtual key code types when pressed without modifiers, and which keys are
+// modifiers and of what kind. Refreshed on the main thread, read on the
+// event-tap thread.
 
+#include "model/Shortcut.h"
 #include "platform/KeyboardLayoutProvider.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -13,6 +16,16 @@
 #include <optional>
 
 namespace tipwell {
+
+// What a key does while it is held, on a layout.
+struct ModifierKey {
+    Modifiers modifiers;      // the ⌃ ⌥ ⇧ ⌘ it sets
+    bool levelShift = false;  // it selects another level or group (AltGr, Mode_switch): never ⌥
+};
+
+// The modifier keys of a layout by X key code (the evdev code + 8); a key that
+// is no modifier is absent.
+using ModifierKeys = QHash<int, ModifierKey>;
 
 class KeyLayout {
 public:
@@ -36,14 +49,21 @@ public:
     // characters and for codes outside 0...65535.
     std::optional<QString> character(qint64 keyCode) const;
 
+    // The modifier keys of the current layout, as its keymap defines them;
+    // nothing before the first refresh.
+    std::shared_ptr<const ModifierKeys> modifierKeys() const;
+
 private:
-    // What every key of the virtual key-code range types; null for nothing.
-    using Table = std::array<QString, 128>;
-    static std::shared_ptr<const Table> compile(const KeyboardLayoutSource& source);
+    struct Compiled {
+        // What every key of the virtual key-code range types; null for nothing.
+        std::array<QString, 128> characters;
+        std::shared_ptr<const ModifierKeys> modifiers;
+    };
+    static std::shared_ptr<const Compiled> compile(const KeyboardLayoutSource& source);
 
     mutable std::mutex lock_;
     KeyboardLayoutProvider* provider_ = nullptr;
-    std::shared_ptr<const Table> layout_;
+    std::shared_ptr<const Compiled> layout_;
 };
 
 }  // namespace tipwell

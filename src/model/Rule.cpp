@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -328,6 +329,19 @@ std::optional<Rule> Rule::fromJson(const QJsonValue& value, QString* error) {
     for (const TextField& field : textFields()) {
         if (!reader.ok()) break;
         rule.*field.member = reader.optString(QString::fromUtf16(field.key));
+    }
+    for (const auto member : {&Rule::title, &Rule::titleContains, &Rule::label, &Rule::labelContains,
+                              &Rule::nearButton}) {
+        if (!reader.ok()) break;
+        const std::optional<QString>& text = rule.*member;
+        // A character is at least one code unit, so only long texts are counted.
+        if (text && text->size() > maxLabelLength && Text::graphemeCount(*text) > maxLabelLength) {
+            const auto field = std::find_if(textFields().begin(), textFields().end(),
+                                             [&](const TextField& f) { return f.member == member; });
+            reader.fail(QStringLiteral("\"%1\" is longer than %2 characters")
+                            .arg(QString::fromUtf16(field->key))
+                            .arg(maxLabelLength));
+        }
     }
     for (const auto& [key, member] : {std::pair{u"keys", &Rule::keys}, std::pair{u"text", &Rule::text}}) {
         if (!reader.ok()) break;

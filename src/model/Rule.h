@@ -55,6 +55,13 @@ struct Rule {
     // Whether a DOM id may be written into a rule.
     static bool isStableId(const std::optional<QString>& id);
 
+    // The most characters of a text compared with an element's labels
+    // (title, titleContains, label, labelContains, nearButton). A label is a
+    // name: the built-in packs' longest is 28 and a taught one at most 60, so
+    // 200 leaves room for any real one, while every such text is searched for
+    // a shortcut and folded once per rule.
+    static constexpr qsizetype maxLabelLength = 200;
+
     QJsonObject toJson() const;
     static std::optional<Rule> fromJson(const QJsonValue& value, QString* error = nullptr);
     // Decodes one rule from the bytes of a JSON object.

@@ -75,7 +75,13 @@ Shortcut Shortcut::normalized() const {
         const auto it = shifted.constFind(key);
         if (it != shifted.constEnd()) return {modifiers | Modifiers::shift(), *it};
     }
-    if (isOneCharacter(key)) return {modifiers, Text::uppercased(Text::nfc(key))};
+    if (isOneCharacter(key)) {
+        const QString composed = Text::nfc(key);
+        // Full upper-casing can give several characters ("ß" gives "SS"),
+        // which would read back as two keys; such a key stays as it is.
+        QString upper = Text::nfc(Text::uppercased(composed));
+        return {modifiers, isOneCharacter(upper) ? std::move(upper) : composed};
+    }
     return *this;
 }
 

@@ -55,7 +55,8 @@ struct Shortcut {
     QString plussed() const;
 
     // A shifted US symbol becomes its base key plus shift; a one-character key
-    // is upper-cased; anything else is unchanged.
+    // is upper-cased when its upper case is one character too ("ß" stays);
+    // anything else is unchanged.
     Shortcut normalized() const;
 
     // Reads a keys text ("⇧ ⌘ E", "⌃⌥⌘K"); needs ⌃, ⌥ or ⌘ and exactly one key.

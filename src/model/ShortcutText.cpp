@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -232,16 +233,19 @@ public:
     }
 
     struct Parsed {
-        Shortcut shortcut;
-        qsizetype end = 0;
+        std::optional<Shortcut> shortcut;
+        qsizetype end = 0;  // after the key; where the modifiers ended when there is no shortcut
     };
 
-    // Modifiers, then a key, from `start`.
-    std::optional<Parsed> parse(qsizetype start) const {
+    // Modifiers, then a key, from `start`. Without a shortcut, `end` is where
+    // the run of modifiers stopped: a start inside that run reads the same
+    // rest of it with fewer modifiers and the same key, so it fails too.
+    Parsed parse(qsizetype start) const {
         Modifiers mods;
         qsizetype a = start;
+        qsizetype b = start;
         while (true) {
-            const qsizetype b = skipSpaces(a);
+            b = skipSpaces(a);
             if (b < size()) {
                 if (const auto glyph = glyphModifier(view(b))) {
                     mods.insert(*glyph);
@@ -258,9 +262,9 @@ public:
             mods.insert(*mod);
             a = *next;
         }
-        if (!mods.hasCommandLike()) return std::nullopt;
-        const auto key = readKey(skipSpaces(a));
-        if (!key) return std::nullopt;
+        if (!mods.hasCommandLike()) return Parsed{std::nullopt, b};
+        const auto key = readKey(b);
+        if (!key) return Parsed{std::nullopt, b};
         return Parsed{Shortcut{mods, key->name}.normalized(), key->end};
     }
 
@@ -310,12 +314,17 @@ std::optional<Match> find(const QString& text) {
         const bool candidate = glyphModifier(reader.view(start)).has_value() ||
                                (c.letter && (start == 0 || !reader.at(start - 1).letter));
         if (!candidate) continue;
-        const auto parsed = reader.parse(start);
-        if (!parsed) continue;
+        const Reader::Parsed parsed = reader.parse(start);
+        if (!parsed.shortcut) {
+            // Every start up to where the modifiers stopped fails alike, so
+            // each character is read by one parse only.
+            start = std::max(start, parsed.end);
+            continue;
+        }
         QString label = reader.range(0, start).toString();
         label += u' ';
-        label += reader.range(parsed->end, reader.size());
-        return Match{parsed->shortcut, cleanLabel(std::move(label))};
+        label += reader.range(parsed.end, reader.size());
+        return Match{*parsed.shortcut, cleanLabel(std::move(label))};
     }
     return std::nullopt;
 }

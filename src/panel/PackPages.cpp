@@ -7,7 +7,8 @@
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
 #include "panel/Symbols.h"
-#include "store/StoreFiles.h"
+#include "model/DesktopEntry.h"
+#include "model/GuardedFile.h"
 
 #include <QDir>
 #include <QEvent>
@@ -173,24 +174,6 @@ QString desktopFile(const QString& bundleId) {
     return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, bundleId + QStringLiteral(".desktop"));
 }
 
-// The Icon key of a desktop file's main group.
-std::optional<QString> desktopIconName(const QByteArray& text) {
-    bool inEntry = false;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inEntry || equals < 0 || line.left(equals).trimmed() != "Icon") {
-            continue;
-        }
-        const QString value = QString::fromUtf8(line.mid(equals + 1)).trimmed();
-        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-    }
-    return std::nullopt;
-}
 
 // An icon that draws something.
 std::optional<QIcon> drawable(const QIcon& icon) {
@@ -205,17 +188,17 @@ std::optional<QIcon> loadIcon(const QString& bundleId) {
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const StoreFiles::ReadResult entry = StoreFiles::read(path, maxDesktopFileBytes);
+    const GuardedFile::Result entry = GuardedFile::read(path, maxDesktopFileBytes);
     if (!entry.ok()) {
         return std::nullopt;
     }
-    const std::optional<QString> name = desktopIconName(entry.bytes);
+    const std::optional<QString> name = DesktopEntry::value(entry.bytes, QStringLiteral("Icon"));
     if (!name) {
         return std::nullopt;
     }
     if (QDir::isAbsolutePath(*name)) {
         // The entry names its own image file; read it like any outside file.
-        const StoreFiles::ReadResult image = StoreFiles::read(*name, maxIconFileBytes);
+        const GuardedFile::Result image = GuardedFile::read(*name, maxIconFileBytes);
         if (!image.ok()) {
             return std::nullopt;
         }

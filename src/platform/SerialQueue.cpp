@@ -34,7 +34,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::duration secondsToDuration(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) return Clock::duration::zero();
+    // An infinite delay is the longest one, not none.
+    if (std::isnan(seconds) || seconds <= 0) return Clock::duration::zero();
     // Far enough for any real delay, small enough never to overflow.
     const double capped = std::min(seconds, 365.0 * 24 * 3600);
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(capped));
@@ -105,11 +106,12 @@ private:
     };
 
     void schedule(Clock::time_point due, std::function<void()> work) {
-        {
-            std::lock_guard guard(state_->mutex);
-            if (state_->stopping) return;
-            state_->pending.emplace(Key(due, state_->sequence++), std::move(work));
-        }
+        // The worker is woken before the lock is released: once it is, the
+        // work may run and drop this queue's last owner, so nothing of the
+        // queue may be touched after it.
+        std::lock_guard guard(state_->mutex);
+        if (state_->stopping) return;
+        state_->pending.emplace(Key(due, state_->sequence++), std::move(work));
         state_->wake.notify_one();
     }
 

@@ -1,6 +1,7 @@
 // Pack files as files: loading, import, validation and removal.
 
 #include "model/DefaultPacks.h"
+#include "model/GuardedFile.h"
 #include "model/Text.h"
 #include "store/Store.h"
 #include "store/StoreFiles.h"
@@ -15,7 +16,7 @@
 namespace tipwell {
 namespace {
 
-using StoreFiles::ReadResult;
+using ReadResult = GuardedFile::Result;
 
 // The key a decoding failure names as missing, if that is what it reports
 // (the pack decoder words it "missing \"key\"").
@@ -64,7 +65,7 @@ std::pair<QList<Pack>, QStringList> Store::loadPacks() const {
     for (const QString& name : names) {
         const auto path = packPath(name);
         if (!path) continue;  // not a pack file
-        const ReadResult read = StoreFiles::read(*path);
+        const ReadResult read = GuardedFile::read(*path, maxFileBytes);
         if (!read.ok()) {
             errors.append(name + QStringLiteral(": ") + read.error);
             continue;
@@ -106,7 +107,7 @@ PackResult<Pack> Store::validate(const QByteArray& bytes) {
 }
 
 PackResult<QString> Store::importPack(const QString& path) {
-    const ReadResult read = StoreFiles::read(path, maxImportBytes);
+    const ReadResult read = GuardedFile::read(path, maxImportBytes);
     if (read.status == ReadResult::Status::tooBig) return PackError{QStringLiteral("the file is too big")};
     if (!read.ok()) return PackError{QStringLiteral("can't read the file")};
 

@@ -1,6 +1,7 @@
 #include "store/Store.h"
 
 #include "model/DefaultPacks.h"
+#include "model/GuardedFile.h"
 #include "model/Json.h"
 #include "model/Log.h"
 #include "store/StoreFiles.h"
@@ -19,7 +20,7 @@
 namespace tipwell {
 namespace {
 
-using StoreFiles::ReadResult;
+using ReadResult = GuardedFile::Result;
 
 // The per-user folder under the temporary directory, for a user without a
 // home. Its name is predictable in a folder everybody may write to, so it is
@@ -87,7 +88,7 @@ void Store::prepare() {
 void Store::installBuiltIn(const QString& file, const QString& text) {
     const auto path = packPath(file);
     if (!path) return;
-    const ReadResult stored = StoreFiles::read(*path);
+    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
     if (stored.status == ReadResult::Status::missing) {
         StoreFiles::createExclusive(*path, text.toUtf8());
         return;
@@ -111,7 +112,7 @@ bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {
     const QString stem = file.endsWith(QLatin1String(".json")) ? file.chopped(5) : file;
     for (int n = 1; n <= StoreFiles::maxNumberedNames; ++n) {
         const QString name = StoreFiles::numberedName(stem, n);
-        const ReadResult earlier = StoreFiles::read(dir + name);
+        const ReadResult earlier = GuardedFile::read(dir + name, maxFileBytes);
         if (earlier.ok()) {
             if (earlier.bytes == bytes) return true;  // already kept
             continue;
@@ -136,7 +137,7 @@ bool Store::needsUpdate(const QByteArray& existing, const QString& bundled) {
 // ---------------------------------------------------------------- settings
 
 Settings Store::loadSettings() const {
-    const ReadResult read = StoreFiles::read(settingsURL());
+    const ReadResult read = GuardedFile::read(settingsURL(), maxFileBytes);
     if (!read.ok()) return Settings();
     const auto object = Json::parseObject(read.bytes);
     if (!object) return Settings();
@@ -145,7 +146,7 @@ Settings Store::loadSettings() const {
 
 bool Store::updateSettings(const std::function<void(Settings&)>& change) {
     Settings settings;
-    const ReadResult read = StoreFiles::read(settingsURL());
+    const ReadResult read = GuardedFile::read(settingsURL(), maxFileBytes);
     if (read.status != ReadResult::Status::missing) {
         if (!read.ok()) {
             logLine(QStringLiteral("settings.json can't be read (%1), not overwritten").arg(read.error));
@@ -172,11 +173,12 @@ bool Store::saveMode(const QString& mode) {
 
 template <typename T>
 std::optional<T> Store::load(const QString& path) {
-    const ReadResult read = StoreFiles::read(path);
+    const ReadResult read = GuardedFile::read(path, maxFileBytes);
     if (read.status == ReadResult::Status::missing) {
         // Nothing there, so nothing a save could destroy.
         refused_.remove(path);
         refusalLogged_.remove(path);
+        known_.insert(path);
         return std::nullopt;
     }
     if (read.ok()) {
@@ -184,6 +186,7 @@ std::optional<T> Store::load(const QString& path) {
             if (auto value = T::fromJson(*object)) {
                 refused_.remove(path);
                 refusalLogged_.remove(path);
+                known_.insert(path);
                 return value;
             }
         }
@@ -216,7 +219,7 @@ void Store::keepBrokenCopy(const QString& path, const std::optional<QByteArray>&
             if (copyName.match(entry).hasMatch() && entry > newest) newest = entry;
         }
         if (!newest.isEmpty()) {
-            const ReadResult earlier = StoreFiles::read(brokenDir + QLatin1Char('/') + newest);
+            const ReadResult earlier = GuardedFile::read(brokenDir + QLatin1Char('/') + newest, maxFileBytes);
             if (earlier.ok() && earlier.bytes == *bytes) kept = newest;
         }
         if (kept.isEmpty()) {
@@ -233,6 +236,7 @@ void Store::keepBrokenCopy(const QString& path, const std::optional<QByteArray>&
         logLine(name + QStringLiteral(" is unreadable, kept a copy as broken/") + kept);
         refused_.remove(path);
         refusalLogged_.remove(path);
+        known_.insert(path);
     } else {
         logLine(name + QStringLiteral(" is unreadable, could not keep a copy"));
         refused_.insert(path);
@@ -245,6 +249,20 @@ bool Store::saveState(const QString& path, const QByteArray& bytes) {
             refusalLogged_.insert(path);
             logLine(QFileInfo(path).fileName() +
                     QStringLiteral(" not saved: its unreadable contents could not be kept, so it stays as it is"));
+        }
+        return false;
+    }
+    if (!known_.contains(path)) {
+        // Not read this run: only a file that is not there may be written.
+        switch (StoreFiles::createExclusive(path, bytes)) {
+        case StoreFiles::CreateResult::created: known_.insert(path); return true;
+        case StoreFiles::CreateResult::failed: return false;
+        case StoreFiles::CreateResult::exists: break;
+        }
+        if (!unknownLogged_.contains(path)) {
+            unknownLogged_.insert(path);
+            logLine(QFileInfo(path).fileName() +
+                    QStringLiteral(" not saved: this run has not read it, so it stays as it is"));
         }
         return false;
     }
@@ -271,7 +289,7 @@ std::optional<QString> Store::packPath(const QString& file) const {
 std::optional<QByteArray> Store::packData(const QString& file) const {
     const auto path = packPath(file);
     if (!path) return std::nullopt;
-    ReadResult read = StoreFiles::read(*path);
+    ReadResult read = GuardedFile::read(*path, maxFileBytes);
     if (!read.ok()) return std::nullopt;
     return std::move(read.bytes);
 }

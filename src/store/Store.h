@@ -56,6 +56,9 @@ public:
     // logged, and is not overwritten this run unless a copy was kept.
     template <typename T>
     std::optional<T> load(const QString& path);
+    // Writers of the state files. A file this run has neither loaded nor seen
+    // missing is never replaced (false, logged once): its contents are
+    // unknown to the caller and would be lost.
     std::optional<Stats> loadStats() { return load<Stats>(statsURL()); }
     std::optional<Savings> loadSavings() { return load<Savings>(savingsURL()); }
     std::optional<PackOverrides> loadOverrides() { return load<PackOverrides>(overridesURL()); }
@@ -98,8 +101,12 @@ public:
     // The clock that names copies in State/broken (tests set a fixed one).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
-    // The largest pack file import reads.
-    static constexpr qint64 maxImportBytes = 8 * 1024 * 1024;
+    // The largest file of the store read (settings, overrides, state and
+    // pack files): far more than any of them needs, so that a file grown
+    // without bound or put there by somebody else cannot fill the memory.
+    static constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
+    // The largest pack file import reads: any that loads.
+    static constexpr qint64 maxImportBytes = maxFileBytes;
 
 private:
     bool write(const Pack& pack, const QString& file);
@@ -114,6 +121,8 @@ private:
     std::function<QDateTime()> now_;
     QSet<QString> refused_;         // state files whose unreadable contents could not be kept
     QSet<QString> refusalLogged_;
+    QSet<QString> known_;           // state files this run has loaded, seen missing or written
+    QSet<QString> unknownLogged_;
 };
 
 extern template std::optional<Stats> Store::load<Stats>(const QString& path);

@@ -28,61 +28,6 @@ bool makeParent(const QString& path, QString* error) {
 
 }  // namespace
 
-ReadResult read(const QString& path, qint64 maxBytes) {
-    ReadResult result;
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking open: a FIFO put in place of a file must not hang the caller.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int code = errno;
-        result.status = (code == ENOENT || code == ENOTDIR) ? ReadResult::Status::missing
-                                                            : ReadResult::Status::unreadable;
-        result.error = systemError(code);
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        result.status = ReadResult::Status::unreadable;
-        result.error = systemError(code);
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.status = ReadResult::Status::unreadable;
-        result.error = S_ISDIR(st.st_mode) ? systemError(EISDIR) : QStringLiteral("not a regular file");
-        return result;
-    }
-    if (maxBytes >= 0 && st.st_size > maxBytes) {
-        ::close(fd);
-        result.status = ReadResult::Status::tooBig;
-        return result;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        result.status = ReadResult::Status::unreadable;
-        result.error = file.errorString();
-        return result;
-    }
-    // Bounded even if the file grows after the size check.
-    QByteArray bytes = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.status = ReadResult::Status::unreadable;
-        result.error = file.errorString();
-        return result;
-    }
-    if (maxBytes >= 0 && bytes.size() > maxBytes) {
-        result.status = ReadResult::Status::tooBig;
-        return result;
-    }
-    result.status = ReadResult::Status::ok;
-    result.bytes = std::move(bytes);
-    return result;
-}
-
 bool mayExist(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) return true;

@@ -1,26 +1,12 @@
 #pragma once
-// File primitives of the store: bounded reads that tell a missing file from an
-// unreadable one, atomic replacing writes, atomic writes that never replace,
-// and the pieces of the file names the store makes up.
+// File primitives of the store: atomic replacing writes, atomic writes that
+// never replace, and the pieces of the file names the store makes up. Files
+// are read through GuardedFile.
 
 #include <QByteArray>
 #include <QString>
 
 namespace tipwell::StoreFiles {
-
-struct ReadResult {
-    enum class Status { ok, missing, unreadable, tooBig };
-    Status status = Status::missing;
-    QByteArray bytes;
-    QString error;  // the system's description when not ok
-
-    bool ok() const { return status == Status::ok; }
-};
-
-// Reads a regular file. Only a definite "no such file" counts as missing; a
-// file that is there but cannot be read (or is no regular file) is
-// unreadable. With maxBytes >= 0 a larger file gives tooBig.
-ReadResult read(const QString& path, qint64 maxBytes = -1);
 
 // True unless the path definitely does not exist.
 bool mayExist(const QString& path);

@@ -1,5 +1,6 @@
 // Packs of the user's own: one per application or web site.
 
+#include "model/GuardedFile.h"
 #include "model/Text.h"
 #include "store/Store.h"
 #include "store/StoreFiles.h"
@@ -9,7 +10,7 @@
 namespace tipwell {
 namespace {
 
-using StoreFiles::ReadResult;
+using ReadResult = GuardedFile::Result;
 
 // Whether two labels name the same thing: lower-cased, and cut at the first
 // ", " when something is left before it.
@@ -59,7 +60,7 @@ PackResult<QString> Store::saveTaught(const Rule& rule, const QString& bundleId,
     if (!path) return cantSave;
 
     Pack pack;
-    const ReadResult stored = StoreFiles::read(*path);
+    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
     if (stored.status == ReadResult::Status::missing) {
         if (siteHost) {
             const QString host = Text::lowercased(*siteHost);
@@ -97,7 +98,7 @@ PackResult<QString> Store::saveTaught(const Rule& rule, const QString& bundleId,
 bool Store::deleteTaught(const QString& file, const QList<int>& indices, const QStringList& ruleIds) {
     const auto path = packPath(file);
     if (!path || indices.isEmpty()) return false;
-    const ReadResult stored = StoreFiles::read(*path);
+    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
     if (!stored.ok()) return false;
     auto pack = Pack::decode(stored.bytes);
     if (!pack) return false;

@@ -92,7 +92,9 @@ protected:
     }
 
     void saveOverrides(const PackOverrides& overrides) {
-        ASSERT_TRUE(Store(base).save(overrides));
+        Store writer(base);
+        writer.loadOverrides();  // a store replaces only a file it has read
+        ASSERT_TRUE(writer.save(overrides));
         core->reloadRules();
     }
 
@@ -265,7 +267,9 @@ TEST_F(CoreEditing, DeletingAShortcut) {
             EXPECT_EQ(saved(mainPack).value_or(PackOverride()).deleted, QSet<QString>(target.ruleIds.begin(),
                                                                                       target.ruleIds.end()));
             EXPECT_EQ(activeRules(mainPack), 3);
-            Store(base).save(PackOverrides());
+            Store writer(base);
+            writer.loadOverrides();
+            writer.save(PackOverrides());
             core->reloadRules();
         } else if (c.fileChangedSince) {
             EXPECT_EQ(readFile(QStringLiteral("Packs/") + taughtPack), taughtBefore);

@@ -160,7 +160,9 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     PackOverrides overrides;
     overrides.edit(QStringLiteral("shared.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("a")); });
     overrides.edit(QStringLiteral("finder.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("b")); });
-    ASSERT_TRUE(Store(base).save(overrides));
+    Store writer(base);
+        writer.loadOverrides();  // a store replaces only a file it has read
+        ASSERT_TRUE(writer.save(overrides));
     start({{QStringLiteral("disabledPacks"),
             QJsonArray{QStringLiteral("shared.json"), QStringLiteral("finder.json"), QStringLiteral("shared.json")}}});
     ASSERT_TRUE(hasGroup(QStringLiteral("com.example.Shared")));
@@ -215,7 +217,9 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
         e.off.insert(mail.shortcuts[1].ruleIds[0]);
         e.keys.insert(mail.shortcuts[2].ruleIds[0], QStringLiteral("⌥ ⌘ A"));
     });
-    ASSERT_TRUE(Store(base).save(edits));
+    Store writer(base);
+    writer.loadOverrides();  // a store replaces only a file it has read
+    ASSERT_TRUE(writer.save(edits));
     core->reloadRules();
 
     struct Case {

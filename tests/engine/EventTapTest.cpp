@@ -8,6 +8,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace tipwell;
 using fake::FakePlatform;
 
@@ -156,6 +159,10 @@ TEST_F(EventTapTest, LettersFollowTheLayoutAndTheSet) {
 }
 
 TEST_F(EventTapTest, OtherEventTypesAndReenabling) {
+    // The tap's thread enables its source once when it starts; count from
+    // after that.
+    for (int i = 0; i < 5000 && !os.tap.running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(os.tap.running.load());
     const int enables = os.tap.enables;
     os.tap.deliver(FakePlatform::mouse(EventType::rightMouseDown, {1, 1}));
     os.tap.deliver(FakePlatform::mouse(EventType::mouseMoved, {1, 1}));

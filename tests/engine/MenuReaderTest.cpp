@@ -275,6 +275,25 @@ TEST_F(MenuCacheTest, AnIncompleteReadIsRepeatedAfterFiveSeconds) {
     EXPECT_EQ(reads, 2);  // now complete: kept
 }
 
+TEST_F(MenuCacheTest, EntriesTooOldToBeUsedAreDropped) {
+    // Processes come and go (and their ids are used again); the cache holds
+    // only what could still be used.
+    for (qint32 pid = 1; pid <= 500; ++pid) cache.menu(pid);
+    EXPECT_EQ(cache.size(), 500);
+    time.advance(MenuCache::completeSeconds);
+    cache.menu(1000);
+    EXPECT_EQ(cache.size(), 1);
+
+    next.complete = false;
+    cache.menu(2000);
+    time.advance(MenuCache::incompleteSeconds);
+    next.complete = true;
+    cache.menu(3000);
+    EXPECT_EQ(cache.size(), 2);  // 1000 is still young enough; 2000 is not
+    cache.menu(1000);
+    EXPECT_EQ(reads, 503);
+}
+
 TEST_F(MenuCacheTest, ClearingForgetsEveryEntry) {
     cache.menu(7);
     cache.clear();

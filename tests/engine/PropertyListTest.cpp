@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 using namespace tipwell;
 using namespace tipwell::toolreader;
 
@@ -30,6 +32,109 @@ const QByteArray kEveryType = xmlPlist(
     "<key>list</key><array><integer>32</integer><string>x</string></array>"
     "<key>nested</key><dict><key>inner</key><integer>1048576</integer></dict>"
     "</dict>");
+
+
+// A binary property list written object by object, for shapes the library
+// never writes itself: shared and nested references, damaged keys.
+class BinaryWriter {
+public:
+    explicit BinaryWriter(int refSize = 4) : refSize_(refSize) {}
+
+    int ascii(const QByteArray& text) { return add(counted(0x50, text.size()) + text); }
+    int utf16(const QString& text) {
+        QByteArray body = counted(0x60, text.size());
+        for (QChar c : text) body.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return add(body);
+    }
+    int integer(quint8 value) { return add(QByteArray("\x10", 1) + char(value)); }
+    int array(const std::vector<int>& items) {
+        QByteArray body = counted(0xA0, qsizetype(items.size()));
+        for (int item : items) body += ref(item);
+        return add(body);
+    }
+    int dict(const std::vector<std::pair<int, int>>& entries) {
+        QByteArray body = counted(0xD0, qsizetype(entries.size()));
+        for (const auto& entry : entries) body += ref(entry.first);
+        for (const auto& entry : entries) body += ref(entry.second);
+        return add(body);
+    }
+    // Reserves an object to be written later, so that objects may refer forward.
+    int reserve() { return add(QByteArray()); }
+    void set(int index, int sameAs) { objects_[size_t(index)] = objects_[size_t(sameAs)]; }
+
+    QByteArray bytes(int top) const {
+        QByteArray out("bplist00");
+        std::vector<quint64> offsets;
+        for (const QByteArray& object : objects_) {
+            offsets.push_back(quint64(out.size()));
+            out += object;
+        }
+        const quint64 table = quint64(out.size());
+        const int offsetSize = table < 0x100 ? 1 : table < 0x10000 ? 2 : 4;
+        for (quint64 offset : offsets) out += bigEndian(offset, offsetSize);
+        out += QByteArray(6, '\0');
+        out += char(offsetSize);
+        out += char(refSize_);
+        out += bigEndian(objects_.size(), 8);
+        out += bigEndian(quint64(top), 8);
+        out += bigEndian(table, 8);
+        return out;
+    }
+
+private:
+    static QByteArray bigEndian(quint64 value, int size) {
+        QByteArray out(size, '\0');
+        for (int i = size - 1; i >= 0; --i, value >>= 8) out[i] = char(value & 0xFF);
+        return out;
+    }
+    static QByteArray counted(int marker, qsizetype count) {
+        if (count < 15) return QByteArray(1, char(marker | int(count)));
+        return QByteArray(1, char(marker | 0xF)) + QByteArray("\x12", 1) + bigEndian(quint64(count), 4);
+    }
+    QByteArray ref(int index) const { return bigEndian(quint64(index), refSize_); }
+    int add(const QByteArray& object) {
+        objects_.push_back(object);
+        return int(objects_.size()) - 1;
+    }
+
+    int refSize_;
+    std::vector<QByteArray> objects_;
+};
+
+// Arrays nested `depth` deep around an empty one, in binary form.
+QByteArray nestedBinary(int depth) {
+    BinaryWriter w;
+    int inner = w.array({});
+    for (int level = 1; level < depth; ++level) inner = w.array({inner});
+    return w.bytes(inner);
+}
+
+// The same in XML.
+QByteArray nestedXml(int depth) {
+    return xmlPlist(QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth));
+}
+
+// Levels of arrays that each refer twice to the next: a few bytes that stand
+// for 2^(levels+1) - 1 nodes.
+QByteArray doublingBinary(int levels) {
+    BinaryWriter w(1);
+    int inner = w.array({});
+    for (int level = 0; level < levels; ++level) inner = w.array({inner, inner});
+    return w.bytes(inner);
+}
+
+// How many nodes a parsed value has, walked without recursion.
+qint64 nodeCount(const PropertyList::Value& root) {
+    qint64 count = 0;
+    std::vector<PropertyList::Value> pending{root};
+    while (!pending.empty()) {
+        const PropertyList::Value value = pending.back();
+        pending.pop_back();
+        ++count;
+        if (const auto items = value.items()) pending.insert(pending.end(), items->begin(), items->end());
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -99,6 +204,99 @@ TEST(PropertyListTest, AKeyHoldingANulDoesNotAbort) {
     EXPECT_EQ(root->member("absent"), std::nullopt);
 }
 
+TEST(PropertyListTest, TheWrittenFormOfTheTestWriterParses) {
+    BinaryWriter w;
+    const int key = w.ascii("64");
+    const int value = w.integer(7);
+    const int text = w.utf16(QStringLiteral("\u00e9t\u00e9"));
+    const int list = w.array({value, text});
+    const auto root = PropertyList::parse(w.bytes(w.dict({{key, list}})));
+    ASSERT_TRUE(root.has_value());
+    const auto items = root->member("64")->items();
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(items->size(), 2);
+    EXPECT_EQ((*items)[0].integer(), 7);
+    EXPECT_EQ((*items)[1].string(), QStringLiteral("\u00e9t\u00e9"));
+}
+
+TEST(PropertyListTest, DepthAndExpandedSizeAreCheckedBeforeAnythingIsBuilt) {
+    const qint64 doublingLevels = 16;  // 2^17 - 1 nodes, more than allowed
+    ASSERT_GT((qint64(1) << (doublingLevels + 1)) - 1, PropertyList::maxNodes);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 nodes;  // 0: gives nothing
+    } cases[] = {
+        {"binary at the depth limit", nestedBinary(PropertyList::maxDepth), PropertyList::maxDepth},
+        {"XML at the depth limit", nestedXml(PropertyList::maxDepth), PropertyList::maxDepth},
+        {"binary one deeper", nestedBinary(PropertyList::maxDepth + 1), 0},
+        {"XML one deeper", nestedXml(PropertyList::maxDepth + 1), 0},
+        // Once a stack overflow in the library's reader.
+        {"binary nested 90,000 deep", nestedBinary(90000), 0},
+        // Read by the library, then a stack overflow when freed.
+        {"XML nested 200,000 deep", nestedXml(200000), 0},
+        {"shared references, small", doublingBinary(10), 2047},
+        // Seconds of copying, then out of memory, for a few bytes.
+        {"shared references to 2^24 nodes", doublingBinary(24), 0},
+        {"shared references just over the limit", doublingBinary(int(doublingLevels)), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), ToolFiles::maxBytes);
+        const auto root = PropertyList::parse(c.bytes);
+        if (c.nodes == 0) {
+            EXPECT_FALSE(root.has_value());
+        } else {
+            ASSERT_TRUE(root.has_value());
+            EXPECT_EQ(nodeCount(*root), c.nodes);
+        }
+    }
+    EXPECT_LT(doublingBinary(24).size(), 200);
+}
+
+TEST(PropertyListTest, ReferencesInACircleGiveNothing) {
+    BinaryWriter w;
+    const int first = w.reserve();
+    const int second = w.array({first});
+    w.set(first, w.array({second}));
+    EXPECT_FALSE(PropertyList::parse(w.bytes(first)).has_value());
+
+    BinaryWriter self;
+    const int loop = self.reserve();
+    self.set(loop, self.array({loop}));
+    EXPECT_FALSE(PropertyList::parse(self.bytes(loop)).has_value());
+}
+
+TEST(PropertyListTest, AKeyHoldingANulNeverMatchesAShorterKey) {
+    const QByteArray nul("\0", 1);
+    {
+        // One-byte and two-byte key forms.
+        BinaryWriter w;
+        const int one = w.integer(1);
+        const int two = w.integer(2);
+        const int inner = w.dict({{w.ascii("64" + nul + "x"), one}, {w.utf16(QString("64") + QChar(0)), two}});
+        const int root = w.dict({{w.utf16(QString("AppleSymbolicHotKeys") + QChar(0)), inner},
+                                 {w.ascii("name"), w.ascii("kept")}});
+        const auto parsed = PropertyList::parse(w.bytes(root));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->member("AppleSymbolicHotKeys"), std::nullopt);
+        EXPECT_EQ(parsed->member("name")->string(), QStringLiteral("kept"));
+    }
+    {
+        BinaryWriter w;
+        const int inner = w.dict({{w.ascii("64" + nul + "x"), w.integer(1)}, {w.ascii("65"), w.integer(2)}});
+        const auto parsed = PropertyList::parse(w.bytes(w.dict({{w.ascii("AppleSymbolicHotKeys"), inner}})));
+        ASSERT_TRUE(parsed.has_value());
+        const auto keys = parsed->member("AppleSymbolicHotKeys");
+        ASSERT_TRUE(keys.has_value());
+        EXPECT_EQ(keys->member("64"), std::nullopt);
+        EXPECT_EQ(keys->member("65")->integer(), 2);
+    }
+    // XML may hold no NUL at all.
+    EXPECT_FALSE(PropertyList::parse(xmlPlist("<dict><key>64" + nul + "x</key><integer>1</integer></dict>")));
+    EXPECT_FALSE(PropertyList::parse(xmlPlist("<dict><key>64</key><string>a" + nul + "</string></dict>")));
+}
+
 TEST(PropertyListTest, BytesThatAreNoPropertyListGiveNothing) {
     const QByteArray binary = binaryOf(kEveryType);
     const struct {
@@ -125,27 +323,20 @@ TEST(PropertyListTest, ReadsOnlyRegularFilesUpToTheLimit) {
     ASSERT_TRUE(writeFile(regular, kEveryType));
     const QString link = dir.filePath("link.plist");
     ASSERT_TRUE(QFile::link(regular, link));
-    const QString dangling = dir.filePath("dangling.plist");
-    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dangling));
     const QString fifo = dir.filePath("fifo.plist");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.plist"));
+    const QString big = dir.filePath("big.plist");
+    QFile bigFile(big);
+    ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly) && bigFile.write(kEveryType) == kEveryType.size());
+    ASSERT_TRUE(bigFile.resize(ToolFiles::maxBytes + 1));  // trailing NULs after a whole document
+    bigFile.close();
 
-    EXPECT_EQ(ToolFiles::readRegular(regular), kEveryType);
-    EXPECT_EQ(ToolFiles::readRegular(link), kEveryType);  // a linked settings file is still read
-    EXPECT_EQ(ToolFiles::readRegular(regular, kEveryType.size()), kEveryType);
-    EXPECT_FALSE(ToolFiles::readRegular(regular, kEveryType.size() - 1).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(dir.filePath("missing.plist")).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(dangling).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(fifo).has_value());  // returns at once, no writer needed
-    EXPECT_FALSE(ToolFiles::readRegular(dir.filePath("folder.plist")).has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(regular + QChar(0) + "x").has_value());
-    EXPECT_FALSE(ToolFiles::readRegular(QString()).has_value());
-
-    const auto parsed = PropertyList::readFile(link);
+    const auto parsed = PropertyList::readFile(link);  // a linked settings file is still read
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->member("positive")->integer(), 49);
-    EXPECT_FALSE(PropertyList::readFile(fifo).has_value());
+    EXPECT_FALSE(PropertyList::readFile(fifo).has_value());  // returns at once, no writer needed
+    EXPECT_FALSE(PropertyList::readFile(big).has_value());
+    EXPECT_FALSE(PropertyList::readFile(dir.filePath("missing.plist")).has_value());
 }
 
 TEST(PropertyListTest, PathPiecesFromOtherProgramsAreChecked) {

@@ -67,15 +67,16 @@ TEST(KeyState, ModifierFlagsFollowHeldKeysOnBothSides) {
         std::uint64_t flags;
     };
     // evdev: 42/54 shift, 29/97 control, 56/100 alt, 125/126 super, 31 S.
+    // Without a layout the right Alt key is taken for AltGr: no option.
     const std::vector<Step> steps = {
         {true, 42, EventFlags::shift},
         {true, 54, EventFlags::shift},
         {false, 42, EventFlags::shift},  // the right shift is still down
         {false, 54, 0},
         {true, 97, EventFlags::control},
-        {true, 100, EventFlags::control | EventFlags::option},
-        {true, 126, EventFlags::control | EventFlags::option | EventFlags::command},
-        {true, 31, EventFlags::control | EventFlags::option | EventFlags::command},
+        {true, 100, EventFlags::control},
+        {true, 126, EventFlags::control | EventFlags::command},
+        {true, 31, EventFlags::control | EventFlags::command},
         {false, 100, EventFlags::control | EventFlags::command},
         {false, 97, EventFlags::command},
         {false, 126, 0},

@@ -106,6 +106,28 @@ TEST(RuleDecode, FailuresFailTheWholeRule) {
     }, &Rule::decode);
 }
 
+TEST(RuleDecode, LabelTextsHaveALengthCap) {
+    // Texts compared with an element's labels are names; a longer one is no
+    // label any element has, and each is prepared for matching.
+    const QString emoji = QStringLiteral("\U0001F44D\U0001F3FD");  // one character of four units
+    for (const char* key : {"title", "titleContains", "label", "labelContains", "nearButton"}) {
+        SCOPED_TRACE(key);
+        auto decode = [&](const QString& text, QString* error = nullptr) {
+            QJsonObject object{{QString::fromLatin1(key), text}, {"keys", "⌘ K"}, {"text", "t"}};
+            return Rule::fromJson(object, error);
+        };
+        EXPECT_TRUE(decode(QString(Rule::maxLabelLength, u'x')).has_value());
+        EXPECT_TRUE(decode(emoji.repeated(Rule::maxLabelLength)).has_value());
+        QString error;
+        EXPECT_FALSE(decode(QString(Rule::maxLabelLength + 1, u'x'), &error).has_value());
+        EXPECT_EQ(error, QStringLiteral("\"%1\" is longer than %2 characters").arg(key).arg(Rule::maxLabelLength));
+        EXPECT_FALSE(decode(emoji.repeated(Rule::maxLabelLength + 1)).has_value());
+    }
+    // The hint text and the other conditions are not labels.
+    const QString longText(Rule::maxLabelLength + 1, u'x');
+    EXPECT_TRUE(Rule::fromJson(QJsonObject{{"role", longText}, {"keys", "⌘ K"}, {"text", longText}}).has_value());
+}
+
 TEST(RuleDecode, FromAValueThatIsNoObject) {
     QString error;
     EXPECT_FALSE(Rule::fromJson(QJsonValue(QStringLiteral("rule")), &error).has_value());

@@ -42,6 +42,12 @@ TEST(ShortcutParse, Table) {
         {"⌃ é", 1, "É"},
         {"⌃ e\xCC\x81", 1, "É"},     // decomposed é reads like the composed one
         {"⌘ 👍🏽", 8, "👍🏽"},       // one character of several code units
+        // A key whose upper case is several characters keeps its one character.
+        {"⌃ß", 1, "ß"},
+        {"⌃ ß", 1, "ß"},
+        {"⌘ \xEF\xAC\x81", 8, "\xEF\xAC\x81"},  // the ligature fi
+        {"⌘ \xC5\x89", 8, "\xC5\x89"},          // n preceded by apostrophe
+        {"⌘ \xC7\xB0", 8, "J\xCC\x8C"},         // j with caron: one character in upper case too
         {"⌘ space", std::nullopt, nullptr},
         {"⌘ ESC", std::nullopt, nullptr},
         {"⌘ F13", std::nullopt, nullptr},
@@ -88,12 +94,18 @@ TEST(ShortcutNormalized, Table) {
         {0, "é", 0, "É"},
         {0, "e\xCC\x81", 0, "É"},
         {8, "", 8, ""},
+        {1, "ß", 1, "ß"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
         const Shortcut got = Shortcut{Modifiers{row.raw}, u(row.key)}.normalized();
         EXPECT_EQ(got.modifiers.rawValue, row.wantRaw);
         EXPECT_EQ(got.key, u(row.wantKey));
+        // Every written form of a one-character key reads back as the same shortcut.
+        if (got.modifiers.hasCommandLike() && (row.wantRaw & ~qint64(15)) == 0 && got.key.size() == 1) {
+            EXPECT_EQ(show(Shortcut::parse(got.spaced())), show(got));
+            EXPECT_EQ(show(Shortcut::parse(got.compact())), show(got));
+        }
     }
     // Both spellings of one shortcut meet in a set once normalized.
     QSet<Shortcut> set;

@@ -122,5 +122,31 @@ TEST(ShortcutTextFind, Label) {
     });
 }
 
+TEST(ShortcutTextFind, LongRunsOfModifiersWithoutAKey) {
+    // Each start inside such a run once read the whole rest of it: a
+    // megabyte of text took minutes. Read once, it takes milliseconds.
+    constexpr int repeats = 1 << 18;
+    const struct {
+        const char* unit;
+        const char* tail;
+        const char* want;  // the shortcut found, or "nil"
+    } cases[] = {
+        {"cmd+", "", "nil"},
+        {"ctrl - ", "", "nil"},
+        {"\u2318 ", "", "nil"},
+        {"\u2318 + ", "", "\u21E7\u2318="},  // the last "+" is the key
+        {"shift+", "x", "nil"},
+        {"cmd+", "\u2318K", "\u2318K"},
+        {"shift+", "x \u2325F", "\u2325F"},
+        {"alt ", "ctrl+B", "\u2303B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const QString text = QString::fromUtf8(c.unit).repeated(repeats) + QString::fromUtf8(c.tail);
+        const auto match = ShortcutText::find(text);
+        EXPECT_EQ(match ? (match->shortcut.modifiers.symbols() + match->shortcut.key).toStdString() : "nil", c.want);
+    }
+}
+
 }  // namespace
 }  // namespace tipwell

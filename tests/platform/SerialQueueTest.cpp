@@ -14,6 +14,7 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -153,6 +154,26 @@ TEST(ThreadQueue, AQueueDroppedByItsOwnWorkEndsCleanly) {
     lock.unlock();
     // Give the detached worker time to misbehave if it were going to.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST(ThreadQueue, WorkTakenAtOnceMayDropTheQueueItWasQueuedOn) {
+    // The worker is busy, so it takes the next work the moment the lock is
+    // free, and that work drops the queue's last owner: queueing must not
+    // touch the queue any more once the work is in (ThreadSanitizer and
+    // AddressSanitizer builds see it when it does).
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<SerialQueue> queue = makeThreadQueue(QStringLiteral("q"), QualityOfService::utility);
+        SerialQueue* raw = queue.get();
+        auto gone = std::make_shared<std::promise<void>>();
+        std::future<void> goneFuture = gone->get_future();
+        raw->async([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+        raw->async([queue = std::move(queue), gone]() mutable {
+            queue.reset();
+            gone->set_value();
+        });
+        ASSERT_EQ(goneFuture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    }
 }
 
 TEST(ThreadName, LongNamesAreCutToTheSystemLimit) {

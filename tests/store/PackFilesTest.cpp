@@ -2,6 +2,7 @@
 
 #include "store/StoreFixture.h"
 
+#include "model/GuardedFile.h"
 #include "store/StoreFiles.h"
 
 namespace tipwell::testing {
@@ -34,6 +35,19 @@ TEST_F(PackFilesTest, LoadsJsonFilesInNameOrderWithOneLinePerFailure) {
     EXPECT_TRUE(errors.at(1).startsWith(QStringLiteral("d-broken.json: "))) << errors.at(1).toStdString();
     EXPECT_GT(errors.at(1).size(), QStringLiteral("d-broken.json: ").size());
     EXPECT_TRUE(errors.at(2).startsWith(QStringLiteral("e-wrongtype.json: "))) << errors.at(2).toStdString();
+}
+
+TEST_F(PackFilesTest, APackFileOverTheCapIsNotRead) {
+    write(at(QStringLiteral("Packs/a.json")), goodPack);
+    QFile big(at(QStringLiteral("Packs/big.json")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write(goodPack) == goodPack.size());
+    ASSERT_TRUE(big.resize(Store::maxFileBytes + 1));  // a whole pack, then spaces' worth of NULs
+    big.close();
+    const auto [packs, errors] = store->loadPacks();
+    ASSERT_EQ(packs.size(), 1);
+    EXPECT_EQ(packs.first().file, QStringLiteral("a.json"));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("big.json: the file is too big")});
+    EXPECT_EQ(store->packData(QStringLiteral("big.json")), std::nullopt);
 }
 
 TEST_F(PackFilesTest, AMissingPacksFolderGivesNothing) {
@@ -238,7 +252,7 @@ TEST(StoreFilesTest, ExclusiveCreationNeverReplaces) {
     const QString path = dir.path() + QStringLiteral("/sub/file.json");
     EXPECT_EQ(StoreFiles::createExclusive(path, "first"), StoreFiles::CreateResult::created);
     EXPECT_EQ(StoreFiles::createExclusive(path, "second"), StoreFiles::CreateResult::exists);
-    EXPECT_EQ(StoreFiles::read(path).bytes, QByteArray("first"));
+    EXPECT_EQ(GuardedFile::bytes(path, 100), QByteArray("first"));
     // A dangling link is a name taken too.
     const QString link = dir.path() + QStringLiteral("/link.json");
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/nowhere"), link));
@@ -247,20 +261,6 @@ TEST(StoreFilesTest, ExclusiveCreationNeverReplaces) {
     // No temporary files are left behind.
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("file.json")});
-}
-
-TEST(StoreFilesTest, ReadTellsMissingFromUnreadable) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    using Status = StoreFiles::ReadResult::Status;
-    EXPECT_EQ(StoreFiles::read(dir.path() + QStringLiteral("/none")).status, Status::missing);
-    EXPECT_EQ(StoreFiles::read(dir.path()).status, Status::unreadable);
-    QFile file(dir.path() + QStringLiteral("/five"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("12345");
-    file.close();
-    EXPECT_EQ(StoreFiles::read(file.fileName(), 4).status, Status::tooBig);
-    EXPECT_EQ(StoreFiles::read(file.fileName(), 5).bytes, QByteArray("12345"));
 }
 
 }  // namespace

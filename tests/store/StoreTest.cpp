@@ -401,6 +401,79 @@ TEST_F(StateFileTest, ARepairedFileMayBeSavedAgain) {
     EXPECT_TRUE(store->save(Stats()));
 }
 
+// A file of the store one byte over the cap: its size alone tells.
+void writeOverTheCap(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(Store::maxFileBytes + 1));
+}
+
+TEST_F(StateFileTest, AFileOverTheCapIsNeitherReadNorReplaced) {
+    const struct {
+        QString relative;
+        std::function<bool()> load;
+        std::function<bool()> save;
+    } cases[] = {
+        {QStringLiteral("State/stats.json"), [&] { return store->loadStats().has_value(); },
+         [&] { return store->save(Stats()); }},
+        {QStringLiteral("overrides.json"), [&] { return store->loadOverrides().has_value(); },
+         [&] { return store->save(PackOverrides()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative.toStdString());
+        logs.clear();
+        writeOverTheCap(at(c.relative));
+        EXPECT_FALSE(c.load());
+        EXPECT_EQ(logs.value(0), QStringLiteral("Tipwell: ") + QFileInfo(c.relative).fileName() +
+                                     QStringLiteral(" is unreadable, could not keep a copy"));
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(QFileInfo(at(c.relative)).size(), Store::maxFileBytes + 1);
+    }
+    EXPECT_TRUE(entries(at(QStringLiteral("State/broken"))).isEmpty());
+
+    writeOverTheCap(at(QStringLiteral("settings.json")));
+    EXPECT_EQ(store->loadSettings().mode, Settings().mode);
+    EXPECT_FALSE(store->updateSettings([](Settings& s) { s.mode = QStringLiteral("strict"); }));
+    EXPECT_EQ(QFileInfo(at(QStringLiteral("settings.json"))).size(), Store::maxFileBytes + 1);
+}
+
+TEST_F(StateFileTest, ASaveBeforeAnyLoadNeverReplacesAFileOnDisk) {
+    const struct {
+        const char* name;
+        std::optional<QByteArray> onDisk;  // nothing: no file
+        bool saved;
+    } cases[] = {
+        {"broken", QByteArray("{"), false},
+        {"readable", QByteArray(R"({"packs": {}})"), false},
+        {"missing", std::nullopt, true},
+    };
+    PackOverrides edit;
+    edit.edit(QStringLiteral("b.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("y")); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        store.emplace(base());  // a new run
+        store->setClock([this] { return now; });
+        QFile::remove(at(QStringLiteral("overrides.json")));
+        if (c.onDisk) write(at(QStringLiteral("overrides.json")), *c.onDisk);
+        EXPECT_EQ(store->save(edit), c.saved);
+        EXPECT_EQ(store->save(edit), c.saved);
+        if (c.onDisk) {
+            EXPECT_EQ(read(at(QStringLiteral("overrides.json"))), *c.onDisk);
+            EXPECT_EQ(logs, QStringList{QStringLiteral(
+                                "Tipwell: overrides.json not saved: this run has not read it, so it stays as it is")});
+        } else {
+            EXPECT_EQ(store->loadOverrides(), edit);
+        }
+        // Once read (a broken file's copy kept), the next save may replace it.
+        store->loadOverrides();
+        EXPECT_TRUE(store->save(edit));
+        EXPECT_EQ(store->loadOverrides(), edit);
+    }
+    EXPECT_EQ(read(broken(QStringLiteral("overrides-20260304-050607.json"))), QByteArray("{"));
+}
+
 TEST_F(StateFileTest, WritersRecreateAFolderRemovedWhileRunning) {
     store->prepare();
     ASSERT_TRUE(QDir(store->stateDir()).removeRecursively());

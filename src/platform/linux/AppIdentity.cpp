@@ -1,5 +1,8 @@
 #include "platform/linux/AppIdentity.h"
 
+#include "model/DesktopEntry.h"
+#include "model/GuardedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,28 +31,7 @@ QStringList applicationFolders() {
 }
 
 std::optional<QString> desktopEntryName(const QByteArray& text, const QString& locale) {
-    const QString language = locale.section(u'_', 0, 0);
-    std::optional<QString> plain, byLanguage, byLocale;
-    bool inEntry = false;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry || !line.startsWith("Name")) continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0) continue;
-        const QString key = QString::fromUtf8(line.left(eq)).trimmed();
-        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
-        if (value.isEmpty()) continue;
-        if (key == QStringLiteral("Name")) plain = value;
-        else if (!locale.isEmpty() && key == QStringLiteral("Name[%1]").arg(locale)) byLocale = value;
-        else if (!language.isEmpty() && key == QStringLiteral("Name[%1]").arg(language)) byLanguage = value;
-    }
-    if (byLocale) return byLocale;
-    if (byLanguage) return byLanguage;
-    return plain;
+    return DesktopEntry::value(text, QStringLiteral("Name"), locale);
 }
 
 std::optional<QString> launcherDesktopFile(const QByteArray& environ, qint32 pid) {
@@ -78,26 +60,47 @@ bool processExists(qint32 pid) {
 
 namespace {
 
+// A process's environment is at most what the kernel lets a program start
+// with (a quarter of the default 8 MiB stack); a desktop file is a few
+// kilobytes, even with every translation of its name.
+constexpr qint64 maxEnvironmentBytes = 2 * 1024 * 1024;
+constexpr qint64 maxDesktopFileBytes = 1024 * 1024;
+
 // The desktop-file hint a launcher leaves in the environment.
 std::optional<QString> launchedDesktopFile(qint32 pid) {
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return launcherDesktopFile(file.read(256 * 1024), pid);
+    const auto environ = GuardedFile::bytes(QStringLiteral("/proc/%1/environ").arg(pid), maxEnvironmentBytes);
+    if (!environ) return std::nullopt;
+    return launcherDesktopFile(*environ, pid);
 }
 
 QString executableName(qint32 pid) {
     const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
     if (!target.isEmpty()) return QFileInfo(target).fileName();
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (comm.open(QIODevice::ReadOnly)) return QString::fromUtf8(comm.readAll()).trimmed();
+    if (const auto comm = GuardedFile::bytes(QStringLiteral("/proc/%1/comm").arg(pid), 4096)) {
+        return QString::fromUtf8(*comm).trimmed();
+    }
     return {};
 }
 
-std::optional<QString> findDesktopFile(const QString& id) {
+struct DesktopFile {
+    QString path;
+    QByteArray text;
+};
+
+// A desktop file named by another program (a window's property, a
+// launcher's hint): it may name anything, a FIFO among others, so it counts
+// only when it reads as a regular file.
+std::optional<DesktopFile> readDesktopFile(const QString& path) {
+    if (!path.startsWith(u'/')) return std::nullopt;
+    auto text = GuardedFile::bytes(path, maxDesktopFileBytes);
+    if (!text) return std::nullopt;
+    return DesktopFile{path, std::move(*text)};
+}
+
+std::optional<DesktopFile> findDesktopFile(const QString& id) {
     if (id.isEmpty() || id.contains(u'/')) return std::nullopt;
     for (const QString& folder : applicationFolders()) {
-        const QString path = folder + u'/' + id + QStringLiteral(".desktop");
-        if (QFileInfo::exists(path)) return path;
+        if (auto file = readDesktopFile(folder + u'/' + id + QStringLiteral(".desktop"))) return file;
     }
     return std::nullopt;
 }
@@ -107,15 +110,15 @@ std::optional<QString> findDesktopFile(const QString& id) {
 Names describe(qint32 pid, const std::optional<QString>& desktopId, const std::optional<QString>& wmClass) {
     Names names;
     std::optional<QString> id;
-    std::optional<QString> path;
+    std::optional<DesktopFile> file;
     if (desktopId && !desktopId->isEmpty()) {
         id = desktopIdFromFileName(*desktopId);
-        if (desktopId->startsWith(u'/') && QFileInfo::exists(*desktopId)) path = *desktopId;
+        file = readDesktopFile(*desktopId);
     } else if (auto launched = launchedDesktopFile(pid)) {
         id = desktopIdFromFileName(*launched);
-        if (QFileInfo::exists(*launched)) path = *launched;
+        file = readDesktopFile(*launched);
     }
-    if (id && !path) path = findDesktopFile(*id);
+    if (id && !file) file = findDesktopFile(*id);
 
     const QString executable = executableName(pid);
     if (id && !id->isEmpty()) names.id = *id;
@@ -124,10 +127,9 @@ Names describe(qint32 pid, const std::optional<QString>& desktopId, const std::o
     if (names.id.isEmpty()) names.id = QString::number(pid);
 
     std::optional<QString> localized;
-    if (path) {
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly)) localized = desktopEntryName(file.read(256 * 1024), QLocale().name());
-        names.desktopFile = path;
+    if (file) {
+        localized = desktopEntryName(file->text, QLocale().name());
+        names.desktopFile = file->path;
     }
     if (localized) names.name = *localized;
     else if (wmClass && !wmClass->isEmpty()) names.name = *wmClass;

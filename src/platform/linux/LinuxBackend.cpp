@@ -53,16 +53,9 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
     b->eventTapSource_ = std::make_unique<XInputEventSource>(displayName);
     LinuxAccessibility* accessibility = b->accessibility_.get();
     b->windowListener_ = b->events_->addListener([windows, accessibility](X11Connection& c, XEvent& e) {
-        if (e.type == CreateNotify) {
-            windows->forget(e.xcreatewindow.window);
-        } else if (e.type == DestroyNotify) {
-            windows->forget(e.xdestroywindow.window);
-        } else if (e.type == ReparentNotify) {
-            // The frame a client moved into was described without it.
-            windows->forget(e.xreparent.window);
-            windows->forget(e.xreparent.parent);
-        } else if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
-                   e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW")) {
+        windows->noteEvent(e);
+        if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
+            e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW")) {
             accessibility->activeApplicationChanged(windows->activePid());
         }
     });

@@ -1,11 +1,11 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "model/GuardedFile.h"
 #include "platform/SerialQueue.h"
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/X11EventThread.h"
 #include "platform/linux/X11Windows.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -29,9 +29,9 @@ LinuxWorkspace::LinuxWorkspace(X11Windows& windows, X11EventThread& events, Main
 LinuxWorkspace::~LinuxWorkspace() { events_.removeListener(listener_); }
 
 std::optional<qint64> LinuxWorkspace::startTime(qint32 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray text = stat.read(4096);
+    const auto read = GuardedFile::bytes(QStringLiteral("/proc/%1/stat").arg(pid), 4096);
+    if (!read) return std::nullopt;
+    const QByteArray& text = *read;
     // The command name in parentheses may hold spaces; fields follow the last ')'.
     const qsizetype close = text.lastIndexOf(')');
     if (close < 0) return std::nullopt;

@@ -21,7 +21,10 @@ struct TreeChildren {
 
 }  // namespace
 
-X11Windows::X11Windows(QByteArray displayName) : connection_(X11Connection::open(displayName)) {}
+X11Windows::X11Windows(QByteArray displayName, double snapshotSeconds)
+    : connection_(X11Connection::open(displayName)),
+      snapshotLifetime_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(std::max(snapshotSeconds, 0.0)))) {}
 
 X11Windows::~X11Windows() = default;
 
@@ -75,13 +78,37 @@ void X11Windows::readKind(Window client, Cached& c) {
     }
 }
 
-void X11Windows::forget(unsigned long window) {
+void X11Windows::forget(unsigned long window) { cache_.erase(window); }
+
+void X11Windows::noteEvent(const XEvent& event) {
     std::lock_guard guard(mutex_);
-    cache_.erase(window);
+    switch (event.type) {
+    case CreateNotify: forget(event.xcreatewindow.window); break;
+    case DestroyNotify: forget(event.xdestroywindow.window); break;
+    case ReparentNotify:
+        // The frame a client moved into was described without it.
+        forget(event.xreparent.window);
+        forget(event.xreparent.parent);
+        break;
+    case ConfigureNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case CirculateNotify: break;
+    default: return;
+    }
+    snapshot_.reset();
 }
 
 std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows() {
     std::lock_guard guard(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (snapshot_ && now - snapshotTime_ < snapshotLifetime_) return snapshot_;
+    snapshot_ = readViewableWindows();
+    snapshotTime_ = now;
+    return snapshot_;
+}
+
+std::optional<std::vector<X11TopWindow>> X11Windows::readViewableWindows() {
     if (!connection_ || connection_->isLost()) return std::nullopt;
     Display* dpy = connection_->display();
     Window root = 0, parent = 0;

@@ -3,6 +3,11 @@
 // connection that any thread may use (a mutex keeps the requests apart):
 // the stacked top-level windows with their bounds, owner process, opacity and
 // type; the managed client windows; the active window; the displays.
+//
+// One click asks about the windows several times (whose window is under the
+// pointer, which of its windows, where); the tree is read once and that read
+// answers until the tree changes (noteEvent) or it is older than a click
+// takes, so that a read never serves the next click.
 
 #include "platform/WindowServer.h"
 #include "platform/linux/X11Connection.h"
@@ -12,11 +17,14 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+typedef union _XEvent XEvent;
 
 namespace tipwell {
 
@@ -38,7 +46,8 @@ struct X11ClientIdentity {
 
 class X11Windows {
 public:
-    explicit X11Windows(QByteArray displayName = {});
+    // `snapshotSeconds`: how long one read of the tree may answer.
+    explicit X11Windows(QByteArray displayName = {}, double snapshotSeconds = 0.5);
     ~X11Windows();
 
     bool isConnected() const { return connection_ != nullptr; }
@@ -60,11 +69,18 @@ public:
 
     QList<DisplayInfo> displays();
 
-    // Forgets what is known of a top-level window: it was created, destroyed
-    // or reparented (window ids are reused once their owner is gone).
-    void forget(unsigned long window);
+    // An event about the root window's children (the event thread hears
+    // them): a window created, destroyed, reparented, mapped, unmapped, moved,
+    // resized or restacked. The last read of the tree is no longer used, and
+    // what is known of a window whose id may be used again is forgotten.
+    void noteEvent(const XEvent& event);
 
 private:
+    // Forgets what is known of a top-level window (window ids are reused
+    // once their owner is gone). Under the mutex.
+    void forget(unsigned long window);
+    std::optional<std::vector<X11TopWindow>> readViewableWindows();
+
     struct Cached {
         Window client = 0;
         std::optional<qint32> pid;
@@ -83,6 +99,9 @@ private:
     std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;
     std::unordered_map<Window, Cached> cache_;
+    const std::chrono::steady_clock::duration snapshotLifetime_;
+    std::optional<std::vector<X11TopWindow>> snapshot_;
+    std::chrono::steady_clock::time_point snapshotTime_;
 };
 
 }  // namespace tipwell

@@ -1,5 +1,6 @@
 #include "platform/linux/XInputEventSource.h"
 
+#include "model/KeyLayout.h"
 #include "platform/KeyCodes.h"
 #include "platform/linux/X11Connection.h"
 
@@ -61,6 +62,7 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
             return false;
         }
         loadButtonMap();
+        keys_.setModifierKeys(KeyLayout::shared().modifierKeys());
         seedHeldKeys();
     }
     mask_ = mask;
@@ -124,7 +126,7 @@ void XInputEventSource::seedHeldKeys() {
     for (int xkb = 8; xkb < 256; ++xkb) {
         if (keymap[xkb / 8] & (1 << (xkb % 8))) {
             const int evdev = xkb - KeyCodes::xkbOffset;
-            if (KeyState::isModifier(evdev)) keys_.press(evdev);
+            if (keys_.isModifier(evdev)) keys_.press(evdev);
         }
     }
 }
@@ -177,25 +179,18 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
     }
     case XI_RawKeyPress:
     case XI_RawKeyRelease: {
-        const int evdev = raw->detail - KeyCodes::xkbOffset;
-        const bool press = evtype == XI_RawKeyPress;
-        const bool repeat = press ? keys_.press(evdev) : false;
-        if (!press) keys_.release(evdev);
+        // Which keys are modifiers follows the layout, which may have changed.
+        keys_.setModifierKeys(KeyLayout::shared().modifierKeys());
+        const std::optional<KeyState::KeyEvent> key =
+            keys_.handle(raw->detail - KeyCodes::xkbOffset, evtype == XI_RawKeyPress);
+        if (!key) return;
         InputEvent e;
         e.location = lastPointer_;
-        e.flags = keys_.flags();
         e.timestamp = now;
-        if (KeyState::isModifier(evdev)) {
-            if (repeat) return;
-            e.type = EventType::flagsChanged;
-        } else {
-            e.type = press ? EventType::keyDown : EventType::keyUp;
-            e.autorepeat = repeat;
-        }
-        // A key the table does not know still counts as a key press; its
-        // code (-1) names no key.
-        const auto virtualCode = KeyCodes::virtualFromEvdev(evdev);
-        e.keyCode = virtualCode ? *virtualCode : -1;
+        e.type = key->type;
+        e.flags = key->flags;
+        e.keyCode = key->keyCode;
+        e.autorepeat = key->autorepeat;
         if (suppressKeys_ && suppressKeys_()) return;
         deliver(e);
         return;
