@@ -161,6 +161,8 @@ KeyCapView::KeyCapView(const QString& text, bool small, QWidget* parent)
     : QWidget(parent), text_(text), small_(small) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A painted cap says nothing to a screen reader: its key is its name.
+    setAccessibleName(text_);
 }
 
 void KeyCapView::setText(const QString& text) {
@@ -168,6 +170,7 @@ void KeyCapView::setText(const QString& text) {
         return;
     }
     text_ = text;
+    setAccessibleName(text_);
     updateGeometry();
     update();
 }
@@ -186,6 +189,8 @@ KeyComboView::KeyComboView(const QStringList& caps, bool small, QWidget* parent)
     : QWidget(parent), caps_(caps), small_(small) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Painted caps say nothing to a screen reader: the keys are its name.
+    setAccessibleName(caps_.join(QString()));
 }
 
 KeyComboView* KeyComboView::fromKeys(const QString& keys, bool small, QWidget* parent) {
@@ -197,6 +202,7 @@ void KeyComboView::setCaps(const QStringList& caps) {
         return;
     }
     caps_ = caps;
+    setAccessibleName(caps_.join(QString()));
     updateGeometry();
     update();
 }

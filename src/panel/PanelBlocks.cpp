@@ -217,11 +217,14 @@ ElidedLabel::ElidedLabel(const QString& text, double size, QFont::Weight weight,
     : QWidget(parent), text_(text), color_(color) {
     setFont(SystemFont::font(size, weight));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Painted text says nothing to a screen reader: the whole text is its name.
+    setAccessibleName(text_);
 }
 
 void ElidedLabel::setText(const QString& text) {
     if (text_ != text) {
         text_ = text;
+        setAccessibleName(text_);
         updateGeometry();
         update();
     }

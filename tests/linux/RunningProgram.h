@@ -1,0 +1,103 @@
+#pragma once
+// The real program on a test desktop: `tipwell` started with a throw-away
+// home (its data, config and Downloads folders inside it) and a settings.json
+// of the test's choosing, beside a tray (trayer) and, when asked, a
+// compositing manager (xcompmgr). Helpers read its files, find and grab its
+// windows and the tray icon from the X server, and stop it like the desktop
+// does. Everything it starts ends when it is destroyed.
+
+#include "DesktopSession.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QProcess;
+
+namespace tipwell::testing {
+
+// A mapped window as the X server shows it: its place on the screen and,
+// when grabbed, what the screen shows there (a see-through margin shows what
+// lies below).
+struct ShownWindow {
+    quint64 id = 0;
+    QRect geometry;
+    // Inside another program's window (a tray icon), not a top-level window.
+    bool embedded = false;
+    QImage image;
+};
+
+// What the screen shows in `area` (the whole screen when empty).
+QImage grabScreen(const QByteArray& display, const QRect& area = {});
+
+// The viewable windows of a process, top-level ones and those embedded in
+// other programs' windows alike, in stacking order (lowest first).
+std::vector<ShownWindow> windowsOf(const QByteArray& display, qint64 pid, bool grab = true);
+
+class RunningProgram {
+public:
+    struct Options {
+        // settings.json as the program finds it at start; none: a fresh home.
+        std::optional<QJsonObject> settings;
+        QStringList arguments;
+        bool tray = true;
+        bool compositor = false;
+    };
+
+    // Starts the tray, the compositing manager and the program on `session`'s
+    // desktop; nothing, with the reason, when one of them cannot start.
+    static std::unique_ptr<RunningProgram> start(DesktopSession& session, const Options& options, QString* whyNot);
+    ~RunningProgram();
+
+    qint64 pid() const;
+    QString home() const { return home_.path(); }
+    // <home>/data/Tipwell, the program's store folder.
+    QString store() const;
+    QString downloads() const;
+    QString debugLog() const { return store() + QStringLiteral("/State/debug.log"); }
+
+    // A file of the store folder, relative to it ("" when unreadable).
+    QByteArray read(const QString& relative) const;
+    QJsonObject readJson(const QString& relative) const;
+    // The lines of the debug log.
+    QStringList logLines() const;
+    // Waits until the debug log holds more than `after` lines.
+    bool waitForLogLines(qsizetype after, std::chrono::milliseconds deadline) const;
+    // Clicks at `at` until the program logs a decision about it: its event
+    // tap starts a moment after the process. Answers the new lines.
+    std::optional<QStringList> clickUntilHeard(QPoint at, std::chrono::milliseconds deadline);
+
+    std::vector<ShownWindow> windows(bool grab = true) const;
+    std::vector<ShownWindow> topLevelWindows(bool grab = true) const;
+    // The tray icon once it is embedded in the tray.
+    std::optional<ShownWindow> trayIcon(std::chrono::milliseconds deadline) const;
+
+    // What the program printed so far.
+    QString output();
+    // SIGTERM, as the desktop's logout sends; true when it ended with 0.
+    bool terminate(std::chrono::milliseconds deadline);
+    // Waits for the program to end by itself; true when it ended with 0.
+    bool waitForExit(std::chrono::milliseconds deadline);
+    bool running() const;
+
+private:
+    explicit RunningProgram(DesktopSession& session) : session_(session) {}
+    QProcess* spawn(const QString& program, const QStringList& arguments);
+
+    DesktopSession& session_;
+    QTemporaryDir home_;
+    std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
+    QProcess* program_ = nullptr;
+    QString output_;
+};
+
+}  // namespace tipwell::testing

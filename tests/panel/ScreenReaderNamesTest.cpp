@@ -1,0 +1,71 @@
+// What a screen reader hears of the panel's painted texts and key caps:
+// widgets that paint their own text have no text of their own for it, so
+// their accessible name carries it.
+#include "panel/MenuBarView.h"
+
+#include "FakeCore.h"
+#include "PanelTestSupport.h"
+#include "app/KeyComboView.h"
+#include "panel/PanelBlocks.h"
+
+#include <QAccessible>
+
+#include <gtest/gtest.h>
+
+using namespace tipwell;
+using namespace tipwell::test;
+
+namespace {
+
+QString spoken(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+// Every name of the widget's tree, as a screen reader would walk it.
+QStringList names(QAccessibleInterface* node) {
+    QStringList found;
+    if (!node) return found;
+    if (!node->state().invisible) found.append(node->text(QAccessible::Name));
+    for (int i = 0; i < node->childCount(); ++i) found += names(node->child(i));
+    return found;
+}
+
+}  // namespace
+
+TEST(ScreenReaderNames, PaintedTextsAndCapsNameTheirWidgetsAndFollowChanges) {
+    ElidedLabel label(QStringLiteral("Reopen closed tab"), 12, QFont::Normal, Qt::black);
+    EXPECT_EQ(spoken(&label), QStringLiteral("Reopen closed tab"));
+    // Cut short on the screen, whole to the reader.
+    label.resize(20, label.sizeHint().height());
+    label.setText(QStringLiteral("<b>Find</b> and replace in the whole project"));
+    EXPECT_EQ(spoken(&label), QStringLiteral("<b>Find</b> and replace in the whole project"));
+
+    KeyComboView combo(KeyCaps::split(QStringLiteral("⌘⇧T")));
+    EXPECT_EQ(spoken(&combo), QStringLiteral("⌘⇧T"));
+    combo.setCaps(KeyCaps::split(QStringLiteral("⌃S")));
+    EXPECT_EQ(spoken(&combo), QStringLiteral("⌃S"));
+
+    KeyCapView cap(QStringLiteral("Esc"));
+    EXPECT_EQ(spoken(&cap), QStringLiteral("Esc"));
+    cap.setText(QStringLiteral("⌘"));
+    EXPECT_EQ(spoken(&cap), QStringLiteral("⌘"));
+}
+
+TEST(ScreenReaderNames, ARecentHintIsReadWithItsKeysTextAndApplication) {
+    FakeCore core;
+    Hint hint;
+    hint.keys = QStringLiteral("⌃S");
+    hint.text = QStringLiteral("Save");
+    hint.appName = QStringLiteral("Text Editor");
+    hint.key = QStringLiteral("button|editor|Save");
+    core.appState.setRecent({hint});
+    MenuBarView view(core, PanelPageFactories::standard());
+    view.show();
+    settle();
+    const QStringList heard = names(QAccessible::queryAccessibleInterface(&view));
+    for (const char* expected : {"⌃S", "Save", "Text Editor", "Don't show this hint again"}) {
+        EXPECT_TRUE(heard.contains(QString::fromUtf8(expected))) << expected << " not in: "
+                                                                 << heard.join(u'|').toStdString();
+    }
+}
