@@ -74,6 +74,9 @@ void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
     shownText_ = hint.text;
     shownApp_ = hint.appName.value_or(QString());
     hasColumn_ = !hint.text.isEmpty() || hint.appName.has_value();
+    // The card is painted: a screen reader reads the hint from these.
+    setAccessibleName(hint.text.isEmpty() ? hint.keys : hint.keys + u' ' + hint.text);
+    setAccessibleDescription(hint.appName.value_or(QString()));
 
     const QFontMetricsF textMetrics(textFont());
     const QFontMetricsF appMetrics(appFont());

@@ -72,6 +72,13 @@ QPoint MenuBarWindow::placement(const QSize& size, const QRect& trayGeometry, co
     return {x, y};
 }
 
+int MenuBarWindow::roomBeside(const QRect& trayGeometry, const QRect& available) {
+    if (trayGeometry.center().y() < available.center().y()) {
+        return available.bottom() + 1 - (trayGeometry.bottom() + 1 + gap);
+    }
+    return trayGeometry.top() - gap - available.top();
+}
+
 void MenuBarWindow::toggle(const QRect& trayGeometry) {
     if (isVisible()) {
         hide();
@@ -91,8 +98,12 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
         const QPoint anchor = trayGeometry.isEmpty() ? pointer : trayGeometry.center();
         QScreen* screen = screenAt(anchor);
         available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+        // Never over the icon it opens from: no taller than the room on the
+        // icon's side (the page scrolls), so a second click reaches the icon.
+        setMaximumHeight(trayGeometry.isEmpty() ? QWIDGETSIZE_MAX : std::max(1, roomBeside(trayGeometry, available)));
         // The natural height first, so that the place is chosen for it.
-        const QSize wanted(MenuBarView::panelWidth, std::min(std::max(1, view_->contentHeight()), available.height()));
+        const QSize wanted(MenuBarView::panelWidth,
+                           std::min({std::max(1, view_->contentHeight()), available.height(), maximumHeight()}));
         resize(wanted);
         move(placement(wanted, trayGeometry, pointer, available));
     }

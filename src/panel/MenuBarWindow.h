@@ -37,6 +37,9 @@ public:
     // below the pointer, and always inside `available`.
     static QPoint placement(const QSize& size, const QRect& trayGeometry, const QPoint& pointer,
                             const QRect& available);
+    // The height a panel opened from a tray icon may take: the room between
+    // the icon (and the gap) and the far edge of `available`.
+    static int roomBeside(const QRect& trayGeometry, const QRect& available);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -93,3 +93,35 @@ TEST(MenuBarWindow, WithoutATrayItIsAWindowThatClosingOnlyHides) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_TRUE(window.isShown());
 }
+
+TEST(MenuBarWindow, APanelTallerThanTheRoomBesideTheIconStaysOffTheIconAndScrolls) {
+    // The offscreen screen is 1920 by 1200; stand-in pages make the content
+    // taller than the room on either side of an icon halfway down.
+    FakeCore core;
+    PanelPageFactories pages;
+    pages.savings = stub("tallSavings", 900);
+    MenuBarWindow window(core, pages);
+    ASSERT_GT(window.view()->contentHeight(), 750);
+    struct Case {
+        const char* what;
+        QRect tray;
+        int top;
+        int height;
+    };
+    const Case cases[] = {
+        {"below an icon in the upper half", QRect(300, 500, 24, 24), 528, 1200 - 528},
+        {"above an icon in the lower half", QRect(300, 700, 24, 24), 0, 696},
+    };
+    for (const Case& c : cases) {
+        window.open(c.tray);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.geometry().top(), c.top) << c.what;
+        EXPECT_EQ(window.height(), c.height) << c.what;
+        EXPECT_FALSE(window.geometry().intersects(c.tray)) << c.what;
+        window.hide();
+    }
+    // Opened under the pointer, it may take the whole screen again.
+    window.open(QRect());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), 1200);
+}

@@ -5,6 +5,7 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
+#include "app/HintBubbleView.h"
 #include "app/KeyComboView.h"
 #include "panel/PanelBlocks.h"
 
@@ -67,5 +68,32 @@ TEST(ScreenReaderNames, ARecentHintIsReadWithItsKeysTextAndApplication) {
     for (const char* expected : {"⌃S", "Save", "Text Editor", "Don't show this hint again"}) {
         EXPECT_TRUE(heard.contains(QString::fromUtf8(expected))) << expected << " not in: "
                                                                  << heard.join(u'|').toStdString();
+    }
+}
+
+TEST(ScreenReaderNames, TheBubbleIsReadAsItsKeysAndTextWithTheApplicationAsDescription) {
+    struct Case {
+        const char* keys;
+        const char* text;
+        std::optional<QString> app;
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"⌃S", "Save", QStringLiteral("Text Editor"), "⌃S Save", "Text Editor"},
+        {"⌘ ?", "Now press the shortcut for “Open”", std::nullopt, "⌘ ? Now press the shortcut for “Open”", ""},
+        {"Esc", "", std::nullopt, "Esc", ""},
+    };
+    HintBubbleView view;
+    for (const Case& c : cases) {
+        Hint hint;
+        hint.keys = QString::fromUtf8(c.keys);
+        hint.text = QString::fromUtf8(c.text);
+        hint.appName = c.app;
+        view.setHint(hint);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromUtf8(c.description));
     }
 }
