@@ -113,6 +113,18 @@ bool selectionOwned(const QByteArray& display, const char* selection) {
     return XGetSelectionOwner(x.get(), atom) != None;
 }
 
+// A drawing has more than one colour.
+bool drawn(const QImage& image) {
+    if (image.isNull()) return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first) return true;
+        }
+    }
+    return false;
+}
+
 void stopProcess(QProcess* p) {
     // The whole process group, so that what the process started goes too.
     if (p->state() == QProcess::NotRunning) return;
@@ -269,7 +281,8 @@ std::optional<ShownWindow> RunningProgram::trayIcon(std::chrono::milliseconds de
     waitUntil(
         [&] {
             for (const ShownWindow& w : windows(true)) {
-                if (w.embedded) {
+                // Mapped is not yet drawn.
+                if (w.embedded && drawn(w.image)) {
                     icon = w;
                     return true;
                 }

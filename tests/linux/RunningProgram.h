@@ -78,7 +78,7 @@ public:
 
     std::vector<ShownWindow> windows(bool grab = true) const;
     std::vector<ShownWindow> topLevelWindows(bool grab = true) const;
-    // The tray icon once it is embedded in the tray.
+    // The tray icon once it is embedded in the tray and drawn.
     std::optional<ShownWindow> trayIcon(std::chrono::milliseconds deadline) const;
 
     // What the program printed so far.

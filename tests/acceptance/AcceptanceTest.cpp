@@ -1,0 +1,515 @@
+// The whole program as a user meets it, on a real X server: Xvfb with a
+// private session bus and the accessibility bus, trayer as the tray, xcompmgr
+// as the compositing manager, our test application driven by xdotool, and a
+// throw-away home. One run goes through the stages a new user does, in order,
+// and saves a picture of the screen at each one.
+//
+// Where to click in the program's own windows is read over the accessibility
+// bus, as a screen reader would, and the click itself is a real one.
+
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+#include "RunningProgram.h"
+#include "support/Artifacts.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace tipwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AccessibleNode;
+using testing::AccessibleTree;
+using testing::DesktopSession;
+using testing::RunningProgram;
+using testing::ShownWindow;
+using testing::TestApp;
+using testing::waitUntil;
+
+// Typed into the test application's name field: it must never reach a file.
+const QString typedWord = QStringLiteral("quokkaplumage");
+const QString modeKey = QStringLiteral("ctrl+alt+super+k");
+const QString teachKey = QStringLiteral("ctrl+alt+super+t");
+// "Save" of the test application: the button and its menu item's keys.
+const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "test_acceptance";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+class Acceptance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        QString why;
+        bool noXServer = false;
+        session_ = DesktopSession::start(&why, &noXServer);
+        if (!session_ && noXServer) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(session_) << why.toStdString();
+        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
+        const std::optional<TestApp> app = session_->launchTestApp(&why);
+        ASSERT_TRUE(app) << why.toStdString();
+        app_ = *app;
+        tree_ = AccessibleTree::connect(&why);
+        ASSERT_TRUE(tree_) << why.toStdString();
+    }
+
+    void TearDown() override {
+        // The program first: it talks to the desktop until it ends.
+        tipwell_.reset();
+        tree_.reset();
+        session_.reset();
+    }
+
+    // --- the user's hands
+
+    bool moveTo(QPoint at) {
+        return session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    }
+    // One click, never taken with the one before for a double click.
+    bool click(QPoint at) {
+        const auto since = std::chrono::steady_clock::now() - lastClick_;
+        if (since < apartClicks) std::this_thread::sleep_for(apartClicks - since);
+        const bool done =
+            session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        lastClick_ = std::chrono::steady_clock::now();
+        return done;
+    }
+    bool press(const QString& keys) { return session_->xdotool({"key", keys}); }
+
+    // Clicks the middle of the program's widget with this name.
+    ::testing::AssertionResult clickWidget(const QString& name, const QString& role = {}) {
+        const std::optional<AccessibleNode> node = tree_->waitForNamed(tipwell_->pid(), name, 5s, role);
+        if (!node) {
+            return ::testing::AssertionFailure() << "no “" << name.toStdString() << "” shown; the program shows:\n"
+                                                 << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+        }
+        if (!click(node->extents.center())) return ::testing::AssertionFailure() << "xdotool failed";
+        return ::testing::AssertionSuccess();
+    }
+
+    std::optional<AccessibleNode> widget(const QString& name, std::chrono::milliseconds deadline = 5s) {
+        return tree_->waitForNamed(tipwell_->pid(), name, deadline);
+    }
+
+    bool widgetGone(const QString& name, std::chrono::milliseconds deadline = 5s) {
+        return waitUntil(
+            [&] {
+                for (const AccessibleNode& node : tree_->shown(tipwell_->pid())) {
+                    if (node.name == name) return false;
+                }
+                return true;
+            },
+            deadline, 50ms);
+    }
+
+    // --- what the screen and the files show
+
+    void picture(const QString& name) {
+        test::saveArtifact(testing::grabScreen(session_->display()), QStringLiteral("acceptance-") + name);
+    }
+
+    QJsonObject settings() const { return tipwell_->readJson(QStringLiteral("settings.json")); }
+
+    ::testing::AssertionResult waitForSetting(const QString& key, const QJsonValue& value,
+                                              std::chrono::milliseconds deadline = 5s) const {
+        if (waitUntil([&] { return settings().value(key) == value; }, deadline, 50ms)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "settings.json holds "
+                                             << QJsonDocument(settings()).toJson(QJsonDocument::Compact).toStdString();
+    }
+
+    // The program's top-level window that holds the point, once there is one.
+    std::optional<ShownWindow> windowAt(QPoint at, std::chrono::milliseconds deadline) const {
+        std::optional<ShownWindow> found;
+        waitUntil(
+            [&] {
+                for (const ShownWindow& w : tipwell_->topLevelWindows(false)) {
+                    if (w.geometry.contains(at)) found = w;
+                }
+                return found.has_value();
+            },
+            deadline, 30ms);
+        if (found) found->image = testing::grabScreen(session_->display(), found->geometry);
+        return found;
+    }
+
+    bool noWindowAt(QPoint at, std::chrono::milliseconds deadline) const {
+        return waitUntil(
+            [&] {
+                for (const ShownWindow& w : tipwell_->topLevelWindows(false)) {
+                    if (w.geometry.contains(at)) return false;
+                }
+                return true;
+            },
+            deadline, 30ms);
+    }
+
+    // The panel: a top-level window of the program right under the tray icon.
+    std::optional<ShownWindow> panel(std::chrono::milliseconds deadline) const {
+        std::optional<ShownWindow> found;
+        waitUntil(
+            [&] {
+                for (const ShownWindow& w : tipwell_->topLevelWindows(false)) {
+                    if (w.geometry.top() > icon_.bottom() && w.geometry.left() <= icon_.center().x() &&
+                        w.geometry.right() >= icon_.center().x() && w.geometry.height() > 200) {
+                        found = w;
+                    }
+                }
+                return found.has_value();
+            },
+            deadline, 30ms);
+        return found;
+    }
+
+    ::testing::AssertionResult openPanel() {
+        if (!click(icon_.center())) return ::testing::AssertionFailure() << "xdotool failed";
+        if (!panel(5s)) return ::testing::AssertionFailure() << "no panel under the tray icon";
+        // Laid out and registered with the accessibility bus.
+        if (!widget(QStringLiteral("Quit"))) return ::testing::AssertionFailure() << "the panel shows no footer";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult closePanel() {
+        if (!click(icon_.center())) return ::testing::AssertionFailure() << "xdotool failed";
+        if (!waitUntil([&] { return !panel(0ms); }, 5s, 30ms)) {
+            return ::testing::AssertionFailure() << "the panel stays open";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    QImage trayIconImage() const {
+        const std::optional<ShownWindow> icon = tipwell_->trayIcon(3s);
+        return icon ? icon->image : QImage();
+    }
+
+    // Waits until the tray icon shows something else than `before`.
+    std::optional<QImage> iconChangedFrom(const QImage& before) const {
+        QImage now;
+        if (!waitUntil(
+                [&] {
+                    now = trayIconImage();
+                    return !now.isNull() && now != before;
+                },
+                5s, 50ms)) {
+            return std::nullopt;
+        }
+        return now;
+    }
+
+    // New lines of the click log after a click at `at`.
+    std::optional<QStringList> clickAndRead(QPoint at) {
+        const qsizetype before = tipwell_->logLines().size();
+        if (!click(at) || !tipwell_->waitForLogLines(before, 5s)) return std::nullopt;
+        return tipwell_->logLines().mid(before);
+    }
+
+public:
+    void stageFreshHome();
+    void stageHintAndCredit();
+    void stagePanel();
+    void stageModeKey();
+    void stageTeach();
+    void stageShareCard();
+    void stageQuit();
+
+protected:
+    std::unique_ptr<DesktopSession> session_;
+    TestApp app_;
+    std::unique_ptr<AccessibleTree> tree_;
+    std::unique_ptr<RunningProgram> tipwell_;
+    QRect icon_;
+    // Longer than any double-click interval.
+    static constexpr std::chrono::milliseconds apartClicks{700};
+    std::chrono::steady_clock::time_point lastClick_;
+};
+
+// 1. A fresh home: the program starts with nothing of its own.
+void Acceptance::stageFreshHome() {
+    RunningProgram::Options options;
+    options.compositor = true;
+    QString why;
+    tipwell_ = RunningProgram::start(*session_, options, &why);
+    ASSERT_TRUE(tipwell_) << why.toStdString();
+    const std::optional<ShownWindow> icon = tipwell_->trayIcon(10s);
+    ASSERT_TRUE(icon) << "no tray icon; the program said: " << tipwell_->output().toStdString();
+    icon_ = icon->geometry;
+    test::saveArtifact(icon->image, QStringLiteral("acceptance-tray-icon-relaxed"));
+    picture(QStringLiteral("1-start"));
+    ASSERT_TRUE(waitUntil([&] { return !settings().isEmpty(); }, 5s, 50ms)) << "no settings.json written";
+
+    // The click log, switched on by hand as a user would: the program reads
+    // settings.json again when it changes.
+    QJsonObject edited = settings();
+    edited.insert(QStringLiteral("debugLog"), true);
+    QSaveFile file(tipwell_->store() + QStringLiteral("/settings.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(edited).toJson());
+    ASSERT_TRUE(file.commit());
+    // Once a click into the name field is logged, the tap and the log run.
+    ASSERT_TRUE(tipwell_->clickUntilHeard(app_.name.center(), 20s))
+        << "no click logged; the program said: " << tipwell_->output().toStdString();
+}
+
+// 2. The "Save" button: held back by the repeat filter once in Relaxed, then
+// the bubble by the pointer with the menu's shortcut; pressing it credits it.
+void Acceptance::stageHintAndCredit() {
+    const QPoint save = app_.save.center();
+    const std::optional<QStringList> first = clickAndRead(save);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (repeat 1/2 in 7d)")))
+        << first->join(u'\n').toStdString();
+    EXPECT_TRUE(noWindowAt(save, 0ms));
+
+    const std::optional<QStringList> second = clickAndRead(save);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->last().endsWith(QStringLiteral(" -> [⌃S] Save (shown)"))) << second->join(u'\n').toStdString();
+    const std::optional<ShownWindow> bubble = windowAt(save, 3s);
+    ASSERT_TRUE(bubble) << "no bubble by the pointer";
+    EXPECT_LT(bubble->geometry.width(), 400);
+    EXPECT_TRUE(widget(QStringLiteral("⌃S Save"), 2s)) << "the bubble does not read “⌃S Save”";
+    picture(QStringLiteral("2-bubble"));
+
+    ASSERT_TRUE(press(QStringLiteral("ctrl+s")));
+    // Credited, and saved a moment later.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return tipwell_->readJson(QStringLiteral("State/stats.json")).value(QStringLiteral("used")).toObject().value(saveKey) ==
+                   QJsonValue(1);
+        },
+        8s, 100ms))
+        << tipwell_->read(QStringLiteral("State/stats.json")).toStdString();
+}
+
+// 3. The tray icon opens the panel under it: the recent hint, muting it, the
+// mode switch and the on/off switch, each seen in the icon.
+void Acceptance::stagePanel() {
+    ASSERT_TRUE(noWindowAt(app_.save.center(), 8s)) << "the bubble stays";
+    ASSERT_TRUE(openPanel());
+    const std::optional<ShownWindow> shown = panel(0ms);
+    ASSERT_TRUE(shown);
+    EXPECT_GE(shown->geometry.top(), icon_.bottom());
+    EXPECT_TRUE(widget(QStringLiteral("⌃S"))) << "the recent list shows no ⌃S";
+    EXPECT_TRUE(widget(QStringLiteral("Save")));
+    picture(QStringLiteral("3-panel"));
+
+    // Mute the hint: it leaves the list, and the next click shows nothing.
+    ASSERT_TRUE(clickWidget(QStringLiteral("Don't show this hint again")));
+    EXPECT_TRUE(widgetGone(QStringLiteral("Don't show this hint again")));
+    EXPECT_TRUE(widget(QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint appears next to your cursor.")));
+    ASSERT_TRUE(closePanel());
+    const std::optional<QStringList> muted = clickAndRead(app_.save.center());
+    ASSERT_TRUE(muted);
+    EXPECT_TRUE(muted->last().endsWith(QStringLiteral(" -> [⌃S] Save (muted)"))) << muted->join(u'\n').toStdString();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(noWindowAt(app_.save.center(), 0ms)) << "a bubble for a muted hint";
+
+    // Strict from the mode switch: saved, and the icon gets its second tape.
+    const QImage relaxed = trayIconImage();
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(clickWidget(QStringLiteral("Strict")));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict")));
+    const std::optional<QImage> strict = iconChangedFrom(relaxed);
+    ASSERT_TRUE(strict) << "the tray icon did not change for Strict";
+    test::saveArtifact(*strict, QStringLiteral("acceptance-tray-icon-strict"));
+    picture(QStringLiteral("3-strict"));
+
+    // The on/off switch: off, saved, the icon paused; and on again.
+    ASSERT_TRUE(clickWidget(QStringLiteral("Hints on")));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), false));
+    const std::optional<QImage> paused = iconChangedFrom(*strict);
+    ASSERT_TRUE(paused) << "the tray icon did not change for off";
+    test::saveArtifact(*paused, QStringLiteral("acceptance-tray-icon-off"));
+    EXPECT_TRUE(widget(QStringLiteral("Off: no hints until you turn it on")));
+    picture(QStringLiteral("3-off"));
+    ASSERT_TRUE(clickWidget(QStringLiteral("Hints on")));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), true));
+    EXPECT_TRUE(iconChangedFrom(*paused));
+    ASSERT_TRUE(closePanel());
+}
+
+// The mode key from anywhere: one press switches the mode and says so in a
+// bubble; a held key is one press; three quick presses turn hints off and on.
+void Acceptance::stageModeKey() {
+    const QPoint rest(700, 500);
+    ASSERT_TRUE(moveTo(rest));
+    ASSERT_TRUE(press(modeKey));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("relaxed")));
+    const std::optional<ShownWindow> bubble = windowAt(rest, 3s);
+    ASSERT_TRUE(bubble) << "no mode bubble by the pointer";
+    EXPECT_TRUE(widget(QStringLiteral("⌃⌥⌘ K Relaxed mode: fewer repeats"), 2s))
+        << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    picture(QStringLiteral("3-mode-bubble"));
+
+    // Out of the first press's second, then hold the key well past it.
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(session_->xdotool({"keydown", modeKey, "sleep", "1.2", "keyup", modeKey}));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict")));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), true, 0ms)) << "a held key counted more than once";
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict"), 0ms));
+
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(session_->xdotool({"key", "--delay", "30", modeKey, modeKey, modeKey}));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), false));
+    // The two presses before the third switched there and back.
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict"), 0ms));
+    EXPECT_TRUE(widget(QStringLiteral("⌃⌥⌘ K Tipwell is off. Press 3 times quickly to turn it on"), 2s));
+
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(session_->xdotool({"key", "--delay", "30", modeKey, modeKey, modeKey}));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), true));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict"), 0ms));
+    EXPECT_TRUE(noWindowAt(rest, 6s));
+}
+
+// 4. Teaching the toolbar's "Open", which has no shortcut: the next click
+// shows it, and the pack list shows the user's own pack.
+void Acceptance::stageTeach() {
+    ASSERT_TRUE(moveTo(app_.toolbarButton.center()));
+    ASSERT_TRUE(press(teachKey));
+    ASSERT_TRUE(widget(QStringLiteral("? Click the button you want a shortcut for. Esc cancels")))
+        << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    ASSERT_TRUE(click(app_.toolbarButton.center()));
+    ASSERT_TRUE(widget(QStringLiteral("⌘ ? Now press the shortcut for “Open”")))
+        << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    picture(QStringLiteral("4-teach-keys"));
+    ASSERT_TRUE(press(QStringLiteral("ctrl+shift+o")));
+    // The program's own question; its "Save" writes the pack.
+    ASSERT_TRUE(widget(QStringLiteral("Save this shortcut?"), 5s))
+        << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    picture(QStringLiteral("4-teach-confirm"));
+    ASSERT_TRUE(clickWidget(QStringLiteral("Save"), QStringLiteral("push button")));
+    ASSERT_TRUE(waitUntil([&] { return !tipwell_->read(QStringLiteral("Packs/my-tipwell-test-app.json")).isEmpty(); }, 5s,
+                          50ms))
+        << "no taught pack written";
+
+    // The next click on "Open" shows the taught keys (Strict: every time).
+    std::optional<QStringList> lines;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lines = clickAndRead(app_.toolbarButton.center());
+            return lines && lines->last().contains(QStringLiteral("[⌃ ⇧ O]"));
+        },
+        5s, 300ms))
+        << (lines ? lines->join(u'\n').toStdString() : std::string("no line"));
+    EXPECT_TRUE(lines->last().endsWith(QStringLiteral(" click AXButton “Open” @tipwell-test-app -> [⌃ ⇧ O] Open (shown, strict)")))
+        << lines->last().toStdString();
+    const std::optional<ShownWindow> bubble = windowAt(app_.toolbarButton.center(), 3s);
+    ASSERT_TRUE(bubble) << "no bubble for the taught hint";
+    picture(QStringLiteral("4-taught-bubble"));
+
+    // The pack list: the user's own pack among the built-in ones.
+    ASSERT_TRUE(noWindowAt(app_.toolbarButton.center(), 8s));
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(clickWidget(QStringLiteral("Shortcut packs")));
+    std::optional<AccessibleNode> own = widget(QStringLiteral("tipwell-test-app"));
+    ASSERT_TRUE(own) << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    // Scrolled into view with the wheel, for the picture.
+    const std::optional<ShownWindow> list = panel(0ms);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(moveTo(list->geometry.center()));
+    for (int turn = 0; turn < 20 && own && own->extents.bottom() > list->geometry.bottom() - 80; ++turn) {
+        ASSERT_TRUE(session_->xdotool({"click", "--repeat", "3", "5"}));
+        own = widget(QStringLiteral("tipwell-test-app"));
+    }
+    ASSERT_TRUE(own);
+    EXPECT_LT(own->extents.bottom(), list->geometry.bottom());
+    picture(QStringLiteral("4-pack-list"));
+    ASSERT_TRUE(press(QStringLiteral("Escape")));
+    EXPECT_TRUE(widget(QStringLiteral("Quit")));
+    ASSERT_TRUE(closePanel());
+}
+
+// 5. "Share card" writes the day's image into Downloads.
+void Acceptance::stageShareCard() {
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(clickWidget(QStringLiteral("Share card")));
+    const QString card = tipwell_->downloads() + QStringLiteral("/Tipwell-card-") +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".png");
+    QImage image;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            image = QImage(card);
+            return !image.isNull();
+        },
+        5s, 50ms))
+        << "no " << card.toStdString();
+    EXPECT_EQ(image.size(), QSize(1200, 630));
+    test::saveArtifact(image, QStringLiteral("acceptance-5-card"));
+    picture(QStringLiteral("5-share-card"));
+}
+
+// 6. Typing into the test application, then Quit from the footer: the day's
+// counts are saved, and what was typed is nowhere.
+void Acceptance::stageQuit() {
+    ASSERT_TRUE(closePanel());
+    ASSERT_TRUE(click(app_.name.center()));
+    ASSERT_TRUE(session_->xdotool({"type", "--delay", "40", typedWord}));
+    // It reached the field, so the program heard it typed.
+    const std::optional<AccessibleNode> field =
+        tree_->waitFor(app_.pid, [](const AccessibleNode& n) { return n.name == QStringLiteral("Name"); }, 5s);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(waitUntil([&] { return tree_->text(*field) == typedWord; }, 5s, 50ms)) << tree_->text(*field).toStdString();
+    picture(QStringLiteral("6-typed"));
+
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(clickWidget(QStringLiteral("Quit")));
+    ASSERT_TRUE(tipwell_->waitForExit(10s)) << tipwell_->output().toStdString();
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QJsonObject stats = tipwell_->readJson(QStringLiteral("State/stats.json"));
+    EXPECT_EQ(stats.value(QStringLiteral("day")).toString(), today);
+    // "Save" and the taught "Open".
+    EXPECT_GE(stats.value(QStringLiteral("shownToday")).toInt(), 2) << QJsonDocument(stats).toJson().toStdString();
+    const QJsonObject day =
+        tipwell_->readJson(QStringLiteral("State/savings.json")).value(QStringLiteral("days")).toObject().value(today).toObject();
+    EXPECT_EQ(day.value(QStringLiteral("presses")).toInt(), 1) << tipwell_->read(QStringLiteral("State/savings.json")).toStdString();
+    EXPECT_GE(day.value(QStringLiteral("mouseActions")).toInt(), 3);
+
+    // Nothing typed in any file of the home folder, nor in what it printed.
+    int files = 0;
+    QDirIterator it(tipwell_->home(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        ++files;
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(typedWord.toUtf8())) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains(typedWord.left(5).toUtf8())) << file.fileName().toStdString();
+    }
+    EXPECT_GE(files, 5);  // settings, stats, savings, the log, the packs, the card
+    EXPECT_FALSE(tipwell_->output().contains(typedWord.left(5))) << tipwell_->output().toStdString();
+}
+
+TEST_F(Acceptance, ANewUserMeetsTheWholeProgramOnAnX11Desktop) {
+    const auto stage = [this](const char* name, void (Acceptance::*run)()) {
+        SCOPED_TRACE(name);
+        (this->*run)();
+        if (HasFailure()) picture(QString::fromLatin1(name) + QStringLiteral("-failed"));
+        return !HasFatalFailure();
+    };
+    stage("1-fresh-home", &Acceptance::stageFreshHome) && stage("2-hint", &Acceptance::stageHintAndCredit) &&
+        stage("3-panel", &Acceptance::stagePanel) && stage("3-mode-key", &Acceptance::stageModeKey) &&
+        stage("4-teach", &Acceptance::stageTeach) && stage("5-share-card", &Acceptance::stageShareCard) &&
+        stage("6-quit", &Acceptance::stageQuit);
+}
+
+}  // namespace
+}  // namespace tipwell
