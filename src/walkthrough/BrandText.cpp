@@ -1,6 +1,7 @@
 #include "walkthrough/BrandText.h"
 
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -79,6 +80,18 @@ QFont BrandText::fittedFont(const QString& text, const Style& style, double widt
         font.setPointSizeF(style.font.pointSizeF() * scale);
     }
     return font;
+}
+
+void BrandText::relayout(QWidget* root) {
+    const QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    // Innermost first, so that each container's remembered size is dropped
+    // after its rows'.
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        if (QLayout* layout = (*it)->layout()) layout->invalidate();
+        (*it)->updateGeometry();
+    }
+    if (QLayout* layout = root->layout()) layout->invalidate();
+    root->updateGeometry();
 }
 
 int BrandText::heightForWidth(int width) const {

@@ -36,6 +36,11 @@ public:
     // far as the minimum scale allows when the text is wider.
     static QFont fittedFont(const QString& text, const Style& style, double width);
 
+    // Drops every size a layout under `root` remembers, so that the height
+    // asked for next follows texts and rows that changed a moment ago (a
+    // layout otherwise learns of a nested change only from a posted event).
+    static void relayout(QWidget* root);
+
     bool hasHeightForWidth() const override { return style_.wrap; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

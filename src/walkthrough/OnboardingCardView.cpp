@@ -242,6 +242,27 @@ protected:
     }
 };
 
+// The room the practice bubble takes in the column: the bubble itself. Its
+// shadow reaches past it into the spacing around, as a shadow takes no room.
+class BubbleSlot : public QWidget {
+public:
+    BubbleSlot(LessonBubble* bubble, QWidget* parent) : QWidget(parent), bubble_(bubble) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        const QSizeF size = LessonBubble::bubbleSize();
+        setFixedSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+        bubble_->lower();
+    }
+
+protected:
+    void moveEvent(QMoveEvent*) override { place(); }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() { bubble_->setGeometry(geometry().marginsAdded(LessonBubble::shadowMargins())); }
+
+    LessonBubble* bubble_;
+};
+
 QWidget* section(const QString& name, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(name);
@@ -366,7 +387,7 @@ QWidget* OnboardingCardView::buildPractice() {
     layout->addWidget(bar_);
     bubble_ = new LessonBubble(widget);
     bubble_->setObjectName(QStringLiteral("lessonBubble"));
-    layout->addWidget(bubble_, 0, Qt::AlignHCenter);
+    layout->addWidget(new BubbleSlot(bubble_, widget), 0, Qt::AlignHCenter);
     bubbleFade_ = new Easing(0.3, this);
     connect(bubbleFade_, &QVariantAnimation::valueChanged, bubble_,
             [this](const QVariant& value) { bubble_->setOpacity(value.toDouble()); });
@@ -485,6 +506,7 @@ void OnboardingCardView::refresh(bool animated) {
     }
     relaxed_->setChosen(!controller_.strict());
     strict_->setChosen(controller_.strict());
+    BrandText::relayout(this);
 }
 
 QAbstractButton* OnboardingCardView::defaultButton() const {

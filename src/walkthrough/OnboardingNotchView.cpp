@@ -390,6 +390,7 @@ void OnboardingNotchView::refresh() {
         keys.replace(QStringLiteral(" + "), QStringLiteral(" "));
         teachKeys_->setCaps(KeyCaps::split(keys));
     }
+    BrandText::relayout(this);
 }
 
 QAbstractButton* OnboardingNotchView::defaultButton() const {

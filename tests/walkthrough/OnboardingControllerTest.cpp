@@ -381,7 +381,7 @@ TEST_F(OnboardingControllerTest, TheModeInForceIsShownAndChosenThroughTheCoordin
     state.setStrict(true);
     QWidget* notch = c.notch()->content();
     bool strictShown = false;
-    for (auto* text : notch->findChildren<BrandText*>()) {
+    for (auto* text : test::widgetsOf<BrandText>(notch)) {
         if (text->isVisibleTo(notch) && text->text() == QStringLiteral("Strict mode")) strictShown = true;
     }
     EXPECT_TRUE(strictShown);

@@ -6,6 +6,7 @@
 #include "app/HintPresenter.h"
 #include "model/KeyLayout.h"
 #include "panel/FakeCore.h"
+#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/DemoOverlay.h"
@@ -26,6 +27,17 @@
 #include <memory>
 
 namespace tipwell::test {
+
+// The widgets of one type under `root`. The walkthrough's widgets carry no
+// meta-object of their own, so they are told apart by their C++ type.
+template <typename T>
+QList<T*> widgetsOf(QWidget* root) {
+    QList<T*> found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (auto* typed = dynamic_cast<T*>(widget)) found << typed;
+    }
+    return found;
+}
 
 class WalkthroughFixture : public ::testing::Test {
 protected:
