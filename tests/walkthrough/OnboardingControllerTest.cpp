@@ -41,6 +41,14 @@ protected:
     }
 };
 
+// Stands for the window of an icon in an XEmbed tray (Qt names its class
+// QSystemTrayIconSys).
+class SystemTrayIconWindow : public QWidget {
+    Q_OBJECT
+public:
+    SystemTrayIconWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {}
+};
+
 class OnboardingControllerTest : public WalkthroughFixture {
 protected:
     // ⌘[ pressed in one of our windows, as the window system delivers it;
@@ -513,6 +521,28 @@ TEST_F(OnboardingControllerTest, ClosingFromInsideAButtonIsSafe) {
     EXPECT_TRUE(start.isNull());
 }
 
+TEST_F(OnboardingControllerTest, TheClosingStepPointsAtTheTrayIconOnItsScreen) {
+    const QRect frame = QGuiApplication::primaryScreen()->geometry();
+    SystemTrayIconWindow icon;
+    icon.setGeometry(frame.right() - 60, frame.top() + 2, 22, 22);
+    icon.show();
+    OnboardingController& c = shown(QStringLiteral("done"));
+    // Under the icon's middle, 6 below its lower edge, from the screen's corner.
+    EXPECT_EQ(c.demo().model().menuBarIcon(), QPointF(frame.width() - 61 + 11, 2 + 22 + 6));
+    c.back();
+    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
+
+    // An icon on no part of this screen, or none shown: no arrow.
+    icon.move(frame.right() + 500, frame.top());
+    c.goNext();
+    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
+    icon.move(frame.right() - 60, frame.top() + 2);
+    icon.hide();
+    c.back();
+    c.goNext();
+    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
+}
+
 TEST_F(OnboardingControllerTest, TheDragItemIsTheProgramsFile) {
     OnboardingController& c = make();
     std::unique_ptr<QMimeData> item(c.appBundleItem());
@@ -549,3 +579,5 @@ TEST_F(OnboardingControllerTest, LessonKeyFromOurWindowsIsReadFromTheKeyEvent) {
 
 }  // namespace
 }  // namespace tipwell
+
+#include "OnboardingControllerTest.moc"
