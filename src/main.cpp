@@ -8,6 +8,7 @@
 #include "panel/PanelPageFactories.h"
 #include "panel/ShareCard.h"
 #include "selftest/SelfTest.h"
+#include "walkthrough/OnboardingController.h"
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
 #include "platform/Platform.h"
@@ -73,6 +74,9 @@ int main(int argc, char* argv[]) {
     Core core;
     if (selfTest) return SelfTest::run() ? 0 : 1;
     core.setShareCardRenderer(&ShareCard::render);
+    core.setOnboardingFactory([&core](AppState& state, std::function<void()> onFinish) {
+        return makeOnboarding(state, core, std::move(onFinish));
+    });
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
     QApplication::setWindowIcon(TipwellIcon::icon());

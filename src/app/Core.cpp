@@ -138,6 +138,15 @@ void Core::wireCallbacks() {
     };
     tap_->onKey = [engine] { engine->refreshFocus(0.2); };
     MainThreadScheduler* main = &main_;
+    // The walkthrough's lesson key also arrives from other applications;
+    // raw keys leave the tap thread only while the walkthrough is open.
+    std::atomic<bool>* listening = &onboardingListens_;
+    tap_->onKeyDown = [this, weak, main, listening](std::int64_t keyCode, std::uint64_t flags, bool autorepeat) {
+        if (!listening->load()) return;
+        main->async([this, weak, keyCode, flags, autorepeat] {
+            if (!weak.expired() && onboarding_) onboarding_->globalKeyDown(keyCode, flags, autorepeat);
+        });
+    };
     tap_->onShortcut = [this, weak, main](const Shortcut& shortcut) {
         main->async([this, weak, shortcut] {
             if (!weak.expired()) shortcutUsed(shortcut);
@@ -250,6 +259,7 @@ void Core::showOnboarding() {
             if (!weak.expired()) finishOnboarding();
         });
         if (!onboarding_) return;
+        onboardingListens_.store(true);
     }
     onboarding_->show();
 }
@@ -259,6 +269,7 @@ void Core::finishOnboarding() {
         logLine(QStringLiteral("settings.json unreadable, the walkthrough will show again next launch"));
     }
     if (!onboarding_) return;
+    onboardingListens_.store(false);
     onboarding_->close();
     // Usually called from inside the session's own callback: it is released
     // once that call has returned, from the event loop.

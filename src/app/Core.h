@@ -265,6 +265,7 @@ private:
     ChromiumTest chromiumTest_;
     DelayedWork launchReminder_;
     std::unique_ptr<OnboardingSession> onboarding_;
+    std::atomic<bool> onboardingListens_{false};  // read on the tap thread
     OnboardingFactory onboardingFactory_;
     ShareCardRenderer shareCardRenderer_;
     std::unique_ptr<FileChooser> fileChooser_;

@@ -89,6 +89,7 @@ void EventTap::handle(const InputEvent& event) {
     }
     case EventType::keyDown: {
         if (onKey) onKey();
+        if (onKeyDown) onKeyDown(event.keyCode, event.flags, event.autorepeat);
         if (std::optional<Shortcut> s = shortcut(event)) {
             if (onShortcut) onShortcut(*s);
         } else if (std::optional<Shortcut> l = letter(event)) {

@@ -43,6 +43,10 @@ public:
     std::function<void(QPointF, int clickCount, bool right, double time)> onMouseUp;
     std::function<void(const Shortcut&)> onShortcut;
     std::function<void()> onKey;
+    // Every key press with its code, flags and repeat flag; set only while a
+    // listener needs raw keys (the walkthrough's lesson key), so typing is
+    // otherwise never handed on.
+    std::function<void(std::int64_t keyCode, std::uint64_t flags, bool autorepeat)> onKeyDown;
     std::function<void(const Shortcut&)> onTeachKey;
     std::function<void(const Shortcut&)> onLetter;
 

@@ -7,6 +7,7 @@
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
+#include "selftest/ThrowAwayStore.h"
 #include "store/Store.h"
 #include "walkthrough/DemoTimeline.h"
 #include "walkthrough/FloatingWindow.h"
@@ -45,17 +46,6 @@ std::optional<Settings> decodeSettings(const QString& json) {
 
 bool near(double a, double b) { return std::abs(a - b) <= 0.001; }
 
-// A fresh, private throw-away folder and a store on it; without the folder
-// there is no store and the checks on it fail.
-struct ThrowAwayStore {
-    ThrowAwayStore()
-        : folder(QDir::tempPath() + QStringLiteral("/Tipwell-onboarding-") +
-                 QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")) {
-        if (folder.isValid()) store.emplace(folder.path());
-    }
-    QTemporaryDir folder;
-    std::optional<Store> store;
-};
 
 void launch(Checker& check) {
     const QString app = QStringLiteral("Tipwell");
@@ -256,7 +246,7 @@ void listsCapsAndSettings(Checker& check) {
     check(QStringLiteral("onboarding settings ignore unknown keys"),
           unknown && unknown->onboarded && unknown->mode == QStringLiteral("strict"));
 
-    ThrowAwayStore temp;
+    ThrowAwayStore temp(QStringLiteral("Tipwell-onboarding-"));
     std::optional<Store>& store = temp.store;
     const bool flagged = store && store->updateSettings([](Settings& s) { s.onboarded = true; });
     check(QStringLiteral("onboarding settings keep the finished flag"), flagged && store->loadSettings().onboarded);

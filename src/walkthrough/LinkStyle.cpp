@@ -29,7 +29,7 @@ void LinkStyle::paint(QPainter& painter, const QRectF& rect, const QString& labe
     painter.restore();
 }
 
-LinkButton::LinkButton(const QString& label, LinkStyle style, QWidget* parent)
+LinkStyleButton::LinkStyleButton(const QString& label, LinkStyle style, QWidget* parent)
     : QAbstractButton(parent), style_(style) {
     setText(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -37,12 +37,12 @@ LinkButton::LinkButton(const QString& label, LinkStyle style, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QSize LinkButton::sizeHint() const {
+QSize LinkStyleButton::sizeHint() const {
     const QSizeF s = LinkStyle::size(text());
     return {qCeil(s.width()), qCeil(s.height())};
 }
 
-void LinkButton::paintEvent(QPaintEvent*) {
+void LinkStyleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     style_.paint(painter, QRectF(rect()), text(), isDown());
 }

@@ -20,9 +20,9 @@ struct LinkStyle {
     void paint(QPainter& painter, const QRectF& rect, const QString& label, bool pressed) const;
 };
 
-class LinkButton : public QAbstractButton {
+class LinkStyleButton : public QAbstractButton {
 public:
-    LinkButton(const QString& label, LinkStyle style, QWidget* parent = nullptr);
+    LinkStyleButton(const QString& label, LinkStyle style, QWidget* parent = nullptr);
 
     const LinkStyle& linkStyle() const { return style_; }
 

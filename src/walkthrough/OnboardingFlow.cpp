@@ -1,5 +1,6 @@
 #include "walkthrough/OnboardingFlow.h"
 
+#include "app/OnboardingSession.h"
 #include "platform/EventTapSource.h"
 
 namespace tipwell {
@@ -93,15 +94,7 @@ std::optional<int> OnboardingFlow::lesson(Step step) {
 }
 
 QString OnboardingFlow::name(Step step) {
-    switch (step) {
-    case Step::welcome: return QStringLiteral("welcome");
-    case Step::permission: return QStringLiteral("permission");
-    case Step::tryIt: return QStringLiteral("tryIt");
-    case Step::practice: return QStringLiteral("practice");
-    case Step::mode: return QStringLiteral("mode");
-    case Step::done: return QStringLiteral("done");
-    }
-    return {};
+    return OnboardingSession::stepNames().value(static_cast<int>(step));
 }
 
 std::optional<Step> OnboardingFlow::named(const QString& text) {
@@ -118,9 +111,8 @@ bool OnboardingFlow::isLessonKey(const std::optional<QString>& characters, std::
 }
 
 std::optional<Step> OnboardingFlow::startStep(const QStringList& arguments) {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--onboarding-step"));
-    if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
-    return named(arguments[at + 1]);
+    const std::optional<QString> step = OnboardingSession::startStep(arguments);
+    return step ? named(*step) : std::nullopt;
 }
 
 bool OnboardingFlow::shouldShow(std::optional<bool> onboarded, const QStringList& arguments) {

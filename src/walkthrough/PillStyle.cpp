@@ -41,7 +41,7 @@ void PillStyle::paint(QPainter& painter, const QRectF& rect, const QString& labe
     painter.restore();
 }
 
-PillButton::PillButton(const QString& label, PillStyle style, QWidget* parent)
+PillStyleButton::PillStyleButton(const QString& label, PillStyle style, QWidget* parent)
     : QAbstractButton(parent), style_(std::move(style)) {
     setText(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -49,22 +49,22 @@ PillButton::PillButton(const QString& label, PillStyle style, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void PillButton::setPillStyle(PillStyle style) {
+void PillStyleButton::setPillStyle(PillStyle style) {
     style_ = std::move(style);
     update();
 }
 
-QSize PillButton::sizeHint() const {
+QSize PillStyleButton::sizeHint() const {
     const QSizeF s = PillStyle::size(text());
     return {qCeil(s.width()), qCeil(s.height())};
 }
 
-void PillButton::paintEvent(QPaintEvent*) {
+void PillStyleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     style_.paint(painter, QRectF(rect()), text(), isDown());
 }
 
-bool PillButton::hitButton(const QPoint& pos) const {
+bool PillStyleButton::hitButton(const QPoint& pos) const {
     return PillStyle::capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 

@@ -26,9 +26,9 @@ struct PillStyle {
     void paint(QPainter& painter, const QRectF& rect, const QString& label, bool pressed) const;
 };
 
-class PillButton : public QAbstractButton {
+class PillStyleButton : public QAbstractButton {
 public:
-    PillButton(const QString& label, PillStyle style, QWidget* parent = nullptr);
+    PillStyleButton(const QString& label, PillStyle style, QWidget* parent = nullptr);
 
     const PillStyle& pillStyle() const { return style_; }
     void setPillStyle(PillStyle style);

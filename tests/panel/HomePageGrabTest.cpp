@@ -5,6 +5,7 @@
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
 #include "app/Theme.h"
+#include "SampleSavings.h"
 #include "support/Artifacts.h"
 
 #include <QImage>
@@ -71,16 +72,7 @@ void full(FakeCore& core) {
                              hint("⌘S", "Save", nullptr, "b"),
                              hint("⌥⌘F", "Find and replace everything in the whole project folder", "Code Editor", "c"),
                              hint("⌘W", "Close", "Files", "d")});
-    SavingsSummary savings;
-    savings.totalSeconds = 1320;
-    savings.tripsAvoided = 412;
-    savings.yearSeconds = 67000;
-    savings.weekNumber = 3;
-    savings.scoreThisWeek = 0.62;
-    savings.scoreFirstWeek = 0.31;
-    savings.weeklyScores = {0.31, 0.48, 0.62};
-    savings.top = {{QStringLiteral("⌘W"), 480}, {QStringLiteral("⇧⌘T"), 300}, {QStringLiteral("⌘L"), 120}};
-    core.appState.setSavings(savings);
+    core.appState.setSavings(sampleWeek());
     core.appState.setPackErrors({QStringLiteral("my-pack.json: missing key \"rules\""),
                                  QStringLiteral("Packs/<b>site</b>.json: not a pack")});
 }

@@ -343,16 +343,8 @@ TEST_F(AppPackPageTest, GrabWhileCapturing) {
     core.appState.setCapturingKeys(QStringLiteral("mail.json#1"));
     core.appState.setPackNotice(QStringLiteral("Couldn't save your changes"));
 
-    QWidget panel;
-    panel.setAutoFillBackground(true);
-    QPalette palette = panel.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panel.setPalette(palette);
-    auto* layout = new QVBoxLayout(&panel);
-    layout->setContentsMargins(16, 16, 16, 16);
-    auto* page = new AppPackPage(core, &panel);
-    layout->addWidget(page);
-    panel.setFixedWidth(340);
+    WhitePanel panel;
+    auto* page = panel.add(new AppPackPage(core, &panel));
     panel.show();
     EXPECT_FALSE(grabPanel(panel, QStringLiteral("app-pack-page-capturing")).isEmpty());
     // A point of the first row's surface, left of its texts.

@@ -255,16 +255,8 @@ TEST_F(PackListPageTest, GrabForALook) {
         global,
     });
     core.appState.setPackNotice(QStringLiteral("Imported notes.json"));
-    QWidget panel;
-    panel.setAutoFillBackground(true);
-    QPalette palette = panel.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panel.setPalette(palette);
-    auto* layout = new QVBoxLayout(&panel);
-    layout->setContentsMargins(16, 16, 16, 16);
-    auto* page = new PackListPage(core, &panel);
-    layout->addWidget(page);
-    panel.setFixedWidth(340);
+    WhitePanel panel;
+    auto* page = panel.add(new PackListPage(core, &panel));
     panel.show();
     const QString path = grabPanel(panel, QStringLiteral("pack-list"));
     EXPECT_FALSE(path.isEmpty());

@@ -17,7 +17,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QStringList>
+#include <QPalette>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QWidget>
 
@@ -240,5 +242,29 @@ inline QString grabPanel(QWidget& panel, const QString& name) {
     QCoreApplication::sendPostedEvents();
     return saveArtifact(panel.grab().toImage(), name);
 }
+
+
+// A white panel, 340 wide with the panel's 16-point margins, holding `page`
+// as the panel shows it; for grabs.
+class WhitePanel : public QWidget {
+public:
+    explicit WhitePanel() {
+        setAutoFillBackground(true);
+        QPalette white = palette();
+        white.setColor(QPalette::Window, Qt::white);
+        setPalette(white);
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(16, 16, 16, 16);
+        setFixedWidth(340);
+    }
+    template <typename Page>
+    Page* add(Page* page) {
+        layout_->addWidget(page);
+        return page;
+    }
+
+private:
+    QVBoxLayout* layout_;
+};
 
 }  // namespace tipwell::test

@@ -95,15 +95,8 @@ TEST_F(PacksEntryRowTest, GrabForALook) {
     core.appState.setGroups({group(QStringLiteral("org.example.A"), QStringLiteral("org.example.A")),
                              group(QStringLiteral("org.example.B"), QStringLiteral("org.example.B")),
                              group(QStringLiteral("off"), std::nullopt, false)});
-    QWidget panel;
-    panel.setAutoFillBackground(true);
-    QPalette palette = panel.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panel.setPalette(palette);
-    auto* layout = new QVBoxLayout(&panel);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(new PacksEntryRow(core, &panel));
-    panel.setFixedWidth(340);
+    WhitePanel panel;
+    panel.add(new PacksEntryRow(core, &panel));
     panel.show();
     EXPECT_FALSE(grabPanel(panel, QStringLiteral("packs-entry")).isEmpty());
 }

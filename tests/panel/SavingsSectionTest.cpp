@@ -3,6 +3,7 @@
 #include "app/KeyComboView.h"
 #include "panel/SavingsView.h"
 #include "platform/Printers.h"
+#include "SampleSavings.h"
 #include "support/Artifacts.h"
 
 #include <QAbstractButton>
@@ -59,16 +60,7 @@ private:
 constexpr int cardWidth = 312;
 
 SavingsSummary filledWeek() {
-    SavingsSummary s;
-    s.totalSeconds = 1296;
-    s.tripsAvoided = 1234;
-    s.yearSeconds = 67500;
-    s.weekNumber = 3;
-    s.scoreThisWeek = 0.62;
-    s.scoreFirstWeek = 0.40;
-    s.weeklyScores = {0.40, std::nullopt, 0.62};
-    s.top = {{QStringLiteral("⌘W"), 480}, {QStringLiteral("⇧⌘T"), 320}, {QStringLiteral("⌘L"), 96}};
-    return s;
+    return test::sampleWeek(0.40);
 }
 
 class SavingsSectionTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "app/BrandFont.h"
 #include "app/Theme.h"
 #include "panel/ShareCard.h"
+#include "SampleSavings.h"
 #include "support/Artifacts.h"
 #include "platform/Printers.h"
 
@@ -26,16 +27,7 @@ namespace {
 const QDate cardDay(2024, 1, 15);
 
 SavingsSummary realisticWeek() {
-    SavingsSummary s;
-    s.totalSeconds = 1296;
-    s.tripsAvoided = 1234;
-    s.yearSeconds = 67500;
-    s.weekNumber = 3;
-    s.scoreThisWeek = 0.62;
-    s.scoreFirstWeek = 0.31;
-    s.weeklyScores = {0.31, std::nullopt, 0.62};
-    s.top = {{QStringLiteral("⌘W"), 480}, {QStringLiteral("⇧⌘T"), 320}, {QStringLiteral("⌘L"), 96}};
-    return s;
+    return test::sampleWeek();
 }
 
 SavingsSummary withoutShortcuts() {

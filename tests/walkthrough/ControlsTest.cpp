@@ -68,8 +68,8 @@ QString saveOn(QWidget& widget, const QColor& background, const QString& name) {
 TEST(ControlsTest, PillNeverWrapsSoALongLabelWidensIt) {
     const QString shortLabel = QStringLiteral("Show me");
     const QString longLabel = QStringLiteral("Open System Settings and come back afterwards");
-    PillButton shortPill(shortLabel, {Brand::lemon(), Brand::ink()});
-    PillButton longPill(longLabel, {Brand::lemon(), Brand::ink()});
+    PillStyleButton shortPill(shortLabel, {Brand::lemon(), Brand::ink()});
+    PillStyleButton longPill(longLabel, {Brand::lemon(), Brand::ink()});
     const QFontMetricsF fm(PillStyle::font());
     EXPECT_GE(longPill.sizeHint().width(), fm.horizontalAdvance(longLabel) + 40);
     EXPECT_EQ(shortPill.sizeHint().height(), longPill.sizeHint().height());
@@ -99,7 +99,7 @@ TEST(ControlsTest, PressedPillDimsItsFillAndShrinks) {
 }
 
 TEST(ControlsTest, PillTakesClicksOnTheCapsuleOnly) {
-    PillButton pill(QStringLiteral("Continue"), {Brand::ink(), Qt::white});
+    PillStyleButton pill(QStringLiteral("Continue"), {Brand::ink(), Qt::white});
     pill.resize(pill.sizeHint());
     int clicks = 0;
     QObject::connect(&pill, &QAbstractButton::clicked, [&] { ++clicks; });
@@ -130,7 +130,7 @@ TEST(ControlsTest, LinkColourFollowsTheSurfaceAndDimsWhenPressed) {
     EXPECT_NEAR(maxAlpha(down), 0.6 * 255, 3);
 
     // The padding above the glyphs takes clicks too.
-    LinkButton link(label, LinkStyle{false});
+    LinkStyleButton link(label, LinkStyle{false});
     link.resize(link.sizeHint());
     int clicks = 0;
     QObject::connect(&link, &QAbstractButton::clicked, [&] { ++clicks; });
@@ -272,11 +272,11 @@ TEST(ControlsTest, PicturesOfEachControl) {
         QWidget row;
         auto* layout = new QHBoxLayout(&row);
         layout->setSpacing(14);
-        layout->addWidget(new LinkButton(QStringLiteral("‹ Back"), LinkStyle{true}));
+        layout->addWidget(new LinkStyleButton(QStringLiteral("‹ Back"), LinkStyle{true}));
         layout->addStretch();
-        layout->addWidget(new LinkButton(QStringLiteral("Skip for now"), LinkStyle{true}));
-        layout->addWidget(new PillButton(QStringLiteral("Open System Settings"), {Brand::lemon(), Brand::ink()}));
-        auto* pressed = new PillButton(QStringLiteral("Show me"), {Brand::lemon(), Brand::ink()});
+        layout->addWidget(new LinkStyleButton(QStringLiteral("Skip for now"), LinkStyle{true}));
+        layout->addWidget(new PillStyleButton(QStringLiteral("Open System Settings"), {Brand::lemon(), Brand::ink()}));
+        auto* pressed = new PillStyleButton(QStringLiteral("Show me"), {Brand::lemon(), Brand::ink()});
         pressed->setDown(true);
         layout->addWidget(pressed);
         EXPECT_FALSE(saveOn(row, QColor(0x2b, 0x2b, 0x33), QStringLiteral("walkthrough-buttons-dark")).isEmpty());
@@ -285,11 +285,11 @@ TEST(ControlsTest, PicturesOfEachControl) {
         QWidget row;
         auto* layout = new QHBoxLayout(&row);
         layout->setSpacing(14);
-        layout->addWidget(new LinkButton(QStringLiteral("‹ Previous"), LinkStyle{false}));
+        layout->addWidget(new LinkStyleButton(QStringLiteral("‹ Previous"), LinkStyle{false}));
         layout->addStretch();
-        layout->addWidget(new LinkButton(QStringLiteral("Skip"), LinkStyle{false}));
-        layout->addWidget(new PillButton(QStringLiteral("Continue"), {Brand::ink(), Qt::white}));
-        layout->addWidget(new PillButton(QStringLiteral("Press ⌘ [   2/5"), {Brand::lemon(), Brand::ink()}));
+        layout->addWidget(new LinkStyleButton(QStringLiteral("Skip"), LinkStyle{false}));
+        layout->addWidget(new PillStyleButton(QStringLiteral("Continue"), {Brand::ink(), Qt::white}));
+        layout->addWidget(new PillStyleButton(QStringLiteral("Press ⌘ [   2/5"), {Brand::lemon(), Brand::ink()}));
         EXPECT_FALSE(saveOn(row, Brand::wash(), QStringLiteral("walkthrough-buttons-light")).isEmpty());
     }
     {

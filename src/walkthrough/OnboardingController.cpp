@@ -1,0 +1,488 @@
+#include "walkthrough/OnboardingController.h"
+
+#include "app/AppState.h"
+#include "app/CoreActions.h"
+#include "app/HintPanel.h"
+#include "app/HintPresenter.h"
+#include "model/ElementInfo.h"
+#include "model/KeyLayout.h"
+#include "platform/EventTapSource.h"
+#include "platform/Platform.h"
+#include "walkthrough/DemoOverlay.h"
+#include "walkthrough/FloatingWindow.h"
+#include "walkthrough/GlassPanel.h"
+#include "walkthrough/OnboardingCardView.h"
+#include "walkthrough/OnboardingNotchView.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace tipwell {
+
+namespace {
+
+using Step = OnboardingFlow::Step;
+
+constexpr std::uint64_t heldModifiers =
+    EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
+
+}  // namespace
+
+OnboardingController::OnboardingController(AppState& state, CoreActions& core, std::function<void()> onFinish,
+                                           QStringList arguments, std::unique_ptr<DemoOverlay> demo)
+    : trusted_(state.trusted()),
+      strict_(state.strict()),
+      state_(state),
+      core_(core),
+      onFinish_(std::move(onFinish)),
+      arguments_(std::move(arguments)),
+      bubble_(std::make_unique<HintPresenter>()),
+      demo_(demo ? std::move(demo) : std::make_unique<DemoOverlay>()),
+      advance_(*Platform::current().mainThread) {
+    demo_->model().setLook(DemoModel::Look::demo);
+    demo_->model().setMenuBarIcon(std::nullopt);
+
+    // Panels refit after the announced change has been drawn.
+    fitTimer_.setSingleShot(true);
+    fitTimer_.setInterval(0);
+    connect(&fitTimer_, &QTimer::timeout, this, [this] { fitPanels(); });
+    screenTimer_.setSingleShot(true);
+    screenTimer_.setInterval(0);
+    connect(&screenTimer_, &QTimer::timeout, this, [this] { followScreen(); });
+
+    sinks_ << connect(&state_, &AppState::trustedChanged, this, [this] { trustChanged(state_.trusted()); })
+           << connect(&state_, &AppState::strictChanged, this, [this] { strictChanged(state_.strict()); })
+           << connect(&state_, &AppState::shortcutsChanged, this, [this] { fitTimer_.start(); })
+           << connect(this, &OnboardingController::changed, this, [this] { fitTimer_.start(); })
+           << connect(qApp, &QGuiApplication::screenRemoved, this, [this] { screenTimer_.start(); })
+           << connect(qApp, &QGuiApplication::screenAdded, this, [this] { screenTimer_.start(); });
+    // The current value at once, as every later one.
+    trustChanged(state_.trusted());
+}
+
+OnboardingController::~OnboardingController() { close(); }
+
+// Showing and closing.
+
+void OnboardingController::show() {
+    if (closed_) return;
+    if (!didShow_) {
+        if (const std::optional<Step> step = OnboardingFlow::startStep(arguments_)) {
+            flow_.step = *step;
+            flow_.finished = false;
+            announce();
+        }
+    }
+    didShow_ = true;
+    chosenScreen_ = screenUnderPointer();
+    QScreen* target = screen();
+    if (!target) return;
+    moveDemo(target);
+    presentStep();
+}
+
+void OnboardingController::close() {
+    if (closed_) return;
+    closed_ = true;
+    advance_.cancel();
+    fitTimer_.stop();
+    screenTimer_.stop();
+    removeKeyMonitor();
+    for (const QMetaObject::Connection& sink : std::as_const(sinks_)) disconnect(sink);
+    sinks_.clear();
+    disconnect(screenSink_);
+    // The bubble's window goes with its presenter.
+    bubble_.reset();
+    dropPanel(notch_);
+    dropPanel(card_);
+    demo_->close();
+    demoScreen_ = nullptr;
+}
+
+void OnboardingController::dropPanel(std::unique_ptr<GlassPanel>& panel) {
+    if (!panel) return;
+    panel->hide();
+    if (QWidget* content = panel->content()) {
+        // The views stop drawing the controller and the state at once; the
+        // window itself goes once the event that closed it has been handled
+        // (a click or a key on one of its own buttons, often).
+        disconnect(this, nullptr, content, nullptr);
+        disconnect(&state_, nullptr, content, nullptr);
+        content->setEnabled(false);
+    }
+    panel.release()->deleteLater();
+}
+
+// Moves.
+
+void OnboardingController::primary() {
+    if (closed_) return;
+    if (flow_.step == Step::done) {
+        finish();
+        return;
+    }
+    if (flow_.step == Step::permission && !trusted_) {
+        core_.requestAccessibility();
+        return;
+    }
+    if (flow_.canGoNext(trusted_, triedHint_, practiced_)) goNext();
+}
+
+void OnboardingController::goNext() {
+    move([this] { flow_.next(); });
+}
+
+void OnboardingController::back() {
+    const bool trusted = trusted_;
+    move([this, trusted] { flow_.back(trusted); });
+}
+
+void OnboardingController::skip() {
+    move([this] { flow_.skip(); });
+}
+
+void OnboardingController::skipLessons() {
+    const bool trusted = trusted_;
+    move([this, trusted] { flow_.skipLessons(trusted); });
+}
+
+void OnboardingController::move(const std::function<void()>& rule) {
+    if (closed_) return;
+    leftStep();
+    advance_.cancel();
+    const OnboardingFlow before = flow_;
+    rule();
+    if (flow_ != before) announce();
+    if (flow_.finished) {
+        finish();
+    } else {
+        presentStep();
+    }
+}
+
+void OnboardingController::leftStep() {
+    if (flow_.step == Step::tryIt && clickedHint_ && bubble_) bubble_->hide();
+    removeKeyMonitor();
+}
+
+void OnboardingController::finish() {
+    if (didFinish_) return;
+    didFinish_ = true;
+    advance_.cancel();
+    if (clickedHint_ && bubble_) bubble_->hide();
+    if (onFinish_) onFinish_();
+}
+
+// Presenting a step.
+
+void OnboardingController::presentStep() {
+    QScreen* target = screen();
+    if (!target || closed_) return;
+    // The demo layer stays on the screen the panels use.
+    if (demoScreen_ != target) moveDemo(target);
+
+    const Step step = flow_.step;
+    DemoModel& model = demo_->model();
+    switch (step) {
+    case Step::welcome:
+    case Step::done: model.setLook(DemoModel::Look::demo); break;
+    case Step::permission: model.setLook(DemoModel::Look::hidden); break;
+    case Step::tryIt:
+    case Step::practice:
+    case Step::mode: model.setLook(DemoModel::Look::frosted); break;
+    }
+    model.setMenuBarIcon(step == Step::done ? menuBarIconTip(target) : std::nullopt);
+
+    const GlassPanelKind kind = OnboardingFlow::panel(step);
+    std::unique_ptr<GlassPanel>& other = kind == GlassPanelKind::notch ? card_ : notch_;
+    if (other && other->isVisible()) other->dismiss();
+    GlassPanel& panel = panelFor(kind);
+    if (panel.isVisible() && panel.alpha() > 0) {
+        // Still on screen, perhaps fading out: it stays and takes the keyboard.
+        panel.reshow(target);
+    } else {
+        panel.present(target);
+    }
+    raiseWindows();
+    focusContent(panel);
+
+    switch (step) {
+    case Step::permission: permissionAppeared(); break;
+    case Step::tryIt:
+    case Step::practice: installKeyMonitor(); break;
+    default: break;
+    }
+}
+
+GlassPanel& OnboardingController::panelFor(GlassPanelKind kind) {
+    std::unique_ptr<GlassPanel>& panel = kind == GlassPanelKind::notch ? notch_ : card_;
+    if (!panel) {
+        QWidget* content = kind == GlassPanelKind::notch
+                               ? static_cast<QWidget*>(new OnboardingNotchView(*this, state_))
+                               : static_cast<QWidget*>(new OnboardingCardView(*this, state_));
+        panel = std::make_unique<GlassPanel>(kind, content);
+    }
+    return *panel;
+}
+
+void OnboardingController::focusContent(GlassPanel& panel) {
+    // Return and Esc go to the view; its buttons take no focus.
+    if (QWidget* content = panel.content()) content->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void OnboardingController::raiseWindows() {
+    FloatingWindow::raiseInLevelOrder({demo_->window(), card_.get(), notch_.get(),
+                                       bubble_ && bubble_->panel() ? bubble_->panel() : nullptr});
+}
+
+void OnboardingController::fitPanels() {
+    if (closed_) return;
+    QScreen* target = screen();
+    if (!target) return;
+    const GlassPanelKind kind = OnboardingFlow::panel(flow_.step);
+    if (notch_ && notch_->isVisible() && kind == GlassPanelKind::notch) notch_->place(target, true);
+    if (card_ && card_->isVisible() && kind == GlassPanelKind::card) card_->place(target, true);
+}
+
+void OnboardingController::moveDemo(QScreen* target) {
+    demo_->show(target);
+    demoScreen_ = target;
+    // A new size of that screen: the layer covers it again, the panels refit.
+    disconnect(screenSink_);
+    screenSink_ = connect(target, &QScreen::geometryChanged, this, [this] { screenTimer_.start(); });
+}
+
+void OnboardingController::followScreen() {
+    if (!didShow_ || closed_) return;
+    QScreen* target = screen();
+    if (!target) return;
+    if (demoScreen_ != target) {
+        // The chosen screen went away: the step moves to the one now in use.
+        presentStep();
+        return;
+    }
+    moveDemo(target);
+    fitPanels();
+}
+
+// The permission step.
+
+void OnboardingController::trustChanged(bool trusted) {
+    if (trusted != trusted_) {
+        trusted_ = trusted;
+        announce();
+    }
+    if (trusted && flow_.step == Step::permission && !closed_) scheduleAdvance();
+}
+
+void OnboardingController::permissionAppeared() {
+    if (flow_.step == Step::permission && trusted_) scheduleAdvance();
+}
+
+void OnboardingController::scheduleAdvance() {
+    advance_.schedule(advanceSeconds, [this] {
+        if (flow_.step == Step::permission && trusted_) goNext();
+    });
+}
+
+void OnboardingController::strictChanged(bool strict) {
+    if (strict == strict_) return;
+    strict_ = strict;
+    announce();
+}
+
+void OnboardingController::announce() { Q_EMIT changed(); }
+
+// The lessons.
+
+void OnboardingController::tryHint() {
+    if (closed_ || flow_.step != Step::tryIt || clickedHint_) return;
+    clickedHint_ = true;
+    if (card_) {
+        card_->raise();
+        card_->activateWindow();
+    }
+    if (bubble_) bubble_->show(lessonHint(), QPointF(QCursor::pos()), hintSeconds);
+    raiseWindows();
+    announce();
+}
+
+void OnboardingController::practiceOnce() {
+    if (closed_ || flow_.step != Step::practice || practiced_ > OnboardingFlow::practiceGoal - 1) return;
+    ++practiced_;
+    announce();
+}
+
+void OnboardingController::chooseMode(bool strict) {
+    if (closed_) return;
+    strictChanged(strict);
+    core_.setMode(strict);
+}
+
+Hint OnboardingController::lessonHint() {
+    Hint hint;
+    hint.keys = QStringLiteral("⌘ [");
+    hint.text = QStringLiteral("Back");
+    hint.appName = std::nullopt;
+    hint.shortcut = Shortcut{Modifiers::command(), QStringLiteral("[")};
+    hint.key = QStringLiteral("onboarding-back");
+    hint.minRepeats = std::nullopt;
+    hint.withinDays = 1;
+    return hint;
+}
+
+// The lesson key's two roads.
+
+void OnboardingController::installKeyMonitor() {
+    if (listening_) return;
+    qApp->installEventFilter(this);
+    listening_ = true;
+    heardOwn_ = {};
+    heardGlobal_ = {};
+}
+
+void OnboardingController::removeKeyMonitor() {
+    if (!listening_) return;
+    qApp->removeEventFilter(this);
+    listening_ = false;
+}
+
+bool OnboardingController::eventFilter(QObject* watched, QEvent* event) {
+    // Every key press reaches one of the program's windows first; the widget
+    // inside gets it after, so the window is where a press is judged once.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return ownWindowKeyDown(characters(*key), flags(key->modifiers()), key->isAutoRepeat());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool OnboardingController::ownWindowKeyDown(const std::optional<QString>& chars, std::uint64_t eventFlags,
+                                            bool isRepeat) {
+    if (!listening_ || closed_) return false;
+    // A held lesson key never repeats into the program.
+    if (isRepeat && chars == QStringLiteral("[") && (eventFlags & heldModifiers) == EventFlags::command) return true;
+    return heardLessonKey(Road::ownWindows, chars, eventFlags, isRepeat);
+}
+
+void OnboardingController::globalKeyDown(std::int64_t keyCode, std::uint64_t eventFlags, bool isRepeat) {
+    if (!listening_ || closed_) return;
+    heardLessonKey(Road::global, KeyLayout::shared().character(keyCode), eventFlags, isRepeat);
+}
+
+bool OnboardingController::heardLessonKey(Road road, const std::optional<QString>& chars, std::uint64_t eventFlags,
+                                          bool isRepeat) {
+    if (!OnboardingFlow::isLessonKey(chars, eventFlags, isRepeat)) return false;
+    const double now = Platform::current().clock->uptime();
+    Heard& twin = road == Road::ownWindows ? heardGlobal_ : heardOwn_;
+    Heard& self = road == Road::ownWindows ? heardOwn_ : heardGlobal_;
+    // The listen-only stream also hears presses made in our windows: the
+    // other road's report of this very press was judged already.
+    if (twin.pending && now - twin.time <= twinSeconds) {
+        twin.pending = false;
+        return twin.counted;
+    }
+    const bool counted = countPress();
+    self = Heard{now, true, counted};
+    return counted;
+}
+
+bool OnboardingController::countPress() {
+    switch (flow_.step) {
+    case Step::practice:
+        if (practiced_ > OnboardingFlow::practiceGoal - 1) return false;
+        ++practiced_;
+        announce();
+        return true;
+    case Step::tryIt:
+        if (!clickedHint_ || triedHint_) return false;
+        triedHint_ = true;
+        if (bubble_) bubble_->hide();
+        announce();
+        return true;
+    default: return false;
+    }
+}
+
+std::optional<QString> OnboardingController::characters(const QKeyEvent& event) {
+    const int key = event.key();
+    // Below the special keys, Qt's key is the code point the key stands for
+    // (letters upper-cased).
+    if (key >= 0x20 && key < 0x110000 && key != Qt::Key_unknown) {
+        const char32_t point = static_cast<char32_t>(key);
+        return QString::fromUcs4(&point, 1).toLower();
+    }
+    return std::nullopt;
+}
+
+std::uint64_t OnboardingController::flags(Qt::KeyboardModifiers modifiers) {
+    std::uint64_t result = 0;
+    if (modifiers & Qt::MetaModifier) result |= EventFlags::command;
+    if (modifiers & Qt::ControlModifier) result |= EventFlags::control;
+    if (modifiers & Qt::AltModifier) result |= EventFlags::option;
+    if (modifiers & Qt::ShiftModifier) result |= EventFlags::shift;
+    if (modifiers & Qt::KeypadModifier) result |= EventFlags::numericPad;
+    return result;
+}
+
+// Screens, the tray and the drag item.
+
+QScreen* OnboardingController::screenUnderPointer() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QPoint pointer = QCursor::pos();
+    for (QScreen* screen : screens) {
+        if (screen->geometry().contains(pointer)) return screen;
+    }
+    if (QScreen* primary = QGuiApplication::primaryScreen()) return primary;
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+QScreen* OnboardingController::screen() const {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (chosenScreen_ && screens.contains(chosenScreen_.data())) return chosenScreen_;
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+int OnboardingController::menuBarHeight() const {
+    QScreen* target = screen();
+    if (!target) return 24;
+    return std::max(0, target->availableGeometry().top() - target->geometry().top());
+}
+
+std::optional<QPointF> OnboardingController::menuBarIconTip(QScreen* target) const {
+    if (!target) return std::nullopt;
+    const QRect frame = target->geometry();
+    // An icon in an XEmbed tray is a window of this program; a tray that
+    // draws the icon itself (StatusNotifierItem) leaves nothing to point at.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        if (!QByteArray(window->metaObject()->className()).contains("SystemTrayIcon")) continue;
+        const QRect icon(window->mapToGlobal(QPoint(0, 0)), window->size());
+        if (!icon.intersects(frame)) continue;
+        return QPointF(icon.x() + icon.width() / 2.0 - frame.x(), icon.y() + icon.height() - frame.y() + 6);
+    }
+    return std::nullopt;
+}
+
+QMimeData* OnboardingController::appBundleItem() const {
+    auto* data = new QMimeData;
+    const QString path = QCoreApplication::applicationFilePath();
+    if (!path.isEmpty() && QFileInfo::exists(path)) data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+std::unique_ptr<OnboardingSession> makeOnboarding(AppState& state, CoreActions& core, std::function<void()> onFinish) {
+    return std::make_unique<OnboardingController>(state, core, std::move(onFinish), QCoreApplication::arguments());
+}
+
+}  // namespace tipwell

@@ -1,0 +1,65 @@
+#pragma once
+// The content of the walkthrough's notch panel: the welcome beside the
+// pointer demo, the Accessibility permission, and the closing step that sends
+// the user to the tray. It draws the controller's values and the shared state
+// and calls one controller action per button; Return presses the step's main
+// button and Esc its skip, while the panel has the keyboard. Main thread.
+
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace tipwell {
+
+class AppState;
+class BrandText;
+class KeyComboView;
+class OnboardingController;
+
+class OnboardingNotchView : public QWidget {
+public:
+    static constexpr int width = 400;
+
+    OnboardingNotchView(OnboardingController& controller, AppState& state, QWidget* parent = nullptr);
+
+    // The buttons Return and Esc press now (none when the step has none).
+    QAbstractButton* defaultButton() const;
+    QAbstractButton* cancelButton() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildWelcome();
+    QWidget* buildPermission();
+    QWidget* buildClosing();
+    void refresh();
+
+    OnboardingController& controller_;
+    AppState& state_;
+
+    QWidget* welcome_ = nullptr;
+    QAbstractButton* showMe_ = nullptr;
+    QAbstractButton* skip_ = nullptr;
+
+    QWidget* permission_ = nullptr;
+    BrandText* permissionTitle_ = nullptr;
+    BrandText* permissionText_ = nullptr;
+    QWidget* check_ = nullptr;
+    QWidget* dragRow_ = nullptr;
+    QWidget* permissionButtons_ = nullptr;
+    QAbstractButton* openSettings_ = nullptr;
+    QAbstractButton* skipForNow_ = nullptr;
+    bool shownTrusted_ = false;
+
+    QWidget* closing_ = nullptr;
+    BrandText* modeName_ = nullptr;
+    QWidget* notice_ = nullptr;
+    QWidget* teachRow_ = nullptr;
+    KeyComboView* teachKeys_ = nullptr;
+    QAbstractButton* startClicking_ = nullptr;
+};
+
+}  // namespace tipwell

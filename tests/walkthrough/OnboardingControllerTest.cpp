@@ -1,0 +1,583 @@
+// The walkthrough controller end to end on the offscreen screen: the steps
+// it starts on, the permission's automatic advance, the two lessons and the
+// lesson key's two roads, the mode, finishing, the quick double Esc and what
+// closing leaves behind.
+
+#include "WalkthroughFixture.h"
+
+#include "app/HintBubbleView.h"
+#include "app/HintPanel.h"
+#include "platform/EventTapSource.h"
+#include "walkthrough/DemoModel.h"
+#include "walkthrough/ModeTile.h"
+#include "walkthrough/OnboardingCardView.h"
+#include "walkthrough/OnboardingNotchView.h"
+
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+
+namespace tipwell {
+namespace {
+
+using test::WalkthroughFixture;
+using Step = OnboardingFlow::Step;
+using Look = DemoModel::Look;
+
+// The virtual key code of "[" on a US layout, as the event stream gives it.
+constexpr std::int64_t bracketKey = 33;
+constexpr std::uint64_t command = EventFlags::command;
+
+// Counts the key presses that reach a widget.
+class KeySpy : public QObject {
+public:
+    explicit KeySpy(QWidget* widget) { widget->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
+};
+
+// Stands for the window of an icon in an XEmbed tray (Qt names its class
+// QSystemTrayIconSys).
+class SystemTrayIconWindow : public QWidget {
+    Q_OBJECT
+public:
+    SystemTrayIconWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {}
+};
+
+class OnboardingControllerTest : public WalkthroughFixture {
+protected:
+    // ⌘[ pressed in one of our windows, as the window system delivers it;
+    // answers whether the view behind it saw the press (it was not swallowed).
+    bool pressLessonKeyInCard(bool autoRepeat = false) {
+        GlassPanel* card = controller->card();
+        EXPECT_NE(card, nullptr);
+        if (!card) return false;
+        KeySpy spy(card->content());
+        pressIn(card, Qt::Key_BracketLeft, Qt::MetaModifier, autoRepeat, QStringLiteral("["));
+        return spy.presses > 0;
+    }
+};
+
+TEST_F(OnboardingControllerTest, StartsOnTheStepNamedOnTheCommandLine) {
+    struct Row {
+        const char* step;
+        Step expected;
+        GlassPanelKind panel;
+        Look look;
+        bool listening;
+    };
+    const Row rows[] = {
+        {"welcome", Step::welcome, GlassPanelKind::notch, Look::demo, false},
+        {"permission", Step::permission, GlassPanelKind::notch, Look::hidden, false},
+        {"tryIt", Step::tryIt, GlassPanelKind::card, Look::frosted, true},
+        {"practice", Step::practice, GlassPanelKind::card, Look::frosted, true},
+        {"mode", Step::mode, GlassPanelKind::card, Look::frosted, false},
+        {"done", Step::done, GlassPanelKind::notch, Look::demo, false},
+        // A name that is no step leaves the tour at its start.
+        {"Practice", Step::welcome, GlassPanelKind::notch, Look::demo, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        OnboardingController& c = shown(QString::fromLatin1(row.step));
+        EXPECT_EQ(c.flow().step, row.expected);
+        EXPECT_FALSE(c.flow().finished);
+        GlassPanel* panel = panelOf(row.panel);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panelOf(row.panel == GlassPanelKind::notch ? GlassPanelKind::card : GlassPanelKind::notch),
+                  nullptr);
+        EXPECT_EQ(c.demo().model().look(), row.look);
+        ASSERT_NE(c.demo().window(), nullptr);
+        EXPECT_TRUE(c.demo().window()->isVisible());
+        EXPECT_EQ(c.listening(), row.listening);
+        controller.reset();
+        flushDeletes();
+    }
+}
+
+TEST_F(OnboardingControllerTest, ASecondShowKeepsTheStepTheUserIsOn) {
+    OnboardingController& c = shown(QStringLiteral("practice"));
+    c.practiceOnce();
+    c.skipLessons();
+    ASSERT_EQ(c.flow().step, Step::done);
+    c.show();
+    EXPECT_EQ(c.flow().step, Step::done);
+    EXPECT_EQ(c.practiced(), 1);
+    ASSERT_NE(c.notch(), nullptr);
+    EXPECT_TRUE(c.notch()->isVisible());
+}
+
+TEST_F(OnboardingControllerTest, PermissionMovesOnOneSecondAfterTrustArrives) {
+    OnboardingController& c = shown(QStringLiteral("permission"));
+    // Without trust the main button asks and the step stays.
+    c.primary();
+    EXPECT_EQ(core.calls, QStringList{QStringLiteral("requestAccessibility")});
+    EXPECT_EQ(c.flow().step, Step::permission);
+    EXPECT_FALSE(c.advancePending());
+
+    state.setTrusted(true);
+    EXPECT_TRUE(c.trusted());
+    EXPECT_TRUE(c.advancePending());
+    os.time.advance(1.05);
+    EXPECT_EQ(c.flow().step, Step::permission);
+    os.time.advance(0.1);
+    EXPECT_EQ(c.flow().step, Step::tryIt);
+    EXPECT_FALSE(c.advancePending());
+    // Nothing further is pending.
+    os.time.advance(5);
+    EXPECT_EQ(c.flow().step, Step::tryIt);
+}
+
+TEST_F(OnboardingControllerTest, ReachingPermissionAlreadyTrustedMovesOnToo) {
+    state.setTrusted(true);
+    OnboardingController& c = make();
+    c.show();
+    c.primary();
+    ASSERT_EQ(c.flow().step, Step::permission);
+    os.time.advance(1.2);
+    EXPECT_EQ(c.flow().step, Step::tryIt);
+}
+
+TEST_F(OnboardingControllerTest, LeavingPermissionBeforeTheAdvanceCancelsIt) {
+    struct Row {
+        const char* move;
+        std::function<void(OnboardingController&)> act;
+        Step reached;
+    };
+    const std::vector<Row> rows = {
+        {"back", [](OnboardingController& c) { c.back(); }, Step::welcome},
+        {"skip for now", [](OnboardingController& c) { c.skip(); }, Step::tryIt},
+        {"skip", [](OnboardingController& c) { c.skipLessons(); }, Step::done},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.move);
+        state.setTrusted(false);
+        OnboardingController& c = shown(QStringLiteral("permission"));
+        state.setTrusted(true);
+        os.time.advance(0.5);
+        row.act(c);
+        EXPECT_EQ(c.flow().step, row.reached);
+        EXPECT_FALSE(c.advancePending());
+        os.time.advance(2);
+        EXPECT_EQ(c.flow().step, row.reached);
+        controller.reset();
+        flushDeletes();
+    }
+}
+
+TEST_F(OnboardingControllerTest, TrustLostBeforeTheAdvanceKeepsTheStep) {
+    OnboardingController& c = shown(QStringLiteral("permission"));
+    state.setTrusted(true);
+    state.setTrusted(false);
+    os.time.advance(2);
+    EXPECT_EQ(c.flow().step, Step::permission);
+}
+
+TEST_F(OnboardingControllerTest, TryItShowsTheLessonHintAndSwallowsTheKeyOnce) {
+    OnboardingController& c = shown(QStringLiteral("tryIt"));
+    ASSERT_TRUE(c.listening());
+
+    // Before the click the key neither counts nor is swallowed.
+    EXPECT_TRUE(pressLessonKeyInCard());
+    EXPECT_FALSE(c.triedHint());
+    EXPECT_EQ(c.bubble()->panel(), nullptr);
+
+    // The mock "‹ Back" with the mouse.
+    QAbstractButton* mockBack = button(GlassPanelKind::card, "mockBack");
+    ASSERT_NE(mockBack, nullptr);
+    QTest::mouseClick(mockBack, Qt::LeftButton);
+    EXPECT_TRUE(c.clickedHint());
+    ASSERT_NE(c.bubble()->view(), nullptr);
+    const Hint& hint = c.bubble()->view()->hint();
+    EXPECT_EQ(hint.keys, QStringLiteral("⌘ ["));
+    EXPECT_EQ(hint.text, QStringLiteral("Back"));
+    EXPECT_EQ(hint.appName, std::nullopt);
+    EXPECT_EQ(hint.shortcut, (Shortcut{Modifiers::command(), QStringLiteral("[")}));
+    EXPECT_EQ(hint.key, QStringLiteral("onboarding-back"));
+    EXPECT_EQ(hint.minRepeats, std::nullopt);
+    EXPECT_EQ(hint.withinDays, 1);
+    EXPECT_TRUE(c.bubble()->panel()->isVisible());
+    EXPECT_TRUE(c.bubble()->hidePending());
+    // A second click changes nothing.
+    const QUuid first = hint.id;
+    QTest::mouseClick(mockBack, Qt::LeftButton);
+    EXPECT_EQ(c.bubble()->view()->hint().id, first);
+
+    // Keys that are not the lesson key pass through.
+    GlassPanel* card = c.card();
+    KeySpy spy(card->content());
+    pressIn(card, Qt::Key_BracketLeft, Qt::MetaModifier | Qt::ShiftModifier, false, QStringLiteral("{"));
+    pressIn(card, Qt::Key_BracketRight, Qt::MetaModifier, false, QStringLiteral("]"));
+    EXPECT_EQ(spy.presses, 2);
+    EXPECT_FALSE(c.triedHint());
+
+    // ⌘[ counts, hides the hint and is swallowed.
+    EXPECT_FALSE(pressLessonKeyInCard());
+    EXPECT_TRUE(c.triedHint());
+    EXPECT_TRUE(c.bubble()->isFading());
+    // The global stream's report of that same press changes nothing more.
+    c.globalKeyDown(bracketKey, command, false);
+    // A later press is no longer the lesson's: it passes through.
+    os.time.advance(1);
+    EXPECT_TRUE(pressLessonKeyInCard());
+    EXPECT_TRUE(c.triedHint());
+
+    // Now Return moves on.
+    pressIn(card, Qt::Key_Return);
+    EXPECT_EQ(c.flow().step, Step::practice);
+}
+
+TEST_F(OnboardingControllerTest, ReturnOnTryItDoesNothingUntilTheKeysWerePressed) {
+    OnboardingController& c = shown(QStringLiteral("tryIt"));
+    pressIn(c.card(), Qt::Key_Return);
+    EXPECT_EQ(c.flow().step, Step::tryIt);
+    c.tryHint();
+    pressIn(c.card(), Qt::Key_Return);
+    EXPECT_EQ(c.flow().step, Step::tryIt);
+}
+
+TEST_F(OnboardingControllerTest, LeavingTryItHidesTheHintOnlyAfterTheClick) {
+    OnboardingController& c = shown(QStringLiteral("tryIt"));
+    c.back();
+    EXPECT_EQ(c.bubble()->panel(), nullptr);  // never made, never touched
+    ASSERT_EQ(c.flow().step, Step::permission);
+    c.skip();
+    ASSERT_EQ(c.flow().step, Step::tryIt);
+    c.tryHint();
+    ASSERT_FALSE(c.bubble()->isFading());
+    c.skipLessons();
+    EXPECT_TRUE(c.bubble()->isFading());
+    EXPECT_FALSE(c.listening());
+}
+
+TEST_F(OnboardingControllerTest, PracticeCountsFivePressesByEitherRoadAndTheButton) {
+    OnboardingController& c = shown(QStringLiteral("practice"));
+    GlassPanel* card = c.card();
+    QAbstractButton* counter = button(GlassPanelKind::card, "counter");
+    ASSERT_NE(counter, nullptr);
+
+    EXPECT_FALSE(pressLessonKeyInCard());  // swallowed: it counted
+    EXPECT_EQ(c.practiced(), 1);
+    os.time.advance(1);
+    c.globalKeyDown(bracketKey, command, false);  // another application has the keyboard
+    EXPECT_EQ(c.practiced(), 2);
+    os.time.advance(1);
+    QTest::mouseClick(counter, Qt::LeftButton);
+    EXPECT_EQ(c.practiced(), 3);
+    os.time.advance(1);
+    EXPECT_FALSE(pressLessonKeyInCard());
+    EXPECT_EQ(c.practiced(), 4);
+
+    // Four: Return does nothing.
+    pressIn(card, Qt::Key_Return);
+    EXPECT_EQ(c.flow().step, Step::practice);
+
+    os.time.advance(1);
+    c.globalKeyDown(bracketKey, command, false);
+    EXPECT_EQ(c.practiced(), 5);
+    EXPECT_EQ(button(GlassPanelKind::card, "counter"), nullptr);  // the pill gave way to "Continue"
+
+    // A sixth press is not counted and passes through.
+    os.time.advance(1);
+    EXPECT_TRUE(pressLessonKeyInCard());
+    c.practiceOnce();
+    EXPECT_EQ(c.practiced(), 5);
+
+    pressIn(card, Qt::Key_Return);
+    EXPECT_EQ(c.flow().step, Step::mode);
+}
+
+TEST_F(OnboardingControllerTest, AHeldKeyCountsOnce) {
+    OnboardingController& c = shown(QStringLiteral("practice"));
+    EXPECT_FALSE(pressLessonKeyInCard());
+    // Its repeats are swallowed, not counted, on our windows and elsewhere.
+    for (int i = 0; i < 3; ++i) {
+        os.time.advance(0.05);
+        EXPECT_FALSE(pressLessonKeyInCard(true));
+        c.globalKeyDown(bracketKey, command, true);
+    }
+    EXPECT_EQ(c.practiced(), 1);
+}
+
+TEST_F(OnboardingControllerTest, OnePressHeardByBothRoadsCountsOnce) {
+    struct Row {
+        const char* order;
+        bool globalFirst;
+        double apart;  // seconds between the two reports
+        int counted;
+    };
+    const Row rows[] = {
+        {"our window first", false, 0.0, 1},
+        {"listen-only stream first", true, 0.0, 1},
+        {"stream a little later", false, 0.1, 1},
+        // Reports this far apart are two presses.
+        {"two presses a second apart", false, 1.0, 2},
+        {"two presses, stream first", true, 1.0, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.order);
+        OnboardingController& c = shown(QStringLiteral("practice"));
+        bool seenByView = true;
+        if (row.globalFirst) {
+            c.globalKeyDown(bracketKey, command, false);
+            os.time.advance(row.apart);
+            seenByView = pressLessonKeyInCard();
+        } else {
+            seenByView = pressLessonKeyInCard();
+            os.time.advance(row.apart);
+            c.globalKeyDown(bracketKey, command, false);
+        }
+        EXPECT_EQ(c.practiced(), row.counted);
+        // Counted either way, so our window's copy never reaches the view.
+        EXPECT_FALSE(seenByView);
+        controller.reset();
+        flushDeletes();
+    }
+}
+
+TEST_F(OnboardingControllerTest, TwoQuickPressesOnOneRoadBothCount) {
+    OnboardingController& c = shown(QStringLiteral("practice"));
+    c.globalKeyDown(bracketKey, command, false);
+    c.globalKeyDown(bracketKey, command, false);
+    EXPECT_EQ(c.practiced(), 2);
+    EXPECT_FALSE(pressLessonKeyInCard());
+    EXPECT_FALSE(pressLessonKeyInCard());
+    // The first of these was the stream's second press; the other is new.
+    EXPECT_EQ(c.practiced(), 3);
+}
+
+TEST_F(OnboardingControllerTest, KeysOutsideTheLessonsAreNotHeard) {
+    OnboardingController& c = shown(QStringLiteral("mode"));
+    EXPECT_FALSE(c.listening());
+    c.globalKeyDown(bracketKey, command, false);
+    c.skipLessons();
+    c.back();  // done → mode
+    c.back();  // mode → practice
+    ASSERT_EQ(c.flow().step, Step::practice);
+    EXPECT_EQ(c.practiced(), 0);
+    EXPECT_TRUE(c.listening());
+}
+
+TEST_F(OnboardingControllerTest, TheModeInForceIsShownAndChosenThroughTheCoordinator) {
+    OnboardingController& c = shown(QStringLiteral("mode"));
+    auto* relaxed = dynamic_cast<ModeTile*>(button(GlassPanelKind::card, "relaxedTile"));
+    auto* strict = dynamic_cast<ModeTile*>(button(GlassPanelKind::card, "strictTile"));
+    ASSERT_NE(relaxed, nullptr);
+    ASSERT_NE(strict, nullptr);
+    EXPECT_TRUE(relaxed->chosen());
+
+    QTest::mouseClick(strict, Qt::LeftButton);
+    EXPECT_TRUE(c.strict());
+    EXPECT_TRUE(strict->chosen());
+    EXPECT_FALSE(relaxed->chosen());
+    // The already chosen tile asks again; the coordinator leaves it as it is.
+    QTest::mouseClick(strict, Qt::LeftButton);
+    EXPECT_EQ(core.calls, (QStringList{QStringLiteral("setMode(strict)"), QStringLiteral("setMode(strict)")}));
+
+    // The mode key or the panel switches the mode while the tour is open.
+    state.setStrict(true);
+    state.setStrict(false);
+    EXPECT_FALSE(c.strict());
+    EXPECT_TRUE(relaxed->chosen());
+    c.goNext();
+    ASSERT_EQ(c.flow().step, Step::done);
+    state.setStrict(true);
+    QWidget* notch = c.notch()->content();
+    bool strictShown = false;
+    for (auto* text : test::widgetsOf<BrandText>(notch)) {
+        if (text->isVisibleTo(notch) && text->text() == QStringLiteral("Strict mode")) strictShown = true;
+    }
+    EXPECT_TRUE(strictShown);
+}
+
+TEST_F(OnboardingControllerTest, FinishesOnce) {
+    OnboardingController& c = shown(QStringLiteral("done"));
+    QAbstractButton* start = button(GlassPanelKind::notch, "startClicking");
+    ASSERT_NE(start, nullptr);
+    QPointer<GlassPanel> window = c.notch();
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(c.closed());
+    // The flag stays as the rule leaves it: the closing step's button
+    // finishes without a move.
+    EXPECT_FALSE(c.flow().finished);
+    c.primary();
+    pressIn(window, Qt::Key_Return);
+    c.goNext();
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(c.flow().step, Step::done);
+}
+
+TEST_F(OnboardingControllerTest, ReturnOnTheClosingStepFinishesOnce) {
+    OnboardingController& c = shown(QStringLiteral("done"));
+    QPointer<GlassPanel> notch = c.notch();
+    pressIn(notch, Qt::Key_Return);
+    pressIn(notch, Qt::Key_Return);
+    EXPECT_EQ(finishes, 1);
+    // Esc has no business on the closing step.
+    OnboardingController& again = shown(QStringLiteral("done"));
+    pressIn(again.notch(), Qt::Key_Escape);
+    EXPECT_EQ(again.flow().step, Step::done);
+    EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(OnboardingControllerTest, TwoQuickEscapesOnThePermissionStepLeaveTheClosingPanelUp) {
+    OnboardingController& c = shown(QStringLiteral("permission"));
+    settle();  // the notch has faded in
+    GlassPanel* notch = c.notch();
+    pressIn(notch, Qt::Key_Escape);  // "Skip for now"
+    ASSERT_EQ(c.flow().step, Step::tryIt);
+    EXPECT_TRUE(notch->dismissing());
+    pressIn(c.card(), Qt::Key_Escape);  // "Skip", while the notch still fades out
+    ASSERT_EQ(c.flow().step, Step::done);
+    EXPECT_TRUE(c.flow().skippedPermission);
+    settle();
+    EXPECT_TRUE(notch->isVisible());
+    EXPECT_DOUBLE_EQ(notch->alpha(), 1.0);
+    EXPECT_FALSE(c.card()->isVisible());
+}
+
+TEST_F(OnboardingControllerTest, ButtonsWorkWithTheMouseWithoutTheKeyboard) {
+    OnboardingController& c = make();
+    c.show();
+    // Whether or not the desktop let the panel take the keyboard.
+    QTest::mouseClick(button(GlassPanelKind::notch, "showMe"), Qt::LeftButton);
+    EXPECT_EQ(c.flow().step, Step::permission);
+    QTest::mouseClick(button(GlassPanelKind::notch, "openSettings"), Qt::LeftButton);
+    EXPECT_EQ(core.count(QStringLiteral("requestAccessibility")), 1);
+    QTest::mouseClick(button(GlassPanelKind::notch, "back"), Qt::LeftButton);
+    EXPECT_EQ(c.flow().step, Step::welcome);
+    QTest::mouseClick(button(GlassPanelKind::notch, "skip"), Qt::LeftButton);
+    EXPECT_EQ(c.flow().step, Step::permission);  // skipping without trust stops at the permission
+    QTest::mouseClick(button(GlassPanelKind::notch, "skipForNow"), Qt::LeftButton);
+    EXPECT_EQ(c.flow().step, Step::tryIt);
+    QTest::mouseClick(button(GlassPanelKind::card, "previous"), Qt::LeftButton);
+    EXPECT_EQ(c.flow().step, Step::permission);
+}
+
+TEST_F(OnboardingControllerTest, ClosingLeavesNothingBehind) {
+    const QWidgetList before = QApplication::topLevelWidgets();
+    OnboardingController& c = shown(QStringLiteral("tryIt"));
+    c.tryHint();
+    c.back();
+    c.skip();  // the notch was used too: permission, then tryIt again
+    ASSERT_EQ(c.flow().step, Step::tryIt);
+    ASSERT_NE(c.notch(), nullptr);
+    QPointer<HintPanel> bubbleWindow = c.bubble()->panel();
+    ASSERT_FALSE(bubbleWindow.isNull());
+    ASSERT_TRUE(c.listening());
+    state.setTrusted(true);
+    c.back();
+    c.goNext();  // permission, trusted: the advance is pending
+    ASSERT_TRUE(c.advancePending());
+
+    QSignalSpy changes(&c, &OnboardingController::changed);
+    c.close();
+    EXPECT_TRUE(bubbleWindow.isNull());
+    EXPECT_EQ(c.bubble(), nullptr);
+    EXPECT_EQ(c.notch(), nullptr);
+    EXPECT_EQ(c.card(), nullptr);
+    EXPECT_EQ(c.demo().window(), nullptr);
+    EXPECT_FALSE(c.listening());
+    EXPECT_FALSE(c.advancePending());
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!before.contains(window)) {
+            EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+        }
+    }
+    flushDeletes();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_TRUE(before.contains(window)) << "left behind: " << window->objectName().toStdString();
+    }
+
+    // No subscription, timer or key road is left to move it.
+    state.setTrusted(false);
+    state.setTrusted(true);
+    state.setStrict(true);
+    os.time.advance(5);
+    QTest::qWait(20);
+    c.globalKeyDown(bracketKey, command, false);
+    c.show();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(c.flow().step, Step::permission);
+    EXPECT_EQ(c.notch(), nullptr);
+    EXPECT_EQ(c.demo().window(), nullptr);
+}
+
+TEST_F(OnboardingControllerTest, ClosingFromInsideAButtonIsSafe) {
+    // The closing step's button finishes, and the finish closes the panel
+    // whose button is still being clicked.
+    OnboardingController& c = shown(QStringLiteral("done"));
+    QPointer<QAbstractButton> start = button(GlassPanelKind::notch, "startClicking");
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(c.closed());
+    EXPECT_FALSE(start.isNull());  // gone only once the event was handled
+    flushDeletes();
+    EXPECT_TRUE(start.isNull());
+}
+
+TEST_F(OnboardingControllerTest, TheClosingStepPointsAtTheTrayIconOnItsScreen) {
+    const QRect frame = QGuiApplication::primaryScreen()->geometry();
+    SystemTrayIconWindow icon;
+    icon.setGeometry(frame.right() - 60, frame.top() + 2, 22, 22);
+    icon.show();
+    OnboardingController& c = shown(QStringLiteral("done"));
+    // Under the icon's middle, 6 below its lower edge, from the screen's corner.
+    EXPECT_EQ(c.demo().model().menuBarIcon(), QPointF(frame.width() - 61 + 11, 2 + 22 + 6));
+    c.back();
+    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
+
+    // An icon on no part of this screen, or none shown: no arrow.
+    icon.move(frame.right() + 500, frame.top());
+    c.goNext();
+    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
+    icon.move(frame.right() - 60, frame.top() + 2);
+    icon.hide();
+    c.back();
+    c.goNext();
+    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
+}
+
+TEST_F(OnboardingControllerTest, TheDragItemIsTheProgramsFile) {
+    OnboardingController& c = make();
+    std::unique_ptr<QMimeData> item(c.appBundleItem());
+    ASSERT_EQ(item->urls().size(), 1);
+    EXPECT_EQ(item->urls().first().toLocalFile(), QCoreApplication::applicationFilePath());
+}
+
+TEST_F(OnboardingControllerTest, LessonKeyFromOurWindowsIsReadFromTheKeyEvent) {
+    struct Row {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        bool lessonKey;
+    };
+    const Row rows[] = {
+        {Qt::Key_BracketLeft, Qt::MetaModifier, false, true},
+        {Qt::Key_BracketLeft, Qt::MetaModifier | Qt::KeypadModifier, false, true},
+        {Qt::Key_BracketLeft, Qt::MetaModifier, true, false},
+        {Qt::Key_BracketLeft, Qt::ControlModifier, false, false},
+        {Qt::Key_BracketLeft, Qt::AltModifier, false, false},
+        {Qt::Key_BracketLeft, Qt::NoModifier, false, false},
+        {Qt::Key_BraceLeft, Qt::MetaModifier | Qt::ShiftModifier, false, false},
+        {Qt::Key_BracketRight, Qt::MetaModifier, false, false},
+        {Qt::Key_Escape, Qt::MetaModifier, false, false},
+    };
+    for (const Row& row : rows) {
+        const QKeyEvent event(QEvent::KeyPress, row.key, row.modifiers, QString(), row.autoRepeat);
+        EXPECT_EQ(OnboardingFlow::isLessonKey(OnboardingController::characters(event),
+                                              OnboardingController::flags(event.modifiers()), event.isAutoRepeat()),
+                  row.lessonKey)
+            << row.key << " " << row.modifiers.toInt();
+    }
+}
+
+}  // namespace
+}  // namespace tipwell
+
+#include "OnboardingControllerTest.moc"
