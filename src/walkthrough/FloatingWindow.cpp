@@ -1,5 +1,7 @@
 #include "walkthrough/FloatingWindow.h"
 
+#include "app/HintPanel.h"
+
 #include <QGuiApplication>
 #include <QVariant>
 #include <QWidget>
@@ -46,7 +48,12 @@ void setLevel(QWidget* window, qint64 level) {
 }
 
 qint64 level(const QWidget* window) {
-    return window ? window->property(levelProperty).toLongLong() : 0;
+    if (!window) return 0;
+    const QVariant recorded = window->property(levelProperty);
+    if (recorded.isValid()) return recorded.toLongLong();
+    // A bubble's window carries its level itself.
+    if (const auto* bubble = dynamic_cast<const HintPanel*>(window)) return bubble->level();
+    return 0;
 }
 
 QList<QWidget*> raiseInLevelOrder(const QList<QWidget*>& windows) {

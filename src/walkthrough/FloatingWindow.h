@@ -29,7 +29,8 @@ namespace FloatingWindow {
 // (offscreen, Wayland) always composite.
 bool compositing();
 
-// Records a window's level (the dynamic property "tipwellWindowLevel").
+// Records a window's level (the dynamic property "tipwellWindowLevel"); a
+// hint bubble's window that has none recorded answers its own level.
 void setLevel(QWidget* window, qint64 level);
 qint64 level(const QWidget* window);
 

@@ -42,6 +42,8 @@ using testing::waitUntil;
 const QString typedWord = QStringLiteral("quokkaplumage");
 const QString modeKey = QStringLiteral("ctrl+alt+super+k");
 const QString teachKey = QStringLiteral("ctrl+alt+super+t");
+// The walkthrough's lesson key, ⌘[.
+const QString lessonKey = QStringLiteral("super+bracketleft");
 // "Save" of the test application: the button and its menu item's keys.
 const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
 
@@ -120,7 +122,22 @@ protected:
 
     // --- what the screen and the files show
 
+    // Once the program's windows have kept their places a moment (panels
+    // slide and fade in), what the whole screen shows.
     void picture(const QString& name) {
+        std::vector<QRect> last;
+        auto still = std::chrono::steady_clock::now();
+        waitUntil(
+            [&] {
+                std::vector<QRect> now;
+                for (const ShownWindow& w : tipwell_->windows(false)) now.push_back(w.geometry);
+                if (now != last) {
+                    last = now;
+                    still = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - still >= 300ms;
+            },
+            3s, 50ms);
         test::saveArtifact(testing::grabScreen(session_->display()), QStringLiteral("acceptance-") + name);
     }
 
@@ -194,6 +211,21 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The walkthrough's welcome panel over the demo layer, which covers the
+    // whole screen.
+    ::testing::AssertionResult walkthroughOpens() {
+        if (!widget(QStringLiteral("Meet Tipwell"), 10s)) {
+            return ::testing::AssertionFailure() << "no welcome panel; the program shows:\n"
+                                                 << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+        }
+        if (!widget(QStringLiteral("Show me"))) return ::testing::AssertionFailure() << "no “Show me”";
+        const QImage screen = testing::grabScreen(session_->display());
+        bool layer = false;
+        for (const ShownWindow& w : tipwell_->topLevelWindows(false)) layer = layer || w.geometry == screen.rect();
+        if (!layer) return ::testing::AssertionFailure() << "no demo layer over the screen";
+        return ::testing::AssertionSuccess();
+    }
+
     QImage trayIconImage() const {
         const std::optional<ShownWindow> icon = tipwell_->trayIcon(3s);
         return icon ? icon->image : QImage();
@@ -221,13 +253,14 @@ protected:
     }
 
 public:
-    void stageFreshHome();
+    void stageWalkthrough();
     void stageHintAndCredit();
     void stagePanel();
     void stageModeKey();
     void stageTeach();
     void stageShareCard();
     void stageQuit();
+    void stageReopenWalkthrough();
 
 protected:
     std::unique_ptr<DesktopSession> session_;
@@ -240,8 +273,9 @@ protected:
     std::chrono::steady_clock::time_point lastClick_;
 };
 
-// 1. A fresh home: the program starts with nothing of its own.
-void Acceptance::stageFreshHome() {
+// 1. A fresh home: the walkthrough's welcome panel over the demo layer, gone
+// through with the keyboard (and the one click its first lesson asks for).
+void Acceptance::stageWalkthrough() {
     RunningProgram::Options options;
     options.compositor = true;
     QString why;
@@ -251,8 +285,54 @@ void Acceptance::stageFreshHome() {
     ASSERT_TRUE(icon) << "no tray icon; the program said: " << tipwell_->output().toStdString();
     icon_ = icon->geometry;
     test::saveArtifact(icon->image, QStringLiteral("acceptance-tray-icon-relaxed"));
-    picture(QStringLiteral("1-start"));
-    ASSERT_TRUE(waitUntil([&] { return !settings().isEmpty(); }, 5s, 50ms)) << "no settings.json written";
+
+    ASSERT_TRUE(walkthroughOpens());
+    picture(QStringLiteral("1-welcome"));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+
+    // Try it: click "Back", then its keys instead.
+    ASSERT_TRUE(widget(QStringLiteral("Click Back with your mouse")));
+    ASSERT_TRUE(clickWidget(QStringLiteral("Back"), QStringLiteral("push button")));
+    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press ⌘ [ instead"));
+    ASSERT_TRUE(card);
+    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("⌘ [ Back"));
+    ASSERT_TRUE(bubble) << "no lesson bubble";
+    // The bubble's window lies above the card's, where it can be seen.
+    const std::vector<ShownWindow> stack = tipwell_->topLevelWindows(false);
+    int bubbleAt = -1;
+    int cardAt = -1;
+    for (int i = 0; i < static_cast<int>(stack.size()); ++i) {
+        if (stack[i].geometry == bubble->extents) bubbleAt = i;
+        else if (stack[i].geometry.contains(card->extents) && stack[i].geometry.width() < 1280) cardAt = i;
+    }
+    EXPECT_GE(cardAt, 0);
+    EXPECT_GT(bubbleAt, cardAt) << "the lesson bubble lies under the card";
+    picture(QStringLiteral("1-lesson-bubble"));
+    ASSERT_TRUE(press(lessonKey));
+    ASSERT_TRUE(widget(QStringLiteral("Same click. No mouse.")));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+
+    // Practice: five presses, each counted once.
+    for (int done = 0; done < 5; ++done) {
+        ASSERT_TRUE(widget(QStringLiteral("Press ⌘ [   %1/5").arg(done)))
+            << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+        ASSERT_TRUE(press(lessonKey));
+    }
+    ASSERT_TRUE(widget(QStringLiteral("Learned. It goes quiet now")));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+
+    // The mode as it is (Relaxed), then the closing step.
+    ASSERT_TRUE(widget(QStringLiteral("How much should Tipwell talk?")));
+    picture(QStringLiteral("1-mode"));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(widget(QStringLiteral("You're all set")));
+    EXPECT_TRUE(widget(QStringLiteral("Relaxed mode")));
+    picture(QStringLiteral("1-done"));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return tipwell_->topLevelWindows(false).empty(); }, 5s, 50ms))
+        << "a window of the walkthrough stays";
+    EXPECT_TRUE(waitForSetting(QStringLiteral("onboarded"), true));
+    EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("relaxed"), 0ms));
 
     // The click log, switched on by hand as a user would: the program reads
     // settings.json again when it changes.
@@ -498,6 +578,21 @@ void Acceptance::stageQuit() {
     EXPECT_FALSE(tipwell_->output().contains(typedWord.left(5))) << tipwell_->output().toStdString();
 }
 
+// "--onboarding" opens the walkthrough again for a user who finished it;
+// Esc skips the lessons and Return on the closing step ends it.
+void Acceptance::stageReopenWalkthrough() {
+    QString why;
+    ASSERT_TRUE(tipwell_->relaunch({QStringLiteral("--onboarding")}, &why)) << why.toStdString();
+    ASSERT_TRUE(walkthroughOpens());
+    ASSERT_TRUE(press(QStringLiteral("Escape")));
+    ASSERT_TRUE(widget(QStringLiteral("You're all set")));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return tipwell_->topLevelWindows(false).empty(); }, 5s, 50ms))
+        << "a window of the walkthrough stays";
+    EXPECT_TRUE(waitForSetting(QStringLiteral("onboarded"), true, 0ms));
+    EXPECT_TRUE(tipwell_->terminate(10s)) << tipwell_->output().toStdString();
+}
+
 TEST_F(Acceptance, ANewUserMeetsTheWholeProgramOnAnX11Desktop) {
     const auto stage = [this](const char* name, void (Acceptance::*run)()) {
         SCOPED_TRACE(name);
@@ -505,10 +600,10 @@ TEST_F(Acceptance, ANewUserMeetsTheWholeProgramOnAnX11Desktop) {
         if (HasFailure()) picture(QString::fromLatin1(name) + QStringLiteral("-failed"));
         return !HasFatalFailure();
     };
-    stage("1-fresh-home", &Acceptance::stageFreshHome) && stage("2-hint", &Acceptance::stageHintAndCredit) &&
+    stage("1-walkthrough", &Acceptance::stageWalkthrough) && stage("2-hint", &Acceptance::stageHintAndCredit) &&
         stage("3-panel", &Acceptance::stagePanel) && stage("3-mode-key", &Acceptance::stageModeKey) &&
         stage("4-teach", &Acceptance::stageTeach) && stage("5-share-card", &Acceptance::stageShareCard) &&
-        stage("6-quit", &Acceptance::stageQuit);
+        stage("6-quit", &Acceptance::stageQuit) && stage("7-reopen", &Acceptance::stageReopenWalkthrough);
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ QString executableFolder() { return QFileInfo(QFile::symLinkTarget(QStringLitera
 // the test's thread only.
 class XConnection {
 public:
-    explicit XConnection(const QByteArray& display) : dpy_(XOpenDisplay(display.constData())) {}
+    explicit XConnection(const QByteArray& display) : dpy_(XOpenDisplay(display.constData())) {
+        // Windows come and go while they are looked at: a window gone
+        // between two requests is no reason to end the test process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XConnection() {
         if (dpy_) XCloseDisplay(dpy_);
     }
@@ -223,6 +227,20 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
         return nullptr;
     }
     return p;
+}
+
+bool RunningProgram::relaunch(const QStringList& arguments, QString* whyNot) {
+    if (running()) {
+        *whyNot = QStringLiteral("the program still runs");
+        return false;
+    }
+    output_.clear();
+    program_ = spawn(executableFolder() + QStringLiteral("/tipwell"), arguments);
+    if (!program_->waitForStarted(5000)) {
+        *whyNot = QStringLiteral("tipwell did not start: ") + program_->errorString();
+        return false;
+    }
+    return true;
 }
 
 RunningProgram::~RunningProgram() {

@@ -58,6 +58,10 @@ public:
     static std::unique_ptr<RunningProgram> start(DesktopSession& session, const Options& options, QString* whyNot);
     ~RunningProgram();
 
+    // Starts the program again in the same home, beside the same tray, once
+    // it has ended; false, with the reason, when it cannot.
+    bool relaunch(const QStringList& arguments, QString* whyNot);
+
     qint64 pid() const;
     QString home() const { return home_.path(); }
     // <home>/data/Tipwell, the program's store folder.

@@ -2,6 +2,7 @@
 // content, the fades, and the opaque form without a compositing manager.
 
 #include "app/BrandFont.h"
+#include "app/HintPanel.h"
 #include "app/Theme.h"
 #include "support/Artifacts.h"
 #include "walkthrough/FloatingWindow.h"
@@ -271,6 +272,19 @@ TEST(FloatingWindowTest, RaisesVisibleWindowsInLevelOrder) {
     EXPECT_LT(WindowLevel::demoLayer, WindowLevel::lessonCard);
     EXPECT_LT(WindowLevel::lessonCard, WindowLevel::notchPanel);
     EXPECT_LT(WindowLevel::notchPanel, WindowLevel::hintBubble);
+}
+
+TEST(FloatingWindowTest, AHintBubblesWindowGoesAboveTheLessonCard) {
+    // The lesson's bubble is a hint bubble's own window: its level is its
+    // panel's, not a recorded one.
+    QWidget demo, card;
+    FloatingWindow::setLevel(&demo, WindowLevel::demoLayer);
+    FloatingWindow::setLevel(&card, WindowLevel::lessonCard);
+    HintPanel bubble(WindowLevel::hintBubble, true);
+    for (QWidget* w : {static_cast<QWidget*>(&bubble), &demo, &card}) w->show();
+    EXPECT_EQ(FloatingWindow::level(&bubble), WindowLevel::hintBubble);
+    EXPECT_EQ(FloatingWindow::raiseInLevelOrder({&bubble, &demo, &card}),
+              (QList<QWidget*>{&demo, &card, &bubble}));
 }
 
 }  // namespace
