@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench screenshots clean
 
 all: build
 
@@ -20,6 +20,9 @@ test: build
 
 run: build
 	$(BUILD_DIR)/tipwell
+
+screenshots: build
+	cmake --build --preset $(PRESET) --target screenshots
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
