@@ -1,0 +1,193 @@
+// Measures the running program from outside, on the X server in $DISPLAY,
+// for bench/desktop.sh:
+//   desktop_probe start-to-icon <program> [arguments…]
+//       starts the program and prints the milliseconds until its tray icon
+//       is embedded and viewable; then ends it with SIGTERM.
+//   desktop_probe click-to-bubble <pid> <x> <y> <count>
+//       clicks at x,y count times, each once the previous bubble is gone,
+//       and prints the milliseconds from the button's release to the map of
+//       the program's bubble window, one line each.
+//   desktop_probe clicks <count> <x,y> [<x,y>…]
+//       clicks the points in turn, count clicks, 40 ms apart.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::optional<long> windowPid(Display* dpy, Window window, Atom pidAtom) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+        Success) {
+        return std::nullopt;
+    }
+    std::optional<long> pid;
+    if (data && items == 1 && format == 32) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+// A viewable window of the process below `parent`: one inside another
+// program's window (the tray icon) when `embedded`, else a top-level one.
+bool findViewable(Display* dpy, Window parent, Window root, Atom pidAtom, long pid, bool embedded) {
+    Window rootReturn = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, parent, &rootReturn, &parentReturn, &children, &count)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (embedded == (parent != root) && windowPid(dpy, children[i], pidAtom) == pid) {
+            found = true;
+        } else {
+            found = findViewable(dpy, children[i], root, pidAtom, pid, embedded);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void click(Display* dpy, int x, int y) {
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+}
+
+int startToIcon(Display* dpy, char** argv) {
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    const Window root = DefaultRootWindow(dpy);
+    pid_t pid = 0;
+    const Clock::time_point start = Clock::now();
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+        std::perror("posix_spawn");
+        return 1;
+    }
+    int status = 0;
+    std::optional<double> ms;
+    while (msSince(start) < 10000) {
+        if (findViewable(dpy, root, root, pidAtom, pid, true)) {
+            ms = msSince(start);
+            break;
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(1ms);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    if (!ms) {
+        std::fputs("no tray icon within 10 s\n", stderr);
+        return 1;
+    }
+    std::printf("%.1f\n", *ms);
+    return 0;
+}
+
+int clickToBubble(Display* dpy, long pid, int x, int y, int count) {
+    const Window root = DefaultRootWindow(dpy);
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    for (int i = 0; i < count; ++i) {
+        // The last bubble gone first, so that this one is mapped anew.
+        const Clock::time_point waitStart = Clock::now();
+        while (findViewable(dpy, root, root, pidAtom, pid, false) && msSince(waitStart) < 5000) {
+            std::this_thread::sleep_for(20ms);
+        }
+        while (XPending(dpy)) {
+            XEvent drop;
+            XNextEvent(dpy, &drop);
+        }
+        click(dpy, x, y);
+        XSync(dpy, False);
+        const Clock::time_point released = Clock::now();
+        std::optional<double> ms;
+        while (!ms && msSince(released) < 2000) {
+            while (XPending(dpy)) {
+                XEvent event;
+                XNextEvent(dpy, &event);
+                if (event.type == MapNotify && windowPid(dpy, event.xmap.window, pidAtom) == pid) {
+                    ms = msSince(released);
+                    break;
+                }
+            }
+            if (!ms) std::this_thread::sleep_for(200us);
+        }
+        if (ms) {
+            std::printf("%.2f\n", *ms);
+        } else {
+            std::printf("missed\n");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int clicks(Display* dpy, int count, const std::vector<std::pair<int, int>>& points) {
+    for (int i = 0; i < count; ++i) {
+        const auto& [x, y] = points[static_cast<size_t>(i) % points.size()];
+        click(dpy, x, y);
+        XSync(dpy, False);
+        std::this_thread::sleep_for(40ms);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: desktop_probe start-to-icon <program> … | click-to-bubble <pid> <x> <y> <count> | "
+                   "clicks <count> <x,y>…\n",
+                   stderr);
+        return 2;
+    }
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fputs("no X server at $DISPLAY\n", stderr);
+        return 2;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const std::string command = argv[1];
+    int status = 2;
+    if (command == "start-to-icon") {
+        status = startToIcon(dpy, argv + 2);
+    } else if (command == "click-to-bubble" && argc == 6) {
+        status = clickToBubble(dpy, std::atol(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    } else if (command == "clicks" && argc >= 4) {
+        std::vector<std::pair<int, int>> points;
+        for (int i = 3; i < argc; ++i) {
+            int x = 0, y = 0;
+            if (std::sscanf(argv[i], "%d,%d", &x, &y) == 2) points.emplace_back(x, y);
+        }
+        if (!points.empty()) status = clicks(dpy, std::atoi(argv[2]), points);
+    }
+    XCloseDisplay(dpy);
+    return status;
+}
