@@ -164,19 +164,16 @@ TEST(ShareCard, StaysLightUnderADarkApplicationPalette) {
     EXPECT_EQ(underDark, light);
 }
 
-// Run by the test below in a process whose screen has a pixel ratio of 2.
-TEST(ShareCardChild, DrawsAtRatioOneOnARatioTwoScreen) {
-    const QString folder = qEnvironmentVariable("TIPWELL_SHARE_CARD_CHILD");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "only run as a child of ShareCard.DrawsTheSamePictureOnAScreenOfRatioTwo";
-    }
-    ASSERT_DOUBLE_EQ(qGuiApp->devicePixelRatio(), 2.0);
-    const QDir dir(folder);
-    ASSERT_TRUE(ShareCard::image(realisticWeek(), cardDay).save(dir.filePath(QStringLiteral("fixed.png")), "PNG"));
-    ASSERT_TRUE(ShareCard::render(realisticWeek(), dir.filePath(QStringLiteral("today.png"))));
-}
-
+// The test runs itself again in a process whose screen has a pixel ratio of
+// 2; that run draws, this one compares.
 TEST(ShareCard, DrawsTheSamePictureOnAScreenOfRatioTwo) {
+    if (const QString folder = qEnvironmentVariable("TIPWELL_SHARE_CARD_CHILD"); !folder.isEmpty()) {
+        ASSERT_DOUBLE_EQ(qGuiApp->devicePixelRatio(), 2.0);
+        const QDir out(folder);
+        ASSERT_TRUE(ShareCard::image(realisticWeek(), cardDay).save(out.filePath(QStringLiteral("fixed.png")), "PNG"));
+        ASSERT_TRUE(ShareCard::render(realisticWeek(), out.filePath(QStringLiteral("today.png"))));
+        return;
+    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess child;
@@ -187,7 +184,7 @@ TEST(ShareCard, DrawsTheSamePictureOnAScreenOfRatioTwo) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ShareCardChild.DrawsAtRatioOneOnARatioTwoScreen")});
+                {QStringLiteral("--gtest_filter=ShareCard.DrawsTheSamePictureOnAScreenOfRatioTwo")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
