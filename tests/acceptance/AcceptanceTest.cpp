@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -355,7 +356,8 @@ void Acceptance::stageHintAndCredit() {
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (repeat 1/2 in 7d)")))
         << first->join(u'\n').toStdString();
-    EXPECT_TRUE(noWindowAt(save, 0ms));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(noWindowAt(save, 0ms)) << "a bubble for a click the repeat filter holds back";
 
     const std::optional<QStringList> second = clickAndRead(save);
     ASSERT_TRUE(second);
@@ -384,9 +386,19 @@ void Acceptance::stagePanel() {
     ASSERT_TRUE(openPanel());
     const std::optional<ShownWindow> shown = panel(0ms);
     ASSERT_TRUE(shown);
-    EXPECT_GE(shown->geometry.top(), icon_.bottom());
-    EXPECT_TRUE(widget(QStringLiteral("⌃S"))) << "the recent list shows no ⌃S";
-    EXPECT_TRUE(widget(QStringLiteral("Save")));
+    EXPECT_GT(shown->geometry.top(), icon_.bottom());
+    // The recent list: one row with the keys, the text and the mute button.
+    const std::optional<AccessibleNode> mute = widget(QStringLiteral("Don't show this hint again"));
+    ASSERT_TRUE(mute) << "no recent hint";
+    const std::vector<AccessibleNode> nodes = tree_->shown(tipwell_->pid());
+    const auto inRow = [&](const QString& name) {
+        return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& n) {
+            return n.name == name && n.extents.top() < mute->extents.bottom() &&
+                   n.extents.bottom() > mute->extents.top();
+        });
+    };
+    EXPECT_TRUE(inRow(QStringLiteral("⌃S")) && inRow(QStringLiteral("Save")) && inRow(QStringLiteral("tipwell-test-app")))
+        << testing::describe(nodes).toStdString();
     picture(QStringLiteral("3-panel"));
 
     // Mute the hint: it leaves the list, and the next click shows nothing.
@@ -481,14 +493,8 @@ void Acceptance::stageTeach() {
         << "no taught pack written";
 
     // The next click on "Open" shows the taught keys (Strict: every time).
-    std::optional<QStringList> lines;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            lines = clickAndRead(app_.toolbarButton.center());
-            return lines && lines->last().contains(QStringLiteral("[⌃ ⇧ O]"));
-        },
-        5s, 300ms))
-        << (lines ? lines->join(u'\n').toStdString() : std::string("no line"));
+    const std::optional<QStringList> lines = clickAndRead(app_.toolbarButton.center());
+    ASSERT_TRUE(lines);
     EXPECT_TRUE(lines->last().endsWith(QStringLiteral(" click AXButton “Open” @tipwell-test-app -> [⌃ ⇧ O] Open (shown, strict)")))
         << lines->last().toStdString();
     const std::optional<ShownWindow> bubble = windowAt(app_.toolbarButton.center(), 3s);
