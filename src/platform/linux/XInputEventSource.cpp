@@ -70,7 +70,9 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
 
 void XInputEventSource::setEnabled(bool enabled) { enabled_.store(enabled); }
 
-void XInputEventSource::setKeyPrivacy(std::function<bool()> suppressKeys) { suppressKeys_ = std::move(suppressKeys); }
+void XInputEventSource::setKeyPrivacy(std::function<bool(std::uint32_t)> suppressKeys) {
+    suppressKeys_ = std::move(suppressKeys);
+}
 
 void XInputEventSource::stop() {
     stopping_.store(true);
@@ -196,7 +198,7 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         // code (-1) names no key.
         const auto virtualCode = KeyCodes::virtualFromEvdev(evdev);
         e.keyCode = virtualCode ? *virtualCode : -1;
-        if (suppressKeys_ && suppressKeys_()) return;
+        if (suppressKeys_ && suppressKeys_(static_cast<std::uint32_t>(raw->time))) return;
         deliver(e);
         return;
     }
