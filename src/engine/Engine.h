@@ -121,8 +121,17 @@ private:
     void rememberFocus();
     void deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point);
 
+    // What the press found under the pointer: the element a menu item, a
+    // dialog's button or a link was, in case it is gone at the release.
+    struct PressReading {
+        QPointF point;
+        ElementInfo info;
+        std::optional<AXElement> window;
+    };
+
     // Tap thread only.
     std::optional<Press> press_;
+    std::optional<PressReading> pressReading_;
     // Focus queue only.
     std::optional<AXElement> lastWindow_;
     std::optional<AXElement> lastFocused_;
