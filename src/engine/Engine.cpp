@@ -108,7 +108,7 @@ void Engine::mouseDown(QPointF at) {
     const std::optional<AXElement> window = AX::window(*element);
     // Menus close, and dialogs and pages go, on the press or the release on
     // this platform: the release may find something else under the pointer.
-    PressReading reading{at, AX::read(AX::actionable(*element, at)), window};
+    PressReading reading{at, *element, AX::read(AX::actionable(*element, at))};
     if (!read.expired()) pressReading_ = std::move(reading);
     if (!window) {
         // The Dock, the menu bar, the desktop.
@@ -177,9 +177,10 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     } else {
         looked = AX::element(at);
         if (reading && !right && distance(at, reading->point) <= samePlace &&
-            (!looked || AX::window(*looked) != reading->window)) {
+            (!looked || !(*looked == reading->element))) {
             // What the press acted on is gone (a menu item, a dialog's
-            // button, a link that navigated): use what the press read.
+            // button, a link that navigated) or covered: the click acted on
+            // it all the same, as the press read it.
             info = reading->info;
             looked.reset();
         } else if (!looked) {

@@ -121,12 +121,12 @@ private:
     void rememberFocus();
     void deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point);
 
-    // What the press found under the pointer: the element a menu item, a
-    // dialog's button or a link was, in case it is gone at the release.
+    // What the press found under the pointer (a menu item, a dialog's
+    // button, a link), in case another element is there at the release.
     struct PressReading {
         QPointF point;
+        AXElement element;
         ElementInfo info;
-        std::optional<AXElement> window;
     };
 
     // Tap thread only.

@@ -299,6 +299,34 @@ TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
     EXPECT_EQ(right->clickState, 1);
 }
 
+TEST_F(LinuxDesktop, ElementsAreNamedAsAssistiveTechnologiesNameThem) {
+    // The name, else the label that labels the element, else its description;
+    // a description that became the title is not help as well.
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+    struct Case {
+        const char* widget;
+        const char* title;
+        const char* help;
+    };
+    const std::vector<Case> cases = {
+        {"save", "Save", "Save the file"},
+        {"labelled", "Reload", ""},
+        {"described", "Print the page", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget);
+        ASSERT_TRUE(app.widgets.contains(QString::fromLatin1(c.widget)));
+        const QPointF at(app.widgets.value(QString::fromLatin1(c.widget)).center());
+        const std::optional<AXElement> element = waitForElement(at, QStringLiteral("AXButton"));
+        ASSERT_TRUE(element);
+        const ElementInfo info = AX::read(*element);
+        EXPECT_EQ(info.title.value_or(QString()), QString::fromUtf8(c.title));
+        EXPECT_EQ(info.help.value_or(QString()), QString::fromUtf8(c.help));
+    }
+}
+
 TEST_F(LinuxDesktop, ReadsFromManyThreadsAtOnceAgree) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     const TestApp app = launchApp();

@@ -36,7 +36,7 @@ QString accessibilityBusAddress() {
     const QString name = uniqueConnectionName("session");
     QString address;
     {
-        QDBusConnection session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QDBusConnection session = AtspiWorker::connectToSession(name);
         if (session.isConnected()) {
             const QDBusMessage reply = session.call(
                 QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -51,6 +51,12 @@ QString accessibilityBusAddress() {
 }
 
 }  // namespace
+
+QDBusConnection AtspiWorker::connectToSession(const QString& name) {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    return QDBusConnection::connectToBus(address, name);
+}
 
 // What the thread and the handles share: the context object the work is
 // posted to, while the thread's loop runs.

@@ -40,6 +40,9 @@ public:
 
     // The connection to the accessibility bus (not connected when not ready).
     QDBusConnection bus() const { return bus_; }
+    // A private connection to the session bus under `name` (the bus of this
+    // process's environment now: libdbus remembers the first one it saw).
+    static QDBusConnection connectToSession(const QString& name);
     // An object that lives on the worker: signals and answers sent to it are
     // handled here. Null once stopped.
     QObject* context() const;

@@ -737,8 +737,9 @@ struct LinuxAccessibility::State {
     }
 
     // Keys typed up to `typedAt` are judged once the applications that may
-    // have moved the focus for them have answered a ping sent after they had
-    // time to handle those keys: their focus events came before the answer.
+    // have moved the focus for them have answered a request sent after they
+    // had time to handle those keys: their focus events came before the
+    // answer.
     void settle(Clock::time_point typedAt, QObject* context) {
         if (privacy->settledPast(typedAt)) return;
         if (settling && *settling >= typedAt) return;
@@ -775,8 +776,10 @@ struct LinuxAccessibility::State {
         }
         auto outstanding = std::make_shared<int>(static_cast<int>(targets.size()));
         for (const QString& bus : targets) {
+            // Answered where the application handles its input (a bare ping
+            // may be answered by a thread of its own, before the input).
             const QDBusMessage ping = QDBusMessage::createMethodCall(
-                bus, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+                bus, appRootPath, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
             auto* watcher = new QDBusPendingCallWatcher(client.bus().asyncCall(ping, 500), context);
             QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                              [watcher, outstanding, done] {
@@ -1157,7 +1160,7 @@ struct LinuxAccessibility::State {
     std::optional<QDBusConnection> sessionBus() {
         if (!session) {
             sessionName = QStringLiteral("tipwell-status-%1").arg(reinterpret_cast<quintptr>(this));
-            QDBusConnection c = QDBusConnection::connectToBus(QDBusConnection::SessionBus, sessionName);
+            QDBusConnection c = AtspiWorker::connectToSession(sessionName);
             if (!c.isConnected()) {
                 QDBusConnection::disconnectFromBus(sessionName);
                 return std::nullopt;
