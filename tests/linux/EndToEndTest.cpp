@@ -6,6 +6,7 @@
 
 #include "engine/AX.h"
 #include "engine/MenuReader.h"
+#include "model/Log.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxAccessibility.h"
 #include "platform/linux/LinuxBackend.h"
@@ -215,9 +216,21 @@ TEST_F(LinuxDesktop, TrustIsTheDesktopsAccessibilitySwitchedOn) {
     // With the desktop's accessibility off, asking switches it on, as an
     // assistive technology does.
     ASSERT_TRUE(session_->setAccessibilityEnabled(false));
+    QStringList logged;
+    std::mutex logMutex;
+    const LogSink before = setLogSink([&](const QString& line) {
+        std::lock_guard guard(logMutex);
+        logged.append(line);
+    });
     EXPECT_FALSE(backend_->accessibility().isProcessTrusted(false));
     EXPECT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    EXPECT_TRUE(backend_->accessibility().isProcessTrusted(true));  // on already: nothing to say
     EXPECT_TRUE(backend_->accessibility().isProcessTrusted(false));
+    setLogSink(before);
+    // Applications already running stay unreadable until restarted: said once.
+    EXPECT_EQ(logged, QStringList{QStringLiteral(
+                          "Tipwell: switched the desktop's accessibility on; applications that were already running "
+                          "stay unreadable until they are restarted")});
 }
 
 TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
