@@ -420,6 +420,36 @@ TEST_F(LinuxDesktop, ASlowApplicationDoesNotHoldUpTheNextQuestion) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
 }
 
+TEST_F(LinuxDesktop, AReadScopeEndsEveryRequestByItsDeadline) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp({QStringLiteral("--slow")});
+    ASSERT_GT(app.pid, 0);
+    const std::optional<AXElement> button = waitForElement(QPointF(app.save.center()), QStringLiteral("AXButton"));
+    ASSERT_TRUE(button);
+    // Boxes that take 100 ms each to tell their state: each request is
+    // answered within its (longer) timeout, ten of them one after the other
+    // are not within the read's deadline.
+    Accessibility& access = backend_->accessibility();
+    std::vector<AXElement> slowBoxes;
+    for (const AXElement& e : AX::children(*AX::element(*button, QStringLiteral("AXParent")))) {
+        if (AX::string(e, QStringLiteral("AXTitle")) != QStringLiteral("Slow")) continue;
+        ASSERT_EQ(access.setMessagingTimeout(e, 0.5), AXError::success);
+        slowBoxes.push_back(e);
+    }
+    ASSERT_GE(slowBoxes.size(), 10u);
+    AXValue value;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<AXError> errors;
+    {
+        const Accessibility::ReadScope read(0.3);
+        for (int i = 0; i < 10; ++i)
+            errors.push_back(access.copyAttributeValue(slowBoxes[i], QStringLiteral("AXFocused"), value));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 700ms);
+    EXPECT_EQ(errors.front(), AXError::success);
+    EXPECT_EQ(errors.back(), AXError::cannotComplete);
+}
+
 TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     struct Case {

@@ -167,10 +167,15 @@ protected:
     // waits for the engine's report of it.
     static std::optional<Seen> click(QPointF at) {
         const std::size_t before = seen_.size();
+        const auto requests = LinuxAccessibility::requestCount();
         if (!session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1",
                                 "sleep", "0.12", "mouseup", "1"}))
             return std::nullopt;
         if (!pumpUntil([&] { return seen_.size() > before; }, 5s)) return std::nullopt;
+        // A click reads a few dozen elements at most (the press's and the
+        // release's readings, and a window's dialog buttons once), each with
+        // a handful of requests: never the whole window.
+        EXPECT_LT(LinuxAccessibility::requestCount() - requests, 300u) << describe(seen_.back()).toStdString();
         return seen_.back();
     }
 
@@ -381,6 +386,41 @@ TEST_F(RealApplications, KeysTypedIntoAPasswordFieldAtOnceAfterFocusingItStayPri
         EXPECT_EQ(std::count(typed.begin(), typed.end(), code), 0) << "key " << code << " left the password field";
     }
     EXPECT_EQ(std::count(typed.begin(), typed.end(), 0), 1) << "a, typed into a settled name field, was held back";
+}
+
+TEST_F(RealApplications, AClickInASlowApplicationWithoutExtentsHoldsUpNoOther) {
+    // Thirty boxes that take 100 ms each to tell their state and report no
+    // extents: reading a click there in full would take seconds (as it did in
+    // an application whose frames have no extents). The click's reading ends
+    // by its deadline in nothing, and the next click, in another application,
+    // is read at once.
+    QString why;
+    const auto slow = session_->launchTestApp(&why, {QStringLiteral("--slow")});
+    ASSERT_TRUE(slow) << why.toStdString();
+    ASSERT_TRUE(slow->widgets.contains(QStringLiteral("slow")));
+    const QPointF box(slow->widgets.value(QStringLiteral("slow")).center());
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(box.x()), QString::number(box.y()), "mousedown", "1",
+                                   "sleep", "0.12", "mouseup", "1"}));
+    const std::size_t afterSlow = seen_.size();
+
+    const auto mousepadWindow = session_->windowOf(mousepad_);
+    ASSERT_TRUE(mousepadWindow);
+    // Beside the slow application's window, or where mousepad shows anyway.
+    const QPointF other(mousepadWindow->geometry.right() - 30, mousepadWindow->geometry.bottom() - 40);
+    ASSERT_FALSE(QRectF(slow->widgets.value(QStringLiteral("save"))).adjusted(-10, -200, 10, 200).contains(other));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(other.x()), QString::number(other.y()), "mousedown",
+                                   "1", "sleep", "0.12", "mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return std::any_of(seen_.begin() + afterSlow, seen_.end(),
+                               [](const Seen& s) { return s.info.pid == mousepad_; });
+        },
+        5s))
+        << "the click beside the slow application was not read";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    for (auto s = seen_.begin() + afterSlow; s != seen_.end(); ++s)
+        EXPECT_NE(s->info.pid, slow->pid) << "read past its deadline: " << describe(*s).toStdString();
 }
 
 TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyClicks) {

@@ -673,8 +673,17 @@ struct LinuxAccessibility::State {
         return s.ok() && has(s.value, ATSPI_STATE_FOCUSED) && !has(s.value, ATSPI_STATE_DEFUNCT);
     }
 
+    // The element followed from focus events keeps the focus until another
+    // event says otherwise (an open GTK menu has it without the focused
+    // state); it only has to be there still.
+    bool followedStillThere() {
+        if (!focused) return false;
+        const auto s = run<std::uint64_t>([&] { return states(*focused); });
+        return s.ok() && !has(s.value, ATSPI_STATE_DEFUNCT);
+    }
+
     std::optional<AtspiObject> focusedIn(const AtspiObject& app) {
-        if (focused && focused->bus == app.bus && hasFocusNow(*focused)) return focused;
+        if (focused && focused->bus == app.bus && followedStillThere()) return focused;
         const auto window = activeWindow(app);
         if (!window) return std::nullopt;
         if (hasFocusNow(*window)) return window;
@@ -691,7 +700,7 @@ struct LinuxAccessibility::State {
     }
 
     std::optional<qint32> focusedPid() {
-        if (focused && hasFocusNow(*focused)) {
+        if (followedStillThere()) {
             const qint32 p = pidOfBus(focused->bus);
             if (p > 0 && !processGone(p)) return p;
         }

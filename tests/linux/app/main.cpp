@@ -2,11 +2,13 @@
 // its window is on screen it prints one line:
 //   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h toolbar=x,y,w,h ...
 // with the global geometry of its widgets (also: wrap, options, labelled,
-// described), and then runs until killed. "Options..." opens a dialog with OK
+// described, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with OK
 // and Cancel; of two buttons without text, one is named by a label next to
 // it, the other only by its description.
 // With "--slow" it also shows a row of buttons that answer every question
-// about their state only after 100 ms: an application that answers, slowly.
+// about their state only after 100 ms and place themselves nowhere (extents
+// -1,-1 of size -1, as some toolkits report): an application that answers,
+// slowly, and whose hit tests find nothing.
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -47,6 +49,7 @@ public:
         QThread::msleep(100);
         return QAccessibleWidget::state();
     }
+    QRect rect() const override { return QRect(-1, -1, -1, -1); }
 };
 
 bool slowWanted = false;
@@ -139,17 +142,19 @@ int main(int argc, char* argv[]) {
     layout->addWidget(name);
     layout->addWidget(password);
     layout->addLayout(row);
+    QWidget* firstSlow = nullptr;
     if (slow) {
-        auto* row = new QHBoxLayout();
+        auto* slowRow = new QHBoxLayout();
         for (int i = 0; i < 30; ++i) {
             // Named before it has a parent, so that its first accessible
             // interface is already the slow one.
             auto* box = new QWidget();
             box->setObjectName(slowName);
             box->setFixedSize(10, 10);
-            row->addWidget(box);
+            slowRow->addWidget(box);
+            if (!firstSlow) firstSlow = box;
         }
-        layout->addLayout(row);
+        layout->addLayout(slowRow);
     }
     window.setCentralWidget(central);
 
@@ -163,10 +168,11 @@ int main(int argc, char* argv[]) {
         poll.stop();
         const QString line =
             QStringLiteral("READY %1 save=%2 name=%3 password=%4 toolbar=%5 wrap=%6 options=%7 labelled=%8 "
-                           "described=%9\n")
+                           "described=%9")
                 .arg(window.winId())
                 .arg(geometry(button), geometry(name), geometry(password), geometry(toolbar->widgetForAction(open)),
-                     geometry(wrap), geometry(options), geometry(labelled), geometry(described));
+                     geometry(wrap), geometry(options), geometry(labelled), geometry(described)) +
+            (firstSlow ? QStringLiteral(" slow=%1\n").arg(geometry(firstSlow)) : QStringLiteral("\n"));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
     });
