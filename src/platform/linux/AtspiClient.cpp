@@ -53,6 +53,50 @@ size_t qHash(const AtspiClient::Key& key, size_t seed) noexcept {
 
 AtspiClient::AtspiClient(QDBusConnection bus) : bus_(std::move(bus)) {}
 
+AtspiClient::~AtspiClient() {
+    for (const Peer& peer : std::as_const(peers_)) {
+        if (!peer.name.isEmpty()) QDBusConnection::disconnectFromPeer(peer.name);
+    }
+}
+
+void AtspiClient::forgetBus(const QString& bus) {
+    const auto it = peers_.constFind(bus);
+    if (it == peers_.constEnd()) return;
+    if (!it->name.isEmpty()) QDBusConnection::disconnectFromPeer(it->name);
+    peers_.erase(it);
+}
+
+QDBusConnection AtspiClient::connectionFor(const QString& bus) {
+    const auto it = peers_.constFind(bus);
+    if (it == peers_.constEnd() || it->name.isEmpty()) return bus_;
+    QDBusConnection peer(it->name);
+    if (peer.isConnected()) return peer;
+    // The application went, or closed its end: back to the bus.
+    QDBusConnection::disconnectFromPeer(it->name);
+    peers_.insert(bus, Peer{});
+    return bus_;
+}
+
+void AtspiClient::openPeer(const QString& bus, const QDBusMessage& addressReply) {
+    Peer peer;
+    const QString address =
+        addressReply.type() == QDBusMessage::ReplyMessage && !addressReply.arguments().isEmpty()
+            ? addressReply.arguments().constFirst().toString()
+            : QString();
+    // Only a local socket: an address handed out by another program never
+    // sends this one onto the network.
+    const bool local = address.startsWith(QLatin1String("unix:path=")) ||
+                       address.startsWith(QLatin1String("unix:abstract="));
+    if (local && !address.contains(u';')) {
+        static int counter = 0;
+        const QString name = QStringLiteral("tipwell-peer-%1").arg(++counter);
+        const QDBusConnection c = QDBusConnection::connectToPeer(address, name);
+        if (c.isConnected()) peer.name = name;
+        else QDBusConnection::disconnectFromPeer(name);
+    }
+    peers_.insert(bus, peer);
+}
+
 void AtspiClient::beginTask(int requestMs, Clock::time_point deadline, std::uint64_t scope) {
     requestMs_ = std::max(1, requestMs);
     deadline_ = deadline;
@@ -161,6 +205,9 @@ bool AtspiClient::round() {
     keys.swap(noted_);
     std::vector<std::pair<std::size_t, QDBusPendingCall>> inFlight;
     inFlight.reserve(keys.size());
+    // Applications met for the first time are asked, alongside, whether they
+    // offer a direct connection.
+    std::vector<std::pair<QString, QDBusPendingCall>> discoveries;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         const int timeout = static_cast<int>(std::min<long long>(requestMs_, left));
@@ -169,7 +216,29 @@ bool AtspiClient::round() {
             unanswered_ = true;
             continue;
         }
-        inFlight.emplace_back(i, bus_.asyncCall(message(keys[i]), timeout));
+        const QString& bus = keys[i].object.bus;
+        QDBusMessage m = message(keys[i]);
+        if (keys[i].request != AtspiRequest::processId && bus.startsWith(u':')) {
+            if (!peers_.contains(bus) &&
+                std::none_of(discoveries.begin(), discoveries.end(), [&](const auto& d) { return d.first == bus; })) {
+                discoveries.emplace_back(
+                    bus, bus_.asyncCall(QDBusMessage::createMethodCall(bus, QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                                                       QStringLiteral("org.a11y.atspi.Application"),
+                                                                       QStringLiteral("GetApplicationBusAddress")),
+                                        timeout));
+                sent_.fetch_add(1, std::memory_order_relaxed);
+            }
+            QDBusConnection c = connectionFor(bus);
+            if (!(c.name() == bus_.name())) {
+                // A direct connection has no destinations.
+                QDBusMessage direct = QDBusMessage::createMethodCall(QString(), m.path(), m.interface(), m.member());
+                direct.setArguments(m.arguments());
+                inFlight.emplace_back(i, c.asyncCall(direct, timeout));
+                sent_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+        }
+        inFlight.emplace_back(i, bus_.asyncCall(m, timeout));
         sent_.fetch_add(1, std::memory_order_relaxed);
     }
     for (auto& [index, pending] : inFlight) {
@@ -179,6 +248,10 @@ bool AtspiClient::round() {
         if (answer.ok()) answer.arguments = reply.arguments();
         if (answer.status == AtspiAnswer::Status::unanswered) unanswered_ = true;
         cache_->insert(keys[index], std::move(answer));
+    }
+    for (auto& [bus, pending] : discoveries) {
+        pending.waitForFinished();
+        openPeer(bus, pending.reply());
     }
     return true;
 }

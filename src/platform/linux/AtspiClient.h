@@ -3,9 +3,11 @@
 // are noted while an answer is being worked out and then sent together, all
 // in flight at once, so that a round of them costs one round trip; answers
 // are kept for the rest of the task, or of the thread's read scope, so that
-// a question asked twice during one click is sent once. Every request waits
-// at most its own timeout and never past the task's deadline. Used on the
-// accessibility worker only.
+// a question asked twice during one click is sent once. An application that
+// offers a direct connection (GTK's do) is asked over it, which halves the
+// time of a round trip through the bus. Every request waits at most its own
+// timeout and never past the task's deadline. Used on the accessibility
+// worker only.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -80,6 +82,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit AtspiClient(QDBusConnection bus);
+    ~AtspiClient();
+    AtspiClient(const AtspiClient&) = delete;
+    AtspiClient& operator=(const AtspiClient&) = delete;
 
     QDBusConnection& bus() { return bus_; }
 
@@ -114,6 +119,9 @@ public:
     // Every request sent so far, by every client.
     static std::uint64_t requestsSent() { return sent_.load(std::memory_order_relaxed); }
 
+    // An application left the bus: its direct connection goes.
+    void forgetBus(const QString& bus);
+
     static std::int64_t packPoint(int x, int y) {
         return (static_cast<std::int64_t>(x) << 32) | static_cast<std::uint32_t>(y);
     }
@@ -129,7 +137,14 @@ private:
     using Cache = QHash<Key, AtspiAnswer>;
 
     QDBusMessage message(const Key& key) const;
+    // The connection a request to `bus` goes over.
+    QDBusConnection connectionFor(const QString& bus);
+    void openPeer(const QString& bus, const QDBusMessage& addressReply);
 
+    struct Peer {
+        QString name;  // of the open connection; empty: none offered
+    };
+    QHash<QString, Peer> peers_;
     QDBusConnection bus_;
     int requestMs_ = 150;
     Clock::time_point deadline_ = Clock::time_point::max();

@@ -344,6 +344,16 @@ struct LinuxAccessibility::State {
     // The children, in order: at most `limit` of them.
     std::optional<Got<QList<AtspiObject>>> children(const AtspiObject& o, int limit = AtspiValues::maxItems) {
         using G = Got<QList<AtspiObject>>;
+        if (isApplication(o)) {
+            // An application has a few windows: no need to count them first.
+            const AtspiAnswer* all = ask(o, AtspiRequest::children);
+            if (!all) return std::nullopt;
+            if (!all->ok()) return G::failed(errorOf(*all));
+            QList<AtspiObject> list = AtspiValues::objects(all).value_or(QList<AtspiObject>());
+            list.removeIf([](const AtspiObject& x) { return x.isNull(); });
+            if (list.size() > limit) list.resize(limit);
+            return G{AXError::success, list};
+        }
         const AtspiAnswer* c = ask(o, AtspiRequest::childCount);
         if (!c) return std::nullopt;
         if (!c->ok()) return G::failed(errorOf(*c));
@@ -472,7 +482,12 @@ struct LinuxAccessibility::State {
         }
         client.round();
         for (auto p = pidByBus.begin(); p != pidByBus.end();) {
-            p = present.contains(p.key()) ? std::next(p) : pidByBus.erase(p);
+            if (present.contains(p.key())) {
+                ++p;
+            } else {
+                client.forgetBus(p.key());
+                p = pidByBus.erase(p);
+            }
         }
         apps.clear();
         for (const AtspiObject& app : listed.value) {
@@ -577,6 +592,12 @@ struct LinuxAccessibility::State {
         int budget = hitTestBudget;
         for (int depth = 0; depth < 64 && !client.pastDeadline(); ++depth) {
             const std::int64_t at = AtspiClient::packPoint(point.x(), point.y());
+            // Asked along, in the same round: whether there are children to
+            // look at when the application finds none, and what a reading of
+            // the element's ancestors asks next.
+            ask(current, AtspiRequest::childCount);
+            ask(current, AtspiRequest::role);
+            ask(current, AtspiRequest::parent);
             const auto child = run<AtspiObject>([&]() -> std::optional<Got<AtspiObject>> {
                 const AtspiAnswer* a = ask(current, AtspiRequest::accessibleAtPoint, at);
                 if (!a) return std::nullopt;
