@@ -334,8 +334,9 @@ TEST_F(RealApplications, QtClicksAreDescribedThroughPressAndRelease) {
         const auto seen = click(*where);
         ASSERT_TRUE(seen);
         EXPECT_EQ(describe(*seen), QString::fromUtf8(c.want));
-        if (seen->info.role == QLatin1String("AXMenuItem"))
+        if (seen->info.role == QLatin1String("AXMenuItem")) {
             EXPECT_EQ(seen->info.shortcut, (Shortcut{Modifiers::control(), QStringLiteral("S")}));
+        }
         pause(150ms);
     }
     EXPECT_FALSE(find(app->pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms)) << "the dialog stayed";
