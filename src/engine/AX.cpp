@@ -59,6 +59,43 @@ std::optional<QString> nonBlank(const AXElement& e, const QString& attribute) {
 
 std::optional<AXElement> parentOf(const AXElement& e) { return element(e, kParent); }
 
+// Several attributes of one element, asked at once (a backend may fetch them
+// in one round trip), read back by name as the single readers would.
+class Attributes {
+public:
+    Attributes(const AXElement& e, std::vector<QString> names)
+        : names_(std::move(names)), answers_(ax().copyMultipleAttributeValues(e, names_)) {}
+
+    std::optional<QString> string(const QString& name) const {
+        const AXValue* v = value(name);
+        const QString* s = v ? v->string() : nullptr;
+        if (!s) return std::nullopt;
+        return capped(*s);
+    }
+    std::optional<QString> nonBlank(const QString& name) const {
+        std::optional<QString> s = string(name);
+        if (!s || Text::isBlank(*s)) return std::nullopt;
+        return Text::nfc(*s);
+    }
+    std::optional<AXElement> element(const QString& name) const {
+        const AXValue* v = value(name);
+        const AXElement* found = v ? v->element() : nullptr;
+        if (!found || found->isNull()) return std::nullopt;
+        return *found;
+    }
+
+private:
+    const AXValue* value(const QString& name) const {
+        for (std::size_t i = 0; i < names_.size() && i < answers_.size(); ++i) {
+            if (names_[i] == name && answers_[i].first == AXError::success) return &answers_[i].second;
+        }
+        return nullptr;
+    }
+
+    std::vector<QString> names_;
+    std::vector<std::pair<AXError, AXValue>> answers_;
+};
+
 qint32 ownPid() { return Platform::current().workspace->ownPid(); }
 
 }  // namespace
@@ -216,12 +253,11 @@ std::optional<AXElement> element(QPointF at) {
 AXElement actionable(const AXElement& e, QPointF at) {
     const QString r = role(e);
     if (!passThroughRoles().contains(r)) return e;
-    AXElement current = e;
-    for (int i = 0; i < 3; ++i) {
-        std::optional<AXElement> parent = parentOf(current);
-        if (!parent) break;
-        if (targets().contains(role(*parent))) return *parent;
-        current = *parent;
+    std::optional<AXElement> parent = parentOf(e);
+    for (int i = 0; i < 3 && parent; ++i) {
+        const Attributes a(*parent, {kRole, kParent});
+        if (targets().contains(a.string(kRole).value_or(QString()))) return *parent;
+        parent = i < 2 ? a.element(kParent) : std::nullopt;
     }
     if (r != kGroup) return e;
     if (std::optional<QString> title = string(e, kTitle); title && !title->isEmpty()) return e;
@@ -267,16 +303,17 @@ ElementInfo read(const AXElement& e) {
             if (app->localizedName) info.appName = Text::nfc(*app->localizedName);
         }
     }
-    if (std::optional<QString> r = string(e, kRole)) info.role = *r;
+    const Attributes own(e, {kRole, kTitle, kDescription, kHelp, kSubrole, kDomId, kParent});
+    if (std::optional<QString> r = own.string(kRole)) info.role = *r;
     const QString& r = info.role;
 
-    const std::optional<QString> title = nonBlank(e, kTitle);
-    const std::optional<QString> description = nonBlank(e, kDescription);
+    const std::optional<QString> title = own.nonBlank(kTitle);
+    const std::optional<QString> description = own.nonBlank(kDescription);
     info.title = title ? title : description;
     if (description && description != info.title) info.detail = description;
-    info.help = nonBlank(e, kHelp);
-    info.subrole = string(e, kSubrole);
-    info.domId = nonBlank(e, kDomId);
+    info.help = own.nonBlank(kHelp);
+    info.subrole = own.string(kSubrole);
+    info.domId = own.nonBlank(kDomId);
 
     if (r == QLatin1String("AXStaticText")) {
         if (std::optional<QString> value = nonBlank(e, QStringLiteral("AXValue"))) {
@@ -285,9 +322,11 @@ ElementInfo read(const AXElement& e) {
         }
     }
 
-    if (std::optional<AXElement> parent = parentOf(e)) {
+    const std::optional<AXElement> parent = own.element(kParent);
+    if (parent) {
+        const Attributes labels(*parent, {kTitle, kDescription, kHelp});
         for (const QString& attribute : {kTitle, kDescription, kHelp}) {
-            std::optional<QString> label = nonBlank(*parent, attribute);
+            std::optional<QString> label = labels.nonBlank(attribute);
             if (label && !info.parentLabels.contains(*label)) info.parentLabels.append(*label);
         }
         if (!info.domId && info.title && info.parentLabels.contains(*info.title))
@@ -296,16 +335,15 @@ ElementInfo read(const AXElement& e) {
 
     if (r == kWebArea) info.webArea = e;
 
-    AXElement current = e;
-    for (int step = 0; step < 40; ++step) {
-        std::optional<AXElement> parent = parentOf(current);
-        if (!parent) break;
-        const QString parentRole = role(*parent);
-        info.ancestorRoles.append(parentRole);
-        if (!info.webArea && parentRole == kWebArea) info.webArea = *parent;
-        info.ancestorSubroles.append(string(*parent, kSubrole).value_or(QString()));
-        if (parentRole == kWindow) break;
-        current = *parent;
+    std::optional<AXElement> ancestor = parent;
+    for (int step = 0; step < 40 && ancestor; ++step) {
+        const Attributes a(*ancestor, {kRole, kSubrole, kParent});
+        const QString ancestorRole = a.string(kRole).value_or(QString());
+        info.ancestorRoles.append(ancestorRole);
+        if (!info.webArea && ancestorRole == kWebArea) info.webArea = *ancestor;
+        info.ancestorSubroles.append(a.string(kSubrole).value_or(QString()));
+        if (ancestorRole == kWindow) break;
+        ancestor = a.element(kParent);
     }
 
     const bool unlabelledPage = info.webArea.has_value() && info.labels().isEmpty();

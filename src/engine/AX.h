@@ -29,6 +29,9 @@ inline constexpr qsizetype maxChildren = 1000;
 // Messaging timeouts: every request, and the probe of the Dock.
 inline constexpr double requestTimeout = Accessibility::defaultMessagingTimeout;
 inline constexpr double dockProbeTimeout = 0.25;
+// The whole read of one press or one release: past it the click ends in
+// nothing, and the next one is not held up.
+inline constexpr double clickReadDeadline = 0.3;
 
 // What lies under a screen point.
 struct Under {

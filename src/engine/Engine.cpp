@@ -93,7 +93,9 @@ void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, M
 
 void Engine::mouseDown(QPointF at) {
     press_.reset();
+    pressReading_.reset();
     if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
+    const Accessibility::ReadScope read(AX::clickReadDeadline);
     const std::optional<AXElement> element = AX::element(at);
     if (!element) return;  // nothing there, or one of our own elements
 
@@ -105,6 +107,10 @@ void Engine::mouseDown(QPointF at) {
         });
 
     const std::optional<AXElement> window = AX::window(*element);
+    // Menus close, and dialogs and pages go, on the press or the release on
+    // this platform: the release may find something else under the pointer.
+    PressReading reading{at, *element, AX::read(AX::actionable(*element, at))};
+    if (!read.expired()) pressReading_ = std::move(reading);
     if (!window) {
         // The Dock, the menu bar, the desktop.
         refreshFocus(0.5);
@@ -153,7 +159,9 @@ void Engine::mouseDown(QPointF at) {
 
 void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     const std::optional<Press> press = std::exchange(press_, std::nullopt);
+    const std::optional<PressReading> reading = std::exchange(pressReading_, std::nullopt);
     if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
+    const Accessibility::ReadScope read(AX::clickReadDeadline);
 
     if (clickCount > 1 && !right) {
         main_.async([handler = onDoubleClick] {
@@ -169,11 +177,24 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         info = *press->windowButton;
     } else {
         looked = AX::element(at);
-        if (!looked) {
+        if (reading && !right && distance(at, reading->point) <= samePlace &&
+            (!looked || !(*looked == reading->element))) {
+            // What the press acted on is gone (a menu item, a dialog's
+            // button, a link that navigated) or covered: the click acted on
+            // it all the same, as the press read it.
+            info = reading->info;
+            looked.reset();
+        } else if (!looked) {
             rememberFocus();
             return;
+        } else {
+            info = AX::read(AX::actionable(*looked, at));
         }
-        info = AX::read(AX::actionable(*looked, at));
+    }
+    if (read.expired()) {
+        // Past the deadline the read may be incomplete: the click ends here.
+        rememberFocus();
+        return;
     }
     info.clickTime = time;
 

@@ -130,8 +130,17 @@ private:
     void rememberFocus();
     void deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point);
 
+    // What the press found under the pointer (a menu item, a dialog's
+    // button, a link), in case another element is there at the release.
+    struct PressReading {
+        QPointF point;
+        AXElement element;
+        ElementInfo info;
+    };
+
     // Tap thread only.
     std::optional<Press> press_;
+    std::optional<PressReading> pressReading_;
     // Focus queue only.
     std::optional<AXElement> lastWindow_;
     std::optional<AXElement> lastFocused_;

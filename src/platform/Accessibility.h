@@ -13,7 +13,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -72,6 +75,11 @@ public:
 
     // Reads one attribute. On anything but success `out` is left empty.
     virtual AXError copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) = 0;
+    // Reads several attributes of one element at once: one answer per name,
+    // in order, each as copyAttributeValue would give it. A backend may fetch
+    // them together; this one asks one at a time.
+    virtual std::vector<std::pair<AXError, AXValue>> copyMultipleAttributeValues(const AXElement& element,
+                                                                                 const std::vector<QString>& attributes);
     virtual AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) = 0;
 
     // The element at a global point (top-left origin), asked of `root`: an
@@ -93,6 +101,31 @@ public:
     // Whether this process may use the interface; `prompt` asks the system to
     // show its permission request.
     virtual bool isProcessTrusted(bool prompt) = 0;
+
+    // One bounded read on the thread that makes it: while the scope lives,
+    // every request of this thread ends by its deadline (later ones fail at
+    // once with cannotComplete), and a backend may answer repeated questions
+    // from what it learned earlier in the same scope. Scopes do not nest: an
+    // inner one is ignored.
+    class ReadScope {
+    public:
+        explicit ReadScope(double seconds);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+        // The deadline has passed: what was read may be incomplete.
+        bool expired() const;
+
+    private:
+        bool outer_ = false;
+    };
+    // The scope of the calling thread: its deadline and an identity no other
+    // scope has; nothing outside a scope.
+    struct Scope {
+        std::chrono::steady_clock::time_point deadline;
+        std::uint64_t id = 0;
+    };
+    static std::optional<Scope> currentScope();
 };
 
 }  // namespace tipwell

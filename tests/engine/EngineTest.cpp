@@ -161,6 +161,55 @@ TEST_F(EngineTest, WindowButtonFromThePressWithinFourPoints) {
     }
 }
 
+TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
+    // Menus close, dialogs go and pages navigate on the press or the release:
+    // within 4 points, when the element under the release is gone or lies in
+    // another window, the press's reading is reported.
+    enum class Between { popupCloses, dialogCloses, titleChanges, nothing };
+    struct Case {
+        const char* name;
+        QPointF press;
+        QPointF release;
+        Between between;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {"a popup menu's item, the menu closed", {1460, 160}, {1462, 163}, Between::popupCloses,
+         "click Open at 1462,163 on main"},
+        {"a dialog's Cancel, the dialog closed", {1470, 360}, {1470, 360}, Between::dialogCloses,
+         "click Cancel at 1470,360 on main"},
+        {"moved 5 points, the menu closed", {1460, 160}, {1465, 160}, Between::popupCloses,
+         "click Under at 1465,160 on main"},
+        {"the same button, renamed by the click", {1430, 460}, {1430, 460}, Between::titleChanges,
+         "click Pause at 1430,460 on main"},
+        {"the popup still open", {1460, 160}, {1460, 160}, Between::nothing, "click Open at 1460,160 on main"},
+    };
+    qint32 pid = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A popup menu and a dialog lie over the main window (the first child
+        // under a point is the one on top); the cases before leave no window.
+        os.windows.windows.clear();
+        FakeApp other = os.app(pid, QStringLiteral("com.example.Other%1").arg(pid), QStringLiteral("Other"));
+        ++pid;
+        FakeElement popup = other.add(QStringLiteral("AXMenu"), QRectF(1450, 150, 200, 100));
+        popup.add(QStringLiteral("AXMenuItem"), QRectF(1455, 155, 100, 20)).title(QStringLiteral("Open"));
+        FakeElement dialog = other.window(QStringLiteral("Dialog"), {1450, 300, 200, 100}, QStringLiteral("AXDialog"));
+        dialog.button(QStringLiteral("Cancel"), QRectF(1460, 350, 60, 30));
+        FakeElement main = other.window(QStringLiteral("Main"), {1400, 100, 400, 400});
+        main.button(QStringLiteral("Under"), QRectF(1450, 150, 200, 240));
+        FakeElement play = main.button(QStringLiteral("Play"), QRectF(1420, 450, 60, 30));
+
+        engine->mouseDown(c.press);
+        if (c.between == Between::popupCloses) popup.remove();
+        if (c.between == Between::dialogCloses) dialog.remove();
+        if (c.between == Between::titleChanges) play.title(QStringLiteral("Pause"));
+        engine->mouseUp(c.release, 1, false, os.time.now());
+        os.time.runUntilIdle();
+        EXPECT_EQ(take(), QStringList{QString::fromUtf8(c.want)});
+    }
+}
+
 TEST_F(EngineTest, DoubleClicks) {
     // On the title strip: the window zooms, nothing is reported but the double.
     click({500, 110}, 2);

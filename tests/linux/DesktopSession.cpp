@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -84,7 +88,24 @@ QProcess* DesktopSession::spawn(const QString& program, const QStringList& argum
     return raw;
 }
 
-std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noXServer) {
+// Whether a window manager has announced itself on the display's root window.
+static bool windowManagerRunning(const QByteArray& display) {
+    Display* d = XOpenDisplay(display.constData());
+    if (!d) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       count == 1;
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noXServer, const DesktopOptions& options) {
     std::unique_ptr<DesktopSession> s(new DesktopSession());
     *noXServer = false;
     const QString xvfb = findProgram(QStringLiteral("Xvfb"));
@@ -111,9 +132,10 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     s->environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
     // Xvfb picks a free display itself and writes its number once it is ready.
+    const QString screen = QStringLiteral("%1x%2x24").arg(options.width).arg(options.height);
     QProcess* x = s->spawn(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                  QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                                  QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                  QStringLiteral("-noreset")});
     const QByteArray number = firstLine(x, 10s);
     if (number.isEmpty()) {
         *noXServer = true;
@@ -150,7 +172,30 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
         return nullptr;
     }
 
-    // This process talks to the same desktop (Xlib and libatspi read these).
+    if (options.accessibilityOn && !s->setAccessibilityEnabled(true)) {
+        *whyNot = QStringLiteral("the desktop's accessibility could not be switched on");
+        return nullptr;
+    }
+    for (const char* folder : {"config", "data", "cache", "home"})
+        QDir(s->runtimeDir_.path()).mkpath(QString::fromLatin1(folder));
+
+    if (options.windowManager) {
+        const QString openbox = findProgram(QStringLiteral("openbox"));
+        if (openbox.isEmpty()) {
+            *whyNot = QStringLiteral("openbox is not installed (scripts/install-deps installs it)");
+            return nullptr;
+        }
+        const QProcessEnvironment saved = s->environment_;
+        s->environment_ = s->applicationEnvironment();
+        s->spawn(openbox, {QStringLiteral("--sm-disable")});
+        s->environment_ = saved;
+        if (!waitUntil([&] { return windowManagerRunning(s->display_); }, 10s, 50ms)) {
+            *whyNot = QStringLiteral("the window manager did not start");
+            return nullptr;
+        }
+    }
+
+    // This process talks to the same desktop (Xlib and the bus clients read these).
     qputenv("DISPLAY", s->display_);
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     qputenv("XDG_RUNTIME_DIR", s->runtimeDir_.path().toLocal8Bit());
@@ -169,9 +214,11 @@ void DesktopSession::stop(QProcess* p) {
     }
 }
 
-void DesktopSession::stopTestApps() {
-    for (QProcess* app : apps_) stop(app);
-    apps_.clear();
+void DesktopSession::stopTestApps(std::size_t keep) {
+    while (apps_.size() > keep) {
+        stop(apps_.back());
+        apps_.pop_back();
+    }
 }
 
 DesktopSession::~DesktopSession() {
@@ -191,11 +238,100 @@ bool DesktopSession::setAccessibilityEnabled(bool enabled) {
     return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool DesktopSession::xdotool(const QStringList& arguments) {
+bool DesktopSession::xdotool(const QStringList& arguments) { return xdotoolOutput(arguments).has_value(); }
+
+std::optional<QByteArray> DesktopSession::xdotoolOutput(const QStringList& arguments) {
     QProcess p;
     p.setProcessEnvironment(environment_);
     p.start(findProgram(QStringLiteral("xdotool")), arguments);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    return p.readAllStandardOutput();
+}
+
+QProcessEnvironment DesktopSession::applicationEnvironment() const {
+    QProcessEnvironment e = environment_;
+    const QString root = runtimeDir_.path();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // GTK 3 loads its accessibility bridge as a module.
+    e.insert(QStringLiteral("GTK_MODULES"), QStringLiteral("gail:atk-bridge"));
+    e.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+    e.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    e.insert(QStringLiteral("GTK_THEME"), QStringLiteral("Adwaita"));
+    // Settings from a file of this desktop, nothing of the user's.
+    e.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    e.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    e.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    e.remove(QStringLiteral("LANGUAGE"));
+    return e;
+}
+
+std::optional<DesktopSession::ShownWindow> DesktopSession::windowOf(qint64 pid, const QString& name) {
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(pid)};
+    if (!name.isEmpty()) arguments << QStringLiteral("--name") << QRegularExpression::escape(name);
+    const std::optional<QByteArray> ids = xdotoolOutput(arguments);
+    if (!ids) return std::nullopt;
+    const QList<QByteArray> lines = ids->trimmed().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        bool ok = false;
+        const quint64 id = it->trimmed().toULongLong(&ok);
+        if (!ok) continue;
+        const std::optional<QByteArray> shell =
+            xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+        if (!shell) continue;
+        QHash<QByteArray, int> values;
+        for (const QByteArray& line : shell->split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        const QRect geometry(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        if (geometry.width() > 1 && geometry.height() > 1) return ShownWindow{id, geometry};
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> DesktopSession::launchApplication(const QString& program, const QStringList& arguments,
+                                                         QString* whyNot) {
+    const QString path = findProgram(program);
+    if (path.isEmpty()) {
+        *whyNot = program + QStringLiteral(" is not installed (scripts/install-deps installs it)");
+        return std::nullopt;
+    }
+    const QProcessEnvironment saved = environment_;
+    environment_ = applicationEnvironment();
+    QProcess* app = spawn(path, arguments);
+    environment_ = saved;
+    apps_.push_back(app);
+    if (!app->waitForStarted(5000)) {
+        *whyNot = program + QStringLiteral(" did not start");
+        return std::nullopt;
+    }
+    const qint64 pid = app->processId();
+    if (!waitUntil([&] { return windowOf(pid).has_value() || app->state() == QProcess::NotRunning; }, 20s, 100ms) ||
+        app->state() == QProcess::NotRunning) {
+        *whyNot = program + QStringLiteral(" showed no window: ") +
+                  QString::fromLocal8Bit(app->readAllStandardError()).left(2000);
+        return std::nullopt;
+    }
+    return pid;
+}
+
+QProcess* DesktopSession::startProgram(const QString& program, const QStringList& arguments) {
+    return spawn(program, arguments);
+}
+
+QProcess* DesktopSession::startBuiltProgram(const QString& name, const QStringList& arguments,
+                                           const QProcessEnvironment& extra) {
+    const QProcessEnvironment saved = environment_;
+    environment_ = applicationEnvironment();
+    environment_.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& key : extra.keys()) environment_.insert(key, extra.value(key));
+    QProcess* process = spawn(executableFolder() + u'/' + name, arguments);
+    environment_ = saved;
+    return process;
 }
 
 std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStringList& arguments) {
@@ -205,13 +341,12 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStr
         return std::nullopt;
     }
     QProcessEnvironment saved = environment_;
-    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment_ = applicationEnvironment();
     QProcess* app = spawn(program, arguments);
     apps_.push_back(app);
     environment_ = saved;
     const QByteArray line = firstLine(app, 15s);
-    static const QRegularExpression ready(
-        QStringLiteral("^READY (\\d+) save=(\\S+) name=(\\S+) password=(\\S+) toolbar=(\\S+)"));
+    static const QRegularExpression ready(QStringLiteral("^READY (\\d+)((?: \\w+=\\S+)+)$"));
     const auto match = ready.match(QString::fromUtf8(line));
     if (!match.hasMatch()) {
         *whyNot = QStringLiteral("the test application did not come up: ") +
@@ -221,10 +356,19 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStr
     TestApp result;
     result.pid = app->processId();
     result.windowId = match.captured(1).toULongLong();
-    const auto save = parseRect(match.captured(2));
-    const auto name = parseRect(match.captured(3));
-    const auto password = parseRect(match.captured(4));
-    const auto toolbar = parseRect(match.captured(5));
+    for (const QString& pair : match.captured(2).split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u'=', 0, 0);
+        if (const auto rect = parseRect(pair.section(u'=', 1))) result.widgets.insert(key, *rect);
+    }
+    const auto get = [&](const char* key) -> std::optional<QRect> {
+        auto it = result.widgets.constFind(QString::fromLatin1(key));
+        if (it == result.widgets.constEnd()) return std::nullopt;
+        return *it;
+    };
+    const auto save = get("save");
+    const auto name = get("name");
+    const auto password = get("password");
+    const auto toolbar = get("toolbar");
     if (!save || !name || !password || !toolbar) {
         *whyNot = QStringLiteral("unreadable geometry from the test application");
         return std::nullopt;

@@ -1,10 +1,12 @@
 #pragma once
 // A throw-away X11 desktop for the end-to-end tests: Xvfb on a free display,
-// a private D-Bus session bus and the accessibility bus, plus helpers to run
-// xdotool and start the test application. Everything it starts is torn down
-// when it is destroyed, also when a test fails half-way.
+// a private D-Bus session bus and the accessibility bus, optionally a window
+// manager, plus helpers to run xdotool and start applications (ours, and GTK
+// ones made accessible). Everything it starts is torn down when it is
+// destroyed, also when a test fails half-way; every wait has a deadline.
 
 #include <QByteArray>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
@@ -29,6 +31,16 @@ struct TestApp {
     qint64 pid = 0;
     quint64 windowId = 0;
     QRect save, name, password, toolbarButton;  // global geometry of the widgets
+    QHash<QString, QRect> widgets;              // every widget the application reported, by name
+};
+
+struct DesktopOptions {
+    // Runs openbox: windows get focus, activation and frames as on a desktop.
+    bool windowManager = false;
+    // The desktop's accessibility is on before any application starts.
+    bool accessibilityOn = false;
+    int width = 1280;
+    int height = 800;
 };
 
 class DesktopSession {
@@ -36,7 +48,7 @@ public:
     // Starts the desktop and points this process at it ($DISPLAY and the
     // session bus). Nothing, with the reason, when it cannot be started;
     // `noXServer` tells whether it was the X server that could not start.
-    static std::unique_ptr<DesktopSession> start(QString* whyNot, bool* noXServer);
+    static std::unique_ptr<DesktopSession> start(QString* whyNot, bool* noXServer, const DesktopOptions& options = {});
     ~DesktopSession();
 
     QByteArray display() const { return display_; }
@@ -52,12 +64,36 @@ public:
     // Launches the test application with the arguments and waits until its
     // window is up.
     std::optional<TestApp> launchTestApp(QString* whyNot, const QStringList& arguments = {});
-    // Ends every test application launched so far.
-    void stopTestApps();
+    // Launches an installed application (GTK ones with their accessibility
+    // bridge loaded) and waits until a window of it shows; its process id.
+    std::optional<qint64> launchApplication(const QString& program, const QStringList& arguments, QString* whyNot);
+    // Starts a program of this build (next to the test executable) with the
+    // desktop's environment; its output can be read. Torn down like the rest.
+    // Starts another program of the desktop (a tray, a compositing manager);
+    // ended with the session.
+    QProcess* startProgram(const QString& program, const QStringList& arguments);
+    QProcess* startBuiltProgram(const QString& name, const QStringList& arguments,
+                                const QProcessEnvironment& extra = {});
+    // Ends every application launched so far but the first `keep`.
+    void stopTestApps(std::size_t keep = 0);
+    std::size_t applicationCount() const { return apps_.size(); }
+
+    // The window of a process that shows, front-most first: its id and
+    // geometry (frame excluded).
+    struct ShownWindow {
+        quint64 id = 0;
+        QRect geometry;
+    };
+    std::optional<ShownWindow> windowOf(qint64 pid, const QString& name = {});
+    // Where launched applications keep their settings ($XDG_CONFIG_HOME).
+    QString configFolder() const { return runtimeDir_.path() + QStringLiteral("/config"); }
 
 private:
     DesktopSession() = default;
     QProcess* spawn(const QString& program, const QStringList& arguments);
+    QProcessEnvironment applicationEnvironment() const;
+    // Runs xdotool and gives its output.
+    std::optional<QByteArray> xdotoolOutput(const QStringList& arguments);
     static void stop(QProcess* process);
 
     QTemporaryDir runtimeDir_;

@@ -6,6 +6,7 @@
 
 #include "engine/AX.h"
 #include "engine/MenuReader.h"
+#include "model/Log.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxAccessibility.h"
 #include "platform/linux/LinuxBackend.h"
@@ -215,9 +216,21 @@ TEST_F(LinuxDesktop, TrustIsTheDesktopsAccessibilitySwitchedOn) {
     // With the desktop's accessibility off, asking switches it on, as an
     // assistive technology does.
     ASSERT_TRUE(session_->setAccessibilityEnabled(false));
+    QStringList logged;
+    std::mutex logMutex;
+    const LogSink before = setLogSink([&](const QString& line) {
+        std::lock_guard guard(logMutex);
+        logged.append(line);
+    });
     EXPECT_FALSE(backend_->accessibility().isProcessTrusted(false));
     EXPECT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    EXPECT_TRUE(backend_->accessibility().isProcessTrusted(true));  // on already: nothing to say
     EXPECT_TRUE(backend_->accessibility().isProcessTrusted(false));
+    setLogSink(before);
+    // Applications already running stay unreadable until restarted: said once.
+    EXPECT_EQ(logged, QStringList{QStringLiteral(
+                          "Tipwell: switched the desktop's accessibility on; applications that were already running "
+                          "stay unreadable until they are restarted")});
 }
 
 TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
@@ -299,6 +312,34 @@ TEST_F(LinuxDesktop, AClickOnTheSaveButtonIsHeardAndDescribed) {
     EXPECT_EQ(right->clickState, 1);
 }
 
+TEST_F(LinuxDesktop, ElementsAreNamedAsAssistiveTechnologiesNameThem) {
+    // The name, else the label that labels the element, else its description;
+    // a description that became the title is not help as well.
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+    struct Case {
+        const char* widget;
+        const char* title;
+        const char* help;
+    };
+    const std::vector<Case> cases = {
+        {"save", "Save", "Save the file"},
+        {"labelled", "Reload", ""},
+        {"described", "Print the page", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget);
+        ASSERT_TRUE(app.widgets.contains(QString::fromLatin1(c.widget)));
+        const QPointF at(app.widgets.value(QString::fromLatin1(c.widget)).center());
+        const std::optional<AXElement> element = waitForElement(at, QStringLiteral("AXButton"));
+        ASSERT_TRUE(element);
+        const ElementInfo info = AX::read(*element);
+        EXPECT_EQ(info.title.value_or(QString()), QString::fromUtf8(c.title));
+        EXPECT_EQ(info.help.value_or(QString()), QString::fromUtf8(c.help));
+    }
+}
+
 TEST_F(LinuxDesktop, ReadsFromManyThreadsAtOnceAgree) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     const TestApp app = launchApp();
@@ -377,6 +418,36 @@ TEST_F(LinuxDesktop, ASlowApplicationDoesNotHoldUpTheNextQuestion) {
     started = std::chrono::steady_clock::now();
     EXPECT_TRUE(access.isProcessTrusted(false));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+}
+
+TEST_F(LinuxDesktop, AReadScopeEndsEveryRequestByItsDeadline) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp({QStringLiteral("--slow")});
+    ASSERT_GT(app.pid, 0);
+    const std::optional<AXElement> button = waitForElement(QPointF(app.save.center()), QStringLiteral("AXButton"));
+    ASSERT_TRUE(button);
+    // Boxes that take 100 ms each to tell their state: each request is
+    // answered within its (longer) timeout, ten of them one after the other
+    // are not within the read's deadline.
+    Accessibility& access = backend_->accessibility();
+    std::vector<AXElement> slowBoxes;
+    for (const AXElement& e : AX::children(*AX::element(*button, QStringLiteral("AXParent")))) {
+        if (AX::string(e, QStringLiteral("AXTitle")) != QStringLiteral("Slow")) continue;
+        ASSERT_EQ(access.setMessagingTimeout(e, 0.5), AXError::success);
+        slowBoxes.push_back(e);
+    }
+    ASSERT_GE(slowBoxes.size(), 10u);
+    AXValue value;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<AXError> errors;
+    {
+        const Accessibility::ReadScope read(0.3);
+        for (int i = 0; i < 10; ++i)
+            errors.push_back(access.copyAttributeValue(slowBoxes[i], QStringLiteral("AXFocused"), value));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 700ms);
+    EXPECT_EQ(errors.front(), AXError::success);
+    EXPECT_EQ(errors.back(), AXError::cannotComplete);
 }
 
 TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {

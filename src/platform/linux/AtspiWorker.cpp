@@ -2,11 +2,12 @@
 
 #include "platform/SerialQueue.h"
 
-#include <atspi/atspi.h>
+#include <QDBusMessage>
+#include <QEventLoop>
+#include <QObject>
 
 #include <condition_variable>
 #include <future>
-#include <mutex>
 
 namespace tipwell {
 
@@ -22,63 +23,117 @@ std::condition_variable& taskDone() {
     return cv;
 }
 
-struct Posted {
-    std::function<void()> work;
-};
-
-gboolean runPosted(gpointer data) {
-    static_cast<Posted*>(data)->work();
-    return G_SOURCE_REMOVE;
+QString uniqueConnectionName(const char* what) {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tipwell-%1-%2").arg(QLatin1String(what)).arg(++counter);
 }
 
-void freePosted(gpointer data) { delete static_cast<Posted*>(data); }
-
-// libatspi keeps one connection to the accessibility bus per process, made
-// once and dispatched on one context: every worker runs that context (one at
-// a time), so that a backend can be started again after another one stopped.
-GMainContext* sharedContext() {
-    static GMainContext* const context = g_main_context_new();
-    return context;
-}
-
-// Whether libatspi found an accessibility bus; asked once, on the first
-// worker, with the shared context as its own.
-bool connect(GMainContext* context) {
-    static const bool connected = [context] {
-        // 0: connected; anything else: no bus.
-        const bool ok = atspi_init() == 0;
-        if (ok) atspi_set_main_context(context);
-        return ok;
-    }();
-    return connected;
+// The address of the accessibility bus: the environment's, else the one the
+// session bus's launcher hands out (starting the bus when it is not up).
+QString accessibilityBusAddress() {
+    const QString fromEnvironment = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    const QString name = uniqueConnectionName("session");
+    QString address;
+    {
+        QDBusConnection session = AtspiWorker::connectToSession(name);
+        if (session.isConnected()) {
+            const QDBusMessage reply = session.call(
+                QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                               QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                QDBus::Block, 3000);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                address = reply.arguments().constFirst().toString();
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return address;
 }
 
 }  // namespace
 
+QDBusConnection AtspiWorker::connectToSession(const QString& name) {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    return QDBusConnection::connectToBus(address, name);
+}
+
+// What the thread and the handles share: the context object the work is
+// posted to, while the thread's loop runs.
+struct AtspiWorker::Core {
+    std::mutex mutex;
+    QObject* context = nullptr;  // lives on the worker; null once the loop ended
+    QEventLoop* loop = nullptr;
+    QString busName;
+};
+
 std::shared_ptr<AtspiWorker> AtspiWorker::start() {
     std::shared_ptr<AtspiWorker> worker(new AtspiWorker());
-    worker->context_ = sharedContext();
-    worker->mainLoop_ = g_main_loop_new(worker->context_, FALSE);
-    auto initialised = std::make_shared<std::promise<bool>>();
-    auto ready = initialised->get_future();
-    // The thread uses no member: the worker may be destroyed by work that
-    // runs on the thread itself, which then ends on its own.
-    worker->thread_ = std::thread([context = worker->context_, mainLoop = worker->mainLoop_, initialised] {
+    auto core = std::make_shared<Core>();
+    worker->core_ = core;
+    auto connected = std::make_shared<std::promise<std::optional<QDBusConnection>>>();
+    auto ready = connected->get_future();
+    // The thread uses no member: it keeps what it needs in the core.
+    worker->thread_ = std::thread([core, connected] {
         setCurrentThreadName(QStringLiteral("Tipwell.AT-SPI"));
-        g_main_context_push_thread_default(context);
-        initialised->set_value(connect(context));
-        g_main_loop_run(mainLoop);
-        g_main_context_pop_thread_default(context);
+        QEventLoop loop;
+        QObject context;
+        std::optional<QDBusConnection> bus;
+        const QString address = accessibilityBusAddress();
+        if (!address.isEmpty()) {
+            const QString name = uniqueConnectionName("a11y");
+            QDBusConnection c = QDBusConnection::connectToBus(address, name);
+            if (c.isConnected()) {
+                bus = c;
+                core->busName = name;
+            } else {
+                QDBusConnection::disconnectFromBus(name);
+            }
+        }
+        {
+            std::lock_guard guard(core->mutex);
+            core->context = &context;
+            core->loop = &loop;
+        }
+        connected->set_value(bus);
+        loop.exec();
+        {
+            std::lock_guard guard(core->mutex);
+            core->context = nullptr;
+            core->loop = nullptr;
+        }
+        // Work posted but not run goes with the context, unrun.
+        if (!core->busName.isEmpty()) QDBusConnection::disconnectFromBus(core->busName);
     });
     worker->threadId_ = worker->thread_.get_id();
-    worker->ready_ = ready.get();
+    if (std::optional<QDBusConnection> bus = ready.get()) {
+        worker->bus_ = *bus;
+        worker->ready_ = true;
+    }
     return worker;
+}
+
+QObject* AtspiWorker::context() const {
+    std::lock_guard guard(core_->mutex);
+    return core_->context;
+}
+
+void AtspiWorker::post(std::function<void()> work) {
+    std::lock_guard guard(core_->mutex);
+    if (!core_->context) return;
+    QMetaObject::invokeMethod(core_->context, std::move(work), Qt::QueuedConnection);
 }
 
 void AtspiWorker::stop() {
     if (stopped_.exchange(true)) return;
-    // Queued after everything posted so far, which therefore still runs.
-    post([loop = mainLoop_] { g_main_loop_quit(loop); });
+    {
+        // Queued after everything posted so far, which therefore still runs.
+        std::lock_guard guard(core_->mutex);
+        if (core_->context) {
+            QEventLoop* loop = core_->loop;
+            QMetaObject::invokeMethod(core_->context, [loop] { loop->quit(); }, Qt::QueuedConnection);
+        }
+    }
     if (!thread_.joinable()) return;
     // The last handle may be dropped by work running on the worker: the
     // thread then ends on its own once that work returns.
@@ -86,40 +141,22 @@ void AtspiWorker::stop() {
     else thread_.join();
 }
 
-AtspiWorker::~AtspiWorker() {
-    const bool onWorker = isCurrent();
-    stop();
-    if (onWorker) return;  // the thread still runs its loop; it keeps it
-    g_main_loop_unref(mainLoop_);
-}
+AtspiWorker::~AtspiWorker() { stop(); }
 
-void AtspiWorker::post(std::function<void()> work) {
-    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runPosted, new Posted{std::move(work)}, freePosted);
-}
-
-bool AtspiWorker::callErased(const std::shared_ptr<AtspiTask>& task, std::chrono::milliseconds wait) {
-    // g_main_context_invoke would run the work in place on a thread that
-    // owns the context; queue it explicitly instead.
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(
-        source, runPosted, new Posted{[task] {
-            {
-                std::lock_guard guard(taskMutex());
-                if (task->abandoned) return;
-                task->started = true;
-            }
-            task->work();
-            {
-                std::lock_guard guard(taskMutex());
-                task->finished = true;
-            }
-            taskDone().notify_all();
-        }},
-        freePosted);
-    g_source_attach(source, context_);
-    g_source_unref(source);
-
+bool AtspiWorker::callErased(const std::shared_ptr<Task>& task, std::chrono::milliseconds wait) {
+    post([task] {
+        {
+            std::lock_guard guard(taskMutex());
+            if (task->abandoned) return;
+            task->started = true;
+        }
+        task->work();
+        {
+            std::lock_guard guard(taskMutex());
+            task->finished = true;
+        }
+        taskDone().notify_all();
+    });
     std::unique_lock lock(taskMutex());
     if (taskDone().wait_for(lock, wait, [&] { return task->finished; })) return true;
     task->abandoned = true;

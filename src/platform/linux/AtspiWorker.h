@@ -1,22 +1,31 @@
 #pragma once
-// The one thread that talks AT-SPI. libatspi is not thread-safe, and the
-// program asks for accessibility answers from several threads (the event tap,
-// the engine and focus queues, the main thread), so every call is run here,
-// one at a time, and the asking thread waits for the answer with a deadline.
+// The one thread that talks AT-SPI. It speaks the AT-SPI D-Bus protocol
+// itself, over a private QtDBus connection to the accessibility bus, so no
+// GLib main context and no accessibility library with state of its own is
+// involved: nothing any other thread runs (Qt's event loop included) can
+// dispatch or wait on this connection. The program asks from several threads
+// (the event tap, the engine and focus queues, the main thread); every task
+// runs here, one at a time, and the asking thread waits with a deadline.
+// D-Bus signals sent to the worker's context object (focus events, answers
+// awaited without blocking) are delivered here between tasks, in the order
+// they came in.
+
+#include <QDBusConnection>
+#include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
+class QObject;
 
 namespace tipwell {
 
-class AtspiWorker : public std::enable_shared_from_this<AtspiWorker> {
+class AtspiWorker {
 public:
     // Starts the thread and connects to the accessibility bus on it.
     static std::shared_ptr<AtspiWorker> start();
@@ -25,17 +34,24 @@ public:
     AtspiWorker(const AtspiWorker&) = delete;
     AtspiWorker& operator=(const AtspiWorker&) = delete;
 
-    // libatspi could be initialised (an accessibility bus was found).
+    // The accessibility bus was found and connected.
     bool isReady() const { return ready_; }
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
 
-    // Queues work on the worker. Work queued after stop() runs only on a
-    // worker started later, if any.
+    // The connection to the accessibility bus (not connected when not ready).
+    QDBusConnection bus() const { return bus_; }
+    // A private connection to the session bus under `name` (the bus of this
+    // process's environment now: libdbus remembers the first one it saw).
+    static QDBusConnection connectToSession(const QString& name);
+    // An object that lives on the worker: signals and answers sent to it are
+    // handled here. Null once stopped.
+    QObject* context() const;
+
+    // Queues work on the worker; dropped once the worker stopped.
     void post(std::function<void()> work);
 
-    // Runs the work queued so far, ends the thread and waits for it (unless
-    // called on the worker itself). Calls answer nothing from then on; handles
-    // may outlive it. A new worker may be started afterwards.
+    // Runs the work queued so far, ends the thread and waits for it. Calls
+    // answer nothing from then on; handles may outlive it.
     void stop();
 
     // Runs `work` on the worker and waits at most `wait` for its result;
@@ -46,18 +62,20 @@ public:
     std::optional<R> call(std::function<R()> work, std::chrono::milliseconds wait);
 
 private:
+    struct Core;
+    struct Task;
     AtspiWorker() = default;
-    bool callErased(const std::shared_ptr<struct AtspiTask>& task, std::chrono::milliseconds wait);
+    bool callErased(const std::shared_ptr<Task>& task, std::chrono::milliseconds wait);
 
-    GMainContext* context_ = nullptr;
-    GMainLoop* mainLoop_ = nullptr;
+    std::shared_ptr<Core> core_;
     std::thread thread_;
     std::thread::id threadId_;
     bool ready_ = false;
+    QDBusConnection bus_{QString()};
     std::atomic<bool> stopped_{false};
 };
 
-struct AtspiTask {
+struct AtspiWorker::Task {
     std::function<void()> work;
     bool started = false;
     bool finished = false;
@@ -67,9 +85,9 @@ struct AtspiTask {
 template <class R>
 std::optional<R> AtspiWorker::call(std::function<R()> work, std::chrono::milliseconds wait) {
     if (isCurrent()) return work();
-    if (stopped_.load()) return std::nullopt;
+    if (stopped_.load() || wait.count() <= 0) return std::nullopt;
     auto result = std::make_shared<std::optional<R>>();
-    auto task = std::make_shared<AtspiTask>();
+    auto task = std::make_shared<Task>();
     task->work = [result, work = std::move(work)] { *result = work(); };
     if (!callErased(task, wait)) return std::nullopt;
     return std::move(*result);

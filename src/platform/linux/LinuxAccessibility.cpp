@@ -1,49 +1,60 @@
 #include "platform/linux/LinuxAccessibility.h"
 
+#include "model/Log.h"
+#include "model/Text.h"
+#include "platform/linux/AtspiClient.h"
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiRoles.h"
 #include "platform/linux/AtspiWorker.h"
+#include "platform/linux/KeyPrivacy.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
 
-#include <atspi/atspi.h>
-#include <dbus/dbus.h>
+#include <atspi/atspi-constants.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <deque>
-#include <string>
 #include <unordered_map>
 
 namespace tipwell {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const QString appRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// Every application's root object has this path on its own connection.
+bool isApplication(const AtspiObject& o) { return o.path == appRootPath; }
+
+AtspiObject registryRoot() {
+    return AtspiObject{QStringLiteral("org.a11y.atspi.Registry"), appRootPath};
+}
+
 enum class Kind { object, pendingApplication, systemWide };
 
-// One handle. The AT-SPI object is referenced here and released on the
-// worker; identity (bus name and object path) is copied so that comparing
-// and hashing never need the worker.
+// One handle: what identifies the object (its connection and path), so that
+// comparing and hashing never need the worker.
 class AtspiRef final : public AXElementRef {
 public:
-    AtspiRef(Kind k, std::shared_ptr<AtspiWorker> w, AtspiAccessible* obj, qint32 p)
-        : kind(k), worker(std::move(w)), object(obj), pid(p) {
-        if (object) {
-            const AtspiObject* o = ATSPI_OBJECT(object);
-            if (o->app && o->app->bus_name) bus = QByteArray(o->app->bus_name);
-            if (o->path) path = QByteArray(o->path);
-        }
-    }
-    ~AtspiRef() override {
-        if (object) worker->post([o = object] { g_object_unref(o); });
-    }
+    AtspiRef(Kind k, AtspiObject o, qint32 p) : kind(k), object(std::move(o)), pid(p) {}
     bool equals(const AXElementRef& other) const override {
         const auto* r = dynamic_cast<const AtspiRef*>(&other);
         if (!r || r->kind != kind) return false;
         switch (kind) {
-        case Kind::object: return bus == r->bus && path == r->path;
+        case Kind::object: return object == r->object;
         case Kind::pendingApplication: return pid == r->pid;
         case Kind::systemWide: return true;
         }
@@ -51,7 +62,7 @@ public:
     }
     std::size_t hash() const override {
         switch (kind) {
-        case Kind::object: return ::qHash(bus) ^ (::qHash(path) * 31u);
+        case Kind::object: return qHash(object);
         case Kind::pendingApplication: return ::qHash(pid);
         case Kind::systemWide: return 0x5157;
         }
@@ -59,112 +70,11 @@ public:
     }
 
     const Kind kind;
-    const std::shared_ptr<AtspiWorker> worker;
-    AtspiAccessible* const object;
+    const AtspiObject object;
     const qint32 pid;
-    QByteArray bus;
-    QByteArray path;
     // Seconds; below 0: the global timeout.
     mutable std::atomic<double> timeout{-1};
-    // The AT-SPI role once read (an object keeps its role); below 0: unread.
-    mutable std::atomic<int> role{-1};
 };
-
-QString takeString(gchar* s) {
-    QString r = QString::fromUtf8(s ? s : "");
-    g_free(s);
-    return r;
-}
-
-// libatspi gives up on an application that does not answer in time without
-// always saying so (a name then reads as empty). Every request of one task is
-// watched: one that took the whole timeout counts as unanswered, and so does
-// any request that ends after the asking thread stopped waiting; the task then
-// stops its walks and answers cannotComplete, so that a slow application
-// cannot keep the worker from the next question. Only the worker runs tasks.
-using SteadyClock = std::chrono::steady_clock;
-
-struct Watch {
-    SteadyClock::duration limit = std::chrono::milliseconds(150);
-    SteadyClock::time_point deadline = SteadyClock::time_point::max();
-    bool unanswered = false;
-};
-thread_local Watch watch;
-
-template <class F> auto watched(F&& request) {
-    const auto started = SteadyClock::now();
-    auto result = request();
-    const auto ended = SteadyClock::now();
-    if (ended - started >= watch.limit || ended >= watch.deadline) watch.unanswered = true;
-    return result;
-}
-
-// Starts watching the requests of one task: each may take `ms`, all of them
-// together must end by `deadline`.
-void startWatch(int ms, SteadyClock::time_point deadline) {
-    atspi_set_timeout(ms, ms);
-    watch.limit = std::chrono::milliseconds(ms);
-    watch.deadline = deadline;
-    watch.unanswered = false;
-}
-
-// Runs one task on the worker; the asking thread waits at most `wait`, and
-// the task's requests are watched against the same deadline.
-template <class R, class F>
-std::optional<R> ask(AtspiWorker& worker, int ms, std::chrono::milliseconds wait, F work) {
-    const auto deadline = SteadyClock::now() + wait;
-    return worker.call<R>(
-        [ms, deadline, work = std::move(work)]() -> R {
-            startWatch(ms, deadline);
-            return work();
-        },
-        wait);
-}
-
-bool processGone(qint32 pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
-
-struct StateSet {
-    AtspiStateSet* set;
-    explicit StateSet(AtspiAccessible* obj) : set(watched([obj] { return atspi_accessible_get_state_set(obj); })) {}
-    ~StateSet() {
-        if (set) g_object_unref(set);
-    }
-    bool has(AtspiStateType s) const { return set && atspi_state_set_contains(set, s); }
-};
-
-template <class T> struct Iface {
-    T* p;
-    explicit Iface(T* iface) : p(iface) {}
-    ~Iface() {
-        if (p) g_object_unref(p);
-    }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-struct Owned {
-    AtspiAccessible* p = nullptr;
-    Owned() = default;
-    explicit Owned(AtspiAccessible* a) : p(a) {}
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    Owned(Owned&& o) noexcept : p(std::exchange(o.p, nullptr)) {}
-    Owned& operator=(Owned&& o) noexcept {
-        if (this != &o) {
-            reset();
-            p = std::exchange(o.p, nullptr);
-        }
-        return *this;
-    }
-    ~Owned() { reset(); }
-    void reset() {
-        if (p) g_object_unref(p);
-        p = nullptr;
-    }
-    AtspiAccessible* release() { return std::exchange(p, nullptr); }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-Owned retain(AtspiAccessible* a) { return Owned(a ? static_cast<AtspiAccessible*>(g_object_ref(a)) : nullptr); }
 
 enum class Attr {
     role, subrole, roleDescription, title, description, help, value, parent, children, position, size, window,
@@ -209,254 +119,637 @@ Attr attributeNamed(const QString& name) {
 
 using Result = std::pair<AXError, AXValue>;
 
+// What one derivation found: a value, or the error that ended it.
+template <class T> struct Got {
+    AXError error = AXError::success;
+    T value{};
+    bool ok() const { return error == AXError::success; }
+    static Got failed(AXError e) { return Got{e, T{}}; }
+};
+
+AXError errorOf(const AtspiAnswer& a) {
+    switch (a.status) {
+    case AtspiAnswer::Status::ok: return AXError::success;
+    case AtspiAnswer::Status::unanswered: return AXError::cannotComplete;
+    case AtspiAnswer::Status::gone: return AXError::invalidUIElement;
+    case AtspiAnswer::Status::unsupported: return AXError::attributeUnsupported;
+    case AtspiAnswer::Status::failed: return AXError::failure;
+    }
+    return AXError::failure;
+}
+
+bool has(std::uint64_t states, AtspiStateType s) { return (states >> s) & 1u; }
+
+// Extents that say nothing about where the object is: toolkits report
+// -1,-1 (or the smallest integers) for objects they do not place.
+bool unknownExtents(const QRect& r) {
+    return r.width() <= 0 || r.height() <= 0 || r.x() <= -1000000 || r.y() <= -1000000 ||
+           (r.x() == -1 && r.y() == -1);
+}
+
+bool processGone(qint32 pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Roles whose objects may hold a window's dialog buttons.
+bool holdsDialogButtons(int role) {
+    switch (role) {
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_FILLER:
+    case ATSPI_ROLE_GROUPING:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_ROOT_PANE:
+    case ATSPI_ROLE_LAYERED_PANE:
+    case ATSPI_ROLE_GLASS_PANE:
+    case ATSPI_ROLE_OPTION_PANE:
+    case ATSPI_ROLE_INTERNAL_FRAME:
+    case ATSPI_ROLE_FORM:
+    case ATSPI_ROLE_FOOTER:
+    case ATSPI_ROLE_INFO_BAR:
+    case ATSPI_ROLE_VIEWPORT:
+    case ATSPI_ROLE_UNKNOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPopupRole(int role) {
+    return role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_WINDOW ||
+           role == ATSPI_ROLE_TOOL_TIP || role == ATSPI_ROLE_LIST || role == ATSPI_ROLE_LIST_BOX ||
+           role == ATSPI_ROLE_COMBO_BOX;
+}
+
+// How long a window's default button is remembered.
+constexpr auto defaultButtonKept = 5s;
+// Dialog buttons are looked for among this many elements of a window, at most
+// this deep.
+constexpr int defaultButtonBudget = 40;
+constexpr int defaultButtonDepth = 6;
+// A hit test looks at no more elements than this beside the application's
+// own answers.
+constexpr int hitTestBudget = 150;
+// How long after a key its application is taken to have handled it, and how
+// long a key waits for its verdict at most.
+constexpr auto keyHandled = 50ms;
+constexpr auto keyVerdictWait = 1s;
+
 }  // namespace
 
+// Receives focus events on the worker.
+class FocusListener : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusListener(std::function<void(const QDBusMessage&)> handler) : handler_(std::move(handler)) {}
+public Q_SLOTS:
+    void stateChanged(const QDBusMessage& message) { handler_(message); }
+
+private:
+    std::function<void(const QDBusMessage&)> handler_;
+};
+
 struct LinuxAccessibility::State {
-    std::shared_ptr<AtspiWorker> worker;
+    AtspiClient client;
     Windows windows;
-    std::shared_ptr<std::atomic<bool>> secure;
-    std::unordered_map<qint32, AtspiAccessible*> apps;  // referenced
-    std::unordered_map<std::string, qint32> pidByBus;
-    AtspiAccessible* focused = nullptr;                 // referenced
-    AtspiEventListener* listener = nullptr;
-    DBusConnection* session = nullptr;
+    std::shared_ptr<KeyPrivacy> privacy;
+    std::unordered_map<qint32, AtspiObject> apps;
+    QHash<QString, qint32> pidByBus;
+    std::optional<AtspiObject> focused;
+    std::unique_ptr<FocusListener> listener;
+    std::optional<QDBusConnection> session;
+    QString sessionName;
+    struct Remembered {
+        std::optional<AtspiObject> button;
+        Clock::time_point at;
+    };
+    QHash<AtspiObject, Remembered> defaultButtons;
+    // The latest key moment a settling of the focus is under way for.
+    std::optional<Clock::time_point> settling;
 
+    explicit State(QDBusConnection bus) : client(std::move(bus)) {}
     ~State() {
-        if (listener) {
-            atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
-            g_object_unref(listener);
-        }
-        for (auto& [pid, app] : apps) g_object_unref(app);
-        if (focused) g_object_unref(focused);
-        if (session) {
-            dbus_connection_close(session);
-            dbus_connection_unref(session);
-        }
+        if (session) QDBusConnection::disconnectFromBus(sessionName);
     }
 
-    // libatspi keeps names, states and children it has read and updates them
-    // only from events; other programs change them at any time. Only what
-    // never changes for an object is kept: its role and its interfaces.
-    static void readFresh(AtspiAccessible* obj) {
-        constexpr auto kept = static_cast<AtspiCache>(ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES);
-        AtspiApplication* app = ATSPI_OBJECT(obj)->app;
-        if (app && app->cache != kept) atspi_accessible_set_cache_mask(obj, kept);
+    // ----- the derivations: each answers, or notes what it needs and answers nothing -----
+
+    const AtspiAnswer* ask(const AtspiObject& o, AtspiRequest r, std::int64_t argument = 0) {
+        return client.ask(o, r, argument);
     }
 
-    AXElement wrap(Owned obj) {
-        if (!obj) return {};
-        readFresh(obj.p);
-        return AXElement(std::make_shared<AtspiRef>(Kind::object, worker, obj.release(), 0));
+    std::optional<Got<int>> rawRole(const AtspiObject& o) {
+        const AtspiAnswer* a = ask(o, AtspiRequest::role);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<int>::failed(errorOf(*a));
+        const auto r = AtspiValues::integer(a);
+        if (!r) return Got<int>::failed(AXError::failure);
+        return Got<int>{AXError::success, static_cast<int>(*r)};
     }
 
-    qint32 pidOf(AtspiAccessible* obj) {
-        const AtspiObject* o = ATSPI_OBJECT(obj);
-        const std::string bus = (o->app && o->app->bus_name) ? o->app->bus_name : "";
-        auto it = pidByBus.find(bus);
-        if (it != pidByBus.end()) return it->second;
-        GError* err = nullptr;
-        const guint pid = atspi_accessible_get_process_id(obj, &err);
-        if (err) {
-            g_error_free(err);
-            return 0;
-        }
-        if (!bus.empty()) pidByBus.emplace(bus, static_cast<qint32>(pid));
-        return static_cast<qint32>(pid);
+    std::optional<Got<std::uint64_t>> states(const AtspiObject& o) {
+        const AtspiAnswer* a = ask(o, AtspiRequest::state);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<std::uint64_t>::failed(errorOf(*a));
+        const auto s = AtspiValues::states(a);
+        if (!s) return Got<std::uint64_t>::failed(AXError::failure);
+        return Got<std::uint64_t>{AXError::success, *s};
     }
 
-    AXError errorFor(GError* err, AtspiAccessible* obj) {
-        if (!err) return AXError::success;
-        const QString message = QString::fromUtf8(err->message ? err->message : "");
-        g_error_free(err);
-        if (obj && processGone(pidOf(obj))) return AXError::invalidUIElement;
-        if (message.contains(QLatin1String("reply"), Qt::CaseInsensitive) ||
-            message.contains(QLatin1String("timeout"), Qt::CaseInsensitive) ||
-            message.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) {
-            return AXError::cannotComplete;
-        }
-        if (message.contains(QLatin1String("Unknown object"), Qt::CaseInsensitive) ||
-            message.contains(QLatin1String("not provided by any"), Qt::CaseInsensitive) ||
-            message.contains(QLatin1String("does not exist"), Qt::CaseInsensitive)) {
-            return AXError::invalidUIElement;
-        }
-        return AXError::failure;
+    // The parent; a null object when there is none.
+    std::optional<Got<AtspiObject>> parent(const AtspiObject& o) {
+        const AtspiAnswer* a = ask(o, AtspiRequest::parent);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<AtspiObject>::failed(errorOf(*a));
+        const auto p = AtspiValues::object(a);
+        if (!p) return Got<AtspiObject>::failed(AXError::failure);
+        return Got<AtspiObject>{AXError::success, *p};
     }
 
-    // The application object of a process, from the registry's list.
-    AtspiAccessible* appForPid(qint32 pid) {
-        if (pid <= 0) return nullptr;
-        auto it = apps.find(pid);
-        if (it != apps.end()) {
-            if (!processGone(pid)) return it->second;
-            g_object_unref(it->second);
-            apps.erase(it);
-            return nullptr;
-        }
-        Owned desktop(atspi_get_desktop(0));
-        if (!desktop) return nullptr;
-        GError* err = nullptr;
-        const int count = atspi_accessible_get_child_count(desktop.p, &err);
-        if (err) {
-            g_error_free(err);
-            return nullptr;
-        }
-        for (int i = 0; i < count && i < 1000 && !watch.unanswered; ++i) {
-            Owned app(watched([&] { return atspi_accessible_get_child_at_index(desktop.p, i, nullptr); }));
-            if (!app) continue;
-            const qint32 p = pidOf(app.p);
-            if (p > 0 && !apps.count(p)) {
-                readFresh(app.p);
-                apps.emplace(p, app.release());
-            }
-        }
-        it = apps.find(pid);
-        return it == apps.end() ? nullptr : it->second;
+    std::optional<Got<QString>> text(const AtspiObject& o, AtspiRequest r, std::int64_t argument = 0) {
+        const AtspiAnswer* a = ask(o, r, argument);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<QString>::failed(errorOf(*a));
+        const auto s = AtspiValues::string(a);
+        if (!s) return Got<QString>::failed(AXError::failure);
+        return Got<QString>{AXError::success, *s};
     }
 
-    AtspiAccessible* target(const AtspiRef& r) {
-        if (r.kind == Kind::object) {
-            readFresh(r.object);
-            return r.object;
-        }
-        if (r.kind == Kind::pendingApplication) return appForPid(r.pid);
-        return nullptr;
+    std::optional<Got<QRect>> extents(const AtspiObject& o) {
+        const AtspiAnswer* a = ask(o, AtspiRequest::extents);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<QRect>::failed(errorOf(*a));
+        const auto r = AtspiValues::rect(a);
+        if (!r) return Got<QRect>::failed(AXError::failure);
+        return Got<QRect>{AXError::success, *r};
     }
 
-    AtspiRole role(AtspiAccessible* obj, GError** err = nullptr) {
-        return watched([&] { return atspi_accessible_get_role(obj, err); });
-    }
-
-    Owned parentOf(AtspiAccessible* obj, GError** err = nullptr) {
-        return Owned(watched([&] { return atspi_accessible_get_parent(obj, err); }));
-    }
-
-    AtspiRoles::Mapped mapped(AtspiAccessible* obj, GError** err) {
-        const AtspiRole r = role(obj, err);
-        if (err && *err) return {};
-        return mapped(obj, r);
-    }
-
-    AtspiRoles::Mapped mapped(AtspiAccessible* obj, AtspiRole r) {
+    std::optional<Got<AtspiRoles::Mapped>> mapped(const AtspiObject& o) {
+        using G = Got<AtspiRoles::Mapped>;
+        if (isApplication(o)) return G{AXError::success, {QStringLiteral("AXApplication"), std::nullopt}};
+        const auto r = rawRole(o);
+        if (!r) return std::nullopt;
+        if (!r->ok()) return G::failed(r->error);
         AtspiRoles::Context context;
-        if (AtspiRoles::dependsOnStates(r)) {
-            StateSet states(obj);
-            context.multiLine = states.has(ATSPI_STATE_MULTI_LINE);
-            context.editable = states.has(ATSPI_STATE_EDITABLE);
-        }
-        if (AtspiRoles::dependsOnParent(r)) {
-            Owned parent = parentOf(obj);
-            context.parentIsMenuBar = parent && role(parent.p) == ATSPI_ROLE_MENU_BAR;
-        }
-        return AtspiRoles::map(r, context);
-    }
-
-    std::optional<QRect> extents(AtspiAccessible* obj, GError** err) {
-        Iface<AtspiComponent> component(atspi_accessible_get_component_iface(obj));
-        if (!component) return std::nullopt;
-        AtspiRect* rect = watched([&] { return atspi_component_get_extents(component.p, ATSPI_COORD_TYPE_SCREEN, err); });
-        if (!rect) return std::nullopt;
-        const QRect r(rect->x, rect->y, rect->width, rect->height);
-        g_free(rect);
-        if (err && *err) return std::nullopt;
-        return r;
-    }
-
-    // The top-level window an element lies in: the ancestor whose parent is
-    // the application.
-    Owned windowOf(AtspiAccessible* obj) {
-        Owned current = retain(obj);
-        for (int step = 0; step < 64 && current && !watch.unanswered; ++step) {
-            if (role(current.p) == ATSPI_ROLE_APPLICATION) return {};
-            Owned parent = parentOf(current.p);
-            if (!parent) return {};
-            if (role(parent.p) == ATSPI_ROLE_APPLICATION) {
-                GError* err = nullptr;
-                if (mapped(current.p, &err).role == QLatin1String("AXWindow") && !err) return current;
-                if (err) g_error_free(err);
-                return {};
+        bool waiting = false;
+        if (AtspiRoles::dependsOnStates(r->value)) {
+            const auto s = states(o);
+            if (!s) waiting = true;
+            else if (s->ok()) {
+                context.multiLine = has(s->value, ATSPI_STATE_MULTI_LINE);
+                context.editable = has(s->value, ATSPI_STATE_EDITABLE);
             }
-            current = std::move(parent);
         }
-        return {};
+        if (AtspiRoles::dependsOnParent(r->value)) {
+            const auto p = parent(o);
+            if (!p) {
+                waiting = true;
+            } else if (p->ok() && !p->value.isNull()) {
+                const auto pr = rawRole(p->value);
+                if (!pr) waiting = true;
+                else context.parentIsMenuBar = pr->ok() && pr->value == ATSPI_ROLE_MENU_BAR;
+            }
+        }
+        if (waiting) return std::nullopt;
+        return G{AXError::success, AtspiRoles::map(r->value, context)};
     }
 
-    std::vector<Owned> children(AtspiAccessible* obj, GError** err, int limit = 5000) {
-        std::vector<Owned> result;
-        const int count = watched([&] { return atspi_accessible_get_child_count(obj, err); });
-        if (err && *err) return result;
-        for (int i = 0; i < count && i < limit && !watch.unanswered; ++i) {
-            Owned child(watched([&] { return atspi_accessible_get_child_at_index(obj, i, nullptr); }));
-            if (child) result.push_back(std::move(child));
+    // The accessible name as assistive technologies read it: the name, else
+    // the names of the labels that label it; `fromDescription` tells the
+    // caller to fall back on the description.
+    struct Name {
+        QString text;
+        bool fromDescription = false;
+    };
+    std::optional<Got<Name>> name(const AtspiObject& o) {
+        using G = Got<Name>;
+        const auto n = text(o, AtspiRequest::name);
+        if (!n) return std::nullopt;
+        if (!n->ok()) return G::failed(n->error);
+        if (!Text::isBlank(n->value)) return G{AXError::success, {n->value, false}};
+        const AtspiAnswer* rel = ask(o, AtspiRequest::relations);
+        if (!rel) return std::nullopt;
+        QStringList labels;
+        bool waiting = false;
+        for (const AtspiObject& label :
+             AtspiValues::relationTargets(rel, ATSPI_RELATION_LABELLED_BY).value_or(QList<AtspiObject>())) {
+            if (label.isNull() || label == o) continue;
+            const auto ln = text(label, AtspiRequest::name);
+            if (!ln) waiting = true;
+            else if (ln->ok() && !Text::isBlank(ln->value)) labels.append(ln->value);
         }
+        if (waiting) return std::nullopt;
+        const QString joined = labels.join(u' ');
+        if (!Text::isBlank(joined)) return G{AXError::success, {joined, false}};
+        return G{AXError::success, {n->value, true}};
+    }
+
+    // The children, in order: at most `limit` of them.
+    std::optional<Got<QList<AtspiObject>>> children(const AtspiObject& o, int limit = AtspiValues::maxItems) {
+        using G = Got<QList<AtspiObject>>;
+        if (isApplication(o)) {
+            // An application has a few windows: no need to count them first.
+            const AtspiAnswer* all = ask(o, AtspiRequest::children);
+            if (!all) return std::nullopt;
+            if (!all->ok()) return G::failed(errorOf(*all));
+            QList<AtspiObject> list = AtspiValues::objects(all).value_or(QList<AtspiObject>());
+            list.removeIf([](const AtspiObject& x) { return x.isNull(); });
+            if (list.size() > limit) list.resize(limit);
+            return G{AXError::success, list};
+        }
+        const AtspiAnswer* c = ask(o, AtspiRequest::childCount);
+        if (!c) return std::nullopt;
+        if (!c->ok()) return G::failed(errorOf(*c));
+        const std::int64_t count = AtspiValues::integer(c).value_or(0);
+        if (count <= 0) return G{};
+        if (count <= AtspiValues::maxItems) {
+            const AtspiAnswer* all = ask(o, AtspiRequest::children);
+            if (!all) return std::nullopt;
+            if (!all->ok()) return G::failed(errorOf(*all));
+            QList<AtspiObject> list = AtspiValues::objects(all).value_or(QList<AtspiObject>());
+            list.removeIf([](const AtspiObject& x) { return x.isNull(); });
+            if (list.size() > limit) list.resize(limit);
+            return G{AXError::success, list};
+        }
+        // A very long list (the rows of a big table): the first ones, one by one.
+        QList<AtspiObject> list;
+        bool waiting = false;
+        const int n = static_cast<int>(std::min<std::int64_t>(count, limit));
+        for (int i = 0; i < n; ++i) {
+            const AtspiAnswer* a = ask(o, AtspiRequest::childAtIndex, i);
+            if (!a) waiting = true;
+            else if (const auto child = AtspiValues::object(a); child && !child->isNull()) list.append(*child);
+        }
+        if (waiting) return std::nullopt;
+        return G{AXError::success, list};
+    }
+
+    // ----- running derivations -----
+
+    // Runs one derivation to its end (rounds between tries); a failure when
+    // it cannot finish.
+    template <class T, class F> Got<T> run(F derive) {
+        auto got = client.resolve(derive);
+        if (!got) return Got<T>::failed(AXError::cannotComplete);
+        return *got;
+    }
+
+    // The children of each object, fetched together.
+    std::vector<QList<AtspiObject>> childrenOfAll(const std::vector<AtspiObject>& objects, int limit) {
+        std::vector<std::optional<QList<AtspiObject>>> found(objects.size());
+        client.resolve([&]() -> std::optional<bool> {
+            bool all = true;
+            for (std::size_t i = 0; i < objects.size(); ++i) {
+                if (found[i]) continue;
+                if (const auto c = children(objects[i], limit)) found[i] = c->value;
+                else all = false;
+            }
+            return all ? std::optional<bool>(true) : std::nullopt;
+        });
+        std::vector<QList<AtspiObject>> result;
+        result.reserve(found.size());
+        for (auto& f : found) result.push_back(f.value_or(QList<AtspiObject>()));
         return result;
     }
 
-    // Breadth-first search below `root` for the first element that `match`
-    // accepts, looking at no more than `budget` elements.
-    template <class Match> Owned findBelow(AtspiAccessible* root, int maxDepth, int budget, Match match) {
-        std::deque<std::pair<Owned, int>> queue;
-        queue.emplace_back(retain(root), 0);
-        while (!queue.empty() && budget-- > 0 && !watch.unanswered) {
-            auto [node, depth] = std::move(queue.front());
-            queue.pop_front();
-            if (depth > 0 && match(node.p)) return std::move(node);
-            if (depth >= maxDepth) continue;
-            for (Owned& c : children(node.p, nullptr, 200)) queue.emplace_back(std::move(c), depth + 1);
-        }
-        return {};
+    // Asks the same requests of every object, in one round.
+    void prefetch(const QList<AtspiObject>& objects, std::initializer_list<AtspiRequest> requests) {
+        for (const AtspiObject& o : objects)
+            for (AtspiRequest r : requests) ask(o, r);
+        client.round();
     }
 
-    Owned activeWindow(AtspiAccessible* app) {
-        Owned first;
-        for (Owned& w : children(app, nullptr, 200)) {
-            if (watch.unanswered) break;
-            StateSet states(w.p);
-            if (states.has(ATSPI_STATE_ACTIVE)) return std::move(w);
-            if (!first && states.has(ATSPI_STATE_SHOWING)) first = std::move(w);
+    // Breadth first below `root`, level by level (the requests of one level go
+    // out together): the first element `match` accepts, after `wanted` was
+    // fetched for it; below the elements `into` accepts. At most `budget`
+    // elements and `maxDepth` levels; children from the last when `fromEnd`.
+    template <class Match, class Into>
+    std::optional<AtspiObject> findBelow(const AtspiObject& root, int maxDepth, int budget,
+                                         std::initializer_list<AtspiRequest> wanted, Match match, Into into,
+                                         bool fromEnd = false, int perNode = 200) {
+        std::vector<AtspiObject> level{root};
+        for (int depth = 1; depth <= maxDepth && !level.empty() && budget > 0; ++depth) {
+            if (client.pastDeadline()) break;
+            const auto lists = childrenOfAll(level, perNode);
+            QList<AtspiObject> candidates;
+            for (const auto& list : lists) {
+                for (qsizetype i = 0; i < list.size() && budget > 0; ++i) {
+                    candidates.append(fromEnd ? list[list.size() - 1 - i] : list[i]);
+                    --budget;
+                }
+            }
+            prefetch(candidates, wanted);
+            std::vector<AtspiObject> next;
+            for (const AtspiObject& c : candidates) {
+                if (match(c)) return c;
+                if (into(c)) next.push_back(c);
+            }
+            level = std::move(next);
+        }
+        return std::nullopt;
+    }
+
+    // ----- applications and processes -----
+
+    qint32 pidOfBus(const QString& bus) {
+        if (bus.isEmpty()) return 0;
+        auto it = pidByBus.constFind(bus);
+        if (it != pidByBus.constEnd()) return it.value();
+        const auto got = run<std::int64_t>([&]() -> std::optional<Got<std::int64_t>> {
+            const AtspiAnswer* a = ask(AtspiObject{bus, QStringLiteral("/")}, AtspiRequest::processId);
+            if (!a) return std::nullopt;
+            if (!a->ok()) return Got<std::int64_t>::failed(errorOf(*a));
+            return Got<std::int64_t>{AXError::success, AtspiValues::integer(a).value_or(0)};
+        });
+        if (!got.ok() || got.value <= 0 || got.value > INT32_MAX) return 0;
+        pidByBus.insert(bus, static_cast<qint32>(got.value));
+        return static_cast<qint32>(got.value);
+    }
+
+    // The application object of a process, from the registry's list. The
+    // bookkeeping of applications that left the bus goes with the list.
+    std::optional<AtspiObject> appForPid(qint32 pid) {
+        if (pid <= 0) return std::nullopt;
+        auto it = apps.find(pid);
+        if (it != apps.end()) {
+            if (!processGone(pid)) return it->second;
+            apps.erase(it);
+            return std::nullopt;
+        }
+        const auto listed = run<QList<AtspiObject>>([&] { return children(registryRoot()); });
+        if (!listed.ok()) return std::nullopt;
+        QSet<QString> present;
+        for (const AtspiObject& app : listed.value) {
+            present.insert(app.bus);
+            if (!pidByBus.contains(app.bus)) ask(AtspiObject{app.bus, QStringLiteral("/")}, AtspiRequest::processId);
+        }
+        client.round();
+        for (auto p = pidByBus.begin(); p != pidByBus.end();) {
+            if (present.contains(p.key())) {
+                ++p;
+            } else {
+                client.forgetBus(p.key());
+                p = pidByBus.erase(p);
+            }
+        }
+        apps.clear();
+        for (const AtspiObject& app : listed.value) {
+            const qint32 p = pidOfBus(app.bus);
+            if (p > 0 && !apps.count(p)) apps.emplace(p, app);
+        }
+        it = apps.find(pid);
+        if (it == apps.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // ----- windows and hit tests -----
+
+    // The top-level window an object lies in: the ancestor whose parent is the
+    // application, when it reads as a window.
+    std::optional<AtspiObject> windowOf(const AtspiObject& o) {
+        AtspiObject current = o;
+        for (int step = 0; step < 64; ++step) {
+            if (isApplication(current)) return std::nullopt;
+            const auto p = run<AtspiObject>([&] { return parent(current); });
+            if (!p.ok() || p.value.isNull()) return std::nullopt;
+            if (isApplication(p.value)) {
+                const auto m = run<AtspiRoles::Mapped>([&] { return mapped(current); });
+                if (m.ok() && m.value.role == QLatin1String("AXWindow")) return current;
+                return std::nullopt;
+            }
+            current = p.value;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QRect> knownExtents(const AtspiObject& o) {
+        const auto e = extents(o);
+        if (!e || !e->ok()) return std::nullopt;
+        return e->value;
+    }
+
+    bool showing(const AtspiObject& o) {
+        const auto s = states(o);
+        return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
+    }
+
+    // The window of an application under a point: the one that matches the
+    // top window of the process there, else the smallest that holds it.
+    std::optional<AtspiObject> windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds) {
+        const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+        if (!kids.ok()) return std::nullopt;
+        prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+        std::optional<AtspiObject> best;
+        qint64 bestScore = -1;
+        for (const AtspiObject& w : kids.value) {
+            const auto s = states(w);
+            if (!s || !s->ok() || !has(s->value, ATSPI_STATE_SHOWING) || has(s->value, ATSPI_STATE_ICONIFIED))
+                continue;
+            const auto rect = knownExtents(w);
+            if (!rect || !rect->contains(point)) continue;
+            const qint64 area = qint64(rect->width()) * rect->height();
+            qint64 score;
+            if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(*rect)) score = (qint64(1) << 62) + area;
+            else score = (qint64(1) << 61) - area;
+            if (score > bestScore) {
+                bestScore = score;
+                best = w;
+            }
+        }
+        return best;
+    }
+
+    // Among the children of `node`, the one under the point: by its extents,
+    // else inside a child whose extents are unknown (a notebook page, a
+    // viewport), up to `unknownLevels` levels down.
+    std::optional<AtspiObject> childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
+                                       const std::optional<QRect>& within = std::nullopt) {
+        if (budget <= 0 || client.pastDeadline()) return std::nullopt;
+        const auto kids = run<QList<AtspiObject>>([&] { return children(node, 200); });
+        if (!kids.ok() || kids.value.isEmpty()) return std::nullopt;
+        budget -= static_cast<int>(kids.value.size());
+        prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+        QList<AtspiObject> unknown;
+        for (const AtspiObject& k : kids.value) {
+            if (!showing(k)) continue;
+            const auto rect = knownExtents(k);
+            if (!rect || unknownExtents(*rect)) {
+                unknown.append(k);
+                continue;
+            }
+            if (!rect->contains(point)) continue;
+            if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+            return k;
+        }
+        if (unknownLevels <= 0) return std::nullopt;
+        for (const AtspiObject& k : unknown.mid(0, 8)) {
+            if (auto found = childAt(k, point, unknownLevels - 1, budget, within)) return found;
+        }
+        return std::nullopt;
+    }
+
+    // The deepest object under the point, from `start` down: the
+    // application's own answers first; where it has none, the children by
+    // their extents.
+    AtspiObject descend(AtspiObject current, QPoint point) {
+        int budget = hitTestBudget;
+        for (int depth = 0; depth < 64 && !client.pastDeadline(); ++depth) {
+            const std::int64_t at = AtspiClient::packPoint(point.x(), point.y());
+            // Asked along, in the same round: whether there are children to
+            // look at when the application finds none, and what a reading of
+            // the element's ancestors asks next.
+            ask(current, AtspiRequest::childCount);
+            ask(current, AtspiRequest::role);
+            ask(current, AtspiRequest::parent);
+            const auto child = run<AtspiObject>([&]() -> std::optional<Got<AtspiObject>> {
+                const AtspiAnswer* a = ask(current, AtspiRequest::accessibleAtPoint, at);
+                if (!a) return std::nullopt;
+                if (!a->ok()) return Got<AtspiObject>::failed(errorOf(*a));
+                return Got<AtspiObject>{AXError::success, AtspiValues::object(a).value_or(AtspiObject())};
+            });
+            if (child.ok() && !child.value.isNull() && !(child.value == current)) {
+                current = child.value;
+                continue;
+            }
+            if (child.error == AXError::cannotComplete) break;
+            std::optional<AtspiObject> next = childAt(current, point, 2, budget);
+            if (!next) break;
+            current = *next;
+        }
+        return current;
+    }
+
+    // Under a popup window (a menu, a list) of the application: the popup's
+    // element at the point. Popups are top-level objects of the application,
+    // or (menus attached to a menu bar or a widget) lie below the object that
+    // has the focus while they are open.
+    std::optional<AtspiObject> inPopup(const AtspiObject& app, qint32 pid, QPoint point, const QRect& bounds) {
+        const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+        if (kids.ok()) {
+            prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents, AtspiRequest::role});
+            for (const AtspiObject& w : kids.value) {
+                const auto rect = knownExtents(w);
+                if (!showing(w) || !rect || !rect->contains(point)) continue;
+                if (!bounds.adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+                const auto r = rawRole(w);
+                if (r && r->ok() && isPopupRole(r->value)) return descend(w, point);
+            }
+        }
+        if (!focused || pidOfBus(focused->bus) != pid) return std::nullopt;
+        int budget = hitTestBudget;
+        AtspiObject node = *focused;
+        for (int up = 0; up < 3 && !node.isNull() && !isApplication(node); ++up) {
+            if (auto found = childAt(node, point, 1, budget, bounds)) return descend(*found, point);
+            const auto p = run<AtspiObject>([&] { return parent(node); });
+            if (!p.ok()) break;
+            node = p.value;
+        }
+        return std::nullopt;
+    }
+
+    std::pair<AXError, std::optional<AtspiObject>> hitTest(const AtspiRef& root, QPoint point) {
+        std::optional<AtspiObject> app;
+        qint32 pid = 0;
+        std::optional<Windows::TopWindow> top;
+        if (root.kind == Kind::systemWide) {
+            top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), std::nullopt) : std::nullopt;
+            if (!top || !top->pid) return {AXError::noValue, std::nullopt};
+            pid = *top->pid;
+            app = appForPid(pid);
+        } else if (root.kind == Kind::pendingApplication) {
+            pid = root.pid;
+            app = appForPid(pid);
+        } else if (!isApplication(root.object)) {
+            return {AXError::success, descend(root.object, point)};
+        } else {
+            app = root.object;
+            pid = pidOfBus(app->bus);
+        }
+        if (!app) return {root.kind == Kind::systemWide ? AXError::noValue : AXError::cannotComplete, std::nullopt};
+        if (root.kind != Kind::systemWide)
+            top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), pid) : std::nullopt;
+        if (top && top->popup) {
+            if (auto found = inPopup(*app, pid, point, top->bounds)) return {AXError::success, found};
+        }
+        const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
+        if (!window) return {AXError::noValue, std::nullopt};
+        return {AXError::success, descend(*window, point)};
+    }
+
+    // ----- focus -----
+
+    std::optional<AtspiObject> activeWindow(const AtspiObject& app) {
+        const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+        if (!kids.ok()) return std::nullopt;
+        prefetch(kids.value, {AtspiRequest::state});
+        std::optional<AtspiObject> first;
+        for (const AtspiObject& w : kids.value) {
+            const auto s = states(w);
+            if (!s || !s->ok()) continue;
+            if (has(s->value, ATSPI_STATE_ACTIVE)) return w;
+            if (!first && has(s->value, ATSPI_STATE_SHOWING)) first = w;
         }
         return first;
     }
 
-    Owned focusedIn(AtspiAccessible* app) {
-        if (focused && pidOf(focused) == pidOf(app)) {
-            StateSet states(focused);
-            if (states.has(ATSPI_STATE_FOCUSED)) return retain(focused);
-        }
-        Owned window = activeWindow(app);
-        if (!window) return {};
-        StateSet own(window.p);
-        if (own.has(ATSPI_STATE_FOCUSED)) return window;
-        return findBelow(window.p, 30, 400, [](AtspiAccessible* a) {
-            StateSet s(a);
-            return s.has(ATSPI_STATE_FOCUSED);
-        });
+    bool hasFocusNow(const AtspiObject& o) {
+        const auto s = run<std::uint64_t>([&] { return states(o); });
+        return s.ok() && has(s.value, ATSPI_STATE_FOCUSED) && !has(s.value, ATSPI_STATE_DEFUNCT);
+    }
+
+    // The element followed from focus events keeps the focus until another
+    // event says otherwise (an open GTK menu has it without the focused
+    // state); it only has to be there still.
+    bool followedStillThere() {
+        if (!focused) return false;
+        const auto s = run<std::uint64_t>([&] { return states(*focused); });
+        return s.ok() && !has(s.value, ATSPI_STATE_DEFUNCT);
+    }
+
+    std::optional<AtspiObject> focusedIn(const AtspiObject& app) {
+        if (focused && focused->bus == app.bus && followedStillThere()) return focused;
+        const auto window = activeWindow(app);
+        if (!window) return std::nullopt;
+        if (hasFocusNow(*window)) return window;
+        return findBelow(
+            *window, 30, 400, {AtspiRequest::state},
+            [&](const AtspiObject& o) {
+                const auto s = states(o);
+                return s && s->ok() && has(s->value, ATSPI_STATE_FOCUSED);
+            },
+            [&](const AtspiObject& o) {
+                const auto s = states(o);
+                return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
+            });
     }
 
     std::optional<qint32> focusedPid() {
-        if (focused) {
-            StateSet states(focused);
-            if (states.has(ATSPI_STATE_FOCUSED) && !states.has(ATSPI_STATE_DEFUNCT)) {
-                const qint32 p = pidOf(focused);
-                if (p > 0 && !processGone(p)) return p;
-            }
+        if (followedStillThere()) {
+            const qint32 p = pidOfBus(focused->bus);
+            if (p > 0 && !processGone(p)) return p;
         }
         if (windows.activePid) return windows.activePid();
         return std::nullopt;
     }
 
-    // The element with the keyboard focus is now `obj` (nothing: none known).
-    void follow(AtspiAccessible* obj) {
-        AtspiAccessible* before = focused;
-        focused = obj ? static_cast<AtspiAccessible*>(g_object_ref(obj)) : nullptr;
-        if (before) g_object_unref(before);
-        // Keys typed into a password field are nobody's business.
-        secure->store(focused && role(focused) == ATSPI_ROLE_PASSWORD_TEXT, std::memory_order_relaxed);
+    // The element with the keyboard focus is now `o` (nothing: none known).
+    void follow(std::optional<AtspiObject> o) {
+        focused = std::move(o);
+        bool secure = false;
+        if (focused) {
+            const auto r = run<int>([&] { return rawRole(*focused); });
+            // Keys typed into a password field are nobody's business.
+            secure = r.ok() && r.value == ATSPI_ROLE_PASSWORD_TEXT;
+        }
+        privacy->setSecure(secure, Clock::now());
     }
 
-    void focusEvent(AtspiAccessible* source, bool gained) {
-        if (!source) return;
+    void focusEvent(const QDBusMessage& message) {
+        const QVariantList args = message.arguments();
+        if (args.isEmpty() || args.constFirst().toString() != QLatin1String("focused")) return;
+        const AtspiObject source{message.service(), message.path()};
+        if (source.isNull()) return;
+        const bool gained = args.size() > 1 && args.at(1).toInt() != 0;
+        client.beginTask(150, Clock::now() + 300ms, 0);
         if (gained) follow(source);
-        else if (source == focused) follow(nullptr);
+        else if (focused == source) follow(std::nullopt);
     }
 
     // Another application's window is active: the keyboard is its own. Its
@@ -465,418 +758,471 @@ struct LinuxAccessibility::State {
     // no focus event need come when the window is back (nor for the focus
     // there already was when the program started).
     void activeChanged(std::optional<qint32> pid) {
-        if (focused && pid && pidOf(focused) == *pid) return;
-        Owned found;
+        if (focused && pid && pidOfBus(focused->bus) == *pid) return;
+        std::optional<AtspiObject> found;
         if (pid) {
-            if (AtspiAccessible* app = appForPid(*pid)) found = focusedIn(app);
+            if (const auto app = appForPid(*pid)) found = focusedIn(*app);
         }
-        follow(found.p);
+        follow(found);
     }
+
+    // Keys typed up to `typedAt` are judged once the applications that may
+    // have moved the focus for them have answered a request sent after they
+    // had time to handle those keys: their focus events came before the
+    // answer.
+    void settle(Clock::time_point typedAt, QObject* context) {
+        if (privacy->settledPast(typedAt)) return;
+        if (settling && *settling >= typedAt) return;
+        settling = typedAt;
+        pingAfter(typedAt + keyHandled, context);
+    }
+
+    void pingAfter(Clock::time_point when, QObject* context) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
+        if (wait.count() <= 0) {
+            ping(context);
+            return;
+        }
+        QTimer::singleShot(wait, Qt::PreciseTimer, context, [this, context, when] { pingAfter(when, context); });
+    }
+
+    void ping(QObject* context) {
+        const Clock::time_point sentAt = Clock::now();
+        QSet<QString> targets;
+        if (focused) targets.insert(focused->bus);
+        if (windows.activePid) {
+            client.beginTask(150, sentAt + 300ms, 0);
+            if (const auto active = windows.activePid()) {
+                if (const auto app = appForPid(*active)) targets.insert(app->bus);
+            }
+        }
+        auto done = [this, sentAt] {
+            privacy->settle(sentAt - keyHandled);
+            if (settling && *settling <= sentAt - keyHandled) settling.reset();
+        };
+        if (targets.isEmpty()) {
+            done();
+            return;
+        }
+        auto outstanding = std::make_shared<int>(static_cast<int>(targets.size()));
+        for (const QString& bus : targets) {
+            // Answered where the application handles its input (a bare ping
+            // may be answered by a thread of its own, before the input).
+            const QDBusMessage ping = QDBusMessage::createMethodCall(
+                bus, appRootPath, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
+            auto* watcher = new QDBusPendingCallWatcher(client.bus().asyncCall(ping, 500), context);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                             [watcher, outstanding, done] {
+                                 watcher->deleteLater();
+                                 // An error answer orders the events just as well.
+                                 if (--*outstanding == 0) done();
+                             });
+        }
+    }
+
+    // ----- attributes -----
 
     Result readSystemWide(Attr attr) {
         switch (attr) {
         case Attr::role: return {AXError::success, AXValue(QStringLiteral("AXSystemWide"))};
         case Attr::focusedApplication: {
             const auto p = focusedPid();
-            AtspiAccessible* app = p ? appForPid(*p) : nullptr;
+            const auto app = p ? appForPid(*p) : std::nullopt;
             if (!app) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(retain(app)))};
+            return {AXError::success, AXValue(wrap(*app))};
         }
         case Attr::focusedElement: {
             const auto p = focusedPid();
-            AtspiAccessible* app = p ? appForPid(*p) : nullptr;
+            const auto app = p ? appForPid(*p) : std::nullopt;
             if (!app) return {AXError::noValue, {}};
-            Owned f = focusedIn(app);
+            const auto f = focusedIn(*app);
             if (!f) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(f)))};
+            return {AXError::success, AXValue(wrap(*f))};
         }
         default:
             return {AXError::attributeUnsupported, {}};
         }
+    }
+
+    static AXElement wrap(const AtspiObject& o) {
+        if (o.isNull()) return {};
+        return AXElement(std::make_shared<AtspiRef>(Kind::object, o, 0));
+    }
+
+    static AXValue elements(const QList<AtspiObject>& list) {
+        AXValue::List values;
+        values.reserve(list.size());
+        for (const AtspiObject& o : list) values.emplace_back(wrap(o));
+        return AXValue(std::move(values));
     }
 
     // Menu bars live inside a window here; the active window's first.
-    Owned menuBarIn(AtspiAccessible* app, std::vector<Owned> windowsOfApp) {
-        if (Owned active = activeWindow(app)) windowsOfApp.insert(windowsOfApp.begin(), std::move(active));
-        for (Owned& w : windowsOfApp) {
-            if (watch.unanswered) break;
-            if (role(w.p) == ATSPI_ROLE_MENU_BAR) return std::move(w);
-            if (Owned bar = findBelow(w.p, 4, 300, [this](AtspiAccessible* a) { return role(a) == ATSPI_ROLE_MENU_BAR; }))
+    std::optional<AtspiObject> menuBarIn(const AtspiObject& app) {
+        const auto kids = run<QList<AtspiObject>>([&] { return children(app, 50); });
+        if (!kids.ok()) return std::nullopt;
+        QList<AtspiObject> order = kids.value;
+        if (const auto active = activeWindow(app)) order.prepend(*active);
+        auto isBar = [&](const AtspiObject& o) {
+            const auto r = rawRole(o);
+            return r && r->ok() && r->value == ATSPI_ROLE_MENU_BAR;
+        };
+        prefetch(order, {AtspiRequest::role});
+        for (const AtspiObject& w : order) {
+            if (client.pastDeadline()) break;
+            if (isBar(w)) return w;
+            if (auto bar = findBelow(w, 4, 300, {AtspiRequest::role}, isBar, [](const AtspiObject&) { return true; }))
                 return bar;
-        }
-        return {};
-    }
-
-    Result readApplication(AtspiAccessible* app, Attr attr) {
-        GError* err = nullptr;
-        switch (attr) {
-        case Attr::role: return {AXError::success, AXValue(QStringLiteral("AXApplication"))};
-        case Attr::title: {
-            QString name = takeString(watched([&] { return atspi_accessible_get_name(app, &err); }));
-            if (err) return {errorFor(err, app), {}};
-            return {AXError::success, AXValue(name)};
-        }
-        case Attr::parent: return {AXError::noValue, {}};
-        case Attr::children:
-        case Attr::windows: {
-            auto list = children(app, &err, 200);
-            if (err) return {errorFor(err, app), {}};
-            AXValue::List values;
-            for (Owned& w : list) values.emplace_back(wrap(std::move(w)));
-            return {AXError::success, AXValue(std::move(values))};
-        }
-        case Attr::menuBar: {
-            std::vector<Owned> windowsOfApp = children(app, &err, 50);
-            if (err) return {errorFor(err, app), {}};
-            Owned bar = menuBarIn(app, std::move(windowsOfApp));
-            if (!bar) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(bar)))};
-        }
-        case Attr::focusedWindow: {
-            Owned w = activeWindow(app);
-            if (!w) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(w)))};
-        }
-        case Attr::focusedElement: {
-            Owned f = focusedIn(app);
-            if (!f) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(f)))};
-        }
-        default:
-            return {AXError::attributeUnsupported, {}};
-        }
-    }
-
-    Result read(AtspiAccessible* obj, Attr attr, std::atomic<int>* knownRole) {
-        GError* err = nullptr;
-        AtspiRole r;
-        if (knownRole && knownRole->load() >= 0) {
-            r = static_cast<AtspiRole>(knownRole->load());
-        } else {
-            r = role(obj, &err);
-            if (err) return {errorFor(err, obj), {}};
-            if (knownRole) knownRole->store(r);
-        }
-        if (r == ATSPI_ROLE_APPLICATION) return readApplication(obj, attr);
-
-        switch (attr) {
-        case Attr::role:
-        case Attr::subrole: {
-            const AtspiRoles::Mapped m = mapped(obj, r);
-            if (attr == Attr::role) return {AXError::success, AXValue(m.role)};
-            if (!m.subrole) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(*m.subrole)};
-        }
-        case Attr::roleDescription: {
-            QString text = takeString(atspi_accessible_get_localized_role_name(obj, &err));
-            if (err) return {errorFor(err, obj), {}};
-            return {AXError::success, AXValue(text)};
-        }
-        case Attr::title: {
-            QString name = takeString(watched([&] { return atspi_accessible_get_name(obj, &err); }));
-            if (err) return {errorFor(err, obj), {}};
-            return {AXError::success, AXValue(name)};
-        }
-        case Attr::description:
-            // AT-SPI has one label (the name, read as the title) and one
-            // longer text (the description, read as help).
-            return {AXError::noValue, {}};
-        case Attr::help: {
-            QString text = takeString(watched([&] { return atspi_accessible_get_description(obj, &err); }));
-            if (err) return {errorFor(err, obj), {}};
-            if (text.isEmpty()) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(text)};
-        }
-        case Attr::value: return readValue(obj, r);
-        case Attr::parent: {
-            Owned parent = parentOf(obj, &err);
-            if (err) return {errorFor(err, obj), {}};
-            if (!parent) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(parent)))};
-        }
-        case Attr::children: {
-            auto list = children(obj, &err);
-            if (err) return {errorFor(err, obj), {}};
-            AXValue::List values;
-            values.reserve(list.size());
-            for (Owned& c : list) values.emplace_back(wrap(std::move(c)));
-            return {AXError::success, AXValue(std::move(values))};
-        }
-        case Attr::position:
-        case Attr::size: {
-            const auto rect = extents(obj, &err);
-            if (err) return {errorFor(err, obj), {}};
-            if (!rect) return {AXError::attributeUnsupported, {}};
-            if (attr == Attr::position) return {AXError::success, AXValue(QPointF(rect->topLeft()))};
-            return {AXError::success, AXValue(QSizeF(rect->size()))};
-        }
-        case Attr::window: {
-            Owned w = windowOf(obj);
-            if (!w) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(w)))};
-        }
-        case Attr::focused: {
-            StateSet states(obj);
-            return {AXError::success, AXValue(states.has(ATSPI_STATE_FOCUSED))};
-        }
-        case Attr::enabled: {
-            StateSet states(obj);
-            return {AXError::success, AXValue(states.has(ATSPI_STATE_ENABLED) || states.has(ATSPI_STATE_SENSITIVE))};
-        }
-        case Attr::identifier: {
-            QString id = takeString(atspi_accessible_get_accessible_id(obj, &err));
-            if (err) return {errorFor(err, obj), {}};
-            if (id.isEmpty()) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(id)};
-        }
-        case Attr::domIdentifier:
-        case Attr::domClassList: {
-            GHashTable* attributes = atspi_accessible_get_attributes(obj, &err);
-            if (err) {
-                if (attributes) g_hash_table_unref(attributes);
-                return {errorFor(err, obj), {}};
-            }
-            if (!attributes) return {AXError::noValue, {}};
-            const char* key = attr == Attr::domIdentifier ? "id" : "class";
-            const auto* raw = static_cast<const char*>(g_hash_table_lookup(attributes, key));
-            const QString text = QString::fromUtf8(raw ? raw : "");
-            g_hash_table_unref(attributes);
-            if (text.isEmpty()) return {AXError::noValue, {}};
-            if (attr == Attr::domIdentifier) return {AXError::success, AXValue(text)};
-            AXValue::List classes;
-            for (const QString& c : text.split(u' ', Qt::SkipEmptyParts)) classes.push_back(AXValue(c));
-            return {AXError::success, AXValue(std::move(classes))};
-        }
-        case Attr::url: return readUrl(obj, r);
-        case Attr::cmdChar:
-        case Attr::cmdModifiers: {
-            const auto key = menuKey(obj);
-            if (!key) return {AXError::noValue, {}};
-            if (attr == Attr::cmdChar) return {AXError::success, AXValue(key->commandCharacter)};
-            return {AXError::success, AXValue(key->menuModifiers)};
-        }
-        case Attr::defaultButton: {
-            Owned button = findBelow(obj, 12, 150, [this](AtspiAccessible* a) {
-                if (role(a) != ATSPI_ROLE_PUSH_BUTTON) return false;
-                StateSet s(a);
-                return s.has(ATSPI_STATE_IS_DEFAULT);
-            });
-            if (!button) return {AXError::noValue, {}};
-            return {AXError::success, AXValue(wrap(std::move(button)))};
-        }
-        case Attr::editableAncestor: {
-            Owned current = retain(obj);
-            for (int step = 0; step < 20 && current && !watch.unanswered; ++step) {
-                const AtspiRole cr = role(current.p);
-                if (cr == ATSPI_ROLE_APPLICATION || cr == ATSPI_ROLE_FRAME || cr == ATSPI_ROLE_DIALOG ||
-                    cr == ATSPI_ROLE_WINDOW) {
-                    break;
-                }
-                StateSet s(current.p);
-                if (s.has(ATSPI_STATE_EDITABLE)) return {AXError::success, AXValue(wrap(std::move(current)))};
-                if (cr == ATSPI_ROLE_DOCUMENT_WEB) break;
-                current = parentOf(current.p);
-            }
-            return {AXError::noValue, {}};
-        }
-        default:
-            return {AXError::attributeUnsupported, {}};
-        }
-    }
-
-    Result readValue(AtspiAccessible* obj, AtspiRole r) {
-        // A password field's text is never read.
-        if (r == ATSPI_ROLE_PASSWORD_TEXT) return {AXError::noValue, {}};
-        GError* err = nullptr;
-        if (Iface<AtspiText> text(atspi_accessible_get_text_iface(obj)); text) {
-            const int count = atspi_text_get_character_count(text.p, &err);
-            if (err) return {errorFor(err, obj), {}};
-            QString value = takeString(atspi_text_get_text(text.p, 0, std::min(count, 4096), &err));
-            if (err) return {errorFor(err, obj), {}};
-            return {AXError::success, AXValue(value)};
-        }
-        if (Iface<AtspiValue> v(atspi_accessible_get_value_iface(obj)); v) {
-            const double current = atspi_value_get_current_value(v.p, &err);
-            if (err) return {errorFor(err, obj), {}};
-            return {AXError::success, AXValue(current)};
-        }
-        if (r == ATSPI_ROLE_LABEL || r == ATSPI_ROLE_STATIC) {
-            QString name = takeString(watched([&] { return atspi_accessible_get_name(obj, &err); }));
-            if (err) return {errorFor(err, obj), {}};
-            return {AXError::success, AXValue(name)};
-        }
-        return {AXError::noValue, {}};
-    }
-
-    Result readUrl(AtspiAccessible* obj, AtspiRole r) {
-        GError* err = nullptr;
-        QString text;
-        if (r == ATSPI_ROLE_DOCUMENT_WEB) {
-            Iface<AtspiDocument> document(atspi_accessible_get_document_iface(obj));
-            if (!document) return {AXError::noValue, {}};
-            char name[] = "DocURL";
-            text = takeString(atspi_document_get_document_attribute_value(document.p, name, &err));
-            if (err) return {errorFor(err, obj), {}};
-        } else if (r == ATSPI_ROLE_LINK) {
-            AtspiHyperlink* link = atspi_accessible_get_hyperlink(obj);
-            if (!link) return {AXError::noValue, {}};
-            text = takeString(atspi_hyperlink_get_uri(link, 0, &err));
-            g_object_unref(link);
-            if (err) return {errorFor(err, obj), {}};
-        } else {
-            return {AXError::attributeUnsupported, {}};
-        }
-        const QUrl url(text, QUrl::StrictMode);
-        if (text.isEmpty() || !url.isValid()) return {AXError::noValue, {}};
-        return {AXError::success, AXValue(url)};
-    }
-
-    std::optional<AtspiKeyBinding::MenuKey> menuKey(AtspiAccessible* obj) {
-        Iface<AtspiAction> action(atspi_accessible_get_action_iface(obj));
-        if (!action) return std::nullopt;
-        const int n = watched([&] { return atspi_action_get_n_actions(action.p, nullptr); });
-        for (int i = 0; i < n && i < 8 && !watch.unanswered; ++i) {
-            GError* err = nullptr;
-            const QString binding = takeString(watched([&] { return atspi_action_get_key_binding(action.p, i, &err); }));
-            if (err) {
-                g_error_free(err);
-                continue;
-            }
-            if (auto key = AtspiKeyBinding::parse(binding)) return key;
         }
         return std::nullopt;
     }
 
-    // The window of an application under a point: the one that matches the
-    // top window of the process there, else the smallest that holds it.
-    Owned windowAt(AtspiAccessible* app, qint32 pid, QPoint point) {
-        const auto xBounds = windows.boundsAt ? windows.boundsAt(pid, QPointF(point)) : std::nullopt;
-        Owned best;
-        qint64 bestScore = -1;
-        for (Owned& w : children(app, nullptr, 200)) {
-            if (watch.unanswered) break;
-            StateSet states(w.p);
-            if (!states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_ICONIFIED)) continue;
-            const auto rect = extents(w.p, nullptr);
-            if (!rect || !rect->contains(point)) continue;
-            const qint64 area = qint64(rect->width()) * rect->height();
-            qint64 score;
-            if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(*rect)) score = (qint64(1) << 62) + area;
-            else score = (qint64(1) << 61) - area;
-            if (score > bestScore) {
-                bestScore = score;
-                best = std::move(w);
+    // The button of a window that is its default: looked for only where
+    // dialog buttons can be (containers, the last children first), among a few
+    // dozen elements, and remembered for the window a little while.
+    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window) {
+        const auto now = Clock::now();
+        auto kept = defaultButtons.constFind(window);
+        if (kept != defaultButtons.constEnd() && now - kept->at < defaultButtonKept) return kept->button;
+        const auto button = findBelow(
+            window, defaultButtonDepth, defaultButtonBudget, {AtspiRequest::role, AtspiRequest::state},
+            [&](const AtspiObject& o) {
+                const auto r = rawRole(o);
+                if (!r || !r->ok() || r->value != ATSPI_ROLE_PUSH_BUTTON) return false;
+                const auto s = states(o);
+                return s && s->ok() && has(s->value, ATSPI_STATE_IS_DEFAULT);
+            },
+            [&](const AtspiObject& o) {
+                const auto r = rawRole(o);
+                return r && r->ok() && holdsDialogButtons(r->value);
+            },
+            true, 50);
+        if (client.unanswered()) return button;  // not remembered: it may be incomplete
+        if (defaultButtons.size() > 200) defaultButtons.clear();
+        defaultButtons.insert(window, Remembered{button, now});
+        return button;
+    }
+
+    std::optional<Result> menuKey(const AtspiObject& o, Attr attr) {
+        const AtspiAnswer* a = ask(o, AtspiRequest::actions);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Result{errorOf(*a) == AXError::attributeUnsupported ? AXError::noValue : errorOf(*a), {}};
+        auto answer = [&](const AtspiKeyBinding::MenuKey& key) {
+            if (attr == Attr::cmdChar) return Result{AXError::success, AXValue(key.commandCharacter)};
+            return Result{AXError::success, AXValue(key.menuModifiers)};
+        };
+        const QStringList listed = AtspiValues::keyBindings(a).value_or(QStringList());
+        for (const QString& binding : listed) {
+            if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
+        }
+        // Some toolkits leave the bindings out of the list: each one asked.
+        bool waiting = false;
+        QStringList asked;
+        for (int i = 0; i < std::min<qsizetype>(listed.size(), 8); ++i) {
+            const auto b = text(o, AtspiRequest::keyBinding, i);
+            if (!b) waiting = true;
+            else if (b->ok()) asked.append(b->value);
+        }
+        if (waiting) return std::nullopt;
+        for (const QString& binding : asked) {
+            if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
+        }
+        return Result{AXError::noValue, {}};
+    }
+
+    std::optional<Result> value(const AtspiObject& o) {
+        const auto r = rawRole(o);
+        if (!r) return std::nullopt;
+        if (!r->ok()) return Result{r->error, {}};
+        // A password field's text is never read.
+        if (r->value == ATSPI_ROLE_PASSWORD_TEXT) return Result{AXError::noValue, {}};
+        const AtspiAnswer* i = ask(o, AtspiRequest::interfaces);
+        if (!i) return std::nullopt;
+        const QStringList interfaces = AtspiValues::strings(i).value_or(QStringList());
+        if (interfaces.contains(QLatin1String("org.a11y.atspi.Text"))) {
+            const AtspiAnswer* count = ask(o, AtspiRequest::characterCount);
+            if (!count) return std::nullopt;
+            if (!count->ok()) return Result{errorOf(*count), {}};
+            const std::int64_t n = std::clamp<std::int64_t>(AtspiValues::integer(count).value_or(0), 0, 4096);
+            if (n == 0) return Result{AXError::success, AXValue(QString())};
+            const AtspiAnswer* a = ask(o, AtspiRequest::text, n);
+            if (!a) return std::nullopt;
+            if (!a->ok()) return Result{errorOf(*a), {}};
+            return Result{AXError::success, AXValue(AtspiValues::string(a).value_or(QString()))};
+        }
+        if (interfaces.contains(QLatin1String("org.a11y.atspi.Value"))) {
+            const AtspiAnswer* a = ask(o, AtspiRequest::currentValue);
+            if (!a) return std::nullopt;
+            if (!a->ok()) return Result{errorOf(*a), {}};
+            if (const auto n = AtspiValues::number(a)) return Result{AXError::success, AXValue(*n)};
+            return Result{AXError::noValue, {}};
+        }
+        if (r->value == ATSPI_ROLE_LABEL || r->value == ATSPI_ROLE_STATIC) {
+            const auto n = text(o, AtspiRequest::name);
+            if (!n) return std::nullopt;
+            if (!n->ok()) return Result{n->error, {}};
+            return Result{AXError::success, AXValue(n->value)};
+        }
+        return Result{AXError::noValue, {}};
+    }
+
+    std::optional<Result> url(const AtspiObject& o) {
+        const auto r = rawRole(o);
+        if (!r) return std::nullopt;
+        if (!r->ok()) return Result{r->error, {}};
+        AtspiRequest request;
+        if (r->value == ATSPI_ROLE_DOCUMENT_WEB) request = AtspiRequest::documentUrl;
+        else if (r->value == ATSPI_ROLE_LINK) request = AtspiRequest::uri;
+        else return Result{AXError::attributeUnsupported, {}};
+        const auto t = text(o, request);
+        if (!t) return std::nullopt;
+        if (!t->ok()) return Result{t->error == AXError::attributeUnsupported ? AXError::noValue : t->error, {}};
+        const QUrl parsed(t->value, QUrl::StrictMode);
+        if (t->value.isEmpty() || !parsed.isValid()) return Result{AXError::noValue, {}};
+        return Result{AXError::success, AXValue(parsed)};
+    }
+
+    std::optional<Result> applicationAttribute(const AtspiObject& app, Attr attr) {
+        switch (attr) {
+        case Attr::role: return Result{AXError::success, AXValue(QStringLiteral("AXApplication"))};
+        case Attr::title: {
+            const auto n = text(app, AtspiRequest::name);
+            if (!n) return std::nullopt;
+            if (!n->ok()) return Result{n->error, {}};
+            return Result{AXError::success, AXValue(n->value)};
+        }
+        case Attr::parent: return Result{AXError::noValue, {}};
+        case Attr::children:
+        case Attr::windows: {
+            const auto c = children(app, 200);
+            if (!c) return std::nullopt;
+            if (!c->ok()) return Result{c->error, {}};
+            return Result{AXError::success, elements(c->value)};
+        }
+        case Attr::menuBar: {
+            const auto bar = menuBarIn(app);
+            if (!bar) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(wrap(*bar))};
+        }
+        case Attr::focusedWindow: {
+            const auto w = activeWindow(app);
+            if (!w) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(wrap(*w))};
+        }
+        case Attr::focusedElement: {
+            const auto f = focusedIn(app);
+            if (!f) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(wrap(*f))};
+        }
+        default:
+            return Result{AXError::attributeUnsupported, {}};
+        }
+    }
+
+    // One attribute of an object; nothing while requests are still needed
+    // (they have been noted). Walks over several objects run to their end
+    // here, with rounds of their own.
+    std::optional<Result> attribute(const AtspiObject& o, Attr attr) {
+        if (isApplication(o)) return applicationAttribute(o, attr);
+        switch (attr) {
+        case Attr::role:
+        case Attr::subrole: {
+            const auto m = mapped(o);
+            if (!m) return std::nullopt;
+            if (!m->ok()) return Result{m->error, {}};
+            if (attr == Attr::role) return Result{AXError::success, AXValue(m->value.role)};
+            if (!m->value.subrole) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(*m->value.subrole)};
+        }
+        case Attr::roleDescription: {
+            const auto t = text(o, AtspiRequest::localizedRole);
+            if (!t) return std::nullopt;
+            if (!t->ok()) return Result{t->error, {}};
+            return Result{AXError::success, AXValue(t->value)};
+        }
+        case Attr::title: {
+            const auto n = name(o);
+            if (!n) return std::nullopt;
+            if (!n->ok()) return Result{n->error, {}};
+            if (!n->value.fromDescription) return Result{AXError::success, AXValue(n->value.text)};
+            const auto d = text(o, AtspiRequest::description);
+            if (!d) return std::nullopt;
+            // Unlabelled: the description names it, as it does for a screen reader.
+            if (d->ok() && !Text::isBlank(d->value)) return Result{AXError::success, AXValue(d->value)};
+            return Result{AXError::success, AXValue(n->value.text)};
+        }
+        case Attr::description:
+            // AT-SPI has one label (read as the title) and one longer text
+            // (the description, read as help).
+            return Result{AXError::noValue, {}};
+        case Attr::help: {
+            const auto n = name(o);
+            const auto d = text(o, AtspiRequest::description);
+            if (!n || !d) return std::nullopt;
+            if (!d->ok()) return Result{d->error, {}};
+            // A description that became the title is not help as well.
+            if (d->value.isEmpty() || (n->ok() && n->value.fromDescription)) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(d->value)};
+        }
+        case Attr::value: return value(o);
+        case Attr::parent: {
+            const auto p = parent(o);
+            if (!p) return std::nullopt;
+            if (!p->ok()) return Result{p->error, {}};
+            if (p->value.isNull()) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(wrap(p->value))};
+        }
+        case Attr::children: {
+            const auto c = children(o);
+            if (!c) return std::nullopt;
+            if (!c->ok()) return Result{c->error, {}};
+            return Result{AXError::success, elements(c->value)};
+        }
+        case Attr::position:
+        case Attr::size: {
+            const auto e = extents(o);
+            if (!e) return std::nullopt;
+            if (!e->ok()) return Result{e->error, {}};
+            if (attr == Attr::position) return Result{AXError::success, AXValue(QPointF(e->value.topLeft()))};
+            return Result{AXError::success, AXValue(QSizeF(e->value.size()))};
+        }
+        case Attr::window: {
+            const auto w = windowOf(o);
+            if (!w) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(wrap(*w))};
+        }
+        case Attr::focused:
+        case Attr::enabled: {
+            const auto s = states(o);
+            if (!s) return std::nullopt;
+            if (!s->ok()) return Result{s->error, {}};
+            if (attr == Attr::focused) return Result{AXError::success, AXValue(has(s->value, ATSPI_STATE_FOCUSED))};
+            return Result{AXError::success,
+                          AXValue(has(s->value, ATSPI_STATE_ENABLED) || has(s->value, ATSPI_STATE_SENSITIVE))};
+        }
+        case Attr::identifier: {
+            const auto t = text(o, AtspiRequest::accessibleId);
+            if (!t) return std::nullopt;
+            if (!t->ok() || t->value.isEmpty()) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(t->value)};
+        }
+        case Attr::domIdentifier:
+        case Attr::domClassList: {
+            const AtspiAnswer* a = ask(o, AtspiRequest::attributes);
+            if (!a) return std::nullopt;
+            if (!a->ok()) return Result{errorOf(*a), {}};
+            const auto attributes = AtspiValues::map(a).value_or(QHash<QString, QString>());
+            const QString text = attributes.value(attr == Attr::domIdentifier ? QStringLiteral("id")
+                                                                              : QStringLiteral("class"));
+            if (text.isEmpty()) return Result{AXError::noValue, {}};
+            if (attr == Attr::domIdentifier) return Result{AXError::success, AXValue(text)};
+            AXValue::List classes;
+            for (const QString& c : text.split(u' ', Qt::SkipEmptyParts)) classes.push_back(AXValue(c));
+            return Result{AXError::success, AXValue(std::move(classes))};
+        }
+        case Attr::url: return url(o);
+        case Attr::cmdChar:
+        case Attr::cmdModifiers: return menuKey(o, attr);
+        case Attr::defaultButton: {
+            const auto button = defaultButtonOf(o);
+            if (!button) return Result{AXError::noValue, {}};
+            return Result{AXError::success, AXValue(wrap(*button))};
+        }
+        case Attr::editableAncestor: {
+            AtspiObject current = o;
+            for (int step = 0; step < 20 && !current.isNull() && !client.pastDeadline(); ++step) {
+                const auto r = run<int>([&] { return rawRole(current); });
+                if (!r.ok()) break;
+                const int cr = r.value;
+                if (cr == ATSPI_ROLE_APPLICATION || cr == ATSPI_ROLE_FRAME || cr == ATSPI_ROLE_DIALOG ||
+                    cr == ATSPI_ROLE_WINDOW)
+                    break;
+                const auto s = run<std::uint64_t>([&] { return states(current); });
+                if (s.ok() && has(s.value, ATSPI_STATE_EDITABLE)) return Result{AXError::success, AXValue(wrap(current))};
+                if (cr == ATSPI_ROLE_DOCUMENT_WEB) break;
+                const auto p = run<AtspiObject>([&] { return parent(current); });
+                if (!p.ok()) break;
+                current = p.value;
+            }
+            return Result{AXError::noValue, {}};
+        }
+        default:
+            return Result{AXError::attributeUnsupported, {}};
+        }
+    }
+
+    // Several attributes of one object, the requests of each round together.
+    std::vector<Result> attributes(const AtspiRef& ref, const std::vector<Attr>& attrs) {
+        std::vector<std::optional<Result>> found(attrs.size());
+        if (ref.kind == Kind::systemWide) {
+            for (std::size_t i = 0; i < attrs.size(); ++i) found[i] = readSystemWide(attrs[i]);
+        } else {
+            std::optional<AtspiObject> o;
+            if (ref.kind == Kind::object) o = ref.object;
+            else o = appForPid(ref.pid);
+            if (!o) {
+                for (auto& f : found) f = Result{AXError::cannotComplete, {}};
+            } else {
+                client.resolve([&]() -> std::optional<bool> {
+                    bool all = true;
+                    for (std::size_t i = 0; i < attrs.size(); ++i) {
+                        if (found[i]) continue;
+                        if (attrs[i] == Attr::unsupported) found[i] = Result{AXError::attributeUnsupported, {}};
+                        else found[i] = attribute(*o, attrs[i]);
+                        if (!found[i]) all = false;
+                    }
+                    return all ? std::optional<bool>(true) : std::nullopt;
+                });
             }
         }
-        return best;
-    }
-
-    Owned descend(Owned start, QPoint point) {
-        Owned current = std::move(start);
-        for (int depth = 0; depth < 64 && !watch.unanswered; ++depth) {
-            Iface<AtspiComponent> component(atspi_accessible_get_component_iface(current.p));
-            if (!component) break;
-            GError* err = nullptr;
-            Owned child(watched([&] {
-                return atspi_component_get_accessible_at_point(component.p, point.x(), point.y(),
-                                                               ATSPI_COORD_TYPE_SCREEN, &err);
-            }));
-            if (err) g_error_free(err);
-            if (!child || child.p == current.p) break;
-            current = std::move(child);
+        std::vector<Result> results;
+        results.reserve(found.size());
+        for (auto& f : found) {
+            Result r = f.value_or(Result{AXError::cannotComplete, {}});
+            // A request that went unanswered may have left any answer empty.
+            if (client.unanswered()) r = Result{AXError::cannotComplete, {}};
+            results.push_back(std::move(r));
         }
-        return current;
+        return results;
     }
 
-    // One call of the properties interface of the accessibility bus's
-    // launcher on the session bus; its reply, or nothing.
-    DBusMessage* callStatus(const char* method, std::optional<bool> value) {
+    // ----- the desktop's accessibility switch -----
+
+    std::optional<QDBusConnection> sessionBus() {
         if (!session) {
-            DBusError error;
-            dbus_error_init(&error);
-            session = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-            dbus_error_free(&error);
-            if (!session) return nullptr;
-            dbus_connection_set_exit_on_disconnect(session, FALSE);
+            sessionName = QStringLiteral("tipwell-status-%1").arg(reinterpret_cast<quintptr>(this));
+            QDBusConnection c = AtspiWorker::connectToSession(sessionName);
+            if (!c.isConnected()) {
+                QDBusConnection::disconnectFromBus(sessionName);
+                return std::nullopt;
+            }
+            session = c;
         }
-        DBusMessage* call =
-            dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", method);
-        if (!call) return nullptr;
-        const char* interface = "org.a11y.Status";
-        const char* property = "IsEnabled";
-        DBusMessageIter iter, variant;
-        dbus_message_iter_init_append(call, &iter);
-        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &interface);
-        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &property);
-        if (value) {
-            dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant);
-            dbus_bool_t on = *value ? TRUE : FALSE;
-            dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
-            dbus_message_iter_close_container(&iter, &variant);
-        }
-        DBusError error;
-        dbus_error_init(&error);
-        DBusMessage* reply = dbus_connection_send_with_reply_and_block(session, call, 500, &error);
-        dbus_message_unref(call);
-        dbus_error_free(&error);
-        return reply;
+        return session;
+    }
+
+    QDBusMessage statusCall(const QString& method, std::optional<bool> value) {
+        const auto bus = sessionBus();
+        if (!bus) return {};
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        if (value) call << QVariant::fromValue(QDBusVariant(*value));
+        return bus->call(call, QDBus::Block, 500);
     }
 
     std::optional<bool> statusEnabled() {
-        DBusMessage* reply = callStatus("Get", std::nullopt);
-        if (!reply) return std::nullopt;
-        std::optional<bool> result;
-        DBusMessageIter iter, variant;
-        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
-            dbus_message_iter_recurse(&iter, &variant);
-            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
-                dbus_bool_t value = FALSE;
-                dbus_message_iter_get_basic(&variant, &value);
-                result = value != FALSE;
-            }
-        }
-        dbus_message_unref(reply);
-        return result;
+        const QDBusMessage reply = statusCall(QStringLiteral("Get"), std::nullopt);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+        const QVariant v = reply.arguments().constFirst().value<QDBusVariant>().variant();
+        if (v.metaType() != QMetaType::fromType<bool>()) return std::nullopt;
+        return v.toBool();
     }
 
     bool enableStatus() {
-        DBusMessage* reply = callStatus("Set", true);
-        if (!reply) return false;
-        const bool ok = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-        dbus_message_unref(reply);
-        return ok;
+        return statusCall(QStringLiteral("Set"), true).type() == QDBusMessage::ReplyMessage;
     }
 };
-
-namespace {
-
-void onFocusEvent(AtspiEvent* event, void* data) {
-    static_cast<LinuxAccessibility::State*>(data)->focusEvent(event->source, event->detail1 != 0);
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
-}
-
-}  // namespace
-
-LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Windows windows)
-    : worker_(std::move(worker)), state_(std::make_shared<State>()) {
-    state_->worker = worker_;
-    state_->windows = std::move(windows);
-    state_->secure = secureFocus_;
-    systemWide_ = AXElement(std::make_shared<AtspiRef>(Kind::systemWide, worker_, nullptr, 0));
-    if (!worker_->isReady()) return;
-    worker_->post([state = state_] {
-        state->listener = atspi_event_listener_new(onFocusEvent, state.get(), nullptr);
-        GError* err = nullptr;
-        if (!atspi_event_listener_register(state->listener, "object:state-changed:focused", &err)) {
-            if (err) g_error_free(err);
-        }
-    });
-}
-
-LinuxAccessibility::~LinuxAccessibility() {
-    // The worker-side state ends on the worker.
-    worker_->post([state = std::move(state_)]() mutable { state.reset(); });
-}
 
 namespace {
 
@@ -887,31 +1233,101 @@ int milliseconds(double seconds) {
 
 }  // namespace
 
+LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Windows windows)
+    : worker_(std::move(worker)),
+      state_(std::make_shared<State>(worker_->bus())),
+      privacy_(std::make_shared<KeyPrivacy>()) {
+    state_->windows = std::move(windows);
+    state_->privacy = privacy_;
+    systemWide_ = AXElement(std::make_shared<AtspiRef>(Kind::systemWide, AtspiObject{}, 0));
+    if (!worker_->isReady()) {
+        privacy_->setAvailable(false);
+        return;
+    }
+    worker_->post([state = state_] {
+        State* s = state.get();
+        s->listener = std::make_unique<FocusListener>([s](const QDBusMessage& m) { s->focusEvent(m); });
+        QDBusConnection bus = s->client.bus();
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                    QStringLiteral("StateChanged"), s->listener.get(), SLOT(stateChanged(QDBusMessage)));
+        // Toolkits send the events someone registered for.
+        QDBusMessage registration = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        registration << QStringLiteral("object:state-changed:focused");
+        bus.call(registration, QDBus::Block, 1000);
+    });
+}
+
+LinuxAccessibility::~LinuxAccessibility() {
+    // The worker-side state ends on the worker (or here, once it stopped).
+    worker_->post([state = std::move(state_)]() mutable { state.reset(); });
+}
+
+LinuxAccessibility::Limits LinuxAccessibility::limits(const AXElement* element, int slowest) const {
+    double seconds = globalTimeout_.load();
+    if (element) {
+        if (const auto* r = element->as<AtspiRef>(); r && r->timeout.load() >= 0) seconds = r->timeout.load();
+    }
+    const int ms = milliseconds(seconds);
+    auto deadline = Clock::now() + std::chrono::milliseconds(slowest * ms + 250);
+    std::uint64_t scope = 0;
+    if (const auto s = Accessibility::currentScope()) {
+        deadline = std::min(deadline, s->deadline);
+        scope = s->id;
+    }
+    return {ms, deadline, scope};
+}
+
+namespace {
+
+// Runs one task on the worker with the given limits; the asking thread waits
+// a little past the deadline, by when every request of the task has ended.
+template <class R, class F>
+std::optional<R> ask(AtspiWorker& worker, std::shared_ptr<LinuxAccessibility::State> state,
+                     int requestMs, Clock::time_point deadline, std::uint64_t scope, F work) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()) + 50ms;
+    if (deadline <= Clock::now()) return std::nullopt;
+    return worker.call<R>(
+        [state = std::move(state), requestMs, deadline, scope, work = std::move(work)]() -> R {
+            state->client.beginTask(requestMs, deadline, scope);
+            return work(*state);
+        },
+        wait);
+}
+
+}  // namespace
+
 AXError LinuxAccessibility::copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) {
-    out = {};
+    auto results = copyMultipleAttributeValues(element, {attribute});
+    out = std::move(results.front().second);
+    return results.front().first;
+}
+
+std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttributeValues(
+    const AXElement& element, const std::vector<QString>& attributes) {
+    auto failed = [&](AXError e) { return std::vector<Result>(attributes.size(), Result{e, {}}); };
     const auto* r = element.as<AtspiRef>();
-    if (!r) return AXError::invalidUIElement;
-    if (!worker_->isReady()) return AXError::apiDisabled;
-    const Attr attr = attributeNamed(attribute);
-    if (attr == Attr::unsupported) return AXError::attributeUnsupported;
-    const int ms = milliseconds(r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load());
-    auto result = ask<Result>(
-        *worker_, ms, std::chrono::milliseconds(4 * ms + 250), [state = state_, element, attr]() -> Result {
-            const auto* ref = element.as<AtspiRef>();
-            Result result;
-            if (ref->kind == Kind::systemWide) {
-                result = state->readSystemWide(attr);
-            } else if (AtspiAccessible* obj = state->target(*ref)) {
-                result = state->read(obj, attr, ref->kind == Kind::object ? &ref->role : nullptr);
-            } else {
-                result = {AXError::cannotComplete, {}};
-            }
-            if (watch.unanswered) return {AXError::cannotComplete, {}};
-            return result;
-        });
-    if (!result) return AXError::cannotComplete;
-    if (result->first == AXError::success) out = std::move(result->second);
-    return result->first;
+    if (!r) return failed(AXError::invalidUIElement);
+    if (!worker_->isReady()) return failed(AXError::apiDisabled);
+    std::vector<Attr> attrs;
+    attrs.reserve(attributes.size());
+    bool anySupported = false;
+    for (const QString& a : attributes) {
+        attrs.push_back(attributeNamed(a));
+        anySupported |= attrs.back() != Attr::unsupported;
+    }
+    if (!anySupported) return failed(AXError::attributeUnsupported);
+    const Limits l = limits(&element);
+    auto results = ask<std::vector<Result>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+                                            [element, attrs](State& s) {
+                                                return s.attributes(*element.as<AtspiRef>(), attrs);
+                                            });
+    if (!results || results->size() != attributes.size()) return failed(AXError::cannotComplete);
+    for (auto& [error, value] : *results) {
+        if (error != AXError::success) value = {};
+    }
+    return std::move(*results);
 }
 
 AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
@@ -924,18 +1340,21 @@ AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QS
     if (attribute != QLatin1String("AXFocused") || !value.boolean() || !*value.boolean()) {
         return AXError::attributeUnsupported;
     }
-    const int ms = milliseconds(r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load());
-    auto result = ask<AXError>(
-        *worker_, ms, std::chrono::milliseconds(4 * ms + 250), [state = state_, element]() -> AXError {
-            AtspiAccessible* obj = state->target(*element.as<AtspiRef>());
-            if (!obj) return AXError::cannotComplete;
-            Iface<AtspiComponent> component(atspi_accessible_get_component_iface(obj));
-            if (!component) return AXError::attributeUnsupported;
-            GError* err = nullptr;
-            const bool ok = atspi_component_grab_focus(component.p, &err);
-            if (err) return state->errorFor(err, obj);
-            return ok ? AXError::success : AXError::failure;
-        });
+    if (r->kind != Kind::object) return AXError::attributeUnsupported;
+    const Limits l = limits(&element, 1);
+    auto result = ask<AXError>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+                               [object = r->object, ms = l.requestMs](State& s) -> AXError {
+                                   const QDBusMessage reply = s.client.bus().call(
+                                       QDBusMessage::createMethodCall(object.bus, object.path,
+                                                                      QStringLiteral("org.a11y.atspi.Component"),
+                                                                      QStringLiteral("GrabFocus")),
+                                       QDBus::Block, ms);
+                                   if (reply.type() != QDBusMessage::ReplyMessage)
+                                       return AXError::cannotComplete;
+                                   const bool ok = !reply.arguments().isEmpty() &&
+                                                   reply.arguments().constFirst().toBool();
+                                   return ok ? AXError::success : AXError::failure;
+                               });
     return result ? *result : AXError::cannotComplete;
 }
 
@@ -944,74 +1363,59 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
     const auto* r = root.as<AtspiRef>();
     if (!r) return AXError::invalidUIElement;
     if (!worker_->isReady()) return AXError::apiDisabled;
-    if (!std::isfinite(x) || !std::isfinite(y)) return AXError::failure;
-    const int ms = milliseconds(r->timeout.load() >= 0 ? r->timeout.load() : globalTimeout_.load());
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) return AXError::failure;
     const QPoint point(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
-    auto result = ask<std::pair<AXError, AXElement>>(
-        *worker_, ms, std::chrono::milliseconds(8 * ms + 250),
-        [state = state_, root, point]() -> std::pair<AXError, AXElement> {
-            using Found = std::pair<AXError, AXElement>;
-            const Found found = [&]() -> Found {
-                const auto* ref = root.as<AtspiRef>();
-                AtspiAccessible* app = nullptr;
-                qint32 pid = 0;
-                if (ref->kind == Kind::systemWide) {
-                    const auto p = state->windows.pidAt ? state->windows.pidAt(QPointF(point)) : std::nullopt;
-                    if (!p) return {AXError::noValue, {}};
-                    pid = *p;
-                    app = state->appForPid(pid);
-                    if (!app) return {AXError::noValue, {}};
-                } else {
-                    AtspiAccessible* obj = state->target(*ref);
-                    if (!obj) return {AXError::cannotComplete, {}};
-                    GError* err = nullptr;
-                    const AtspiRole role = state->role(obj, &err);
-                    if (err) return {state->errorFor(err, obj), {}};
-                    if (role != ATSPI_ROLE_APPLICATION) {
-                        Owned found = state->descend(retain(obj), point);
-                        return {AXError::success, state->wrap(std::move(found))};
-                    }
-                    app = obj;
-                    pid = state->pidOf(app);
-                }
-                Owned window = state->windowAt(app, pid, point);
-                if (!window) return {AXError::noValue, {}};
-                return {AXError::success, state->wrap(state->descend(std::move(window), point))};
-            }();
-            if (watch.unanswered) return {AXError::cannotComplete, {}};
-            return found;
-        });
+    const Limits l = limits(&root, 8);
+    using Found = std::pair<AXError, AXElement>;
+    auto result = ask<Found>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+                             [root, point](State& s) -> Found {
+                                 auto [error, found] = s.hitTest(*root.as<AtspiRef>(), point);
+                                 if (s.client.unanswered()) return {AXError::cannotComplete, {}};
+                                 if (error != AXError::success || !found) return {error, {}};
+                                 return {AXError::success, State::wrap(*found)};
+                             });
     if (!result) return AXError::cannotComplete;
     if (result->first == AXError::success) out = std::move(result->second);
     return result->first;
 }
 
 AXElement LinuxAccessibility::application(qint32 pid) {
-    if (!worker_->isReady() || pid <= 0) {
-        return AXElement(std::make_shared<AtspiRef>(Kind::pendingApplication, worker_, nullptr, pid));
-    }
-    const int ms = milliseconds(globalTimeout_.load());
-    auto found = ask<AXElement>(*worker_, ms, std::chrono::milliseconds(8 * ms + 250), [state = state_, pid] {
-        AtspiAccessible* app = state->appForPid(pid);
-        return app ? state->wrap(retain(app)) : AXElement();
+    auto pending = [&] { return AXElement(std::make_shared<AtspiRef>(Kind::pendingApplication, AtspiObject{}, pid)); };
+    if (!worker_->isReady() || pid <= 0) return pending();
+    const Limits l = limits(nullptr, 8);
+    auto found = ask<AXElement>(*worker_, state_, l.requestMs, l.deadline, l.scope, [pid](State& s) {
+        const auto app = s.appForPid(pid);
+        return app ? State::wrap(*app) : AXElement();
     });
     if (found && !found->isNull()) return *found;
     // Not (yet) on the accessibility bus: a handle that looks again each time.
-    return AXElement(std::make_shared<AtspiRef>(Kind::pendingApplication, worker_, nullptr, pid));
+    return pending();
 }
 
 AXElement LinuxAccessibility::systemWide() { return systemWide_; }
 
 void LinuxAccessibility::activeApplicationChanged(std::optional<qint32> pid) {
-    if (!worker_->isReady()) {
-        secureFocus_->store(false);
-        return;
-    }
+    if (!worker_->isReady()) return;
     worker_->post([state = state_, pid] {
-        startWatch(150, SteadyClock::now() + std::chrono::milliseconds(500));
+        state->client.beginTask(150, Clock::now() + 500ms, 0);
         state->activeChanged(pid);
     });
 }
+
+bool LinuxAccessibility::keyIsPrivate(std::uint32_t serverTime) {
+    if (!worker_->isReady()) return false;
+    const auto typedAt = KeyPrivacy::fromServerTime(serverTime, Clock::now());
+    if (!privacy_->settledPast(typedAt)) {
+        worker_->post([state = state_, worker = worker_.get(), typedAt] {
+            state->settle(typedAt, worker->context());
+        });
+    }
+    return privacy_->isPrivate(typedAt, keyVerdictWait);
+}
+
+bool LinuxAccessibility::secureFocus() const { return privacy_->secureNow(); }
+
+std::uint64_t LinuxAccessibility::requestCount() { return AtspiClient::requestsSent(); }
 
 AXError LinuxAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
     const auto* r = element.as<AtspiRef>();
@@ -1034,10 +1438,9 @@ AXError LinuxAccessibility::pid(const AXElement& element, qint32& out) {
     }
     if (r->kind == Kind::systemWide) return AXError::failure;
     if (!worker_->isReady()) return AXError::apiDisabled;
-    const int ms = milliseconds(globalTimeout_.load());
-    auto result = ask<qint32>(*worker_, ms, std::chrono::milliseconds(4 * ms + 250), [state = state_, element] {
-        return state->pidOf(element.as<AtspiRef>()->object);
-    });
+    const Limits l = limits(nullptr);
+    auto result = ask<qint32>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+                              [bus = r->object.bus](State& s) { return s.pidOfBus(bus); });
     if (!result) return AXError::cannotComplete;
     if (*result <= 0) return AXError::failure;
     out = *result;
@@ -1048,12 +1451,18 @@ bool LinuxAccessibility::isProcessTrusted(bool prompt) {
     if (!worker_->isReady()) return false;
     auto result = worker_->call<bool>(
         [state = state_, prompt]() -> bool {
-            DBusConnection* bus = atspi_get_a11y_bus();
-            if (!bus || !dbus_connection_get_is_connected(bus)) return false;
+            if (!state->client.bus().isConnected()) return false;
             auto enabled = state->statusEnabled();
             // Asking is switching the desktop's accessibility on, as an
             // assistive technology does; toolkits then publish their trees.
-            if (prompt && enabled && !*enabled && state->enableStatus()) enabled = state->statusEnabled();
+            if (prompt && enabled && !*enabled && state->enableStatus()) {
+                enabled = state->statusEnabled();
+                if (enabled && *enabled) {
+                    logLine(QStringLiteral(
+                        "switched the desktop's accessibility on; applications that were already running stay "
+                        "unreadable until they are restarted"));
+                }
+            }
             return enabled.value_or(false);
         },
         std::chrono::milliseconds(2500));
@@ -1061,3 +1470,5 @@ bool LinuxAccessibility::isProcessTrusted(bool prompt) {
 }
 
 }  // namespace tipwell
+
+#include "LinuxAccessibility.moc"

@@ -1,9 +1,11 @@
 #pragma once
-// The accessibility interface on AT-SPI 2: element handles over AT-SPI
-// objects, attributes in the program's vocabulary (roles through
-// AtspiRoles, key bindings through AtspiKeyBinding), the element at a screen
-// point, the focus (followed from focus events), and the trust check.
-// Every request runs on the AT-SPI worker thread with a short timeout.
+// The accessibility interface on AT-SPI 2, spoken over D-Bus: element
+// handles over AT-SPI objects, attributes in the program's vocabulary (roles
+// through AtspiRoles, key bindings through AtspiKeyBinding), the element at a
+// screen point (popups first, then the window there), the focus (followed
+// from focus events), whether a key went to a password field, and the trust
+// check. Every request runs on the accessibility worker with a short timeout;
+// the requests one answer needs go out together.
 
 #include "platform/Accessibility.h"
 
@@ -11,6 +13,7 @@
 #include <QRect>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,15 +21,20 @@
 namespace tipwell {
 
 class AtspiWorker;
+class KeyPrivacy;
 
 class LinuxAccessibility final : public Accessibility {
 public:
     // What the window side knows and AT-SPI does not.
     struct Windows {
-        // The process of the top window under a global point.
-        std::function<std::optional<qint32>(QPointF)> pidAt;
-        // The bounds of the top window of a process under a global point.
-        std::function<std::optional<QRect>(qint32, QPointF)> boundsAt;
+        struct TopWindow {
+            std::optional<qint32> pid;
+            QRect bounds;
+            bool popup = false;  // a menu, list or tooltip the window manager does not manage
+        };
+        // The front-most window under a global point (of that process, when
+        // one is given).
+        std::function<std::optional<TopWindow>(QPointF, std::optional<qint32>)> topWindowAt;
         // The process of the active window.
         std::function<std::optional<qint32>()> activePid;
     };
@@ -35,6 +43,8 @@ public:
     ~LinuxAccessibility() override;
 
     AXError copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) override;
+    std::vector<std::pair<AXError, AXValue>> copyMultipleAttributeValues(
+        const AXElement& element, const std::vector<QString>& attributes) override;
     AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override;
     AXError copyElementAtPosition(const AXElement& root, float x, float y, AXElement& out) override;
     AXElement application(qint32 pid) override;
@@ -43,9 +53,14 @@ public:
     AXError pid(const AXElement& element, qint32& out) override;
     bool isProcessTrusted(bool prompt) override;
 
-    // True while the element with the keyboard focus is a password field
-    // (read on the event tap's thread).
-    bool secureFocus() const { return secureFocus_->load(std::memory_order_relaxed); }
+    // Whether a key typed at the X server time `serverTime` went to a password
+    // field. Waits (on the event tap's thread) until the focus is known past
+    // that moment, at most about a second; a key that cannot be judged in
+    // time counts as private.
+    bool keyIsPrivate(std::uint32_t serverTime);
+    // The element with the keyboard focus is a password field, as far as the
+    // focus events heard so far tell.
+    bool secureFocus() const;
 
     // Another application's window became active (nothing: none is): the
     // focus followed is now the focused element of that application, looked
@@ -55,12 +70,24 @@ public:
     // again. Also called once at start, for the focus there already is.
     void activeApplicationChanged(std::optional<qint32> pid);
 
+    // How many requests went to other applications over the accessibility
+    // bus so far (every backend of this process).
+    static std::uint64_t requestCount();
+
     struct State;  // lives on the worker
 
 private:
+    // The deadline and timeout of one request from this thread.
+    struct Limits {
+        int requestMs;
+        std::chrono::steady_clock::time_point deadline;
+        std::uint64_t scope;
+    };
+    Limits limits(const AXElement* element, int slowest = 4) const;
+
     std::shared_ptr<AtspiWorker> worker_;
     std::shared_ptr<State> state_;
-    std::shared_ptr<std::atomic<bool>> secureFocus_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<KeyPrivacy> privacy_;
     std::atomic<double> globalTimeout_{defaultMessagingTimeout};
     AXElement systemWide_;
 };

@@ -28,19 +28,14 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
 
     X11Windows* windows = b->windows_.get();
     LinuxAccessibility::Windows queries;
-    queries.pidAt = [windows](QPointF point) -> std::optional<qint32> {
+    queries.topWindowAt = [windows](QPointF point, std::optional<qint32> pid)
+        -> std::optional<LinuxAccessibility::Windows::TopWindow> {
         auto list = windows->viewableWindows();
         if (!list) return std::nullopt;
         for (const X11TopWindow& w : *list) {
-            if (w.bounds.contains(point.toPoint())) return w.pid;
-        }
-        return std::nullopt;
-    };
-    queries.boundsAt = [windows](qint32 pid, QPointF point) -> std::optional<QRect> {
-        auto list = windows->viewableWindows();
-        if (!list) return std::nullopt;
-        for (const X11TopWindow& w : *list) {
-            if (w.pid == pid && w.bounds.contains(point.toPoint())) return w.bounds;
+            if (!w.bounds.contains(point.toPoint())) continue;
+            if (pid && w.pid != pid) continue;
+            return LinuxAccessibility::Windows::TopWindow{w.pid, w.bounds, w.overrideRedirect};
         }
         return std::nullopt;
     };
@@ -59,7 +54,8 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
             accessibility->activeApplicationChanged(windows->activePid());
         }
     });
-    b->eventTapSource_->setKeyPrivacy([accessibility] { return accessibility->secureFocus(); });
+    b->eventTapSource_->setKeyPrivacy(
+        [accessibility](std::uint32_t serverTime) { return accessibility->keyIsPrivate(serverTime); });
     accessibility->activeApplicationChanged(windows->activePid());
     b->hotKeys_ = std::make_unique<LinuxHotKeys>(*b->events_, *mainThread);
     b->keyboardLayout_ = std::make_unique<LinuxKeyboardLayout>(*b->events_, *mainThread);

@@ -72,7 +72,9 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
 
 void XInputEventSource::setEnabled(bool enabled) { enabled_.store(enabled); }
 
-void XInputEventSource::setKeyPrivacy(std::function<bool()> suppressKeys) { suppressKeys_ = std::move(suppressKeys); }
+void XInputEventSource::setKeyPrivacy(std::function<bool(std::uint32_t)> suppressKeys) {
+    suppressKeys_ = std::move(suppressKeys);
+}
 
 void XInputEventSource::stop() {
     stopping_.store(true);
@@ -191,7 +193,7 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         e.flags = key->flags;
         e.keyCode = key->keyCode;
         e.autorepeat = key->autorepeat;
-        if (suppressKeys_ && suppressKeys_()) return;
+        if (suppressKeys_ && suppressKeys_(static_cast<std::uint32_t>(raw->time))) return;
         deliver(e);
         return;
     }

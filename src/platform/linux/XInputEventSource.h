@@ -30,11 +30,10 @@ public:
     void setEnabled(bool enabled) override;
     void stop() override;
 
-    // While this answers true (the focused element is a password field), key
-    // events are not delivered; modifier tracking goes on. Set before run();
-    // it is asked on the tap's thread for every key event, so it must answer
-    // at once.
-    void setKeyPrivacy(std::function<bool()> suppressKeys);
+    // Keys for which this answers true (typed, at the given X server time,
+    // into a password field) are not delivered; modifier tracking goes on.
+    // Set before run(); it is asked on the tap's thread for every key event.
+    void setKeyPrivacy(std::function<bool(std::uint32_t serverTime)> suppressKeys);
 
 private:
     // One XInput2 raw event (an XIRawEvent) of the given type.
@@ -52,7 +51,7 @@ private:
     std::atomic<bool> enabled_{true};
     std::uint64_t mask_ = 0;
     Callback callback_;
-    std::function<bool()> suppressKeys_;
+    std::function<bool(std::uint32_t)> suppressKeys_;
 
     // Touched only by the thread in run().
     KeyState keys_;

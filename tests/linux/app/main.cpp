@@ -1,14 +1,23 @@
 // The application the Linux backend's end-to-end test clicks and reads. Once
 // its window is on screen it prints one line:
-//   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h toolbar=x,y,w,h
-// with the global geometry of its widgets, and then runs until killed.
+//   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h toolbar=x,y,w,h ...
+// with the global geometry of its widgets (also: wrap, options, labelled,
+// described, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with OK
+// and Cancel; of two buttons without text, one is named by a label next to
+// it, the other only by its description.
 // With "--slow" it also shows a row of buttons that answer every question
-// about their state only after 100 ms: an application that answers, slowly.
+// about their state only after 100 ms and place themselves nowhere (extents
+// -1,-1 of size -1, as some toolkits report): an application that answers,
+// slowly, and whose hit tests find nothing.
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -40,11 +49,29 @@ public:
         QThread::msleep(100);
         return QAccessibleWidget::state();
     }
+    QRect rect() const override { return QRect(-1, -1, -1, -1); }
 };
 
-QAccessibleInterface* slowButtons(const QString& className, QObject* object) {
-    if (className == QLatin1String("QWidget") && object && object->objectName() == slowName) {
+bool slowWanted = false;
+
+// A button that tells no name of its own: only the label next to it names it.
+const QString labelledName = QStringLiteral("labelledButton");
+
+class LabelledOnlyAccessible : public QAccessibleWidget {
+public:
+    explicit LabelledOnlyAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* testAccessibles(const QString& className, QObject* object) {
+    if (!object) return nullptr;
+    if (slowWanted && className == QLatin1String("QWidget") && object->objectName() == slowName) {
         return new SlowButtonAccessible(static_cast<QWidget*>(object));
+    }
+    if (object->objectName() == labelledName && object->isWidgetType()) {
+        return new LabelledOnlyAccessible(static_cast<QWidget*>(object));
     }
     return nullptr;
 }
@@ -54,7 +81,8 @@ QAccessibleInterface* slowButtons(const QString& className, QObject* object) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const bool slow = app.arguments().contains(QStringLiteral("--slow"));
-    if (slow) QAccessible::installFactory(slowButtons);
+    slowWanted = slow;
+    QAccessible::installFactory(testAccessibles);
     QApplication::setApplicationName(QStringLiteral("tipwell-test-app"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tipwell-test-app"));
 
@@ -77,24 +105,60 @@ int main(int argc, char* argv[]) {
     password->setObjectName(QStringLiteral("passwordField"));
     password->setAccessibleName(QStringLiteral("Password"));
     password->setEchoMode(QLineEdit::Password);
+    button->setToolTip(QStringLiteral("Save the file"));
+    auto* wrap = new QCheckBox(QStringLiteral("Wrap lines"), central);
+    auto* options = new QPushButton(QStringLiteral("Options..."), central);
+    QObject::connect(options, &QPushButton::clicked, &window, [&window] {
+        auto* dialog = new QDialog(&window);
+        dialog->setWindowTitle(QStringLiteral("Options"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+        QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        auto* dialogLayout = new QVBoxLayout(dialog);
+        dialogLayout->addWidget(new QLabel(QStringLiteral("Nothing to set"), dialog));
+        dialogLayout->addWidget(box);
+        dialog->setGeometry(window.geometry().center().x() - 120, window.geometry().center().y() - 60, 240, 120);
+        dialog->open();
+    });
+    auto* row = new QHBoxLayout();
+    // Named before it has a parent, so that its first accessible interface
+    // is already the one without a name.
+    auto* labelled = new QPushButton();
+    labelled->setObjectName(labelledName);
+    labelled->setParent(central);
+    labelled->setFixedSize(40, 24);
+    auto* label = new QLabel(QStringLiteral("Reload"), central);
+    label->setBuddy(labelled);
+    auto* described = new QPushButton(central);
+    described->setFixedSize(40, 24);
+    described->setAccessibleDescription(QStringLiteral("Print the page"));
+    row->addWidget(label);
+    row->addWidget(labelled);
+    row->addWidget(described);
+    row->addWidget(wrap);
+    row->addWidget(options);
     layout->addWidget(button);
     layout->addWidget(name);
     layout->addWidget(password);
+    layout->addLayout(row);
+    QWidget* firstSlow = nullptr;
     if (slow) {
-        auto* row = new QHBoxLayout();
+        auto* slowRow = new QHBoxLayout();
         for (int i = 0; i < 30; ++i) {
             // Named before it has a parent, so that its first accessible
             // interface is already the slow one.
             auto* box = new QWidget();
             box->setObjectName(slowName);
             box->setFixedSize(10, 10);
-            row->addWidget(box);
+            slowRow->addWidget(box);
+            if (!firstSlow) firstSlow = box;
         }
-        layout->addLayout(row);
+        layout->addLayout(slowRow);
     }
     window.setCentralWidget(central);
 
-    window.setGeometry(40, 40, 420, 260);
+    window.setGeometry(40, 40, 420, 300);
     window.show();
 
     // Report once the window is on screen and laid out.
@@ -102,10 +166,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
         poll.stop();
-        const QString line = QStringLiteral("READY %1 save=%2 name=%3 password=%4 toolbar=%5\n")
-                                 .arg(window.winId())
-                                 .arg(geometry(button), geometry(name), geometry(password),
-                                      geometry(toolbar->widgetForAction(open)));
+        const QString line =
+            QStringLiteral("READY %1 save=%2 name=%3 password=%4 toolbar=%5 wrap=%6 options=%7 labelled=%8 "
+                           "described=%9")
+                .arg(window.winId())
+                .arg(geometry(button), geometry(name), geometry(password), geometry(toolbar->widgetForAction(open)),
+                     geometry(wrap), geometry(options), geometry(labelled), geometry(described)) +
+            (firstSlow ? QStringLiteral(" slow=%1\n").arg(geometry(firstSlow)) : QStringLiteral("\n"));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
     });

@@ -1,0 +1,441 @@
+#include "platform/linux/AtspiClient.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <algorithm>
+
+namespace tipwell {
+
+namespace {
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
+
+// How many read scopes keep their answers: the tap thread's current one and
+// a few that other threads may have open at the same time.
+constexpr std::size_t keptScopes = 4;
+
+AtspiAnswer::Status statusOf(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) return AtspiAnswer::Status::ok;
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.TimedOut"))
+        return AtspiAnswer::Status::unanswered;
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        return AtspiAnswer::Status::gone;
+    if (name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NotSupported"))
+        return AtspiAnswer::Status::unsupported;
+    return AtspiAnswer::Status::failed;
+}
+
+}  // namespace
+
+bool AtspiObject::isNull() const { return bus.isEmpty() || path.isEmpty() || path == nullPath; }
+
+size_t qHash(const AtspiObject& object, size_t seed) noexcept { return qHashMulti(seed, object.bus, object.path); }
+
+size_t qHash(const AtspiClient::Key& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.object, static_cast<int>(key.request), key.argument);
+}
+
+AtspiClient::AtspiClient(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+AtspiClient::~AtspiClient() {
+    for (const Peer& peer : std::as_const(peers_)) {
+        if (!peer.name.isEmpty()) QDBusConnection::disconnectFromPeer(peer.name);
+    }
+}
+
+void AtspiClient::forgetBus(const QString& bus) {
+    const auto it = peers_.constFind(bus);
+    if (it == peers_.constEnd()) return;
+    if (!it->name.isEmpty()) QDBusConnection::disconnectFromPeer(it->name);
+    peers_.erase(it);
+}
+
+QDBusConnection AtspiClient::connectionFor(const QString& bus) {
+    const auto it = peers_.constFind(bus);
+    if (it == peers_.constEnd() || it->name.isEmpty()) return bus_;
+    QDBusConnection peer(it->name);
+    if (peer.isConnected()) return peer;
+    // The application went, or closed its end: back to the bus.
+    QDBusConnection::disconnectFromPeer(it->name);
+    peers_.insert(bus, Peer{});
+    return bus_;
+}
+
+void AtspiClient::openPeer(const QString& bus, const QDBusMessage& addressReply) {
+    Peer peer;
+    const QString address =
+        addressReply.type() == QDBusMessage::ReplyMessage && !addressReply.arguments().isEmpty()
+            ? addressReply.arguments().constFirst().toString()
+            : QString();
+    // Only a local socket: an address handed out by another program never
+    // sends this one onto the network.
+    const bool local = address.startsWith(QLatin1String("unix:path=")) ||
+                       address.startsWith(QLatin1String("unix:abstract="));
+    if (local && !address.contains(u';')) {
+        static int counter = 0;
+        const QString name = QStringLiteral("tipwell-peer-%1").arg(++counter);
+        const QDBusConnection c = QDBusConnection::connectToPeer(address, name);
+        if (c.isConnected()) peer.name = name;
+        else QDBusConnection::disconnectFromPeer(name);
+    }
+    peers_.insert(bus, peer);
+}
+
+void AtspiClient::beginTask(int requestMs, Clock::time_point deadline, std::uint64_t scope) {
+    requestMs_ = std::max(1, requestMs);
+    deadline_ = deadline;
+    unanswered_ = false;
+    noted_.clear();
+    taskCache_.clear();
+    cache_ = &taskCache_;
+    if (scope == 0) return;
+    auto it = std::find_if(scopeCaches_.begin(), scopeCaches_.end(), [&](const auto& s) { return s.first == scope; });
+    if (it == scopeCaches_.end()) {
+        if (scopeCaches_.size() >= keptScopes) scopeCaches_.pop_front();
+        scopeCaches_.emplace_back(scope, Cache());
+        it = std::prev(scopeCaches_.end());
+    }
+    cache_ = &it->second;
+}
+
+const AtspiAnswer* AtspiClient::ask(const AtspiObject& object, AtspiRequest request, std::int64_t argument) {
+    const Key key{object, request, argument};
+    auto it = cache_->constFind(key);
+    if (it != cache_->constEnd()) return &it.value();
+    if (std::find(noted_.begin(), noted_.end(), key) == noted_.end()) noted_.push_back(key);
+    return nullptr;
+}
+
+QDBusMessage AtspiClient::message(const Key& key) const {
+    const QString& bus = key.object.bus;
+    const QString& path = key.object.path;
+    auto call = [&](const QString& interface, const QString& method) {
+        return QDBusMessage::createMethodCall(bus, path, interface, method);
+    };
+    auto property = [&](const QString& interface, const QString& name) {
+        QDBusMessage m = call(propertiesInterface, QStringLiteral("Get"));
+        m << interface << name;
+        return m;
+    };
+    const int x = static_cast<int>(key.argument >> 32);
+    const int y = static_cast<int>(static_cast<std::int32_t>(key.argument & 0xffffffff));
+    switch (key.request) {
+    case AtspiRequest::role: return call(accessibleInterface, QStringLiteral("GetRole"));
+    case AtspiRequest::localizedRole: return call(accessibleInterface, QStringLiteral("GetLocalizedRoleName"));
+    case AtspiRequest::name: return property(accessibleInterface, QStringLiteral("Name"));
+    case AtspiRequest::description: return property(accessibleInterface, QStringLiteral("Description"));
+    case AtspiRequest::parent: return property(accessibleInterface, QStringLiteral("Parent"));
+    case AtspiRequest::accessibleId: return property(accessibleInterface, QStringLiteral("AccessibleId"));
+    case AtspiRequest::state: return call(accessibleInterface, QStringLiteral("GetState"));
+    case AtspiRequest::interfaces: return call(accessibleInterface, QStringLiteral("GetInterfaces"));
+    case AtspiRequest::attributes: return call(accessibleInterface, QStringLiteral("GetAttributes"));
+    case AtspiRequest::relations: return call(accessibleInterface, QStringLiteral("GetRelationSet"));
+    case AtspiRequest::childCount: return property(accessibleInterface, QStringLiteral("ChildCount"));
+    case AtspiRequest::children: return call(accessibleInterface, QStringLiteral("GetChildren"));
+    case AtspiRequest::childAtIndex: {
+        QDBusMessage m = call(accessibleInterface, QStringLiteral("GetChildAtIndex"));
+        m << static_cast<int>(key.argument);
+        return m;
+    }
+    case AtspiRequest::extents: {
+        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+        m << 0u;  // screen coordinates
+        return m;
+    }
+    case AtspiRequest::accessibleAtPoint: {
+        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetAccessibleAtPoint"));
+        m << x << y << 0u;
+        return m;
+    }
+    case AtspiRequest::actions: return call(QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions"));
+    case AtspiRequest::keyBinding: {
+        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetKeyBinding"));
+        m << static_cast<int>(key.argument);
+        return m;
+    }
+    case AtspiRequest::characterCount:
+        return property(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount"));
+    case AtspiRequest::text: {
+        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"));
+        m << 0 << static_cast<int>(key.argument);
+        return m;
+    }
+    case AtspiRequest::currentValue:
+        return property(QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));
+    case AtspiRequest::uri: {
+        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Hyperlink"), QStringLiteral("GetURI"));
+        m << 0;
+        return m;
+    }
+    case AtspiRequest::documentUrl: {
+        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Document"), QStringLiteral("GetAttributeValue"));
+        m << QStringLiteral("DocURL");
+        return m;
+    }
+    case AtspiRequest::processId: {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        m << bus;
+        return m;
+    }
+    }
+    return {};
+}
+
+bool AtspiClient::round() {
+    if (noted_.empty()) return false;
+    std::vector<Key> keys;
+    keys.swap(noted_);
+    std::vector<std::pair<std::size_t, QDBusPendingCall>> inFlight;
+    inFlight.reserve(keys.size());
+    // Applications met for the first time are asked, alongside, whether they
+    // offer a direct connection.
+    std::vector<std::pair<QString, QDBusPendingCall>> discoveries;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        const int timeout = static_cast<int>(std::min<long long>(requestMs_, left));
+        if (timeout <= 0 || !bus_.isConnected()) {
+            cache_->insert(keys[i], AtspiAnswer{AtspiAnswer::Status::unanswered, {}});
+            unanswered_ = true;
+            continue;
+        }
+        const QString& bus = keys[i].object.bus;
+        QDBusMessage m = message(keys[i]);
+        if (keys[i].request != AtspiRequest::processId && bus.startsWith(u':')) {
+            if (!peers_.contains(bus) &&
+                std::none_of(discoveries.begin(), discoveries.end(), [&](const auto& d) { return d.first == bus; })) {
+                discoveries.emplace_back(
+                    bus, bus_.asyncCall(QDBusMessage::createMethodCall(bus, QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                                                       QStringLiteral("org.a11y.atspi.Application"),
+                                                                       QStringLiteral("GetApplicationBusAddress")),
+                                        timeout));
+                sent_.fetch_add(1, std::memory_order_relaxed);
+            }
+            QDBusConnection c = connectionFor(bus);
+            if (!(c.name() == bus_.name())) {
+                // A direct connection has no destinations.
+                QDBusMessage direct = QDBusMessage::createMethodCall(QString(), m.path(), m.interface(), m.member());
+                direct.setArguments(m.arguments());
+                inFlight.emplace_back(i, c.asyncCall(direct, timeout));
+                sent_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+        }
+        inFlight.emplace_back(i, bus_.asyncCall(m, timeout));
+        sent_.fetch_add(1, std::memory_order_relaxed);
+    }
+    for (auto& [index, pending] : inFlight) {
+        pending.waitForFinished();
+        const QDBusMessage reply = pending.reply();
+        AtspiAnswer answer{statusOf(reply), {}};
+        if (answer.ok()) answer.arguments = reply.arguments();
+        if (answer.status == AtspiAnswer::Status::unanswered) unanswered_ = true;
+        cache_->insert(keys[index], std::move(answer));
+    }
+    for (auto& [bus, pending] : discoveries) {
+        pending.waitForFinished();
+        openPeer(bus, pending.reply());
+    }
+    return true;
+}
+
+namespace AtspiValues {
+
+namespace {
+
+// The first argument, with a variant (a property's value) unwrapped.
+std::optional<QVariant> first(const AtspiAnswer* answer) {
+    if (!answer || !answer->ok() || answer->arguments.isEmpty()) return std::nullopt;
+    QVariant v = answer->arguments.constFirst();
+    if (v.metaType() == QMetaType::fromType<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+    return v;
+}
+
+std::optional<QDBusArgument> argument(const AtspiAnswer* answer, const char* signature) {
+    const std::optional<QVariant> v = first(answer);
+    if (!v || v->metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+    QDBusArgument arg = v->value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String(signature)) return std::nullopt;
+    return arg;
+}
+
+QString capped(QString s) {
+    if (s.size() > maxText) s.truncate(maxText);
+    return s;
+}
+
+AtspiObject readObject(const QDBusArgument& arg) {
+    QString bus;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> bus >> path;
+    arg.endStructure();
+    return AtspiObject{bus, path.path()};
+}
+
+QList<AtspiObject> readObjects(const QDBusArgument& arg) {
+    QList<AtspiObject> list;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        const AtspiObject o = readObject(arg);
+        if (list.size() < maxItems) list.append(o);
+    }
+    arg.endArray();
+    return list;
+}
+
+}  // namespace
+
+std::optional<QString> string(const AtspiAnswer* answer) {
+    const std::optional<QVariant> v = first(answer);
+    if (!v || v->metaType() != QMetaType::fromType<QString>()) return std::nullopt;
+    return capped(v->toString());
+}
+
+std::optional<std::int64_t> integer(const AtspiAnswer* answer) {
+    const std::optional<QVariant> v = first(answer);
+    if (!v) return std::nullopt;
+    switch (v->metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return v->toLongLong();
+    case QMetaType::ULongLong: {
+        const qulonglong n = v->toULongLong();
+        return n > static_cast<qulonglong>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(n);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> number(const AtspiAnswer* answer) {
+    const std::optional<QVariant> v = first(answer);
+    if (!v) return std::nullopt;
+    if (v->metaType() == QMetaType::fromType<double>()) return v->toDouble();
+    if (const auto n = integer(answer)) return static_cast<double>(*n);
+    return std::nullopt;
+}
+
+std::optional<AtspiObject> object(const AtspiAnswer* answer) {
+    const std::optional<QDBusArgument> arg = argument(answer, "(so)");
+    if (!arg) return std::nullopt;
+    return readObject(*arg);
+}
+
+std::optional<QList<AtspiObject>> objects(const AtspiAnswer* answer) {
+    const std::optional<QDBusArgument> arg = argument(answer, "a(so)");
+    if (!arg) return std::nullopt;
+    return readObjects(*arg);
+}
+
+std::optional<std::uint64_t> states(const AtspiAnswer* answer) {
+    const std::optional<QDBusArgument> arg = argument(answer, "au");
+    if (!arg) return std::nullopt;
+    std::uint64_t mask = 0;
+    int word = 0;
+    arg->beginArray();
+    while (!arg->atEnd()) {
+        uint bits = 0;
+        *arg >> bits;
+        if (word < 2) mask |= static_cast<std::uint64_t>(bits) << (32 * word);
+        ++word;
+    }
+    arg->endArray();
+    return mask;
+}
+
+std::optional<QRect> rect(const AtspiAnswer* answer) {
+    const std::optional<QDBusArgument> arg = argument(answer, "(iiii)");
+    if (!arg) return std::nullopt;
+    int x = 0, y = 0, width = 0, height = 0;
+    arg->beginStructure();
+    *arg >> x >> y >> width >> height;
+    arg->endStructure();
+    return QRect(x, y, width, height);
+}
+
+std::optional<QStringList> strings(const AtspiAnswer* answer) {
+    const std::optional<QVariant> v = first(answer);
+    if (!v || v->metaType() != QMetaType::fromType<QStringList>()) return std::nullopt;
+    QStringList list = v->toStringList();
+    if (list.size() > maxItems) list.resize(maxItems);
+    return list;
+}
+
+std::optional<QHash<QString, QString>> map(const AtspiAnswer* answer) {
+    const std::optional<QDBusArgument> arg = argument(answer, "a{ss}");
+    if (!arg) return std::nullopt;
+    QHash<QString, QString> result;
+    arg->beginMap();
+    while (!arg->atEnd()) {
+        QString key, value;
+        arg->beginMapEntry();
+        *arg >> key >> value;
+        arg->endMapEntry();
+        if (result.size() < maxItems) result.insert(capped(key), capped(value));
+    }
+    arg->endMap();
+    return result;
+}
+
+std::optional<QList<AtspiObject>> relationTargets(const AtspiAnswer* answer, unsigned type) {
+    const std::optional<QDBusArgument> arg = argument(answer, "a(ua(so))");
+    if (!arg) return std::nullopt;
+    QList<AtspiObject> targets;
+    arg->beginArray();
+    while (!arg->atEnd()) {
+        uint relation = 0;
+        arg->beginStructure();
+        *arg >> relation;
+        const QList<AtspiObject> list = readObjects(*arg);
+        arg->endStructure();
+        if (relation == type) {
+            for (const AtspiObject& o : list) {
+                if (targets.size() < 16) targets.append(o);
+            }
+        }
+    }
+    arg->endArray();
+    return targets;
+}
+
+std::optional<QStringList> keyBindings(const AtspiAnswer* answer) {
+    const std::optional<QDBusArgument> arg = argument(answer, "a(sss)");
+    if (!arg) return std::nullopt;
+    QStringList bindings;
+    arg->beginArray();
+    while (!arg->atEnd()) {
+        QString name, description, binding;
+        arg->beginStructure();
+        *arg >> name >> description >> binding;
+        arg->endStructure();
+        if (bindings.size() < 16) bindings.append(capped(binding));
+    }
+    arg->endArray();
+    return bindings;
+}
+
+}  // namespace AtspiValues
+
+}  // namespace tipwell

@@ -1,0 +1,512 @@
+// The backend beside real applications, as a user meets them: GTK 3
+// applications installed from Debian (mousepad, gtk3-widget-factory) and our
+// Qt test application, under a window manager, with the desktop's
+// accessibility on. Clicks go through the engine's press and release
+// reading, as in the program; xdotool plays the user.
+
+#include "DesktopSession.h"
+#include "platform/Printers.h"
+
+#include "engine/AX.h"
+#include "engine/Engine.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxAccessibility.h"
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/XInputEventSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tipwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopOptions;
+using testing::DesktopSession;
+using testing::TestApp;
+using testing::waitUntil;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "test_linux";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return ready();
+        },
+        deadline, 5ms);
+}
+
+// What the engine reported for one click.
+struct Seen {
+    ElementInfo info;
+    MouseAction action;
+};
+
+// One desktop with a window manager, mousepad started before the backend,
+// and the backend with an engine fed by its event tap.
+class RealApplications : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureApplication();
+        QString why;
+        DesktopOptions options;
+        options.windowManager = true;
+        options.accessibilityOn = true;
+        options.width = 1600;
+        options.height = 1000;
+        session_ = DesktopSession::start(&why, &noXServer_, options).release();
+        if (!session_) {
+            setupFailure_ = why;
+            return;
+        }
+        // mousepad shows its toolbar.
+        QDir().mkpath(session_->configFolder() + QStringLiteral("/glib-2.0/settings"));
+        QFile keyfile(session_->configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
+        if (!keyfile.open(QIODevice::WriteOnly) ||
+            keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n") < 0) {
+            setupFailure_ = QStringLiteral("cannot write mousepad's settings");
+            return;
+        }
+        keyfile.close();
+        // An application that runs before Tipwell starts.
+        const auto pid = session_->launchApplication(QStringLiteral("mousepad"), {}, &why);
+        if (!pid) {
+            setupFailure_ = why;
+            return;
+        }
+        mousepad_ = *pid;
+        suiteApplications_ = session_->applicationCount();
+        backend_ = LinuxBackend::start(session_->display()).release();
+        if (!backend_) {
+            setupFailure_ = QStringLiteral("the backend did not connect");
+            return;
+        }
+        platform_ = new ScopedPlatform(backend_->platform());
+        engine_ = new Engine(OutsideSources{});
+        engine_->onResult = [](const std::optional<Hint>&, const ElementInfo& info, MouseAction action, QPointF) {
+            seen_.push_back(Seen{info, action});
+        };
+        const std::uint64_t mask = eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp) |
+                                   eventMaskBit(EventType::rightMouseUp) | eventMaskBit(EventType::keyDown);
+        if (!backend_->eventTapSource().create(mask, [](const InputEvent& e) {
+                const double seconds = static_cast<double>(e.timestamp) / 1e9;
+                switch (e.type) {
+                case EventType::leftMouseDown: engine_->mouseDown(e.location); break;
+                case EventType::leftMouseUp:
+                    engine_->mouseUp(e.location, static_cast<int>(e.clickState), false, seconds);
+                    break;
+                case EventType::rightMouseUp:
+                    engine_->mouseUp(e.location, static_cast<int>(e.clickState), true, seconds);
+                    break;
+                case EventType::keyDown: {
+                    std::lock_guard guard(keysMutex_);
+                    keys_.push_back(static_cast<int>(e.keyCode));
+                    break;
+                }
+                default: break;
+                }
+            })) {
+            setupFailure_ = QStringLiteral("the event tap could not be created");
+            return;
+        }
+        tap_ = std::thread([] { backend_->eventTapSource().run(); });
+    }
+
+    static void TearDownTestSuite() {
+        if (tap_.joinable()) {
+            backend_->eventTapSource().stop();
+            tap_.join();
+        }
+        // The engine's queues read through the backend: they go first.
+        delete engine_;
+        delete platform_;
+        delete backend_;
+        delete session_;
+        engine_ = nullptr;
+        platform_ = nullptr;
+        backend_ = nullptr;
+        session_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
+        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
+        seen_.clear();
+    }
+
+    void TearDown() override {
+        // What a test started goes with it; mousepad stays for the next.
+        if (session_) session_->stopTestApps(suiteApplications_);
+        if (session_ && mousepad_ > 0) {
+            if (const auto w = session_->windowOf(mousepad_))
+                session_->xdotool({"windowactivate", "--sync", QString::number(w->id)});
+        }
+    }
+
+    static QString describe(const Seen& s) {
+        return QStringLiteral("%1 \"%2\"").arg(s.info.role, s.info.title.value_or(QString()));
+    }
+
+    // Clicks at a point as a hand does (the button held a little while) and
+    // waits for the engine's report of it.
+    static std::optional<Seen> click(QPointF at) {
+        const std::size_t before = seen_.size();
+        const auto requests = LinuxAccessibility::requestCount();
+        if (!session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1",
+                                "sleep", "0.12", "mouseup", "1"}))
+            return std::nullopt;
+        if (!pumpUntil([&] { return seen_.size() > before; }, 5s)) return std::nullopt;
+        // A click reads a few dozen elements at most (the press's and the
+        // release's readings, and a window's dialog buttons once), each with
+        // a handful of requests: never the whole window.
+        EXPECT_LT(LinuxAccessibility::requestCount() - requests, 300u) << describe(seen_.back()).toStdString();
+        return seen_.back();
+    }
+
+    static void pause(std::chrono::milliseconds how) { pumpUntil([] { return false; }, how); }
+
+    // The centre of the first element of a process with this role and
+    // (trimmed) title whose frame shows, breadth first.
+    static std::optional<QPointF> find(qint64 pid, const QString& role, const QString& title,
+                                       std::chrono::milliseconds deadline = 10s) {
+        std::optional<QPointF> found;
+        waitUntil(
+            [&] {
+                std::deque<std::pair<AXElement, int>> queue{{backend_->accessibility().application(qint32(pid)), 0}};
+                for (int visited = 0; !queue.empty() && visited < 3000; ++visited) {
+                    auto [e, depth] = queue.front();
+                    queue.pop_front();
+                    if (AX::role(e) == role && AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed() ==
+                                                   title) {
+                        const auto f = AX::frame(e);
+                        if (f && f->width() > 0 && f->height() > 0 && f->x() > -10000) {
+                            found = f->center();
+                            return true;
+                        }
+                    }
+                    if (depth < 25) {
+                        for (const AXElement& c : AX::children(e)) queue.emplace_back(c, depth + 1);
+                    }
+                }
+                return false;
+            },
+            deadline, 200ms);
+        return found;
+    }
+
+    static std::vector<int> keys() {
+        std::lock_guard guard(keysMutex_);
+        return keys_;
+    }
+
+    static inline DesktopSession* session_ = nullptr;
+    static inline LinuxBackend* backend_ = nullptr;
+    static inline ScopedPlatform* platform_ = nullptr;
+    static inline Engine* engine_ = nullptr;
+    static inline bool noXServer_ = false;
+    static inline QString setupFailure_;
+    static inline qint64 mousepad_ = 0;
+    static inline std::size_t suiteApplications_ = 0;
+    static inline std::thread tap_;
+    static inline std::vector<Seen> seen_;  // main thread
+    static inline std::mutex keysMutex_;
+    static inline std::vector<int> keys_;
+};
+
+TEST_F(RealApplications, GtkClicksAreDescribedThroughPressAndRelease) {
+    // mousepad started before the backend: its toolbar, a dialog's Cancel
+    // that closes the dialog, its text area (in a notebook page whose extents
+    // are unknown), its menu bar, and an item of an open menu with its
+    // accelerator.
+    auto cancelTheDialog = [&] {
+        // Saving an untitled document asks where: Cancel closes the dialog
+        // on its release.
+        const auto cancel = find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Cancel"));
+        ASSERT_TRUE(cancel) << "no save dialog";
+        const auto seen = click(*cancel);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms); }, 5s))
+            << "the dialog stayed";
+    };
+
+    const auto save = find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Save"));
+    ASSERT_TRUE(save) << "no toolbar button Save";
+    auto seen = click(*save);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Save\""));
+    EXPECT_TRUE(seen->info.ancestorRoles.contains(QStringLiteral("AXToolbar")));
+    EXPECT_EQ(seen->info.pid, mousepad_);
+    cancelTheDialog();
+
+    const auto text = find(mousepad_, QStringLiteral("AXTextArea"), QString());
+    ASSERT_TRUE(text);
+    seen = click(*text);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->info.role, QStringLiteral("AXTextArea"));
+
+    const auto file = find(mousepad_, QStringLiteral("AXMenuBarItem"), QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    seen = click(*file);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(describe(*seen), QStringLiteral("AXMenuBarItem \"File\""));
+
+    // The menu is open: its "Save" item, padded with spaces, says ⌃S.
+    const auto item = find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save"));
+    ASSERT_TRUE(item) << "the File menu did not open";
+    seen = click(*item);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->info.role, QStringLiteral("AXMenuItem"));
+    EXPECT_EQ(seen->info.title.value_or(QString()).trimmed(), QStringLiteral("Save"));
+    EXPECT_EQ(seen->info.shortcut, (Shortcut{Modifiers::control(), QStringLiteral("S")}));
+    cancelTheDialog();
+}
+
+TEST_F(RealApplications, GtkWidgetsOfAnApplicationStartedAfterwards) {
+    QString why;
+    const auto factory = session_->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &why);
+    ASSERT_TRUE(factory) << why.toStdString();
+    struct Case {
+        const char* role;
+        const char* title;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {"AXCheckBox", "checkbutton", "AXCheckBox \"checkbutton\""},
+        {"AXCheckBox", "togglebutton", "AXCheckBox \"togglebutton\""},
+        {"AXTextField", "", "AXTextField \"\""},
+        // A regular button: it opens a dialog, whose Cancel closes it.
+        {"AXButton", "Sans Regular", "AXButton \"Sans Regular\""},
+        {"AXButton", "Cancel", "AXButton \"Cancel\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        const auto at = find(*factory, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+        ASSERT_TRUE(at);
+        const auto seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QString::fromUtf8(c.want));
+        EXPECT_EQ(seen->info.pid, *factory);
+        EXPECT_EQ(seen->info.bundleId, QStringLiteral("org.gtk.WidgetFactory"));
+    }
+}
+
+TEST_F(RealApplications, QtClicksAreDescribedThroughPressAndRelease) {
+    QString why;
+    const auto app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    const auto at = [&](const char* widget) { return QPointF(app->widgets.value(QString::fromLatin1(widget)).center()); };
+    struct Case {
+        std::function<std::optional<QPointF>()> where;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return at("toolbar"); }, "AXButton \"Open\""},
+        {[&] { return at("save"); }, "AXButton \"Save\""},
+        {[&] { return at("wrap"); }, "AXCheckBox \"Wrap lines\""},
+        {[&] { return at("name"); }, "AXTextField \"Name\""},
+        {[&] { return find(app->pid, QStringLiteral("AXMenuBarItem"), QStringLiteral("File")); }, "AXMenuBarItem \"File\""},
+        {[&] { return find(app->pid, QStringLiteral("AXMenuItem"), QStringLiteral("Save")); }, "AXMenuItem \"Save\""},
+        {[&] { return at("options"); }, "AXButton \"Options...\""},
+        {[&] { return find(app->pid, QStringLiteral("AXButton"), QStringLiteral("Cancel")); }, "AXButton \"Cancel\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        const auto where = c.where();
+        ASSERT_TRUE(where);
+        const auto seen = click(*where);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QString::fromUtf8(c.want));
+        if (seen->info.role == QLatin1String("AXMenuItem")) {
+            EXPECT_EQ(seen->info.shortcut, (Shortcut{Modifiers::control(), QStringLiteral("S")}));
+        }
+        pause(150ms);
+    }
+    EXPECT_FALSE(find(app->pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms)) << "the dialog stayed";
+
+    // After the GTK application's clicks, another application's are read too.
+    const auto text = find(mousepad_, QStringLiteral("AXTextArea"), QString());
+    ASSERT_TRUE(text);
+    auto seen = click(*text);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->info.pid, mousepad_);
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(app->windowId)}));
+    seen = click(at("save"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Save\""));
+    EXPECT_EQ(seen->info.pid, app->pid);
+}
+
+TEST_F(RealApplications, KeysTypedIntoAPasswordFieldAtOnceAfterFocusingItStayPrivate) {
+    QString why;
+    const auto app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    // Typing goes on while the focus moves, without waiting for anything:
+    // into the password field at once after clicking it, then into the name
+    // field again. (Keys typed just before such a change may be held back
+    // too; those typed in a settled field pass.)
+    const auto clickOn = [&](QRect r) {
+        return session_->xdotool({"mousemove", QString::number(r.center().x()), QString::number(r.center().y()),
+                                  "click", "1"});
+    };
+    ASSERT_TRUE(clickOn(app->name));
+    ASSERT_TRUE(session_->xdotool({"type", "ab"}));
+    pause(300ms);
+    ASSERT_TRUE(clickOn(app->password));
+    ASSERT_TRUE(session_->xdotool({"type", "xyz"}));
+    ASSERT_TRUE(clickOn(app->name));
+    ASSERT_TRUE(session_->xdotool({"type", "cd"}));
+    // A key typed well after the last change: everything before it has been judged.
+    pause(500ms);
+    ASSERT_TRUE(session_->xdotool({"key", "q"}));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const auto k = keys();
+            return std::find(k.begin(), k.end(), 12) != k.end();  // q
+        },
+        5s));
+    const std::vector<int> typed = keys();
+    for (int code : {7, 16, 6}) {  // x, y, z
+        EXPECT_EQ(std::count(typed.begin(), typed.end(), code), 0) << "key " << code << " left the password field";
+    }
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), 0), 1) << "a, typed into a settled name field, was held back";
+}
+
+TEST_F(RealApplications, AClickInASlowApplicationWithoutExtentsHoldsUpNoOther) {
+    // Thirty boxes that take 100 ms each to tell their state and report no
+    // extents: reading a click there in full would take seconds (as it did in
+    // an application whose frames have no extents). The click's reading ends
+    // by its deadline in nothing, and the next click, in another application,
+    // is read at once.
+    QString why;
+    const auto slow = session_->launchTestApp(&why, {QStringLiteral("--slow")});
+    ASSERT_TRUE(slow) << why.toStdString();
+    ASSERT_TRUE(slow->widgets.contains(QStringLiteral("slow")));
+    const QPointF box(slow->widgets.value(QStringLiteral("slow")).center());
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(box.x()), QString::number(box.y()), "mousedown", "1",
+                                   "sleep", "0.12", "mouseup", "1"}));
+    const std::size_t afterSlow = seen_.size();
+
+    const auto mousepadWindow = session_->windowOf(mousepad_);
+    ASSERT_TRUE(mousepadWindow);
+    // Beside the slow application's window, or where mousepad shows anyway.
+    const QPointF other(mousepadWindow->geometry.right() - 30, mousepadWindow->geometry.bottom() - 40);
+    ASSERT_FALSE(QRectF(slow->widgets.value(QStringLiteral("save"))).adjusted(-10, -200, 10, 200).contains(other));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(other.x()), QString::number(other.y()), "mousedown",
+                                   "1", "sleep", "0.12", "mouseup", "1"}));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return std::any_of(seen_.begin() + afterSlow, seen_.end(),
+                               [](const Seen& s) { return s.info.pid == mousepad_; });
+        },
+        5s))
+        << "the click beside the slow application was not read";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    for (auto s = seen_.begin() + afterSlow; s != seen_.end(); ++s)
+        EXPECT_NE(s->info.pid, slow->pid) << "read past its deadline: " << describe(*s).toStdString();
+}
+
+TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyClicks) {
+    // The program itself, started while a GTK application runs that offers a
+    // direct accessibility connection, clicked twenty times: it once hung
+    // for good on the second or third click.
+    // A user who finished the walkthrough, with the click log on, beside a
+    // tray (without one the panel would open as a window at start).
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString store = home.filePath(QStringLiteral("data/Tipwell"));
+    ASSERT_TRUE(QDir().mkpath(store));
+    {
+        QFile settings(store + QStringLiteral("/settings.json"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"onboarded": true, "debugLog": true})");
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    QProcess* tray = session_->startProgram(QStringLiteral("trayer"),
+                                            {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                             QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
+    ASSERT_TRUE(tray);
+    QProcess* tipwell = session_->startBuiltProgram(QStringLiteral("tipwell"), {}, environment);
+    ASSERT_TRUE(tipwell);
+    const QString log = store + QStringLiteral("/State/debug.log");
+    auto lines = [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly)) return QStringList();
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    };
+
+    QList<QPointF> targets;
+    for (const char* title : {"Undo", "Redo", "Cut", "Copy"}) {
+        const auto at = find(mousepad_, QStringLiteral("AXButton"), QString::fromLatin1(title));
+        ASSERT_TRUE(at) << title;
+        targets.append(*at);
+    }
+    const auto text = find(mousepad_, QStringLiteral("AXTextArea"), QString());
+    ASSERT_TRUE(text);
+    targets.append(*text);
+
+    // One line per click: "<time> click <role> “<title>” @<application> -> <verdict>".
+    static const QRegularExpression clickLine(QStringLiteral("^\\S+ click (.*) -> "));
+    auto clicks = [&] {
+        QStringList described;
+        for (const QString& line : lines()) {
+            const auto m = clickLine.match(line);
+            if (m.hasMatch()) described.append(m.captured(1));
+        }
+        return described;
+    };
+    // The tap is live once a click is logged: click the first target until
+    // then, and count from there.
+    const QPointF first = targets.front();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session_->xdotool({"mousemove", QString::number(first.x()), QString::number(first.y()), "click", "1"});
+            pause(400ms);
+            return !clicks().isEmpty();
+        },
+        20s))
+        << "the program never logged a click";
+    const qsizetype before = clicks().size();
+
+    for (int i = 0; i < 20; ++i) {
+        const QPointF at = targets[i % targets.size()];
+        ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+        ASSERT_TRUE(waitUntil([&] { return clicks().size() > before + i; }, 5s))
+            << "click " << i + 1 << " was not reported";
+        pause(450ms);  // no double clicks
+    }
+    const QStringList described = clicks().mid(before);
+    ASSERT_EQ(described.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(described[i].endsWith(QLatin1String("@org.xfce.mousepad"))) << described[i].toStdString();
+        EXPECT_TRUE(described[i].startsWith(QLatin1String("AXButton")) ||
+                    described[i].startsWith(QLatin1String("AXTextArea")))
+            << described[i].toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tipwell
