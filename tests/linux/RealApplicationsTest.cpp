@@ -5,6 +5,7 @@
 // reading, as in the program; xdotool plays the user.
 
 #include "DesktopSession.h"
+#include "RunningProgram.h"
 #include "platform/Printers.h"
 
 #include "engine/AX.h"
@@ -17,9 +18,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DesktopOptions;
 using testing::DesktopSession;
+using testing::RunningProgram;
 using testing::TestApp;
 using testing::waitUntil;
 
@@ -431,31 +432,12 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     // for good on the second or third click.
     // A user who finished the walkthrough, with the click log on, beside a
     // tray (without one the panel would open as a window at start).
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString store = home.filePath(QStringLiteral("data/Tipwell"));
-    ASSERT_TRUE(QDir().mkpath(store));
-    {
-        QFile settings(store + QStringLiteral("/settings.json"));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"onboarded": true, "debugLog": true})");
-    }
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    QProcess* tray = session_->startProgram(QStringLiteral("trayer"),
-                                            {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                             QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
-    ASSERT_TRUE(tray);
-    QProcess* tipwell = session_->startBuiltProgram(QStringLiteral("tipwell"), {}, environment);
-    ASSERT_TRUE(tipwell);
-    const QString log = store + QStringLiteral("/State/debug.log");
-    auto lines = [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly)) return QStringList();
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    };
+    RunningProgram::Options options;
+    options.settings = QJsonObject{{QStringLiteral("onboarded"), true}, {QStringLiteral("debugLog"), true}};
+    QString why;
+    const std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session_, options, &why);
+    ASSERT_TRUE(tipwell) << why.toStdString();
+    auto lines = [&] { return tipwell->logLines(); };
 
     QList<QPointF> targets;
     for (const char* title : {"Undo", "Redo", "Cut", "Copy"}) {
@@ -479,15 +461,10 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     };
     // The tap is live once a click is logged: click the first target until
     // then, and count from there.
-    const QPointF first = targets.front();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            session_->xdotool({"mousemove", QString::number(first.x()), QString::number(first.y()), "click", "1"});
-            pause(400ms);
-            return !clicks().isEmpty();
-        },
-        20s))
-        << "the program never logged a click";
+    ASSERT_TRUE(tipwell->clickUntilHeard(targets.front().toPoint(), 20s))
+        << "the program never logged a click: " << tipwell->output().toStdString();
+    ASSERT_FALSE(clicks().isEmpty());
+    pause(450ms);  // no double click with the next
     const qsizetype before = clicks().size();
 
     for (int i = 0; i < 20; ++i) {
