@@ -45,7 +45,8 @@ const QString modeKey = QStringLiteral("ctrl+alt+super+k");
 const QString teachKey = QStringLiteral("ctrl+alt+super+t");
 // The walkthrough's lesson key, ⌘[.
 const QString lessonKey = QStringLiteral("super+bracketleft");
-// "Save" of the test application: the button and its menu item's keys.
+// "Save" of the test application (its toolbar button and its push button):
+// the hint key of the menu item's keys.
 const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
 
 void ensureApplication() {
@@ -348,10 +349,12 @@ void Acceptance::stageWalkthrough() {
         << "no click logged; the program said: " << tipwell_->output().toStdString();
 }
 
-// 2. The "Save" button: held back by the repeat filter once in Relaxed, then
-// the bubble by the pointer with the menu's shortcut; pressing it credits it.
+// 2. The toolbar's "Save": held back by the repeat filter once in Relaxed,
+// then the bubble by the pointer with the menu's shortcut; pressing it
+// credits it.
 void Acceptance::stageHintAndCredit() {
-    const QPoint save = app_.save.center();
+    ASSERT_TRUE(app_.widgets.contains(QStringLiteral("toolbarSave")));
+    const QPoint save = app_.widgets.value(QStringLiteral("toolbarSave")).center();
     const std::optional<QStringList> first = clickAndRead(save);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (repeat 1/2 in 7d)")))
@@ -382,7 +385,7 @@ void Acceptance::stageHintAndCredit() {
 // 3. The tray icon opens the panel under it: the recent hint, muting it, the
 // mode switch and the on/off switch, each seen in the icon.
 void Acceptance::stagePanel() {
-    ASSERT_TRUE(noWindowAt(app_.save.center(), 8s)) << "the bubble stays";
+    ASSERT_TRUE(noWindowAt(app_.widgets.value(QStringLiteral("toolbarSave")).center(), 8s)) << "the bubble stays";
     ASSERT_TRUE(openPanel());
     const std::optional<ShownWindow> shown = panel(0ms);
     ASSERT_TRUE(shown);
@@ -401,7 +404,8 @@ void Acceptance::stagePanel() {
         << testing::describe(nodes).toStdString();
     picture(QStringLiteral("3-panel"));
 
-    // Mute the hint: it leaves the list, and the next click shows nothing.
+    // Mute the hint: it leaves the list, and the next click on a "Save" (the
+    // window's other one gives the same hint) shows nothing.
     ASSERT_TRUE(clickWidget(QStringLiteral("Don't show this hint again")));
     EXPECT_TRUE(widgetGone(QStringLiteral("Don't show this hint again")));
     EXPECT_TRUE(widget(QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint appears next to your cursor.")));

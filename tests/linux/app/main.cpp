@@ -2,7 +2,7 @@
 // its window is on screen it prints one line:
 //   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h toolbar=x,y,w,h ...
 // with the global geometry of its widgets (also: wrap, options, labelled,
-// described, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with OK
+// described, toolbarSave, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with OK
 // and Cancel; of two buttons without text, one is named by a label next to
 // it, the other only by its description.
 // With "--slow" it also shows a row of buttons that answer every question
@@ -93,6 +93,8 @@ int main(int argc, char* argv[]) {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
     QAction* open = toolbar->addAction(QStringLiteral("Open"));
+    // The menu's "Save" on the toolbar too, as editors have it.
+    toolbar->addAction(save);
 
     auto* central = new QWidget(&window);
     auto* layout = new QVBoxLayout(central);
@@ -172,6 +174,7 @@ int main(int argc, char* argv[]) {
                 .arg(window.winId())
                 .arg(geometry(button), geometry(name), geometry(password), geometry(toolbar->widgetForAction(open)),
                      geometry(wrap), geometry(options), geometry(labelled), geometry(described)) +
+            QStringLiteral(" toolbarSave=%1").arg(geometry(toolbar->widgetForAction(save))) +
             (firstSlow ? QStringLiteral(" slow=%1\n").arg(geometry(firstSlow)) : QStringLiteral("\n"));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
