@@ -61,6 +61,22 @@ struct Seen {
 
 // One desktop with a window manager, mousepad started before the backend,
 // and the backend with an engine fed by its event tap.
+
+// The real program with a throw-away home beside a tray (without one the
+// panel would open as a window at start), its click log on.
+struct RunningTipwell {
+    std::shared_ptr<QTemporaryDir> home;
+    QString store;
+    QProcess* process = nullptr;
+    std::shared_ptr<void> stop;  // ends the program and its tray with the last copy
+
+    QStringList logLines() const {
+        QFile file(store + QStringLiteral("/State/debug.log"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
 class RealApplications : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -181,6 +197,38 @@ protected:
     }
 
     static void pause(std::chrono::milliseconds how) { pumpUntil([] { return false; }, how); }
+
+    // Starts the program with the given settings.json text.
+    std::optional<RunningTipwell> startTipwell(const QByteArray& settings) {
+        RunningTipwell program;
+        program.home = std::make_shared<QTemporaryDir>();
+        if (!program.home->isValid()) return std::nullopt;
+        program.store = program.home->filePath(QStringLiteral("data/Tipwell"));
+        if (!QDir().mkpath(program.store)) return std::nullopt;
+        QFile file(program.store + QStringLiteral("/settings.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size()) return std::nullopt;
+        file.close();
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), program.home->path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), program.home->filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.home->filePath(QStringLiteral("config")));
+        QProcess* tray = session_->startProgram(
+            QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                       QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
+        if (!tray) return std::nullopt;
+        program.process = session_->startBuiltProgram(QStringLiteral("tipwell"), {}, environment);
+        QProcess* tipwell = program.process;
+        program.stop = std::shared_ptr<void>(nullptr, [tray, tipwell](void*) {
+            for (QProcess* p : {tipwell, tray}) {
+                if (!p || p->state() == QProcess::NotRunning) continue;
+                p->terminate();
+                if (!p->waitForFinished(3000)) p->kill();
+                p->waitForFinished(1000);
+            }
+        });
+        if (!program.process) return std::nullopt;
+        return program;
+    }
 
     // The centre of the first element of a process with this role and
     // (trimmed) title whose frame shows, breadth first.
@@ -429,33 +477,9 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     // The program itself, started while a GTK application runs that offers a
     // direct accessibility connection, clicked twenty times: it once hung
     // for good on the second or third click.
-    // A user who finished the walkthrough, with the click log on, beside a
-    // tray (without one the panel would open as a window at start).
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString store = home.filePath(QStringLiteral("data/Tipwell"));
-    ASSERT_TRUE(QDir().mkpath(store));
-    {
-        QFile settings(store + QStringLiteral("/settings.json"));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"onboarded": true, "debugLog": true})");
-    }
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    QProcess* tray = session_->startProgram(QStringLiteral("trayer"),
-                                            {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                             QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24")});
-    ASSERT_TRUE(tray);
-    QProcess* tipwell = session_->startBuiltProgram(QStringLiteral("tipwell"), {}, environment);
-    ASSERT_TRUE(tipwell);
-    const QString log = store + QStringLiteral("/State/debug.log");
-    auto lines = [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly)) return QStringList();
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    };
+    const std::optional<RunningTipwell> program = startTipwell(R"({"onboarded": true, "debugLog": true})");
+    ASSERT_TRUE(program);
+    auto lines = [&] { return program->logLines(); };
 
     QList<QPointF> targets;
     for (const char* title : {"Undo", "Redo", "Cut", "Copy"}) {
@@ -506,6 +530,42 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
                     described[i].startsWith(QLatin1String("AXTextArea")))
             << described[i].toStdString();
     }
+}
+
+
+TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
+    // mousepad's toolbar "Save" does what its File menu's "Save" (⌃S) does:
+    // the hint is the menu's shortcut.
+    const std::optional<RunningTipwell> program =
+        startTipwell(R"({"onboarded": true, "debugLog": true, "mode": "strict"})");
+    ASSERT_TRUE(program);
+    // GTK 3 fills in a menu's items and their shortcuts only once the menu
+    // has been open: open File once, as anyone who has used the menu has.
+    const auto file = find(mousepad_, QStringLiteral("AXMenuBarItem"), QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(file->x()), QString::number(file->y()), "click", "1"}));
+    ASSERT_TRUE(find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save")));
+    ASSERT_TRUE(session_->xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitUntil([&] { return !find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save"), 0ms); }, 5s));
+
+    const auto save = find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Save"));
+    ASSERT_TRUE(save);
+    QString verdict;
+    // Until the program's tap is live; the save dialog a click opens is
+    // closed again each time.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session_->xdotool({"mousemove", QString::number(save->x()), QString::number(save->y()), "click", "1"});
+            pause(700ms);
+            session_->xdotool({"key", "Escape"});
+            for (const QString& line : program->logLines()) {
+                if (line.contains(QStringLiteral("click AXButton “Save” @org.xfce.mousepad -> "))) verdict = line;
+            }
+            return !verdict.isEmpty();
+        },
+        20s))
+        << "no click on Save was logged: " << program->logLines().join(u'\n').toStdString();
+    EXPECT_TRUE(verdict.endsWith(QStringLiteral("-> [⌃S] Save (shown, strict)"))) << verdict.toStdString();
 }
 
 }  // namespace
