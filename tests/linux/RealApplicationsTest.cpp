@@ -62,6 +62,7 @@ struct Seen {
 
 // One desktop with a window manager, mousepad started before the backend,
 // and the backend with an engine fed by its event tap.
+
 class RealApplications : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -483,6 +484,46 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
                     described[i].startsWith(QLatin1String("AXTextArea")))
             << described[i].toStdString();
     }
+}
+
+
+TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
+    // mousepad's toolbar "Save" does what its File menu's "Save" (⌃S) does:
+    // the hint is the menu's shortcut.
+    RunningProgram::Options options;
+    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
+                                   {QStringLiteral("debugLog"), true},
+                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+    QString why;
+    const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
+    ASSERT_TRUE(program) << why.toStdString();
+    // GTK 3 fills in a menu's items and their shortcuts only once the menu
+    // has been open: open File once, as anyone who has used the menu has.
+    const auto file = find(mousepad_, QStringLiteral("AXMenuBarItem"), QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(file->x()), QString::number(file->y()), "click", "1"}));
+    ASSERT_TRUE(find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save")));
+    ASSERT_TRUE(session_->xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitUntil([&] { return !find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save"), 0ms); }, 5s));
+
+    const auto save = find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Save"));
+    ASSERT_TRUE(save);
+    QString verdict;
+    // Until the program's tap is live; the save dialog a click opens is
+    // closed again each time.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session_->xdotool({"mousemove", QString::number(save->x()), QString::number(save->y()), "click", "1"});
+            pause(700ms);
+            session_->xdotool({"key", "Escape"});
+            for (const QString& line : program->logLines()) {
+                if (line.contains(QStringLiteral("click AXButton “Save” @org.xfce.mousepad -> "))) verdict = line;
+            }
+            return !verdict.isEmpty();
+        },
+        20s))
+        << "no click on Save was logged: " << program->logLines().join(u'\n').toStdString();
+    EXPECT_TRUE(verdict.endsWith(QStringLiteral("-> [⌃S] Save (shown, strict)"))) << verdict.toStdString();
 }
 
 }  // namespace
