@@ -93,7 +93,11 @@ int main(int argc, char* argv[]) {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
     QAction* open = toolbar->addAction(QStringLiteral("Open"));
-    // The menu's "Save" on the toolbar too, as editors have it.
+    // The menu's "Save" on the toolbar too, as editors have it; at the far
+    // end, clear of the File menu when it is open.
+    auto* gap = new QWidget(toolbar);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(gap);
     toolbar->addAction(save);
 
     auto* central = new QWidget(&window);
