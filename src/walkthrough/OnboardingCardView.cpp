@@ -14,6 +14,7 @@
 #include "walkthrough/OnboardingController.h"
 #include "walkthrough/PillStyle.h"
 #include "walkthrough/RoundedBox.h"
+#include "walkthrough/StepKeys.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -519,13 +520,7 @@ QAbstractButton* OnboardingCardView::defaultButton() const {
 QAbstractButton* OnboardingCardView::cancelButton() const { return skip_; }
 
 void OnboardingCardView::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool escape = event->key() == Qt::Key_Escape;
-    if ((enter || escape) && event->modifiers() == Qt::NoModifier) {
-        if (QAbstractButton* button = enter ? defaultButton() : cancelButton()) button->click();
-        event->accept();
-        return;
-    }
+    if (StepKeys::press(event, defaultButton(), cancelButton())) return;
     QWidget::keyPressEvent(event);
 }
 

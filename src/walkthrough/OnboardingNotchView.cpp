@@ -13,6 +13,7 @@
 #include "walkthrough/OnboardingController.h"
 #include "walkthrough/PillStyle.h"
 #include "walkthrough/RoundedBox.h"
+#include "walkthrough/StepKeys.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -408,13 +409,7 @@ QAbstractButton* OnboardingNotchView::cancelButton() const {
 }
 
 void OnboardingNotchView::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool escape = event->key() == Qt::Key_Escape;
-    if ((enter || escape) && event->modifiers() == Qt::NoModifier) {
-        if (QAbstractButton* button = enter ? defaultButton() : cancelButton()) button->click();
-        event->accept();
-        return;
-    }
+    if (StepKeys::press(event, defaultButton(), cancelButton())) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -319,21 +319,6 @@ std::optional<qint64> DesktopSession::launchApplication(const QString& program, 
     return pid;
 }
 
-QProcess* DesktopSession::startProgram(const QString& program, const QStringList& arguments) {
-    return spawn(program, arguments);
-}
-
-QProcess* DesktopSession::startBuiltProgram(const QString& name, const QStringList& arguments,
-                                           const QProcessEnvironment& extra) {
-    const QProcessEnvironment saved = environment_;
-    environment_ = applicationEnvironment();
-    environment_.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    for (const QString& key : extra.keys()) environment_.insert(key, extra.value(key));
-    QProcess* process = spawn(executableFolder() + u'/' + name, arguments);
-    environment_ = saved;
-    return process;
-}
-
 std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStringList& arguments) {
     const QString program = executableFolder() + QStringLiteral("/tipwell-test-app");
     if (!QFileInfo::exists(program)) {

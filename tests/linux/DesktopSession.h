@@ -67,13 +67,6 @@ public:
     // Launches an installed application (GTK ones with their accessibility
     // bridge loaded) and waits until a window of it shows; its process id.
     std::optional<qint64> launchApplication(const QString& program, const QStringList& arguments, QString* whyNot);
-    // Starts a program of this build (next to the test executable) with the
-    // desktop's environment; its output can be read. Torn down like the rest.
-    // Starts another program of the desktop (a tray, a compositing manager);
-    // ended with the session.
-    QProcess* startProgram(const QString& program, const QStringList& arguments);
-    QProcess* startBuiltProgram(const QString& name, const QStringList& arguments,
-                                const QProcessEnvironment& extra = {});
     // Ends every application launched so far but the first `keep`.
     void stopTestApps(std::size_t keep = 0);
     std::size_t applicationCount() const { return apps_.size(); }

@@ -177,8 +177,9 @@ protected:
         if (!pumpUntil([&] { return seen_.size() > before; }, 5s)) return std::nullopt;
         // A click reads a few dozen elements at most (the press's and the
         // release's readings, and a window's dialog buttons once), each with
-        // a handful of requests: never the whole window.
-        EXPECT_LT(LinuxAccessibility::requestCount() - requests, 300u) << describe(seen_.back()).toStdString();
+        // a handful of requests: never the whole window (once some 1,200).
+        // The count also holds what focus changes read meanwhile.
+        EXPECT_LT(LinuxAccessibility::requestCount() - requests, 400u) << describe(seen_.back()).toStdString();
         return seen_.back();
     }
 

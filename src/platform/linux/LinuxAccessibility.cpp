@@ -235,50 +235,40 @@ struct LinuxAccessibility::State {
         return client.ask(o, r, argument);
     }
 
-    std::optional<Got<int>> rawRole(const AtspiObject& o) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::role);
+    // One answer decoded: nothing while it is still to come, the request's
+    // error when it failed, `failure` when it does not decode.
+    template <typename T, typename Decode>
+    std::optional<Got<T>> answer(const AtspiObject& o, AtspiRequest r, Decode decode, std::int64_t argument = 0) {
+        const AtspiAnswer* a = ask(o, r, argument);
         if (!a) return std::nullopt;
-        if (!a->ok()) return Got<int>::failed(errorOf(*a));
-        const auto r = AtspiValues::integer(a);
-        if (!r) return Got<int>::failed(AXError::failure);
-        return Got<int>{AXError::success, static_cast<int>(*r)};
+        if (!a->ok()) return Got<T>::failed(errorOf(*a));
+        const auto value = decode(a);
+        if (!value) return Got<T>::failed(AXError::failure);
+        return Got<T>{AXError::success, static_cast<T>(*value)};
+    }
+
+    std::optional<Got<int>> rawRole(const AtspiObject& o) {
+        return answer<int>(o, AtspiRequest::role, [](const AtspiAnswer* a) { return AtspiValues::integer(a); });
     }
 
     std::optional<Got<std::uint64_t>> states(const AtspiObject& o) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::state);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Got<std::uint64_t>::failed(errorOf(*a));
-        const auto s = AtspiValues::states(a);
-        if (!s) return Got<std::uint64_t>::failed(AXError::failure);
-        return Got<std::uint64_t>{AXError::success, *s};
+        return answer<std::uint64_t>(o, AtspiRequest::state,
+                                     [](const AtspiAnswer* a) { return AtspiValues::states(a); });
     }
 
     // The parent; a null object when there is none.
     std::optional<Got<AtspiObject>> parent(const AtspiObject& o) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::parent);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Got<AtspiObject>::failed(errorOf(*a));
-        const auto p = AtspiValues::object(a);
-        if (!p) return Got<AtspiObject>::failed(AXError::failure);
-        return Got<AtspiObject>{AXError::success, *p};
+        return answer<AtspiObject>(o, AtspiRequest::parent,
+                                   [](const AtspiAnswer* a) { return AtspiValues::object(a); });
     }
 
     std::optional<Got<QString>> text(const AtspiObject& o, AtspiRequest r, std::int64_t argument = 0) {
-        const AtspiAnswer* a = ask(o, r, argument);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Got<QString>::failed(errorOf(*a));
-        const auto s = AtspiValues::string(a);
-        if (!s) return Got<QString>::failed(AXError::failure);
-        return Got<QString>{AXError::success, *s};
+        return answer<QString>(
+            o, r, [](const AtspiAnswer* a) { return AtspiValues::string(a); }, argument);
     }
 
     std::optional<Got<QRect>> extents(const AtspiObject& o) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::extents);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Got<QRect>::failed(errorOf(*a));
-        const auto r = AtspiValues::rect(a);
-        if (!r) return Got<QRect>::failed(AXError::failure);
-        return Got<QRect>{AXError::success, *r};
+        return answer<QRect>(o, AtspiRequest::extents, [](const AtspiAnswer* a) { return AtspiValues::rect(a); });
     }
 
     std::optional<Got<AtspiRoles::Mapped>> mapped(const AtspiObject& o) {

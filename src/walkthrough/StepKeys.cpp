@@ -1,0 +1,17 @@
+#include "walkthrough/StepKeys.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+namespace tipwell::StepKeys {
+
+bool press(QKeyEvent* event, QAbstractButton* main, QAbstractButton* skip) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool escape = event->key() == Qt::Key_Escape;
+    if (!(enter || escape) || event->modifiers() != Qt::NoModifier) return false;
+    if (QAbstractButton* button = enter ? main : skip) button->click();
+    event->accept();
+    return true;
+}
+
+}  // namespace tipwell::StepKeys
