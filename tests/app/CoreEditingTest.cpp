@@ -70,7 +70,8 @@ protected:
     }
 
     std::optional<ShortcutRow> row(const QString& text) const {
-        for (const ShortcutRow& r : editor()->shortcuts) {
+        const std::optional<AppGroup> group = editor();  // alive for the whole loop
+        for (const ShortcutRow& r : group->shortcuts) {
             if (r.text == text) return r;
         }
         return std::nullopt;
