@@ -90,9 +90,10 @@ void Core::start(const QStringList& arguments) {
     stats_ = store_->loadStats().value_or(Stats());
     savings_ = store_->loadSavings().value_or(Savings());
 
-    // 5-7.
-    reloadRules();
+    // 5-7. Watched before read, as every reload is: a change in between is
+    // heard.
     watchRuleFiles();
+    reloadRules();
     if (!state_->enabled()) remindOffAtLaunch();
 
     // 8.

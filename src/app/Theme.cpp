@@ -1,5 +1,7 @@
 #include "app/Theme.h"
 
+#include <algorithm>
+
 namespace tipwell {
 
 namespace {
@@ -23,6 +25,21 @@ QColor hairline() { static const QColor c = rgb(0, 0, 0, 0.08); return c; }
 QColor accent() { static const QColor c = rgb(0, 0.44, 0.89); return c; }
 QColor error() { static const QColor c = rgb(0.8, 0.15, 0.1); return c; }
 }  // namespace Theme
+
+namespace Colors {
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
+QColor mix(const QColor& from, const QColor& to, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+}  // namespace Colors
 
 namespace Brand {
 QColor ink() { static const QColor c = hex("#15151C"); return c; }

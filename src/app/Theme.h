@@ -16,6 +16,14 @@ QColor accent();     // sRGB 0, 0.44, 0.89
 QColor error();      // sRGB 0.8, 0.15, 0.1
 }  // namespace Theme
 
+// Colour arithmetic the painters share.
+namespace Colors {
+// The colour with its opacity multiplied by `alpha`.
+QColor withAlpha(QColor color, double alpha);
+// From `from` (t = 0) to `to` (t = 1), t clamped, every channel alike.
+QColor mix(const QColor& from, const QColor& to, double t);
+}  // namespace Colors
+
 namespace Brand {
 QColor ink();              // #15151C
 QColor lemon();            // #FFF3B3

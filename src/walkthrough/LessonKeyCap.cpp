@@ -13,13 +13,7 @@ namespace tipwell {
 
 namespace {
 
-QColor mix(const QColor& from, const QColor& to, double amount) {
-    const double t = std::clamp(amount, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
+using Colors::mix;
 
 QPainterPath rounded(const QRectF& rect, double r) {
     QPainterPath path;

@@ -16,6 +16,8 @@ namespace tipwell {
 
 namespace {
 
+using Colors::mix;
+
 // The tile's width when nothing offers it more: half the lesson card's row.
 constexpr int preferredWidth = 193;
 constexpr double nameSpacing = 8;
@@ -36,14 +38,6 @@ QPainterPath tileShape(const QRectF& rect) {
     QPainterPath path;
     path.addRoundedRect(rect, ModeTile::radius, ModeTile::radius);
     return path;
-}
-
-QColor mix(const QColor& from, const QColor& to, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
 }
 
 }  // namespace

@@ -31,27 +31,10 @@ namespace tipwell {
 
 namespace {
 
+using Colors::withAlpha;
+using Colors::mix;
+
 using Step = OnboardingFlow::Step;
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
-}
-
-QColor mix(const QColor& from, const QColor& to, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
-
-QPainterPath capsule(const QRectF& rect) {
-    QPainterPath path;
-    const double r = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, r, r);
-    return path;
-}
 
 BrandText* titleText(QWidget* parent) {
     return new BrandText({}, {BrandFont::display(23), Brand::ink(), 0, Qt::AlignHCenter}, parent);
@@ -123,7 +106,7 @@ protected:
             // while the change eases).
             const double current = std::clamp(1 - std::abs(shown_ - i), 0.0, 1.0);
             const double w = shortWidth + (longWidth - shortWidth) * current;
-            painter.fillPath(capsule(QRectF(x, 0, w, height)), mix(withAlpha(Brand::ink(), 0.15), Brand::ink(), current));
+            painter.fillPath(PillStyle::capsule(QRectF(x, 0, w, height)), mix(withAlpha(Brand::ink(), 0.15), Brand::ink(), current));
             x += w + gap;
         }
     }
@@ -172,7 +155,7 @@ protected:
         const double w = (width() - 2 * inset - (goal - 1) * gap) / goal;
         for (int i = 0; i < goal; ++i) {
             const double filled = std::clamp(shown_ - i, 0.0, 1.0);
-            painter.fillPath(capsule(QRectF(inset + i * (w + gap), 0, w, height)),
+            painter.fillPath(PillStyle::capsule(QRectF(inset + i * (w + gap), 0, w, height)),
                              mix(withAlpha(Brand::ink(), 0.08), Brand::lemonDeep(), filled));
         }
     }
@@ -239,7 +222,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.fillPath(capsule(QRectF(rect())), withAlpha(Brand::ink(), 0.07));
+        painter.fillPath(PillStyle::capsule(QRectF(rect())), withAlpha(Brand::ink(), 0.07));
     }
 };
 

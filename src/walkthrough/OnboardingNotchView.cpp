@@ -32,12 +32,9 @@ namespace tipwell {
 
 namespace {
 
-using Step = OnboardingFlow::Step;
+using Colors::withAlpha;
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
-}
+using Step = OnboardingFlow::Step;
 
 BrandText* text(const QString& content, BrandText::Style style, QWidget* parent) {
     return new BrandText(content, std::move(style), parent);

@@ -34,6 +34,7 @@ using namespace std::chrono_literals;
 using testing::AccessibleNode;
 using testing::AccessibleTree;
 using testing::DesktopSession;
+using testing::ensureApplication;
 using testing::RunningProgram;
 using testing::ShownWindow;
 using testing::TestApp;
@@ -48,13 +49,6 @@ const QString lessonKey = QStringLiteral("super+bracketleft");
 // "Save" of the test application (its toolbar button and its push button):
 // the hint key of the menu item's keys.
 const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "test_acceptance";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 class Acceptance : public ::testing::Test {
 protected:

@@ -70,22 +70,40 @@ bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds dea
     }
 }
 
-QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments) {
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "tipwell-desktop-tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return ready();
+        },
+        deadline, std::chrono::milliseconds(5));
+}
+
+std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
+                                     const QProcessEnvironment& environment, int channelMode) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
-    process->setProcessEnvironment(environment_);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(static_cast<QProcess::ProcessChannelMode>(channelMode));
     process->setChildProcessModifier([] {
-        // Its own process group (so that its children go with it), and gone
-        // when the test process dies.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     process->start();
-    QProcess* raw = process.get();
-    processes_.push_back(std::move(process));
-    return raw;
+    return process;
+}
+
+QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments) {
+    processes_.push_back(startChild(program, arguments, environment_, QProcess::SeparateChannels));
+    return processes_.back().get();
 }
 
 // Whether a window manager has announced itself on the display's root window.

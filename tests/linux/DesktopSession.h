@@ -27,6 +27,18 @@ namespace tipwell::testing {
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline,
                std::chrono::milliseconds interval = std::chrono::milliseconds(20));
 
+// The test process's one application object, made on first use: the backend
+// posts its answers to the main thread.
+void ensureApplication();
+
+// Processes main-thread work until `ready` answers true or the deadline passes.
+bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline);
+
+// Starts a child in a process group of its own (so that its children go with
+// it) that dies with the test process.
+std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
+                                     const QProcessEnvironment& environment, int channelMode);
+
 struct TestApp {
     qint64 pid = 0;
     quint64 windowId = 0;

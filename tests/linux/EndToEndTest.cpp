@@ -39,26 +39,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::DesktopSession;
+using testing::pumpUntil;
+using testing::ensureApplication;
 using testing::TestApp;
 using testing::waitUntil;
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "test_linux";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-// Processes main-thread work until `ready` answers true or the deadline passes.
-bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline) {
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            return ready();
-        },
-        deadline, 5ms);
-}
 
 // One desktop and one backend for the whole suite: the accessibility
 // library connects to one bus per process.

@@ -33,26 +33,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DesktopOptions;
 using testing::DesktopSession;
+using testing::pumpUntil;
+using testing::ensureApplication;
 using testing::RunningProgram;
 using testing::TestApp;
 using testing::waitUntil;
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "test_linux";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline) {
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            return ready();
-        },
-        deadline, 5ms);
-}
 
 // What the engine reported for one click.
 struct Seen {

@@ -12,7 +12,6 @@
 #include <X11/Xutil.h>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -162,26 +161,14 @@ std::vector<ShownWindow> windowsOf(const QByteArray& display, qint64 pid, bool g
 }
 
 QProcess* RunningProgram::spawn(const QString& program, const QStringList& arguments) {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(arguments);
     QProcessEnvironment environment = session_.environment();
     environment.insert(QStringLiteral("HOME"), home());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setChildProcessModifier([] {
-        // Its own process group, and gone when the test process dies.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    process->start();
-    QProcess* raw = process.get();
-    processes_.push_back(std::move(process));
-    return raw;
+    processes_.push_back(startChild(program, arguments, environment, QProcess::MergedChannels));
+    return processes_.back().get();
 }
 
 std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, const Options& options,

@@ -334,30 +334,24 @@ struct LinuxAccessibility::State {
     // The children, in order: at most `limit` of them.
     std::optional<Got<QList<AtspiObject>>> children(const AtspiObject& o, int limit = AtspiValues::maxItems) {
         using G = Got<QList<AtspiObject>>;
-        if (isApplication(o)) {
-            // An application has a few windows: no need to count them first.
-            const AtspiAnswer* all = ask(o, AtspiRequest::children);
-            if (!all) return std::nullopt;
-            if (!all->ok()) return G::failed(errorOf(*all));
-            QList<AtspiObject> list = AtspiValues::objects(all).value_or(QList<AtspiObject>());
+        // Every child in one answer, the null ones left out.
+        auto all = [&]() -> std::optional<G> {
+            const AtspiAnswer* a = ask(o, AtspiRequest::children);
+            if (!a) return std::nullopt;
+            if (!a->ok()) return G::failed(errorOf(*a));
+            QList<AtspiObject> list = AtspiValues::objects(a).value_or(QList<AtspiObject>());
             list.removeIf([](const AtspiObject& x) { return x.isNull(); });
             if (list.size() > limit) list.resize(limit);
             return G{AXError::success, list};
-        }
+        };
+        // An application has a few windows: no need to count them first.
+        if (isApplication(o)) return all();
         const AtspiAnswer* c = ask(o, AtspiRequest::childCount);
         if (!c) return std::nullopt;
         if (!c->ok()) return G::failed(errorOf(*c));
         const std::int64_t count = AtspiValues::integer(c).value_or(0);
         if (count <= 0) return G{};
-        if (count <= AtspiValues::maxItems) {
-            const AtspiAnswer* all = ask(o, AtspiRequest::children);
-            if (!all) return std::nullopt;
-            if (!all->ok()) return G::failed(errorOf(*all));
-            QList<AtspiObject> list = AtspiValues::objects(all).value_or(QList<AtspiObject>());
-            list.removeIf([](const AtspiObject& x) { return x.isNull(); });
-            if (list.size() > limit) list.resize(limit);
-            return G{AXError::success, list};
-        }
+        if (count <= AtspiValues::maxItems) return all();
         // A very long list (the rows of a big table): the first ones, one by one.
         QList<AtspiObject> list;
         bool waiting = false;
