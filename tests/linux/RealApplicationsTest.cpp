@@ -320,6 +320,9 @@ TEST_F(RealApplications, QtClicksAreDescribedThroughPressAndRelease) {
         SCOPED_TRACE(c.want);
         const auto where = c.where();
         ASSERT_TRUE(where);
+        // A menu or dialog that has just appeared in the tree may not yet
+        // answer a hit test at its place; nobody clicks that fast.
+        pause(200ms);
         const auto seen = click(*where);
         ASSERT_TRUE(seen);
         EXPECT_EQ(describe(*seen), QString::fromUtf8(c.want));
