@@ -170,20 +170,23 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     }
 
     const double moved = press ? distance(at, press->point) : 0.0;
+    const bool pressRead = reading && !right && distance(at, reading->point) <= samePlace;
     ElementInfo info;
     std::optional<AXElement> looked;
+    bool complete = false;  // read before this release's deadline began
     if (press && moved <= samePlace && press->windowButton) {
         // The window may have closed in between: use what the press read.
         info = *press->windowButton;
+        complete = true;
     } else {
         looked = AX::element(at);
-        if (reading && !right && distance(at, reading->point) <= samePlace &&
-            (!looked || !(*looked == reading->element))) {
+        if (pressRead && (!looked || !(*looked == reading->element))) {
             // What the press acted on is gone (a menu item, a dialog's
             // button, a link that navigated) or covered: the click acted on
             // it all the same, as the press read it.
             info = reading->info;
             looked.reset();
+            complete = true;
         } else if (!looked) {
             rememberFocus();
             return;
@@ -191,10 +194,16 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
             info = AX::read(AX::actionable(*looked, at));
         }
     }
-    if (read.expired()) {
-        // Past the deadline the read may be incomplete: the click ends here.
-        rememberFocus();
-        return;
+    if (read.expired() && !complete) {
+        if (!pressRead) {
+            // Past the deadline the read may be incomplete: the click ends here.
+            rememberFocus();
+            return;
+        }
+        // The application is busy with what the click started (a menu item
+        // building its dialog): the press read the element whole.
+        info = reading->info;
+        looked.reset();
     }
     info.clickTime = time;
 

@@ -165,7 +165,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // Menus close, dialogs go and pages navigate on the press or the release:
     // within 4 points, when the element under the release is gone or lies in
     // another window, the press's reading is reported.
-    enum class Between { popupCloses, dialogCloses, titleChanges, nothing };
+    enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering };
     struct Case {
         const char* name;
         QPointF press;
@@ -183,6 +183,10 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         {"the same button, renamed by the click", {1430, 460}, {1430, 460}, Between::titleChanges,
          "click Pause at 1430,460 on main"},
         {"the popup still open", {1460, 160}, {1460, 160}, Between::nothing, "click Open at 1460,160 on main"},
+        // The item's dialog keeps the application from answering the release
+        // until past the click's deadline.
+        {"the application busy after the press", {1460, 160}, {1461, 160}, Between::stopsAnswering,
+         "click Open at 1461,160 on main"},
     };
     qint32 pid = 300;
     for (const Case& c : cases) {
@@ -204,7 +208,12 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         if (c.between == Between::popupCloses) popup.remove();
         if (c.between == Between::dialogCloses) dialog.remove();
         if (c.between == Between::titleChanges) play.title(QStringLiteral("Pause"));
+        if (c.between == Between::stopsAnswering) {
+            // It finds the element under the release, then answers nothing.
+            os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
+        }
         engine->mouseUp(c.release, 1, false, os.time.now());
+        os.ax.afterElementAt = nullptr;
         os.time.runUntilIdle();
         EXPECT_EQ(take(), QStringList{QString::fromUtf8(c.want)});
     }

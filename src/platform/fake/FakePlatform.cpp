@@ -1,6 +1,9 @@
 #include "platform/fake/FakePlatform.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace tipwell::fake {
 
@@ -250,6 +253,16 @@ bool FakeAccessibility::unresponsive(const AXElement& element, const std::shared
         const double own = ref ? ref->timeout.load() : 0.0;
         wait = own > 0 ? own : globalTimeout_;
     }
+    // A read with a deadline gives up there: that deadline passes for real,
+    // as the reader measures it on the steady clock.
+    if (const std::optional<Accessibility::Scope> scope = Accessibility::currentScope()) {
+        const auto now = std::chrono::steady_clock::now();
+        const double left = std::max(0.0, std::chrono::duration<double>(scope->deadline - now).count());
+        if (wait >= left) {
+            std::this_thread::sleep_until(scope->deadline);
+            wait = left;
+        }
+    }
     time_.elapse(wait);
     call.seconds = wait;
     return true;
@@ -354,6 +367,7 @@ AXError FakeAccessibility::copyElementAtPosition(const AXElement& root, float x,
             if (!app) continue;
             if (auto found = hit(app, point)) {
                 out = wrap(found);
+                if (afterElementAt) afterElementAt(point);
                 return AXError::success;
             }
         }
@@ -361,6 +375,7 @@ AXError FakeAccessibility::copyElementAtPosition(const AXElement& root, float x,
     }
     if (auto found = hit(node, point)) {
         out = wrap(found);
+        if (afterElementAt) afterElementAt(point);
         return AXError::success;
     }
     return AXError::noValue;

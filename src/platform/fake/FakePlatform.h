@@ -151,6 +151,9 @@ public:
     // The processes the system-wide element hit-tests at a point, front
     // first (FakePlatform answers from its window list).
     std::function<QList<qint32>(QPointF)> ownersAt;
+    // Called after a hit test found an element: an application may start
+    // what the click asked of it right then.
+    std::function<void(QPointF)> afterElementAt;
 
     bool trusted = true;
     int trustPrompts = 0;
