@@ -24,6 +24,7 @@ const QString kChildren = QStringLiteral("AXChildren");
 const QString kRole = QStringLiteral("AXRole");
 const QString kTitle = QStringLiteral("AXTitle");
 const QString kMenuItem = QStringLiteral("AXMenuItem");
+const QString kEnabled = QStringLiteral("AXEnabled");
 
 class Walk {
 public:
@@ -75,6 +76,12 @@ private:
         bool notCompleted = false;
         const std::optional<Shortcut> shortcut = menuItemShortcut(child, &notCompleted);
         if (notCompleted) return interrupt();
+        if (!shortcut) {
+            AXValue enabled;
+            error = ax_.copyAttributeValue(child, kEnabled, enabled);
+            if (error == AXError::cannotComplete) return interrupt();
+            if (error == AXError::success && enabled.boolean() && !*enabled.boolean()) result.offWithout.insert(key);
+        }
         auto it = result.shortcuts.find(key);
         if (it == result.shortcuts.end()) result.shortcuts.insert(key, shortcut);
         else if (!it->has_value() && shortcut) *it = shortcut;  // the first item with a shortcut wins
@@ -141,16 +148,29 @@ const MenuShortcuts& MenuCache::menu(qint32 pid) {
     // Before a read, whatever is too old to be used goes: processes come and
     // go, and the cache would otherwise keep every one ever asked about.
     entries_.removeIf([&](const QHash<qint32, Entry>::iterator& entry) { return !fresh(entry.value()); });
+    return read(pid).shortcuts;
+}
+
+MenuCache::Entry& MenuCache::read(qint32 pid) {
     MenuRead read = reader_ ? reader_(pid) : MenuRead{};
-    it = entries_.insert(pid, Entry{clock_.uptime(), read.complete, std::move(read.shortcuts)});
-    return it->shortcuts;
+    return *entries_.insert(
+        pid, Entry{clock_.uptime(), read.complete, std::move(read.shortcuts), std::move(read.offWithout)});
 }
 
 std::optional<std::optional<Shortcut>> MenuCache::itemByKey(const QString& key, qint32 pid) {
     if (key.isEmpty()) return std::nullopt;
-    const MenuShortcuts& shortcuts = menu(pid);
-    auto it = shortcuts.constFind(key);
-    if (it == shortcuts.constEnd()) return std::nullopt;
+    const MenuShortcuts* shortcuts = &menu(pid);
+    auto it = shortcuts->constFind(key);
+    if (it == shortcuts->constEnd()) return std::nullopt;
+    if (!it->has_value()) {
+        const auto entry = entries_.constFind(pid);
+        if (entry != entries_.constEnd() && entry->offWithout.contains(key) &&
+            clock_.uptime() - entry->built >= incompleteSeconds) {
+            shortcuts = &read(pid).shortcuts;
+            it = shortcuts->constFind(key);
+            if (it == shortcuts->constEnd()) return std::nullopt;
+        }
+    }
     return *it;
 }
 

@@ -5,6 +5,7 @@
 #include "model/Shortcut.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,9 @@ struct MenuRead {
     // False when the application did not answer (in time) and the walk was
     // cut short.
     bool complete = true;
+    // Titles whose items were switched off and showed no shortcut: GTK hides
+    // the shortcut of an item that is off, so it is known once the item is on.
+    QSet<QString> offWithout;
 };
 
 namespace AX {
@@ -69,7 +73,9 @@ public:
     // Nothing when the process has no item of that title (an empty title
     // names none), else the item's shortcut, which may be empty.
     std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid);
-    // The item for a name already normalised with menuTitleKey.
+    // The item for a name already normalised with menuTitleKey. An item
+    // read without a shortcut while it was off is read again once the
+    // entry is as old as an incomplete one may be.
     std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);
 
     void clear() { entries_.clear(); }
@@ -82,7 +88,9 @@ private:
         double built = 0;
         bool complete = true;
         MenuShortcuts shortcuts;
+        QSet<QString> offWithout;
     };
+    Entry& read(qint32 pid);
     Clock& clock_;
     Reader reader_;
     QHash<qint32, Entry> entries_;

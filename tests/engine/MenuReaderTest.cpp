@@ -41,6 +41,9 @@ private:
     double t_ = 100;
 };
 
+// An item that is there, with or without a shortcut.
+using Item = std::optional<std::optional<Shortcut>>;
+
 std::optional<std::optional<Shortcut>> lookUp(const MenuShortcuts& menu, const QString& title) {
     auto it = menu.constFind(menuTitleKey(title));
     if (it == menu.constEnd()) return std::nullopt;
@@ -225,6 +228,22 @@ TEST_F(MenuWalkTest, TheVisitBudgetEndsTheWalkWithoutMakingItIncomplete) {
     EXPECT_FALSE(lookUp(read.shortcuts, QStringLiteral("Page 2997")));
 }
 
+TEST_F(MenuWalkTest, ItemsSwitchedOffWithoutAShortcutAreNoted) {
+    // GTK shows no shortcut on an item that is off (Undo with nothing to
+    // undo); one that is on, or that shows its shortcut, is settled.
+    const QString enabled = QStringLiteral("AXEnabled");
+    FakeElement edit = submenu(bar, QStringLiteral("Edit"));
+    item(edit, QStringLiteral("Undo")).set(enabled, AXValue(false));
+    item(edit, QStringLiteral("Cut"), QStringLiteral("x"), 0).set(enabled, AXValue(false));
+    item(edit, QStringLiteral("Paste Special")).set(enabled, AXValue(true));
+    item(edit, QStringLiteral("Preferences…"));
+
+    const MenuRead read = AX::menuShortcuts(100);
+    EXPECT_TRUE(read.complete);
+    EXPECT_EQ(read.offWithout, QSet<QString>{QStringLiteral("undo")});
+    EXPECT_EQ(lookUp(read.shortcuts, QStringLiteral("Undo")), Item(std::optional<Shortcut>()));
+}
+
 // ---- the cache ----
 
 class MenuCacheTest : public ::testing::Test {
@@ -307,8 +326,8 @@ TEST_F(MenuCacheTest, AnItemLookupTellsAbsentFromWithoutShortcut) {
         std::optional<std::optional<Shortcut>> want;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("Save…"), std::optional(std::optional(shortcut("⌘ S")))},
-        {QStringLiteral("PRINT"), std::optional(std::optional<Shortcut>())},
+        {QStringLiteral("Save…"), Item(shortcut("⌘ S"))},
+        {QStringLiteral("PRINT"), Item(std::optional<Shortcut>())},
         {QStringLiteral("Export"), std::nullopt},
         {QStringLiteral("…"), std::nullopt},
         {QString(), std::nullopt},
@@ -317,6 +336,27 @@ TEST_F(MenuCacheTest, AnItemLookupTellsAbsentFromWithoutShortcut) {
         SCOPED_TRACE(c.title.toStdString());
         EXPECT_EQ(cache.menuItem(c.title, 7), c.want);
     }
+}
+
+TEST_F(MenuCacheTest, AnItemReadWhileOffIsAskedAgainOnceItMayBeOn) {
+    // Undo was off when the menus were read; the user typed since.
+    next.shortcuts.insert(QStringLiteral("undo"), std::nullopt);
+    next.offWithout.insert(QStringLiteral("undo"));
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Undo"), 7), Item(std::optional<Shortcut>()));
+    next.shortcuts.insert(QStringLiteral("undo"), shortcut("⌘ Z"));
+    next.offWithout.clear();
+    time.advance(MenuCache::incompleteSeconds - 1);
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Undo"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(reads, 1);
+    time.advance(1);
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Save"), 7), Item(shortcut("⌘ S")));
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Print"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(reads, 1);  // settled items never read the menus again
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Undo"), 7), Item(shortcut("⌘ Z")));
+    EXPECT_EQ(reads, 2);
+    time.advance(MenuCache::incompleteSeconds);
+    cache.menuItem(QStringLiteral("Undo"), 7);
+    EXPECT_EQ(reads, 2);  // now settled
 }
 
 TEST_F(MenuCacheTest, ATitleThatNamesNothingReadsNoMenus) {

@@ -10,6 +10,7 @@
 
 #include "engine/AX.h"
 #include "engine/Engine.h"
+#include "engine/MenuReader.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxAccessibility.h"
 #include "platform/linux/LinuxBackend.h"
@@ -486,15 +487,6 @@ TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
     QString why;
     const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(program) << why.toStdString();
-    // GTK 3 fills in a menu's items and their shortcuts only once the menu
-    // has been open: open File once, as anyone who has used the menu has.
-    const auto file = find(mousepad_, QStringLiteral("AXMenuBarItem"), QStringLiteral("File"));
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(file->x()), QString::number(file->y()), "click", "1"}));
-    ASSERT_TRUE(find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save")));
-    ASSERT_TRUE(session_->xdotool({"key", "Escape"}));
-    ASSERT_TRUE(waitUntil([&] { return !find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save"), 0ms); }, 5s));
-
     const auto save = find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Save"));
     ASSERT_TRUE(save);
     QString verdict;
@@ -513,6 +505,41 @@ TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
         20s))
         << "no click on Save was logged: " << program->logLines().join(u'\n').toStdString();
     EXPECT_TRUE(verdict.endsWith(QStringLiteral("-> [⌃S] Save (shown, strict)"))) << verdict.toStdString();
+
+    // GTK shows no shortcut on a menu item that is off: Undo in a new
+    // document. Once there is something to undo, the toolbar's Undo gets the
+    // menu's ⌃Z, though the menus were read while it was off.
+    const auto undo = find(mousepad_, QStringLiteral("AXButton"), QStringLiteral("Undo"));
+    const auto text = find(mousepad_, QStringLiteral("AXTextArea"), QString());
+    ASSERT_TRUE(undo && text);
+    auto clickUndo = [&] {
+        const qsizetype before = program->logLines().size();
+        session_->xdotool({"mousemove", QString::number(undo->x()), QString::number(undo->y()), "click", "1"});
+        QString line;
+        waitUntil(
+            [&] {
+                for (const QString& l : program->logLines().mid(before)) {
+                    if (l.contains(QStringLiteral("click AXButton “Undo” @org.xfce.mousepad -> "))) line = l;
+                }
+                return !line.isEmpty();
+            },
+            5s);
+        return line;
+    };
+    const QString off = clickUndo();
+    ASSERT_FALSE(off.isEmpty()) << "no click on Undo was logged";
+    EXPECT_FALSE(off.contains(QStringLiteral("⌃Z"))) << off.toStdString();
+    const auto typed = std::chrono::steady_clock::now();
+    // Two steps to undo: the click itself undoes one before the menus are
+    // read again.
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(text->x()), QString::number(text->y()), "click", "1",
+                                   "type", "hello"}));
+    ASSERT_TRUE(session_->xdotool({"key", "Home", "type", "x"}));
+    pause(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(MenuCache::incompleteSeconds) - (std::chrono::steady_clock::now() - typed)));
+    const QString on = clickUndo();
+    EXPECT_TRUE(on.endsWith(QStringLiteral("-> [⌃Z] Undo (shown, strict)")))
+        << program->logLines().join(u'\n').toStdString();
 }
 
 }  // namespace
