@@ -5,12 +5,15 @@
 // one click is from its release reaching the event tap to the engine's report
 // of the clicked element (manual time: median and p90 over the clicks), and
 // "requests" counts the accessibility requests the click cost, the press's
-// reading and the focus bookkeeping after it included.
+// reading and the focus bookkeeping after it included. BM_MenuReadMousepad
+// is one read of mousepad's whole menu bar, as the engine reads an
+// application's menus for their shortcuts.
 
 #include "DesktopSession.h"
 
 #include "engine/AX.h"
 #include "engine/Engine.h"
+#include "engine/MenuReader.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxAccessibility.h"
 #include "platform/linux/LinuxBackend.h"
@@ -46,6 +49,7 @@ struct Desktop {
     QString failure;
     std::function<void(const ElementInfo&)> onResult;
     QHash<QString, QList<QPointF>> targets;  // application → click points
+    QHash<QString, qint64> pids;
 
     ~Desktop() {
         if (tap.joinable()) {
@@ -149,6 +153,7 @@ Desktop& desktop() {
                                   find(*pid, QStringLiteral("AXRadioButton"), {QStringLiteral("radiobutton")}));
         }
         if (auto pid = d->session->launchApplication(QStringLiteral("mousepad"), {}, &whyApp)) {
+            d->pids.insert(QStringLiteral("mousepad"), *pid);
             d->targets.insert(QStringLiteral("mousepad"),
                               find(*pid, QStringLiteral("AXButton"),
                                    {QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("Cut"),
@@ -212,6 +217,27 @@ void BM_ClickQtTestApplication(benchmark::State& state) { clickOnce(state, QStri
 void BM_ClickGtkWidgetFactory(benchmark::State& state) { clickOnce(state, QStringLiteral("gtk")); }
 void BM_ClickMousepadToolbar(benchmark::State& state) { clickOnce(state, QStringLiteral("mousepad")); }
 
+void BM_MenuReadMousepad(benchmark::State& state) {
+    Desktop& d = desktop();
+    const qint64 pid = d.pids.value(QStringLiteral("mousepad"));
+    if (!d.failure.isEmpty() || pid <= 0) {
+        state.SkipWithError("mousepad did not come up");
+        return;
+    }
+    for (auto _ : state) {
+        const std::uint64_t before = LinuxAccessibility::requestCount();
+        const Clock::time_point start = Clock::now();
+        const MenuRead read = AX::menuShortcuts(qint32(pid));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!read.complete) {
+            state.SkipWithError("the read was cut short");
+            return;
+        }
+        state.counters["items"] = static_cast<double>(read.shortcuts.size());
+        state.counters["requests"] = static_cast<double>(LinuxAccessibility::requestCount() - before);
+    }
+}
+
 #define CLICKS(name)                                                                                           \
     BENCHMARK(name)->Iterations(1)->Repetitions(50)->UseManualTime()->Unit(benchmark::kMillisecond)         \
         ->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true)
@@ -219,6 +245,8 @@ void BM_ClickMousepadToolbar(benchmark::State& state) { clickOnce(state, QString
 CLICKS(BM_ClickQtTestApplication);
 CLICKS(BM_ClickGtkWidgetFactory);
 CLICKS(BM_ClickMousepadToolbar);
+BENCHMARK(BM_MenuReadMousepad)->Iterations(1)->Repetitions(20)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p90", p90)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace tipwell

@@ -532,13 +532,26 @@ bool isTyping() {
            !editable.isEmpty();
 }
 
+const std::vector<QString>& menuItemShortcutAttributes() {
+    static const std::vector<QString> names = {
+        QStringLiteral("AXMenuItemCmdChar"), QStringLiteral("AXMenuItemCmdGlyph"),
+        QStringLiteral("AXMenuItemCmdVirtualKey"), QStringLiteral("AXMenuItemCmdModifiers")};
+    return names;
+}
+
 std::optional<Shortcut> menuItemShortcut(const AXElement& item, bool* notCompleted) {
+    return menuItemShortcut(
+        [&item](const QString& attribute, AXValue& out) { return ax().copyAttributeValue(item, attribute, out); },
+        notCompleted);
+}
+
+std::optional<Shortcut> menuItemShortcut(const MenuItemReader& ask, bool* notCompleted) {
     // A request the application did not complete ends the read: the caller
     // stops asking an application that has stopped answering.
     bool stalled = false;
     auto read = [&](const QString& attribute, AXValue& value) {
         if (stalled) return false;
-        const AXError error = ax().copyAttributeValue(item, attribute, value);
+        const AXError error = ask(attribute, value);
         if (error == AXError::cannotComplete) stalled = true;
         return error == AXError::success;
     };

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace tipwell::AX {
@@ -84,6 +85,13 @@ bool isTyping();
 
 // The shortcut a menu item shows.
 std::optional<Shortcut> menuItemShortcut(const AXElement& item, bool* notCompleted = nullptr);
+// The same from answers already read: `read` gives an attribute's answer.
+// Only the attributes the shortcut needs are asked for, in order; an answer
+// of cannotComplete ends the reading with no shortcut and sets `notCompleted`.
+using MenuItemReader = std::function<AXError(const QString& attribute, AXValue& out)>;
+std::optional<Shortcut> menuItemShortcut(const MenuItemReader& read, bool* notCompleted = nullptr);
+// The attributes menuItemShortcut may read.
+const std::vector<QString>& menuItemShortcutAttributes();
 
 // Whether a point lies in a rectangle (left and top edges in, right and bottom
 // edges out).

@@ -31,56 +31,131 @@ public:
     Walk(Accessibility& ax, Clock& clock, const MenuWalkLimits& limits)
         : ax_(ax), clock_(clock), limits_(limits), start_(clock.uptime()), budget_(limits.budget) {}
 
+    // The children of the menu bar, walked at depth 0.
     void node(const AXElement& element, int depth) {
         if (depth > limits_.maxDepth || stopped() || pastDeadline()) return;
         AXValue value;
         const AXError error = ax_.copyAttributeValue(element, kChildren, value);
+        walkChildren(error, value, depth);
+    }
+
+    MenuRead result;
+
+private:
+    using Row = std::vector<std::pair<AXError, AXValue>>;
+
+    // Every child's role, title, shortcut, switch and (when it is walked in
+    // turn) children are asked of all siblings at once: the application
+    // answers them together instead of one question at a time.
+    void walkChildren(AXError error, const AXValue& value, int depth) {
         if (error == AXError::cannotComplete) {
             interrupt();
             return;
         }
         const AXValue::List* list = error == AXError::success ? value.list() : nullptr;
         if (!list) return;
+        std::vector<AXElement> children;
         for (const AXValue& item : *list) {
             const AXElement* child = item.element();
             if (!child || child->isNull()) continue;
+            // Only what the budget lets the walk look at.
+            if (static_cast<qsizetype>(children.size()) >= budget_ - 1) break;
+            children.push_back(*child);
+        }
+        const bool deeper = depth + 1 <= limits_.maxDepth;
+        const std::vector<QString>& names = attributeNames(deeper);
+        for (const AXElement& child : children) ax_.setMessagingTimeout(child, limits_.requestTimeout);
+        const std::vector<Row> rows =
+            children.empty() ? std::vector<Row>{} : ax_.copyAttributeValuesOfElements(children, names);
+
+        for (std::size_t i = 0;; ++i) {
+            if (i >= children.size()) {
+                // A list longer than the budget ends the walk here.
+                if (children.size() < static_cast<std::size_t>(validCount(*list))) {
+                    --budget_;
+                    exhausted_ = true;
+                }
+                return;
+            }
             if (--budget_ <= 0) {
                 exhausted_ = true;
                 return;
             }
             if (pastDeadline()) return;
-            ax_.setMessagingTimeout(*child, limits_.requestTimeout);
-            if (!visit(*child)) return;
-            node(*child, depth + 1);
+            const Row* row = i < rows.size() && rows[i].size() == names.size() ? &rows[i] : nullptr;
+            if (!row) {
+                interrupt();
+                return;
+            }
+            if (!visit(*row, names)) return;
+            if (!deeper) continue;
+            if (stopped() || pastDeadline()) return;
+            const std::pair<AXError, AXValue>& kids = answer(*row, names, kChildren);
+            walkChildren(kids.first, kids.second, depth + 1);
             if (stopped()) return;
         }
     }
 
-    MenuRead result;
+    static qsizetype validCount(const AXValue::List& list) {
+        qsizetype n = 0;
+        for (const AXValue& item : list) {
+            const AXElement* child = item.element();
+            if (child && !child->isNull()) ++n;
+        }
+        return n;
+    }
 
-private:
+    static const std::vector<QString>& attributeNames(bool withChildren) {
+        static const std::vector<QString> without = [] {
+            std::vector<QString> names = {kRole, kTitle};
+            const std::vector<QString>& keys = menuItemShortcutAttributes();
+            names.insert(names.end(), keys.begin(), keys.end());
+            names.push_back(kEnabled);
+            return names;
+        }();
+        static const std::vector<QString> with = [] {
+            std::vector<QString> names = without;
+            names.push_back(kChildren);
+            return names;
+        }();
+        return withChildren ? with : without;
+    }
+
+    static const std::pair<AXError, AXValue>& answer(const Row& row, const std::vector<QString>& names,
+                                                     const QString& name) {
+        static const std::pair<AXError, AXValue> none{AXError::attributeUnsupported, {}};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return row[i];
+        }
+        return none;
+    }
+
     // Records the item when it is a titled menu item; false when the
     // application stopped answering.
-    bool visit(const AXElement& child) {
-        AXValue role;
-        AXError error = ax_.copyAttributeValue(child, kRole, role);
-        if (error == AXError::cannotComplete) return interrupt();
-        if (error != AXError::success || !role.string() || *role.string() != kMenuItem) return true;
-        AXValue title;
-        error = ax_.copyAttributeValue(child, kTitle, title);
-        if (error == AXError::cannotComplete) return interrupt();
-        if (error != AXError::success || !title.string() || title.string()->isEmpty()) return true;
-        const QString key = menuTitleKey(title.string()->left(maxStringLength));
+    bool visit(const Row& row, const std::vector<QString>& names) {
+        const auto& role = answer(row, names, kRole);
+        if (role.first == AXError::cannotComplete) return interrupt();
+        if (role.first != AXError::success || !role.second.string() || *role.second.string() != kMenuItem) return true;
+        const auto& title = answer(row, names, kTitle);
+        if (title.first == AXError::cannotComplete) return interrupt();
+        if (title.first != AXError::success || !title.second.string() || title.second.string()->isEmpty()) return true;
+        const QString key = menuTitleKey(title.second.string()->left(maxStringLength));
         // A title of only dots or blanks names nothing a lookup could mean.
         if (key.isEmpty()) return true;
         bool notCompleted = false;
-        const std::optional<Shortcut> shortcut = menuItemShortcut(child, &notCompleted);
+        const std::optional<Shortcut> shortcut = menuItemShortcut(
+            [&](const QString& attribute, AXValue& out) {
+                const auto& a = answer(row, names, attribute);
+                if (a.first == AXError::success) out = a.second;
+                return a.first;
+            },
+            &notCompleted);
         if (notCompleted) return interrupt();
         if (!shortcut) {
-            AXValue enabled;
-            error = ax_.copyAttributeValue(child, kEnabled, enabled);
-            if (error == AXError::cannotComplete) return interrupt();
-            if (error == AXError::success && enabled.boolean() && !*enabled.boolean()) result.offWithout.insert(key);
+            const auto& enabled = answer(row, names, kEnabled);
+            if (enabled.first == AXError::cannotComplete) return interrupt();
+            if (enabled.first == AXError::success && enabled.second.boolean() && !*enabled.second.boolean())
+                result.offWithout.insert(key);
         }
         auto it = result.shortcuts.find(key);
         if (it == result.shortcuts.end()) result.shortcuts.insert(key, shortcut);

@@ -22,6 +22,25 @@ std::vector<std::pair<AXError, AXValue>> Accessibility::copyMultipleAttributeVal
     return answers;
 }
 
+std::vector<std::vector<std::pair<AXError, AXValue>>> Accessibility::copyAttributeValuesOfElements(
+    const std::vector<AXElement>& elements, const std::vector<QString>& attributes) {
+    std::vector<std::vector<std::pair<AXError, AXValue>>> rows;
+    rows.reserve(elements.size());
+    bool stalled = false;
+    for (const AXElement& element : elements) {
+        std::vector<std::pair<AXError, AXValue>> row;
+        row.reserve(attributes.size());
+        for (const QString& attribute : attributes) {
+            AXValue value;
+            const AXError error = stalled ? AXError::cannotComplete : copyAttributeValue(element, attribute, value);
+            stalled = stalled || error == AXError::cannotComplete;
+            row.emplace_back(error, std::move(value));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 Accessibility::ReadScope::ReadScope(double seconds) {
     if (threadScope) return;
     static std::atomic<std::uint64_t> counter{0};

@@ -80,6 +80,13 @@ public:
     // them together; this one asks one at a time.
     virtual std::vector<std::pair<AXError, AXValue>> copyMultipleAttributeValues(const AXElement& element,
                                                                                  const std::vector<QString>& attributes);
+    // Reads the same attributes of several elements: one row per element, in
+    // order, each as copyMultipleAttributeValues would give it. A backend may
+    // fetch them all together; this one asks element by element and, once an
+    // application could not complete a request, asks nothing more (the rest
+    // are cannotComplete).
+    virtual std::vector<std::vector<std::pair<AXError, AXValue>>> copyAttributeValuesOfElements(
+        const std::vector<AXElement>& elements, const std::vector<QString>& attributes);
     virtual AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) = 0;
 
     // The element at a global point (top-left origin), asked of `root`: an

@@ -198,7 +198,14 @@ TEST_F(MenuWalkTest, TheWalkEndsAtTheFirstRequestNotCompleted) {
     EXPECT_FALSE(read.complete);
     EXPECT_TRUE(lookUp(read.shortcuts, QStringLiteral("Open")));  // what was read is kept
     EXPECT_FALSE(lookUp(read.shortcuts, QStringLiteral("Zoom")));
-    for (const fake::FakeCall& call : os.ax.calls()) EXPECT_NE(call.element, QStringLiteral("View")) << "read after the failure";
+    // Nothing is asked after the failed request (setting a timeout asks the
+    // application nothing).
+    std::vector<fake::FakeCall> asked = os.ax.calls();
+    std::erase_if(asked, [](const fake::FakeCall& call) { return call.op == QLatin1String("timeout"); });
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().element, QStringLiteral("Edit menu"));
+    EXPECT_EQ(asked.back().attribute, QStringLiteral("AXChildren"));
+    for (const fake::FakeCall& call : asked) EXPECT_NE(call.element, QStringLiteral("View menu"));
 }
 
 TEST_F(MenuWalkTest, ASlowApplicationIsCutOffAtTheDeadline) {

@@ -477,6 +477,58 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
 }
 
 
+TEST_F(RealApplications, SeveralElementsReadAtOnceAnswerAsOneAtATime) {
+    // The menu walk asks all items of a menu together: every answer must be
+    // the one a single question gets, and an element of another kind spoils
+    // no other answer.
+    Accessibility& ax = backend_->accessibility();
+    ASSERT_TRUE(find(mousepad_, QStringLiteral("AXMenuBarItem"), QStringLiteral("File")));  // readable by now
+    std::optional<AXElement> fileItem;
+    for (const AXElement& bar : AX::children(ax.application(qint32(mousepad_)))) {
+        std::deque<AXElement> queue{bar};
+        while (!queue.empty() && !fileItem) {
+            const AXElement e = queue.front();
+            queue.pop_front();
+            if (AX::role(e) == QLatin1String("AXMenuBarItem") &&
+                AX::string(e, QStringLiteral("AXTitle")) == QStringLiteral("File"))
+                fileItem = e;
+            for (const AXElement& c : AX::children(e)) queue.push_back(c);
+        }
+    }
+    ASSERT_TRUE(fileItem);
+    std::vector<AXElement> elements;
+    for (const AXElement& c : AX::children(*fileItem)) elements.push_back(c);
+    ASSERT_GE(elements.size(), 10u);
+    elements.insert(elements.begin() + 3, AXElement());  // no element at all
+    const std::vector<QString> names = {QStringLiteral("AXRole"),          QStringLiteral("AXTitle"),
+                                        QStringLiteral("AXMenuItemCmdChar"), QStringLiteral("AXMenuItemCmdModifiers"),
+                                        QStringLiteral("AXEnabled"),       QStringLiteral("AXChildren"),
+                                        QStringLiteral("AXNoSuchThing")};
+    auto text = [](AXError error, const AXValue& v) {
+        QString s = QString::number(static_cast<int>(error)) + u':';
+        if (v.string()) s += *v.string();
+        if (v.number()) s += QString::number(*v.number());
+        if (v.boolean()) s += *v.boolean() ? u"true" : u"false";
+        if (v.list()) s += QStringLiteral("[%1]").arg(v.list()->size());
+        return s;
+    };
+    const auto rows = ax.copyAttributeValuesOfElements(elements, names);
+    ASSERT_EQ(rows.size(), elements.size());
+    int shortcuts = 0;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        ASSERT_EQ(rows[e].size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(QStringLiteral("element %1, %2").arg(e).arg(names[i]).toStdString());
+            AXValue one;
+            const AXError error = ax.copyAttributeValue(elements[e], names[i], one);
+            EXPECT_EQ(text(rows[e][i].first, rows[e][i].second), text(error, one));
+            if (names[i] == QLatin1String("AXMenuItemCmdChar") && one.string() && !one.string()->isEmpty()) ++shortcuts;
+        }
+    }
+    EXPECT_EQ(rows[3][0].first, AXError::invalidUIElement);
+    EXPECT_GE(shortcuts, 5);  // New, Open, Save, … show theirs
+}
+
 TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
     // mousepad's toolbar "Save" does what its File menu's "Save" (⌃S) does:
     // the hint is the menu's shortcut.

@@ -1136,37 +1136,56 @@ struct LinuxAccessibility::State {
 
     // Several attributes of one object, the requests of each round together.
     std::vector<Result> attributes(const AtspiRef& ref, const std::vector<Attr>& attrs) {
-        std::vector<std::optional<Result>> found(attrs.size());
-        if (ref.kind == Kind::systemWide) {
-            for (std::size_t i = 0; i < attrs.size(); ++i) found[i] = readSystemWide(attrs[i]);
-        } else {
-            std::optional<AtspiObject> o;
-            if (ref.kind == Kind::object) o = ref.object;
-            else o = appForPid(ref.pid);
-            if (!o) {
-                for (auto& f : found) f = Result{AXError::cannotComplete, {}};
-            } else {
-                client.resolve([&]() -> std::optional<bool> {
-                    bool all = true;
-                    for (std::size_t i = 0; i < attrs.size(); ++i) {
-                        if (found[i]) continue;
-                        if (attrs[i] == Attr::unsupported) found[i] = Result{AXError::attributeUnsupported, {}};
-                        else found[i] = attribute(*o, attrs[i]);
-                        if (!found[i]) all = false;
-                    }
-                    return all ? std::optional<bool>(true) : std::nullopt;
-                });
+        return attributesOf({&ref}, attrs).front();
+    }
+
+    // The same attributes of several elements, every request of every
+    // element sent in the same rounds.
+    std::vector<std::vector<Result>> attributesOf(const std::vector<const AtspiRef*>& refs,
+                                                  const std::vector<Attr>& attrs) {
+        std::vector<std::vector<std::optional<Result>>> found(refs.size(),
+                                                              std::vector<std::optional<Result>>(attrs.size()));
+        std::vector<std::optional<AtspiObject>> objects(refs.size());
+        for (std::size_t e = 0; e < refs.size(); ++e) {
+            const AtspiRef& ref = *refs[e];
+            if (ref.kind == Kind::systemWide) {
+                for (std::size_t i = 0; i < attrs.size(); ++i) found[e][i] = readSystemWide(attrs[i]);
+                continue;
+            }
+            if (ref.kind == Kind::object) objects[e] = ref.object;
+            else objects[e] = appForPid(ref.pid);
+            if (!objects[e]) {
+                for (auto& f : found[e]) f = Result{AXError::cannotComplete, {}};
             }
         }
-        std::vector<Result> results;
-        results.reserve(found.size());
-        for (auto& f : found) {
-            Result r = f.value_or(Result{AXError::cannotComplete, {}});
-            // A request that went unanswered may have left any answer empty.
-            if (client.unanswered()) r = Result{AXError::cannotComplete, {}};
-            results.push_back(std::move(r));
+        client.resolve([&]() -> std::optional<bool> {
+            bool all = true;
+            for (std::size_t e = 0; e < refs.size(); ++e) {
+                if (!objects[e]) continue;
+                for (std::size_t i = 0; i < attrs.size(); ++i) {
+                    if (found[e][i]) continue;
+                    if (attrs[i] == Attr::unsupported) found[e][i] = Result{AXError::attributeUnsupported, {}};
+                    else found[e][i] = attribute(*objects[e], attrs[i]);
+                    if (!found[e][i]) all = false;
+                }
+            }
+            return all ? std::optional<bool>(true) : std::nullopt;
+        });
+        // A request that went unanswered may have left any answer empty.
+        const bool unanswered = client.unanswered();
+        std::vector<std::vector<Result>> rows;
+        rows.reserve(found.size());
+        for (auto& row : found) {
+            std::vector<Result> results;
+            results.reserve(row.size());
+            for (auto& f : row) {
+                Result r = f.value_or(Result{AXError::cannotComplete, {}});
+                if (unanswered) r = Result{AXError::cannotComplete, {}};
+                results.push_back(std::move(r));
+            }
+            rows.push_back(std::move(results));
         }
-        return results;
+        return rows;
     }
 
     // ----- the desktop's accessibility switch -----
@@ -1312,6 +1331,49 @@ std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttribu
         if (error != AXError::success) value = {};
     }
     return std::move(*results);
+}
+
+std::vector<std::vector<std::pair<AXError, AXValue>>> LinuxAccessibility::copyAttributeValuesOfElements(
+    const std::vector<AXElement>& elements, const std::vector<QString>& attributes) {
+    using Row = std::vector<Result>;
+    std::vector<Row> rows(elements.size(), Row(attributes.size(), Result{AXError::invalidUIElement, {}}));
+    if (elements.empty()) return rows;
+    std::vector<Attr> attrs;
+    attrs.reserve(attributes.size());
+    for (const QString& a : attributes) attrs.push_back(attributeNamed(a));
+    // The elements this backend can ask, and where their answers go.
+    std::vector<AXElement> asked;
+    std::vector<std::size_t> at;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        if (!elements[e].as<AtspiRef>()) continue;
+        asked.push_back(elements[e]);
+        at.push_back(e);
+    }
+    if (asked.empty()) return rows;
+    if (!worker_->isReady()) {
+        for (std::size_t e : at) rows[e] = Row(attributes.size(), Result{AXError::apiDisabled, {}});
+        return rows;
+    }
+    const Limits l = limits(&asked.front());
+    auto answers = ask<std::vector<Row>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+                                         [asked, attrs](State& s) {
+                                             std::vector<const AtspiRef*> refs;
+                                             refs.reserve(asked.size());
+                                             for (const AXElement& e : asked) refs.push_back(e.as<AtspiRef>());
+                                             return s.attributesOf(refs, attrs);
+                                         });
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        Row& row = rows[at[k]];
+        if (!answers || k >= answers->size() || (*answers)[k].size() != attributes.size()) {
+            row = Row(attributes.size(), Result{AXError::cannotComplete, {}});
+            continue;
+        }
+        row = std::move((*answers)[k]);
+        for (auto& [error, value] : row) {
+            if (error != AXError::success) value = {};
+        }
+    }
+    return rows;
 }
 
 AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,

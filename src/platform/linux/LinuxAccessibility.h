@@ -45,6 +45,8 @@ public:
     AXError copyAttributeValue(const AXElement& element, const QString& attribute, AXValue& out) override;
     std::vector<std::pair<AXError, AXValue>> copyMultipleAttributeValues(
         const AXElement& element, const std::vector<QString>& attributes) override;
+    std::vector<std::vector<std::pair<AXError, AXValue>>> copyAttributeValuesOfElements(
+        const std::vector<AXElement>& elements, const std::vector<QString>& attributes) override;
     AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override;
     AXError copyElementAtPosition(const AXElement& root, float x, float y, AXElement& out) override;
     AXElement application(qint32 pid) override;
