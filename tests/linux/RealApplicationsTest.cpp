@@ -462,7 +462,9 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
         const QPointF at = targets[i % targets.size()];
         ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
         ASSERT_TRUE(waitUntil([&] { return clicks().size() > before + i; }, 5s))
-            << "click " << i + 1 << " was not reported";
+            << "click " << i + 1 << " was not reported; the log:\n"
+            << lines().join(u'\n').toStdString() << "\nthe output:\n"
+            << tipwell->output().toStdString();
         pause(450ms);  // no double clicks
     }
     const QStringList described = clicks().mid(before);
