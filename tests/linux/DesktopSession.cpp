@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -84,6 +84,12 @@ bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds dea
             return ready();
         },
         deadline, std::chrono::milliseconds(5));
+}
+
+QString scratchTemplate(const QString& name) {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString parent = shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
+    return parent + u'/' + name + QStringLiteral("-XXXXXX");
 }
 
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,

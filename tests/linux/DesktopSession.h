@@ -34,6 +34,13 @@ void ensureApplication();
 // Processes main-thread work until `ready` answers true or the deadline passes.
 bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline);
 
+// The template of a throw-away folder in memory (/dev/shm) where there is
+// one, as a desktop's runtime folder is, else in the temporary folder. The
+// applications under test write their settings with fsync on every change;
+// on a disk busy with other writes (a build that just ended) that froze them
+// for seconds, and a click then went unanswered.
+QString scratchTemplate(const QString& name);
+
 // Starts a child in a process group of its own (so that its children go with
 // it) that dies with the test process.
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
@@ -101,7 +108,7 @@ private:
     std::optional<QByteArray> xdotoolOutput(const QStringList& arguments);
     static void stop(QProcess* process);
 
-    QTemporaryDir runtimeDir_;
+    QTemporaryDir runtimeDir_{scratchTemplate(QStringLiteral("tipwell-desktop"))};
     QByteArray display_;
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order

@@ -461,10 +461,22 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     for (int i = 0; i < 20; ++i) {
         const QPointF at = targets[i % targets.size()];
         ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
-        ASSERT_TRUE(waitUntil([&] { return clicks().size() > before + i; }, 5s))
-            << "click " << i + 1 << " was not reported; the log:\n"
-            << lines().join(u'\n').toStdString() << "\nthe output:\n"
-            << tipwell->output().toStdString();
+        if (!waitUntil([&] { return clicks().size() > before + i; }, 5s)) {
+            // Late or never: a stall and a lost click are different faults.
+            const QString stacks = tipwell->stacks();
+            const auto late = std::chrono::steady_clock::now();
+            const bool arrived = waitUntil([&] { return clicks().size() > before + i; }, 15s);
+            FAIL() << "click " << i + 1 << " was not reported within 5 s; "
+                   << (arrived ? "it came after " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - late + 5s)
+                                                         .count()) +
+                                     " ms"
+                               : std::string("it never came"))
+                   << "\nthe log:\n"
+                   << lines().join(u'\n').toStdString() << "\nthe output:\n"
+                   << tipwell->output().toStdString() << "\nthe program's threads 5 s after the click:\n"
+                   << stacks.toStdString();
+        }
         pause(450ms);  // no double clicks
     }
     const QStringList described = clicks().mid(before);

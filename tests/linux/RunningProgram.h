@@ -87,6 +87,9 @@ public:
 
     // What the program printed so far.
     QString output();
+    // Every thread's stack of the running program, through gdb when it is
+    // there: what a test shows when the program stops answering.
+    QString stacks() const;
     // SIGTERM, as the desktop's logout sends; true when it ended with 0.
     bool terminate(std::chrono::milliseconds deadline);
     // Waits for the program to end by itself; true when it ended with 0.
@@ -98,7 +101,7 @@ private:
     QProcess* spawn(const QString& program, const QStringList& arguments);
 
     DesktopSession& session_;
-    QTemporaryDir home_;
+    QTemporaryDir home_{scratchTemplate(QStringLiteral("tipwell-home"))};
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     QProcess* program_ = nullptr;
     QString output_;
