@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -87,8 +88,12 @@ bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds dea
 }
 
 QString scratchTemplate(const QString& name) {
+    // A session with its applications' files takes about a megabyte; a
+    // nearly full /dev/shm is not used.
+    constexpr qint64 enough = 32LL * 1024 * 1024;
     const QFileInfo shm(QStringLiteral("/dev/shm"));
-    const QString parent = shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
+    const bool roomy = shm.isDir() && shm.isWritable() && QStorageInfo(shm.absoluteFilePath()).bytesAvailable() >= enough;
+    const QString parent = roomy ? shm.absoluteFilePath() : QDir::tempPath();
     return parent + u'/' + name + QStringLiteral("-XXXXXX");
 }
 

@@ -35,7 +35,8 @@ void ensureApplication();
 bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline);
 
 // The template of a throw-away folder in memory (/dev/shm) where there is
-// one, as a desktop's runtime folder is, else in the temporary folder. The
+// one with room, as a desktop's runtime folder is, else in the temporary
+// folder. The
 // applications under test write their settings with fsync on every change;
 // on a disk busy with other writes (a build that just ended) that froze them
 // for seconds, and a click then went unanswered.
