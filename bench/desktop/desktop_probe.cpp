@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "XWindowPid.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,26 +34,12 @@ extern char** environ;
 
 namespace {
 
+using tipwell::testing::windowPid;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::optional<long> windowPid(Display* dpy, Window window, Atom pidAtom) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
-        Success) {
-        return std::nullopt;
-    }
-    std::optional<long> pid;
-    if (data && items == 1 && format == 32) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-    if (data) XFree(data);
-    return pid;
 }
 
 // A viewable window of the process below `parent`: one inside another

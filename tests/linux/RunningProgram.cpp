@@ -1,4 +1,5 @@
 #include "RunningProgram.h"
+#include "XWindowPid.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,21 +69,6 @@ QImage grab(Display* dpy, QRect area) {
     }
     XDestroyImage(picture);
     return image;
-}
-
-std::optional<qint64> windowPid(Display* dpy, Window window, Atom pidAtom) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
-        Success) {
-        return std::nullopt;
-    }
-    std::optional<qint64> pid;
-    if (data && items == 1 && format == 32) pid = static_cast<qint64>(*reinterpret_cast<unsigned long*>(data));
-    if (data) XFree(data);
-    return pid;
 }
 
 void collect(Display* dpy, Window window, Window root, Atom pidAtom, qint64 pid, std::vector<ShownWindow>& found) {

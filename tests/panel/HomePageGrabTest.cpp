@@ -4,6 +4,7 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
+#include "SampleHint.h"
 #include "app/Theme.h"
 #include "SampleSavings.h"
 #include "support/Artifacts.h"
@@ -19,15 +20,6 @@ using namespace tipwell;
 using namespace tipwell::test;
 
 namespace {
-
-Hint hint(const char* keys, const char* text, const char* app, const char* key) {
-    Hint h;
-    h.keys = QString::fromUtf8(keys);
-    h.text = QString::fromUtf8(text);
-    if (app) h.appName = QString::fromUtf8(app);
-    h.key = QLatin1String(key);
-    return h;
-}
 
 // The whole content of the panel, however tall.
 QImage grabContent(FakeCore& core) {
@@ -68,10 +60,10 @@ void full(FakeCore& core) {
     core.appState.setShownToday(14);
     core.appState.setLearnedCount(6);
     core.appState.setMutedCount(2);
-    core.appState.setRecent({hint("⌘⇧T", "Reopen closed tab", "Web Browser", "a"),
-                             hint("⌘S", "Save", nullptr, "b"),
-                             hint("⌥⌘F", "Find and replace everything in the whole project folder", "Code Editor", "c"),
-                             hint("⌘W", "Close", "Files", "d")});
+    core.appState.setRecent({recentHint("⌘⇧T", "Reopen closed tab", "Web Browser", "a"),
+                             recentHint("⌘S", "Save", std::nullopt, "b"),
+                             recentHint("⌥⌘F", "Find and replace everything in the whole project folder", "Code Editor", "c"),
+                             recentHint("⌘W", "Close", "Files", "d")});
     core.appState.setSavings(sampleWeek());
     core.appState.setPackErrors({QStringLiteral("my-pack.json: missing key \"rules\""),
                                  QStringLiteral("Packs/<b>site</b>.json: not a pack")});
@@ -82,7 +74,7 @@ void off(FakeCore& core) {
     core.appState.setEnabled(false);
     core.appState.setModeShortcut(QStringLiteral("⌃⌥⌘M"));
     core.appState.setShownToday(3);
-    core.appState.setRecent({hint("⌘Z", "Undo", "Text Editor", "a")});
+    core.appState.setRecent({recentHint("⌘Z", "Undo", "Text Editor", "a")});
 }
 
 void inspecting(FakeCore& core) {

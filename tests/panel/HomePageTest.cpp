@@ -6,6 +6,7 @@
 #include "app/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
+#include "SampleHint.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -19,15 +20,6 @@ using namespace tipwell;
 using namespace tipwell::test;
 
 namespace {
-
-Hint hint(const QString& keys, const QString& text, const std::optional<QString>& app, const QString& key) {
-    Hint h;
-    h.keys = keys;
-    h.text = text;
-    h.appName = app;
-    h.key = key;
-    return h;
-}
 
 class HomePageTest : public ::testing::Test {
 protected:
@@ -148,7 +140,7 @@ TEST_F(HomePageTest, PermissionCardOnlyWhileUntrustedBetweenModeAndSavings) {
 TEST_F(HomePageTest, RecentShowsUpToThreeNewestRowsOrTheEmptyText) {
     QList<Hint> five;
     for (int i = 0; i < 5; ++i) {
-        five.append(hint(QStringLiteral("⌘%1").arg(i), QStringLiteral("Hint %1").arg(i), QStringLiteral("App"),
+        five.append(recentHint(QStringLiteral("⌘%1").arg(i), QStringLiteral("Hint %1").arg(i), QStringLiteral("App"),
                          QStringLiteral("key%1").arg(i)));
     }
     struct Case {
@@ -172,8 +164,8 @@ TEST_F(HomePageTest, RecentShowsUpToThreeNewestRowsOrTheEmptyText) {
 }
 
 TEST_F(HomePageTest, RecentRowWithoutApplicationShowsOneLineAndMutesByKey) {
-    core.appState.setRecent({hint(QStringLiteral("⌘S"), QStringLiteral("Save"), std::nullopt, QStringLiteral("k-save")),
-                             hint(QStringLiteral("⌘W"), QStringLiteral("Close"), QStringLiteral("Text Editor"),
+    core.appState.setRecent({recentHint(QStringLiteral("⌘S"), QStringLiteral("Save"), std::nullopt, QStringLiteral("k-save")),
+                             recentHint(QStringLiteral("⌘W"), QStringLiteral("Close"), QStringLiteral("Text Editor"),
                                   QStringLiteral("k-close"))});
     HomePage& home = page();
     QWidget* first = child(home, "recentRow0");
@@ -247,7 +239,7 @@ TEST_F(HomePageTest, ErrorCardListsEveryFailedFileInOrder) {
 
 TEST_F(HomePageTest, OutsideTextWithMarkupIsShownLiterally) {
     const QString markup = QStringLiteral("<b>Save</b> &amp; <img src=x> close");
-    core.appState.setRecent({hint(QStringLiteral("⌘S"), markup, markup, QStringLiteral("k"))});
+    core.appState.setRecent({recentHint(QStringLiteral("⌘S"), markup, markup, QStringLiteral("k"))});
     core.appState.setModeShortcut(markup);
     core.appState.setEnabled(false);
     core.appState.setLastInspected(markup);

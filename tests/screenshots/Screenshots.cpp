@@ -15,6 +15,7 @@
 #include "panel/MenuBarView.h"
 #include "panel/PanelPageFactories.h"
 #include "panel/SampleSavings.h"
+#include "panel/SampleHint.h"
 #include "panel/ShareCard.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
@@ -74,15 +75,6 @@ QImage onDesktop(const QImage& grab, int margin = 0) {
     return picture;
 }
 
-Hint hint(const char* keys, const char* text, const char* app, const char* key) {
-    Hint h;
-    h.keys = QString::fromUtf8(keys);
-    h.text = QString::fromUtf8(text);
-    if (app) h.appName = QString::fromUtf8(app);
-    h.key = QLatin1String(key);
-    return h;
-}
-
 // A third week of savings, with the keys of this desktop.
 SavingsSummary week() {
     SavingsSummary s = test::sampleWeek();
@@ -110,8 +102,8 @@ void sampleUser(AppState& state) {
     state.setShownToday(14);
     state.setLearnedCount(6);
     state.setMutedCount(1);
-    state.setRecent({hint("⌃S", "Save", "Text Editor", "a"), hint("⌃⇧T", "Reopen closed tab", "Web Browser", "b"),
-                     hint("⌃L", "Focus the address bar", "Web Browser", "c")});
+    state.setRecent({test::recentHint("⌃S", "Save", "Text Editor", "a"), test::recentHint("⌃⇧T", "Reopen closed tab", "Web Browser", "b"),
+                     test::recentHint("⌃L", "Focus the address bar", "Web Browser", "c")});
     state.setSavings(week());
     state.setGroups(builtInGroups());
 }
@@ -132,7 +124,7 @@ QImage panelPage(const std::function<void(AppState&)>& page) {
 
 void bubble() {
     HintBubbleView view;
-    view.setHint(hint("⌃S", "Save", "Text Editor", "k"));
+    view.setHint(test::recentHint("⌃S", "Save", "Text Editor", "k"));
     view.resize(view.sizeHint());
     QImage grab(view.size(), QImage::Format_ARGB32_Premultiplied);
     grab.fill(Qt::transparent);
