@@ -121,6 +121,10 @@ bool GlassPanel::dismissing() const {
     return fade_.state() == QAbstractAnimation::Running && fade_.endValue().toDouble() == 0;
 }
 
+bool GlassPanel::animating() const {
+    return move_.state() == QAbstractAnimation::Running || fade_.state() == QAbstractAnimation::Running;
+}
+
 void GlassPanel::place(QScreen* screen, bool animated) {
     if (!screen) return;
     place(screen->geometry(), screen->availableGeometry(), animated);

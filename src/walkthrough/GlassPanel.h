@@ -61,6 +61,8 @@ public:
     QRect panelGeometry() const;
     double alpha() const { return windowOpacity(); }
     bool dismissing() const;
+    // Moving or fading: the geometry and opacity are not final yet.
+    bool animating() const;
 
     // Sizes and places the panel for its kind; animated over 0.22 s when
     // asked and the panel is visible. Nothing happens when it is in place.

@@ -245,6 +245,11 @@ void OnboardingController::raiseWindows() {
                                        bubble_ && bubble_->panel() ? bubble_->panel() : nullptr});
 }
 
+bool OnboardingController::settled() const {
+    const auto still = [](const std::unique_ptr<GlassPanel>& panel) { return !panel || !panel->animating(); };
+    return !fitTimer_.isActive() && still(notch_) && still(card_);
+}
+
 void OnboardingController::fitPanels() {
     if (closed_) return;
     QScreen* target = screen();

@@ -95,6 +95,9 @@ public:
     // State, for tests and the views.
     GlassPanel* notch() const { return notch_.get(); }
     GlassPanel* card() const { return card_.get(); }
+    // No refit waits and neither panel moves or fades: what shows is final
+    // until something changes.
+    bool settled() const;
     DemoOverlay& demo() const { return *demo_; }
     HintPresenter* bubble() const { return bubble_.get(); }
     bool listening() const { return listening_; }

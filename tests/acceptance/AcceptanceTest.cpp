@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -536,6 +537,11 @@ void Acceptance::stageShareCard() {
         5s, 50ms))
         << "no " << card.toStdString();
     EXPECT_EQ(image.size(), QSize(1200, 630));
+    // Shown in the desktop's file manager (the session's stand-in), which
+    // is all that was handed to other programs.
+    const QString shown = QStringLiteral("FileManager1.ShowItems ") + QString::fromUtf8(QUrl::fromLocalFile(card).toEncoded());
+    EXPECT_TRUE(waitUntil([&] { return !session_->asked().isEmpty(); }, 5s, 50ms));
+    EXPECT_EQ(session_->asked(), QStringList{shown});
     test::saveArtifact(image, QStringLiteral("acceptance-5-card"));
     picture(QStringLiteral("5-share-card"));
 }
@@ -580,6 +586,7 @@ void Acceptance::stageQuit() {
     }
     EXPECT_GE(files, 5);  // settings, stats, savings, the log, the packs, the card
     EXPECT_FALSE(tipwell_->output().contains(typedWord.left(5))) << tipwell_->output().toStdString();
+    EXPECT_EQ(session_->asked().size(), 1) << session_->asked().join(u'\n').toStdString();
 }
 
 // "--onboarding" opens the walkthrough again for a user who finished it;

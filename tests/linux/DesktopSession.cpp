@@ -112,6 +112,86 @@ std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& 
     return process;
 }
 
+const QStringList& standInPrograms() {
+    // xdg-open and the desktops' accessibility settings programs.
+    static const QStringList programs{
+        QStringLiteral("xdg-open"),        QStringLiteral("gnome-control-center"),
+        QStringLiteral("systemsettings"),  QStringLiteral("systemsettings5"),
+        QStringLiteral("xfce4-accessibility-settings"), QStringLiteral("mate-at-properties"),
+        QStringLiteral("cinnamon-settings"),
+    };
+    return programs;
+}
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions = {}) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) return false;
+    file.close();
+    return !permissions || file.setPermissions(permissions);
+}
+
+// A shell word in single quotes.
+QByteArray quoted(const QString& text) {
+    QByteArray bytes = text.toLocal8Bit();
+    bytes.replace('\'', "'\\''");
+    return '\'' + bytes + '\'';
+}
+
+}  // namespace
+
+bool DesktopSession::prepareStandIns(const DesktopOptions& options, QString* whyNot) {
+    const QString root = runtimeDir_.path();
+    QDir(root).mkpath(QStringLiteral("bin"));
+    QDir(root).mkpath(QStringLiteral("services"));
+    // A session bus like the desktop's, but one that starts services only
+    // from this session's folder: the machine's file manager or browser
+    // never answers a test.
+    const QByteArray config =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n"
+        "  <type>session</type>\n"
+        "  <keep_umask/>\n"
+        "  <listen>unix:dir=" + root.toHtmlEscaped().toUtf8() + "</listen>\n"
+        "  <auth>EXTERNAL</auth>\n"
+        "  <servicedir>" + (root + QStringLiteral("/services")).toHtmlEscaped().toUtf8() + "</servicedir>\n"
+        "  <policy context=\"default\">\n"
+        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+        "    <allow eavesdrop=\"true\"/>\n"
+        "    <allow own=\"*\"/>\n"
+        "  </policy>\n"
+        "</busconfig>\n";
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    bool written = writeFile(root + QStringLiteral("/session-bus.conf"), config) && writeFile(askedFile(), {});
+    for (const QString& program : standInPrograms()) {
+        const QByteArray script = "#!/bin/sh\n# A stand-in of the desktop tests: it notes what it was asked.\n"
+                                  "printf '%s\\n' " + quoted(program + QStringLiteral(" ")) + "\"$*\" >> " +
+                                  quoted(askedFile()) + "\n";
+        written = written && writeFile(root + QStringLiteral("/bin/") + program, script, executable);
+    }
+    if (options.fileManager) {
+        const QString fileManager = executableFolder() + QStringLiteral("/tipwell-test-filemanager");
+        if (!QFileInfo(fileManager).isExecutable()) {
+            *whyNot = QStringLiteral("the stand-in file manager was not built: ") + fileManager;
+            return false;
+        }
+        const QByteArray service = "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=\"" +
+                                   fileManager.toLocal8Bit() + "\" \"" + askedFile().toLocal8Bit() + "\"\n";
+        written = written &&
+                  writeFile(root + QStringLiteral("/services/org.freedesktop.FileManager1.service"), service);
+    }
+    if (!written) *whyNot = QStringLiteral("the session's bus configuration and stand-ins could not be written");
+    return written;
+}
+
+QStringList DesktopSession::asked() const {
+    QFile file(askedFile());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments) {
     processes_.push_back(startChild(program, arguments, environment_, QProcess::SeparateChannels));
     return processes_.back().get();
@@ -155,10 +235,18 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
         return nullptr;
     }
 
+    if (!s->prepareStandIns(options, whyNot)) return nullptr;
     s->environment_ = QProcessEnvironment::systemEnvironment();
     s->environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), s->runtimeDir_.path());
+    const QString standIns = s->runtimeDir_.path() + QStringLiteral("/bin");
+    const QString path = s->environment_.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    s->environment_.insert(QStringLiteral("PATH"), standIns + u':' + path);
     s->environment_.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
     s->environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The accessibility switch is a setting of the bus launcher's: kept in
+    // its memory, it neither needs the desktop's settings service nor
+    // touches the user's settings.
+    s->environment_.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
 
     // Xvfb picks a free display itself and writes its number once it is ready.
     const QString screen = QStringLiteral("%1x%2x24").arg(options.width).arg(options.height);
@@ -174,8 +262,9 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     s->display_ = ":" + number;
     s->environment_.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s->display_));
 
-    QProcess* bus = s->spawn(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                    QStringLiteral("--print-address=1")});
+    QProcess* bus = s->spawn(dbus, {QStringLiteral("--config-file=") + s->runtimeDir_.path() +
+                                        QStringLiteral("/session-bus.conf"),
+                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     const QByteArray address = firstLine(bus, 10s);
     if (address.isEmpty()) {
         *whyNot = QStringLiteral("the private session bus did not start");
@@ -229,6 +318,9 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     qputenv("XDG_RUNTIME_DIR", s->runtimeDir_.path().toLocal8Bit());
     qunsetenv("AT_SPI_BUS_ADDRESS");
+    // What this process hands to other programs goes to the stand-ins too.
+    s->savedPath_ = qgetenv("PATH");
+    qputenv("PATH", s->environment_.value(QStringLiteral("PATH")).toLocal8Bit());
     return s;
 }
 
@@ -254,6 +346,7 @@ DesktopSession::~DesktopSession() {
     // Last started, first stopped.
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) stop(it->get());
     processes_.clear();
+    if (savedPath_) qputenv("PATH", *savedPath_);
 }
 
 bool DesktopSession::setAccessibilityEnabled(bool enabled) {

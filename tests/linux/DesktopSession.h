@@ -4,6 +4,10 @@
 // manager, plus helpers to run xdotool and start applications (ours, and GTK
 // ones made accessible). Everything it starts is torn down when it is
 // destroyed, also when a test fails half-way; every wait has a deadline.
+// Nothing installed on the machine is started behind a test's back: the
+// session bus starts services only from the session's own folder, and the
+// programs a desktop program hands things to (xdg-open, the file manager,
+// the settings programs) are recording stand-ins, first on PATH.
 
 #include <QByteArray>
 #include <QHash>
@@ -61,7 +65,15 @@ struct DesktopOptions {
     bool accessibilityOn = false;
     int width = 1280;
     int height = 800;
+    // The session bus starts the stand-in file manager
+    // (org.freedesktop.FileManager1) when it is asked for; without it, no
+    // file manager answers, as on a desktop that has none.
+    bool fileManager = true;
 };
+
+// The programs whose stand-ins the session puts first on PATH: what a
+// desktop program may hand a file, a folder or a settings page to.
+const QStringList& standInPrograms();
 
 class DesktopSession {
 public:
@@ -98,6 +110,10 @@ public:
         QRect geometry;
     };
     std::optional<ShownWindow> windowOf(qint64 pid, const QString& name = {});
+    // What the stand-ins were asked so far, a line each, in order:
+    // "xdg-open <argument>…", "gnome-control-center <argument>…",
+    // "FileManager1.ShowItems <uri>…".
+    QStringList asked() const;
     // Where launched applications keep their settings ($XDG_CONFIG_HOME).
     QString configFolder() const { return runtimeDir_.path() + QStringLiteral("/config"); }
 
@@ -108,12 +124,16 @@ private:
     // Runs xdotool and gives its output.
     std::optional<QByteArray> xdotoolOutput(const QStringList& arguments);
     static void stop(QProcess* process);
+    // Writes the bus configuration, the service files and the stand-ins.
+    bool prepareStandIns(const DesktopOptions& options, QString* whyNot);
+    QString askedFile() const { return runtimeDir_.path() + QStringLiteral("/asked.log"); }
 
     QTemporaryDir runtimeDir_{scratchTemplate(QStringLiteral("tipwell-desktop"))};
     QByteArray display_;
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     std::vector<QProcess*> apps_;
+    std::optional<QByteArray> savedPath_;  // this process's PATH before the session
 };
 
 }  // namespace tipwell::testing

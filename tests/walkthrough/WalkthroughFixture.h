@@ -84,8 +84,13 @@ protected:
     }
 
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    // Lets the 0.18 s fades and the 0.22 s moves run their course.
-    static void settle(int ms = 600) { QTest::qWait(ms); }
+    // Lets the 0.18 s fades and the 0.22 s moves run their course, and then
+    // waits for the last refit and move however late a busy machine runs
+    // them: a panel measured mid-move is a pixel or more off its fit.
+    void settle(int ms = 600) {
+        QTest::qWait(ms);
+        if (controller) EXPECT_TRUE(QTest::qWaitFor([this] { return controller->settled(); }, 10000));
+    }
 
     GlassPanel* panelOf(GlassPanelKind kind) const {
         return kind == GlassPanelKind::notch ? controller->notch() : controller->card();

@@ -1,0 +1,72 @@
+// What the program hands to the desktop (a file to show, a folder to open)
+// reaches the desktop's file manager or xdg-open, and on the test desktop
+// only their recording stand-ins: nothing installed on the machine answers.
+
+#include "DesktopSession.h"
+#include "platform/linux/LinuxBackend.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace tipwell::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HandOffCase {
+    const char* name;
+    bool fileManager;
+    // What the stand-ins are asked, with %file and %folder filled in.
+    QString reveal;
+};
+
+TEST(DesktopHandOff, AFileIsShownByTheFileManagerElseItsFolderOpens) {
+    const std::vector<HandOffCase> cases = {
+        {"with a file manager", true, QStringLiteral("FileManager1.ShowItems %file")},
+        {"without one", false, QStringLiteral("xdg-open %folder")},
+    };
+    ensureApplication();
+    for (const HandOffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopOptions options;
+        options.fileManager = c.fileManager;
+        QString why;
+        bool noXServer = false;
+        auto session = DesktopSession::start(&why, &noXServer, options);
+        if (!session && noXServer) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(session) << why.toStdString();
+        auto backend = LinuxBackend::start(session->display());
+        ASSERT_TRUE(backend);
+
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("Tipwell card.png"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(backend->workspace().revealFile(file));
+        ASSERT_TRUE(backend->workspace().openUrl(QUrl::fromLocalFile(folder.path())));
+
+        QString reveal = c.reveal;
+        reveal.replace(QStringLiteral("%file"), QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
+        reveal.replace(QStringLiteral("%folder"), folder.path());
+        const QStringList expected = {reveal, QStringLiteral("xdg-open ") +
+                                                  QString::fromUtf8(QUrl::fromLocalFile(folder.path()).toEncoded())};
+        // xdg-open is started detached: its note may come after the file
+        // manager's, or before.
+        EXPECT_TRUE(waitUntil([&] { return session->asked().size() >= expected.size(); }, 10s))
+            << session->asked().join(u'\n').toStdString();
+        QStringList asked = session->asked();
+        asked.sort();
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(asked.join(u'\n').toStdString(), sorted.join(u'\n').toStdString());
+    }
+}
+
+}  // namespace
+}  // namespace tipwell::testing
