@@ -178,7 +178,9 @@ bool DesktopSession::prepareStandIns(const DesktopOptions& options, QString* why
             return false;
         }
         const QByteArray service = "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=\"" +
-                                   fileManager.toLocal8Bit() + "\" \"" + askedFile().toLocal8Bit() + "\"\n";
+                                   fileManager.toLocal8Bit() + "\" --start-after " +
+                                   QByteArray::number(static_cast<qint64>(options.fileManagerStartsAfter.count())) +
+                                   " \"" + askedFile().toLocal8Bit() + "\"\n";
         written = written &&
                   writeFile(root + QStringLiteral("/services/org.freedesktop.FileManager1.service"), service);
     }

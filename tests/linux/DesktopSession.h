@@ -69,6 +69,9 @@ struct DesktopOptions {
     // (org.freedesktop.FileManager1) when it is asked for; without it, no
     // file manager answers, as on a desktop that has none.
     bool fileManager = true;
+    // How long the file manager takes to start, as a cold one on a busy
+    // machine does.
+    std::chrono::milliseconds fileManagerStartsAfter{0};
 };
 
 // The programs whose stand-ins the session puts first on PATH: what a

@@ -20,20 +20,25 @@ using namespace std::chrono_literals;
 struct HandOffCase {
     const char* name;
     bool fileManager;
+    std::chrono::milliseconds startsAfter;
     // What the stand-ins are asked, with %file and %folder filled in.
     QString reveal;
 };
 
 TEST(DesktopHandOff, AFileIsShownByTheFileManagerElseItsFolderOpens) {
     const std::vector<HandOffCase> cases = {
-        {"with a file manager", true, QStringLiteral("FileManager1.ShowItems %file")},
-        {"without one", false, QStringLiteral("xdg-open %folder")},
+        {"with a file manager", true, 0ms, QStringLiteral("FileManager1.ShowItems %file")},
+        // Longer than a click may wait: shown all the same, and nothing
+        // else opens beside it.
+        {"with one that starts slowly", true, 4s, QStringLiteral("FileManager1.ShowItems %file")},
+        {"without one", false, 0ms, QStringLiteral("xdg-open %folder")},
     };
     ensureApplication();
     for (const HandOffCase& c : cases) {
         SCOPED_TRACE(c.name);
         DesktopOptions options;
         options.fileManager = c.fileManager;
+        options.fileManagerStartsAfter = c.startsAfter;
         QString why;
         bool noXServer = false;
         auto session = DesktopSession::start(&why, &noXServer, options);

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "model/GuardedFile.h"
+#include "model/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/X11EventThread.h"
@@ -13,6 +14,8 @@
 #include <dbus/dbus.h>
 
 #include <unistd.h>
+
+#include <thread>
 
 namespace tipwell {
 
@@ -164,19 +167,82 @@ bool LinuxWorkspace::openUrl(const QUrl& url) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
+namespace {
+
+constexpr const char* fileManagerName = "org.freedesktop.FileManager1";
+// Questions to the bus itself answer at once; a file manager that starts
+// cold may take many seconds.
+constexpr int busQuestionMs = 1000;
+constexpr int fileManagerStartMs = 25000;
+
+// Asks the bus a question about `name` and reads a boolean answer, or the
+// list of names it can start on demand.
+bool busKnows(DBusConnection* bus, const char* method, const char* name) {
+    DBusMessage* call =
+        dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method);
+    if (!call) return false;
+    if (name) dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, busQuestionMs, &error);
+    dbus_message_unref(call);
+    bool known = false;
+    if (reply) {
+        DBusMessageIter it;
+        if (dbus_message_iter_init(reply, &it)) {
+            if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_BOOLEAN) {
+                dbus_bool_t value = FALSE;
+                dbus_message_iter_get_basic(&it, &value);
+                known = value;
+            } else if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+                DBusMessageIter names;
+                dbus_message_iter_recurse(&it, &names);
+                while (!known && dbus_message_iter_get_arg_type(&names) == DBUS_TYPE_STRING) {
+                    const char* listed = nullptr;
+                    dbus_message_iter_get_basic(&names, &listed);
+                    known = listed && qstrcmp(listed, fileManagerName) == 0;
+                    dbus_message_iter_next(&names);
+                }
+            }
+        }
+        dbus_message_unref(reply);
+    }
+    dbus_error_free(&error);
+    return known;
+}
+
+// A connection of its own to the session bus named now by the environment
+// (libdbus's own lookup keeps the first address it saw); none without one.
+DBusConnection* sessionBus() {
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(address.constData(), &error);
+    if (bus && !dbus_bus_register(bus, &error)) {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        bus = nullptr;
+    }
+    dbus_error_free(&error);
+    return bus;
+}
+
+}  // namespace
+
 bool LinuxWorkspace::revealFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return false;
-    // The desktop's file manager selects the file when it offers the
-    // FileManager1 interface; otherwise open the folder that holds it.
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    bool shown = false;
+    // The desktop's file manager selects the file when the bus has one,
+    // running or to be started; otherwise the folder that holds it opens.
+    DBusConnection* bus = sessionBus();
     if (bus) {
         dbus_connection_set_exit_on_disconnect(bus, FALSE);
-        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                         "org.freedesktop.FileManager1", "ShowItems");
+        DBusMessage* call = nullptr;
+        if (busKnows(bus, "NameHasOwner", fileManagerName) || busKnows(bus, "ListActivatableNames", nullptr)) {
+            call = dbus_message_new_method_call(fileManagerName, "/org/freedesktop/FileManager1", fileManagerName,
+                                                "ShowItems");
+        }
         if (call) {
             const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded();
             const char* uriData = uri.constData();
@@ -187,16 +253,28 @@ bool LinuxWorkspace::revealFile(const QString& path) {
             dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &uriData);
             dbus_message_iter_close_container(&args, &array);
             dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup);
-            DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, &error);
-            shown = reply != nullptr;
-            if (reply) dbus_message_unref(reply);
-            dbus_message_unref(call);
+            // The answer is awaited away from the caller: a file manager that
+            // starts slowly still shows the file, and nothing else opens.
+            std::thread([bus, call] {
+                DBusError failed;
+                dbus_error_init(&failed);
+                DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, fileManagerStartMs, &failed);
+                if (reply) {
+                    dbus_message_unref(reply);
+                } else {
+                    logLine(QStringLiteral("the file manager did not show the file: ") +
+                            QString::fromUtf8(failed.message ? failed.message : "no answer"));
+                }
+                dbus_error_free(&failed);
+                dbus_message_unref(call);
+                dbus_connection_close(bus);
+                dbus_connection_unref(bus);
+            }).detach();
+            return true;
         }
         dbus_connection_close(bus);
         dbus_connection_unref(bus);
     }
-    dbus_error_free(&error);
-    if (shown) return true;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {info.absolutePath()});
 }
 

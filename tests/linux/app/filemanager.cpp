@@ -3,6 +3,8 @@
 // program installed on the machine. It owns org.freedesktop.FileManager1
 // and appends one line per request to the file named by its argument:
 //   FileManager1.ShowItems file:///home/…/card.png
+// With "--start-after <ms>" it takes the name only after that long, as a
+// file manager that starts cold on a busy machine does.
 // It ends with its bus (not with its parent: the bus starts it through a
 // helper process that leaves once the name is taken).
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,11 +48,18 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (app.arguments().size() != 2) {
-        std::fputs("usage: tipwell-test-filemanager <record file>\n", stderr);
+    QStringList arguments = app.arguments().mid(1);
+    int startAfter = 0;
+    if (arguments.size() == 3 && arguments.at(0) == QStringLiteral("--start-after")) {
+        startAfter = arguments.at(1).toInt();
+        arguments = arguments.mid(2);
+    }
+    if (arguments.size() != 1) {
+        std::fputs("usage: tipwell-test-filemanager [--start-after <ms>] <record file>\n", stderr);
         return 2;
     }
-    FileManager manager(app.arguments().at(1));
+    if (startAfter > 0) QThread::msleep(static_cast<unsigned long>(startAfter));
+    FileManager manager(arguments.at(0));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                             QDBusConnection::ExportScriptableSlots) ||
