@@ -351,6 +351,27 @@ TEST_F(LinuxDesktop, ReadsFromManyThreadsAtOnceAgree) {
     EXPECT_EQ(good.load(), total.load());
 }
 
+TEST_F(LinuxDesktop, APopupOnTopIsNeverReadAsTheWindowBeneathIt) {
+    // The popup over "Save" publishes no tree (as a menu before its tree
+    // comes): a point on it is nothing, not the button under it. Beside it,
+    // the window reads as ever.
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp({QStringLiteral("--cover")});
+    ASSERT_GT(app.pid, 0);
+    ASSERT_TRUE(app.widgets.contains(QStringLiteral("cover")));
+    const QRect cover = app.widgets.value(QStringLiteral("cover"));
+    ASSERT_TRUE(waitForElement(QPointF(app.name.center()), QStringLiteral("AXTextField")));
+
+    for (const QPoint at : {cover.center(), app.save.topLeft(), app.save.bottomRight()}) {
+        SCOPED_TRACE(at.x());
+        const std::optional<AXElement> found = AX::element(QPointF(at));
+        if (found) {
+            EXPECT_NE(AX::role(*found).toStdString(), "AXButton")
+                << AX::string(*found, QStringLiteral("AXTitle")).value_or(QString()).toStdString();
+        }
+    }
+}
+
 TEST_F(LinuxDesktop, AnApplicationThatDoesNotAnswerCostsNoMoreThanTheTimeout) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     const TestApp app = launchApp();

@@ -20,11 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -606,6 +609,69 @@ TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
     const QString on = clickUndo();
     EXPECT_TRUE(on.endsWith(QStringLiteral("-> [⌃Z] Undo (shown, strict)")))
         << program->logLines().join(u'\n').toStdString();
+}
+
+// A menu item clicked the moment its menu opens is read as itself or, when
+// the menu's tree cannot be read in time, as nothing: never as the text or
+// the toolbar lying under the menu. Idle, every item is read; with every
+// core busy, none is read as something else.
+TEST_F(RealApplications, AMenuItemIsNeverReadAsWhatLiesUnderTheMenu) {
+    struct Item {
+        QString menu;
+        QString item;
+        QPointF at;
+    };
+    std::vector<Item> items = {{QStringLiteral("Edit"), QStringLiteral("Select All"), {}},
+                               {QStringLiteral("Search"), QStringLiteral("Find"), {}},
+                               {QStringLiteral("Search"), QStringLiteral("Go to..."), {}},
+                               {QStringLiteral("View"), QStringLiteral("Select Font..."), {}}};
+    QHash<QString, QPointF> menus;
+    // Where each item shows once its menu is open.
+    for (Item& item : items) {
+        const auto title = find(mousepad_, QStringLiteral("AXMenuBarItem"), item.menu);
+        ASSERT_TRUE(title) << item.menu.toStdString();
+        menus.insert(item.menu, *title);
+        ASSERT_TRUE(click(*title));
+        const auto at = find(mousepad_, QStringLiteral("AXMenuItem"), item.item);
+        ASSERT_TRUE(at) << item.item.toStdString();
+        item.at = *at;
+        ASSERT_TRUE(session_->xdotool({"key", "Escape"}));
+        pause(300ms);
+    }
+
+    const auto clickAll = [&](const char* how, bool allRead) {
+        SCOPED_TRACE(how);
+        int read = 0;
+        for (const Item& item : items) {
+            ASSERT_TRUE(click(menus.value(item.menu))) << item.menu.toStdString();
+            const auto seen = click(item.at);
+            if (seen && !seen->info.role.isEmpty()) {
+                EXPECT_EQ(QStringLiteral("%1 \"%2\"").arg(seen->info.role, seen->info.title.value_or(QString()).trimmed()).toStdString(),
+                          QStringLiteral("AXMenuItem \"%1\"").arg(item.item).toStdString());
+                ++read;
+            } else {
+                EXPECT_FALSE(allRead) << item.item.toStdString() << " was not read";
+            }
+            // Whatever the item opened closes again.
+            session_->xdotool({"key", "Escape"});
+            pause(300ms);
+            session_->xdotool({"key", "Escape"});
+            pause(300ms);
+        }
+        std::cout << how << ": " << read << " of " << items.size() << " menu items read\n";
+    };
+    clickAll("idle", true);
+
+    std::vector<std::unique_ptr<QProcess>> hogs;
+    for (int i = 0; i < std::max(1, QThread::idealThreadCount()); ++i) {
+        hogs.push_back(testing::startChild(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")},
+                                           QProcessEnvironment::systemEnvironment(), QProcess::ForwardedChannels));
+    }
+    clickAll("every core busy", false);
+    for (auto& hog : hogs) {
+        hog->kill();
+        hog->waitForFinished(2000);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 namespace tipwell {
@@ -178,6 +179,26 @@ bool isPopupRole(int role) {
            role == ATSPI_ROLE_COMBO_BOX;
 }
 
+// Roles of what lies inside an open menu or list popup: the focus there says
+// the popup's tree is in reach below it.
+bool insidePopupRole(int role) {
+    switch (role) {
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_COMBO_BOX:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // How long a window's default button is remembered.
 constexpr auto defaultButtonKept = 5s;
 // Dialog buttons are looked for among this many elements of a window, at most
@@ -187,6 +208,8 @@ constexpr int defaultButtonDepth = 6;
 // A hit test looks at no more elements than this beside the application's
 // own answers.
 constexpr int hitTestBudget = 150;
+// How long a hit test waits before it looks again for a popup's tree.
+constexpr auto popupRetry = 15ms;
 // How long after a key its application is taken to have handled it, and how
 // long a key waits for its verdict at most.
 constexpr auto keyHandled = 50ms;
@@ -221,6 +244,9 @@ struct LinuxAccessibility::State {
         Clock::time_point at;
     };
     QHash<AtspiObject, Remembered> defaultButtons;
+    // The last hit test met a popup on top whose tree it could not read
+    // (not yet there, or the focus not yet inside it).
+    bool popupUnread = false;
     // The latest key moment a settling of the focus is under way for.
     std::optional<Clock::time_point> settling;
 
@@ -617,6 +643,10 @@ struct LinuxAccessibility::State {
             }
         }
         if (!focused || pidOfBus(focused->bus) != pid) return std::nullopt;
+        // Only a focus inside a menu or list leads into the popup: from
+        // anywhere else, what fits in the popup's bounds lies beneath it.
+        const auto focusRole = run<int>([&] { return rawRole(*focused); });
+        if (!focusRole.ok() || !insidePopupRole(focusRole.value)) return std::nullopt;
         int budget = hitTestBudget;
         AtspiObject node = *focused;
         for (int up = 0; up < 3 && !node.isNull() && !isApplication(node); ++up) {
@@ -649,8 +679,13 @@ struct LinuxAccessibility::State {
         if (!app) return {root.kind == Kind::systemWide ? AXError::noValue : AXError::cannotComplete, std::nullopt};
         if (root.kind != Kind::systemWide)
             top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), pid) : std::nullopt;
+        popupUnread = false;
         if (top && top->popup) {
             if (auto found = inPopup(*app, pid, point, top->bounds)) return {AXError::success, found};
+            // A popup is on top here: the click is on it, never on the window
+            // beneath. Its tree may come a moment after it shows.
+            popupUnread = true;
+            return {AXError::noValue, std::nullopt};
         }
         const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
         if (!window) return {AXError::noValue, std::nullopt};
@@ -1412,17 +1447,27 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) return AXError::failure;
     const QPoint point(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     const Limits l = limits(&root, 8);
-    using Found = std::pair<AXError, AXElement>;
-    auto result = ask<Found>(*worker_, state_, l.requestMs, l.deadline, l.scope,
-                             [root, point](State& s) -> Found {
-                                 auto [error, found] = s.hitTest(*root.as<AtspiRef>(), point);
-                                 if (s.client.unanswered()) return {AXError::cannotComplete, {}};
-                                 if (error != AXError::success || !found) return {error, {}};
-                                 return {AXError::success, State::wrap(*found)};
-                             });
+    struct Found {
+        AXError error = AXError::cannotComplete;
+        AXElement element;
+        bool popupUnread = false;
+    };
+    std::optional<Found> result;
+    // A popup whose tree is not read yet is asked again, in fresh tasks so
+    // that the focus events queued meanwhile are heard, until the deadline.
+    for (std::uint64_t scope = l.scope;; scope = 0) {
+        result = ask<Found>(*worker_, state_, l.requestMs, l.deadline, scope, [root, point](State& s) -> Found {
+            auto [error, found] = s.hitTest(*root.as<AtspiRef>(), point);
+            if (s.client.unanswered()) return {AXError::cannotComplete, {}, false};
+            if (error != AXError::success || !found) return {error, {}, s.popupUnread};
+            return {AXError::success, State::wrap(*found), false};
+        });
+        if (!result || !result->popupUnread || Clock::now() + popupRetry * 2 >= l.deadline) break;
+        std::this_thread::sleep_for(popupRetry);
+    }
     if (!result) return AXError::cannotComplete;
-    if (result->first == AXError::success) out = std::move(result->second);
-    return result->first;
+    if (result->error == AXError::success) out = std::move(result->element);
+    return result->error;
 }
 
 AXElement LinuxAccessibility::application(qint32 pid) {

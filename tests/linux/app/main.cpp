@@ -5,6 +5,10 @@
 // described, toolbarSave, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with OK
 // and Cancel; of two buttons without text, one is named by a label next to
 // it, the other only by its description.
+// With "--cover" a borderless popup window that the window manager does not
+// manage and that has no accessible tree (a bare QWindow, as a toolkit's
+// popup is before its tree is published) lies over the "Save" button
+// (cover=x,y,w,h).
 // With "--slow" it also shows a row of buttons that answer every question
 // about their state only after 100 ms and place themselves nowhere (extents
 // -1,-1 of size -1, as some toolkits report): an application that answers,
@@ -23,7 +27,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QRasterWindow>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -75,6 +81,12 @@ QAccessibleInterface* testAccessibles(const QString& className, QObject* object)
     }
     return nullptr;
 }
+
+// A popup without an accessible tree.
+class Cover : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x30, 0x60, 0xa0)); }
+};
 
 }  // namespace
 
@@ -167,10 +179,19 @@ int main(int argc, char* argv[]) {
     window.setGeometry(40, 40, 420, 300);
     window.show();
 
+    Cover cover;
+    const bool covered = app.arguments().contains(QStringLiteral("--cover"));
+
     // Report once the window is on screen and laid out.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
+        if (covered && !cover.isVisible()) {
+            cover.setFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+            cover.setGeometry(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).adjusted(-6, -6, 6, 6));
+            cover.show();
+        }
+        if (covered && !cover.isExposed()) return;
         poll.stop();
         const QString line =
             QStringLiteral("READY %1 save=%2 name=%3 password=%4 toolbar=%5 wrap=%6 options=%7 labelled=%8 "
@@ -179,6 +200,9 @@ int main(int argc, char* argv[]) {
                 .arg(geometry(button), geometry(name), geometry(password), geometry(toolbar->widgetForAction(open)),
                      geometry(wrap), geometry(options), geometry(labelled), geometry(described)) +
             QStringLiteral(" toolbarSave=%1").arg(geometry(toolbar->widgetForAction(save))) +
+            (covered ? QStringLiteral(" cover=%1,%2,%3,%4")
+                           .arg(cover.x()).arg(cover.y()).arg(cover.width()).arg(cover.height())
+                     : QString()) +
             (firstSlow ? QStringLiteral(" slow=%1\n").arg(geometry(firstSlow)) : QStringLiteral("\n"));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
