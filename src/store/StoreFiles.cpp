@@ -37,12 +37,20 @@ bool mayExist(const QString& path) {
 bool writeAtomic(const QString& path, const QByteArray& bytes, QString* error) {
     if (!makeParent(path, error)) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk refuses fails here and not in a
+    // flush that the commit would ignore; on disk before the rename, so that
+    // a crash leaves the old file or the whole new one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = file.errorString();
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
         if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (::fsync(file.handle()) != 0) {
+        if (error) *error = systemError(errno);
         file.cancelWriting();
         return false;
     }
