@@ -98,6 +98,9 @@ public:
         QRect geometry;
     };
     std::optional<ShownWindow> windowOf(qint64 pid, const QString& name = {});
+    // The environment applications are launched with, for a test that
+    // starts them its own way.
+    QProcessEnvironment launchEnvironment() const { return applicationEnvironment(); }
     // Where launched applications keep their settings ($XDG_CONFIG_HOME).
     QString configFolder() const { return runtimeDir_.path() + QStringLiteral("/config"); }
 
