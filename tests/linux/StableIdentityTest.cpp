@@ -4,20 +4,24 @@
 // an application is kept under that id.
 
 #include "DesktopSession.h"
+#include "platform/Printers.h"
 
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <iostream>
+#include <thread>
 
 namespace tipwell {
 namespace {
@@ -45,7 +49,7 @@ const char* wayName(Way way) {
     return "";
 }
 
-class StableIdentity : public ::testing::TestWithParam<Application> {
+class IdentityDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testing::ensureApplication();
@@ -57,15 +61,23 @@ protected:
             setupFailure_ = why;
             return;
         }
+        // The backend also looks for desktop files in a folder of the test's.
+        dataHome_ = new QTemporaryDir;
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_->path()));
         backend_ = LinuxBackend::start(session_->display()).release();
+        if (saved.isNull()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", saved);
         if (!backend_) setupFailure_ = QStringLiteral("the backend did not connect");
     }
 
     static void TearDownTestSuite() {
         delete backend_;
         delete session_;
+        delete dataHome_;
         backend_ = nullptr;
         session_ = nullptr;
+        dataHome_ = nullptr;
     }
 
     void SetUp() override {
@@ -147,11 +159,65 @@ protected:
         return ids;
     }
 
+    // The id the workspace lists for a process now, if it lists it.
+    static std::optional<QString> listedId(qint64 pid) {
+        for (const RunningApplication& app : backend_->workspace().runningApplications()) {
+            if (app.pid == pid) return app.bundleId.value_or(QString());
+        }
+        return std::nullopt;
+    }
+
     static inline DesktopSession* session_ = nullptr;
     static inline LinuxBackend* backend_ = nullptr;
+    static inline QTemporaryDir* dataHome_ = nullptr;
     static inline QString setupFailure_;
     static inline bool noXServer_ = false;
 };
+
+class StableIdentity : public IdentityDesktop, public ::testing::WithParamInterface<Application> {};
+
+// A window may get its application's property after it is first listed;
+// the name found meanwhile by fallback gives way to the desktop file's id,
+// which then holds for the life of the process.
+TEST_F(IdentityDesktop, AFallbackNameGivesWayToTheIdAWindowTellsLater) {
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    ASSERT_FALSE(xprop.isEmpty()) << "xprop is not installed (scripts/install-deps installs it)";
+    QString why;
+    const auto app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    std::optional<QString> id;
+    ASSERT_TRUE(waitUntil([&] { return (id = listedId(app->pid)).has_value(); }, 10s));
+    EXPECT_EQ(*id, QStringLiteral("tipwell-test-app"));
+
+    ASSERT_TRUE(QDir().mkpath(dataHome_->filePath("applications")));
+    QFile file(dataHome_->filePath("applications/org.example.LateApp.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Late\nExec=/opt/late/late-app\n");
+    file.close();
+    const auto setProperty = [&](const char* value) {
+        QProcess p;
+        p.setProcessEnvironment(session_->environment());
+        p.start(xprop, {"-id", QString::number(app->windowId), "-f", "_GTK_APPLICATION_ID", "8u", "-set",
+                        "_GTK_APPLICATION_ID", QString::fromLatin1(value)});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(setProperty("org.example.LateApp"));
+    EXPECT_TRUE(waitUntil([&] { return (id = listedId(app->pid)) == QStringLiteral("org.example.LateApp"); }, 15s,
+                          50ms))
+        << id.value_or("(not listed)").toStdString();
+
+    // Found by its desktop file, the name stays.
+    ASSERT_TRUE(setProperty("org.example.Other"));
+    QStringList later;
+    const auto until = std::chrono::steady_clock::now() + 2500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        const QString now = listedId(app->pid).value_or(QStringLiteral("(not listed)"));
+        if (!later.contains(now)) later << now;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(later, QStringList{QStringLiteral("org.example.LateApp")});
+    session_->stopTestApps();
+}
 
 TEST_P(StableIdentity, EveryStartIsNamedByTheDesktopFileFromItsFirstListing) {
     const Application& a = GetParam();
