@@ -37,6 +37,8 @@ struct Application {
     bool required;  // installed by scripts/install-deps
 };
 
+void PrintTo(const Application& a, std::ostream* os) { *os << a.program; }
+
 enum class Way { plain, launcherHint, inheritedHint, desktopFile };
 
 const char* wayName(Way way) {
