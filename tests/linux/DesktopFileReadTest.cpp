@@ -1,12 +1,15 @@
-// Desktop files named by other programs (a window's property, a launcher's
-// hint in a process's environment) are read without ever blocking: such a
-// name can point at a FIFO, and a blocked read would hold the X11 event
-// thread for ever.
+// Desktop files come from outside: an applications folder may hold a FIFO
+// or a huge file under a desktop file's name, and a window's property or a
+// launcher's hint may name anything. None of it may block or flood the
+// reader (a blocked read would hold the X11 event thread for ever), and none
+// of it names an application.
 
 #include "platform/linux/AppIdentity.h"
+#include "platform/linux/DesktopFileIndex.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,19 +27,28 @@ class DesktopFileReadTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QFile file(regular);
+        QFile file(folder + "/org.example.Notes.desktop");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Desktop Entry]\nName=Notes\nExec=notes\n");
+        file.write("[Desktop Entry]\nType=Application\nName=Notes\nExec=notes-real\n");
+        file.close();
+        // Past any desktop file's size, with a valid start.
+        QFile huge(folder + "/huge.desktop");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("[Desktop Entry]\nType=Application\nName=Huge\nExec=huge\n");
+        huge.write(QByteArray(3 * 1024 * 1024, '#'));
     }
 
-    // describe() on another thread, so that a blocked read fails the test
-    // rather than hanging it; the FIFO is then opened for writing and closed,
-    // which ends the read.
-    AppIdentity::Names describeWithin(qint32 pid, const std::optional<QString>& desktopId) {
-        auto answer = std::async(std::launch::async, [=] { return AppIdentity::describe(pid, desktopId, "Notes-class"); });
+    // resolve() on another thread, so that a blocked read fails the test
+    // rather than hanging it; the FIFO is then opened for writing and
+    // closed, which ends the read.
+    AppIdentity::Names resolveWithin(const AppIdentity::ProcessFacts& process,
+                                     const std::optional<QString>& property) {
+        auto answer = std::async(std::launch::async,
+                                 [=, this] { return AppIdentity::resolve(process, {property, "Notes-class", std::nullopt}, index); });
         if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            ADD_FAILURE() << "reading the desktop file blocked";
+            ADD_FAILURE() << "reading a desktop file blocked";
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
         }
@@ -44,20 +56,31 @@ protected:
     }
 
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("notes.desktop");
-    const QString regular = dir.filePath("org.example.Notes.desktop");
+    const QString folder = dir.filePath("applications");
+    const QString fifo = folder + "/notes.desktop";
+    DesktopFileIndex index{{folder}, std::chrono::milliseconds(0), QStringLiteral("en")};
 };
 
-TEST_F(DesktopFileReadTest, AWindowPropertyNamingAFifoIsNoDesktopFile) {
-    const AppIdentity::Names names = describeWithin(qint32(::getpid()), fifo);
-    EXPECT_EQ(names.id, QStringLiteral("notes"));
-    EXPECT_EQ(names.name, QStringLiteral("Notes-class"));
-    EXPECT_EQ(names.desktopFile, std::nullopt);
-
-    const AppIdentity::Names real = describeWithin(qint32(::getpid()), regular);
+TEST_F(DesktopFileReadTest, AFifoOrAHugeFileInTheFolderIsNoApplication) {
+    const AppIdentity::ProcessFacts process{qint32(::getpid()), {}, {}, {}, "huge"};
+    for (const char* property : {"notes", "huge", "/etc/passwd"}) {
+        SCOPED_TRACE(property);
+        const AppIdentity::Names names = resolveWithin(process, QString::fromLatin1(property));
+        EXPECT_EQ(names.id, QStringLiteral("Notes-class"));
+        EXPECT_FALSE(names.final());
+        EXPECT_EQ(names.desktopFile, std::nullopt);
+    }
+    // The regular file beside them is read.
+    const AppIdentity::Names real = resolveWithin(process, QStringLiteral("org.example.Notes"));
     EXPECT_EQ(real.id, QStringLiteral("org.example.Notes"));
     EXPECT_EQ(real.name, QStringLiteral("Notes"));
-    EXPECT_EQ(real.desktopFile, regular);
+    EXPECT_EQ(real.desktopFile, folder + "/org.example.Notes.desktop");
+}
+
+TEST_F(DesktopFileReadTest, AWindowPropertyNamingAFifoIsNoDesktopFile) {
+    const AppIdentity::Names names = resolveWithin({qint32(::getpid()), {}, {}, {}, "x"}, fifo);
+    EXPECT_EQ(names.id, QStringLiteral("Notes-class"));
+    EXPECT_EQ(names.desktopFile, std::nullopt);
 }
 
 TEST_F(DesktopFileReadTest, ALaunchersHintNamingAFifoIsNoDesktopFile) {
@@ -68,10 +91,19 @@ TEST_F(DesktopFileReadTest, ALaunchersHintNamingAFifoIsNoDesktopFile) {
     child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(child.waitForStarted());
 
-    const AppIdentity::Names names = describeWithin(qint32(child.processId()), std::nullopt);
+    // Its environment is readable once the new program has set up (a little
+    // after its start is reported).
+    AppIdentity::ProcessFacts process;
+    for (int i = 0; i < 500 && process.environ.isEmpty(); ++i) {
+        if (i) ::usleep(10000);
+        process = AppIdentity::readProcess(qint32(child.processId()));
+    }
+    const AppIdentity::Names names = resolveWithin(process, std::nullopt);
     child.kill();
     child.waitForFinished();
-    EXPECT_EQ(names.id, QStringLiteral("notes"));
+    EXPECT_EQ(process.executable, QStringLiteral("sleep"));
+    EXPECT_TRUE(process.environ.contains("BAMF_DESKTOP_FILE_HINT="));
+    EXPECT_EQ(names.id, QStringLiteral("Notes-class"));
     EXPECT_EQ(names.desktopFile, std::nullopt);
 }
 

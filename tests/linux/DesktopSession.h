@@ -117,6 +117,9 @@ public:
     // "xdg-open <argument>…", "gnome-control-center <argument>…",
     // "FileManager1.ShowItems <uri>…".
     QStringList asked() const;
+    // The environment applications are launched with, for a test that
+    // starts them its own way.
+    QProcessEnvironment launchEnvironment() const { return applicationEnvironment(); }
     // Where launched applications keep their settings ($XDG_CONFIG_HOME).
     QString configFolder() const { return runtimeDir_.path() + QStringLiteral("/config"); }
 

@@ -297,7 +297,7 @@ TEST_F(RealApplications, GtkWidgetsOfAnApplicationStartedAfterwards) {
         ASSERT_TRUE(seen);
         EXPECT_EQ(describe(*seen), QString::fromUtf8(c.want));
         EXPECT_EQ(seen->info.pid, *factory);
-        EXPECT_EQ(seen->info.bundleId, QStringLiteral("org.gtk.WidgetFactory"));
+        EXPECT_EQ(seen->info.bundleId, QStringLiteral("gtk3-widget-factory"));
     }
 }
 

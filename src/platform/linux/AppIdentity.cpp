@@ -2,11 +2,12 @@
 
 #include "model/DesktopEntry.h"
 #include "model/GuardedFile.h"
+#include "platform/linux/DesktopFileIndex.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cerrno>
@@ -61,20 +62,14 @@ bool processExists(qint32 pid) {
 namespace {
 
 // A process's environment is at most what the kernel lets a program start
-// with (a quarter of the default 8 MiB stack); a desktop file is a few
-// kilobytes, even with every translation of its name.
+// with (a quarter of the default 8 MiB stack).
 constexpr qint64 maxEnvironmentBytes = 2 * 1024 * 1024;
-constexpr qint64 maxDesktopFileBytes = 1024 * 1024;
-
-// The desktop-file hint a launcher leaves in the environment.
-std::optional<QString> launchedDesktopFile(qint32 pid) {
-    const auto environ = GuardedFile::bytes(QStringLiteral("/proc/%1/environ").arg(pid), maxEnvironmentBytes);
-    if (!environ) return std::nullopt;
-    return launcherDesktopFile(*environ, pid);
-}
+constexpr qint64 maxSmallFileBytes = 64 * 1024;
 
 QString executableName(qint32 pid) {
-    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    // A program replaced by an upgrade while it runs.
+    if (target.endsWith(QLatin1String(" (deleted)"))) target.chop(10);
     if (!target.isEmpty()) return QFileInfo(target).fileName();
     if (const auto comm = GuardedFile::bytes(QStringLiteral("/proc/%1/comm").arg(pid), 4096)) {
         return QString::fromUtf8(*comm).trimmed();
@@ -82,60 +77,152 @@ QString executableName(qint32 pid) {
     return {};
 }
 
-struct DesktopFile {
-    QString path;
-    QByteArray text;
-};
-
-// A desktop file named by another program (a window's property, a
-// launcher's hint): it may name anything, a FIFO among others, so it counts
-// only when it reads as a regular file.
-std::optional<DesktopFile> readDesktopFile(const QString& path) {
-    if (!path.startsWith(u'/')) return std::nullopt;
-    auto text = GuardedFile::bytes(path, maxDesktopFileBytes);
-    if (!text) return std::nullopt;
-    return DesktopFile{path, std::move(*text)};
-}
-
-std::optional<DesktopFile> findDesktopFile(const QString& id) {
-    if (id.isEmpty() || id.contains(u'/')) return std::nullopt;
-    for (const QString& folder : applicationFolders()) {
-        if (auto file = readDesktopFile(folder + u'/' + id + QStringLiteral(".desktop"))) return file;
+// The value of `key` in `group` of an ini-style text.
+std::optional<QString> groupValue(const QByteArray& text, const QByteArray& group, const QByteArray& key) {
+    bool inGroup = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == '[' + group + ']';
+        } else if (inGroup && line.startsWith(key + '=')) {
+            const QString value = QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+            if (!value.isEmpty()) return value;
+        }
     }
     return std::nullopt;
 }
 
+std::optional<QString> environmentValue(const QByteArray& environ, const QByteArray& key) {
+    for (const QByteArray& entry : environ.split('\0')) {
+        if (entry.startsWith(key + '=')) {
+            const QString value = QString::fromUtf8(entry.mid(key.size() + 1));
+            if (!value.isEmpty()) return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// An application id as Flatpak and Snap make them: no "/", nothing odd.
+bool plainId(const QString& id) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.+-]{1,255}$"));
+    return plain.match(id).hasMatch() && !id.startsWith(u'.');
+}
+
+// systemd writes "-" inside a unit name's parts as "\x2d".
+QString unescapeUnit(QString name) { return name.replace(QLatin1String("\\x2d"), QLatin1String("-")); }
+
+// The desktop-file id a name from outside stands for: a path inside an
+// applications folder, else a bare file name; nothing for other paths.
+std::optional<QString> idOfOutsideName(const QString& name, const DesktopFileIndex& index) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    if (trimmed.contains(u'/')) {
+        if (auto id = index.idOfPath(trimmed)) return id;
+        // A launcher may start a desktop file from anywhere; its name is
+        // still the application's id when the index has that name.
+        if (!trimmed.startsWith(u'/')) return std::nullopt;
+        const QString id = desktopIdFromFileName(trimmed);
+        return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    }
+    return desktopIdFromFileName(trimmed);
+}
+
 }  // namespace
 
-Names describe(qint32 pid, const std::optional<QString>& desktopId, const std::optional<QString>& wmClass) {
-    Names names;
-    std::optional<QString> id;
-    std::optional<DesktopFile> file;
-    if (desktopId && !desktopId->isEmpty()) {
-        id = desktopIdFromFileName(*desktopId);
-        file = readDesktopFile(*desktopId);
-    } else if (auto launched = launchedDesktopFile(pid)) {
-        id = desktopIdFromFileName(*launched);
-        file = readDesktopFile(*launched);
+std::optional<SandboxId> sandboxId(const ProcessFacts& process) {
+    if (process.flatpakInfo) {
+        if (auto name = groupValue(*process.flatpakInfo, "Application", "name"); name && plainId(*name)) {
+            return SandboxId{SandboxId::Kind::flatpak, *name};
+        }
     }
-    if (id && !file) file = findDesktopFile(*id);
-
-    const QString executable = executableName(pid);
-    if (id && !id->isEmpty()) names.id = *id;
-    else if (wmClass && !wmClass->isEmpty()) names.id = *wmClass;
-    else names.id = executable;
-    if (names.id.isEmpty()) names.id = QString::number(pid);
-
-    std::optional<QString> localized;
-    if (file) {
-        localized = desktopEntryName(file->text, QLocale().name());
-        names.desktopFile = file->path;
+    static const QRegularExpression flatpakScope(QStringLiteral("(?:^|/)app-flatpak-(.+)-\\d+\\.scope(?:/|$)"));
+    static const QRegularExpression snapScope(QStringLiteral(
+        "(?:^|/)snap\\.([a-z0-9-]+)\\.([A-Za-z0-9-]+?)(?:[.-][0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})?"
+        "\\.(?:scope|service)(?:/|$)"));
+    for (const QByteArray& line : process.cgroup.split('\n')) {
+        // "<hierarchy>:<controllers>:<path>"
+        const QString path = QString::fromUtf8(line.mid(line.indexOf(':', line.indexOf(':') + 1) + 1));
+        if (const auto m = flatpakScope.match(path); m.hasMatch()) {
+            const QString id = unescapeUnit(m.captured(1));
+            if (plainId(id)) return SandboxId{SandboxId::Kind::flatpak, id};
+        }
+        if (const auto m = snapScope.match(path); m.hasMatch()) {
+            return SandboxId{SandboxId::Kind::snap, m.captured(1) + u'_' + m.captured(2)};
+        }
     }
-    if (localized) names.name = *localized;
-    else if (wmClass && !wmClass->isEmpty()) names.name = *wmClass;
-    else if (!executable.isEmpty()) names.name = executable;
-    else names.name = names.id;
-    return names;
+    if (auto id = environmentValue(process.environ, "FLATPAK_ID"); id && plainId(*id)) {
+        return SandboxId{SandboxId::Kind::flatpak, *id};
+    }
+    if (auto name = environmentValue(process.environ, "SNAP_NAME"); name && plainId(*name)) {
+        return SandboxId{SandboxId::Kind::snapName, *name};
+    }
+    return std::nullopt;
+}
+
+ProcessFacts readProcess(qint32 pid) {
+    ProcessFacts facts;
+    facts.pid = pid;
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    facts.environ = GuardedFile::bytes(proc + QStringLiteral("environ"), maxEnvironmentBytes).value_or(QByteArray());
+    facts.cgroup = GuardedFile::bytes(proc + QStringLiteral("cgroup"), maxSmallFileBytes).value_or(QByteArray());
+    facts.flatpakInfo = GuardedFile::bytes(proc + QStringLiteral("root/.flatpak-info"), maxSmallFileBytes);
+    facts.executable = executableName(pid);
+    return facts;
+}
+
+Names resolve(const ProcessFacts& process, const WindowFacts& window, DesktopFileIndex& index) {
+    const auto nonEmpty = [](const std::optional<QString>& s) { return s && !s->isEmpty(); };
+    const auto fallbackName = [&]() -> QString {
+        if (nonEmpty(window.wmClass)) return *window.wmClass;
+        if (nonEmpty(window.wmName)) return *window.wmName;
+        return process.executable;
+    };
+    const auto named = [&](const QString& id, const std::optional<DesktopFileIndex::Entry>& entry, Source source) {
+        Names names;
+        names.id = id;
+        names.source = source;
+        if (entry) names.desktopFile = entry->path;
+        names.name = entry && !entry->name.isEmpty() ? entry->name : fallbackName();
+        if (names.name.isEmpty()) names.name = id;
+        return names;
+    };
+    const auto indexed = [&](const std::optional<QString>& id, Source source) -> std::optional<Names> {
+        if (!id || id->isEmpty()) return std::nullopt;
+        if (auto entry = index.byId(*id)) return named(entry->id, entry, source);
+        return std::nullopt;
+    };
+
+    if (window.desktopId) {
+        if (auto n = indexed(idOfOutsideName(*window.desktopId, index), Source::windowProperty)) return *n;
+    }
+    if (auto hint = launcherDesktopFile(process.environ, process.pid)) {
+        if (auto n = indexed(idOfOutsideName(*hint, index), Source::launcher)) return *n;
+    }
+    if (auto sandbox = sandboxId(process)) {
+        QString id = sandbox->id;
+        if (sandbox->kind == SandboxId::Kind::snapName) id += u'_' + sandbox->id;
+        const auto entry = index.byId(id);
+        // A sandbox names its application even where its desktop file is
+        // not among the folders; only a bare snap name needs the file.
+        if (entry || sandbox->kind != SandboxId::Kind::snapName) return named(id, entry, Source::sandbox);
+    }
+    for (const auto& cls : {window.wmClass, window.wmName}) {
+        if (!nonEmpty(cls)) continue;
+        const auto entries = index.byStartupWmClass(*cls);
+        if (!entries.isEmpty()) return named(entries.first().id, entries.first(), Source::startupWmClass);
+    }
+    if (!process.executable.isEmpty()) {
+        const auto entries = index.byProgram(process.executable);
+        if (entries.size() == 1) return named(entries.first().id, entries.first(), Source::exec);
+    }
+    for (const auto& cls : {window.wmClass, window.wmName}) {
+        if (!nonEmpty(cls)) continue;
+        if (auto entry = index.byClassName(*cls)) return named(entry->id, entry, Source::className);
+    }
+
+    QString id = fallbackName();
+    if (id.isEmpty()) id = QString::number(process.pid);
+    return named(id, std::nullopt, Source::fallback);
 }
 
 }  // namespace tipwell::AppIdentity

@@ -46,51 +46,84 @@ std::optional<qint64> LinuxWorkspace::startTime(qint32 pid) {
     return ok ? std::optional<qint64>(t) : std::nullopt;
 }
 
+namespace {
+// How long a fallback name answers before the process is asked again.
+constexpr auto fallbackLifetime = std::chrono::seconds(1);
+// How many of a process's windows are asked for its desktop-file property.
+constexpr int maxWindowsAsked = 4;
+}  // namespace
+
+bool LinuxWorkspace::stands(const Cached& c, qint64 startTime) const {
+    if (c.startTime != startTime) return false;
+    return c.final || std::chrono::steady_clock::now() - c.asked < fallbackLifetime;
+}
+
+AppIdentity::WindowFacts LinuxWorkspace::windowFacts(const QList<const X11TopWindow*>& windows) {
+    AppIdentity::WindowFacts facts;
+    int asked = 0;
+    for (const X11TopWindow* w : windows) {
+        if (asked++ >= maxWindowsAsked) break;
+        const X11ClientIdentity id = windows_.identity(w->client);
+        if (!facts.wmClass && !facts.wmName) {
+            facts.wmClass = id.wmClass;
+            facts.wmName = id.wmName;
+        }
+        // Menus and other helper windows may lack the property its main
+        // window has.
+        if (id.desktopId) {
+            facts.desktopId = id.desktopId;
+            break;
+        }
+    }
+    return facts;
+}
+
+RunningApplication LinuxWorkspace::describe(qint32 pid, const AppIdentity::WindowFacts& facts, bool* final) {
+    const AppIdentity::Names names = AppIdentity::resolve(AppIdentity::readProcess(pid), facts, desktopFiles_);
+    RunningApplication app;
+    app.pid = pid;
+    app.bundleId = names.id;
+    app.localizedName = names.name;
+    if (names.desktopFile) app.bundleUrl = QUrl::fromLocalFile(*names.desktopFile);
+    *final = names.final();
+    return app;
+}
+
 QList<RunningApplication> LinuxWorkspace::runningApplications() {
     const std::vector<X11TopWindow> windows = windows_.applicationWindows();
-    // One entry per process, in the order its first window appears; the
-    // process is regular when any of its windows is.
+    // One entry per process, in the order its first window appears, with its
+    // regular windows before the others; the process is regular when any of
+    // its windows is.
     QList<qint32> order;
-    QHash<qint32, const X11TopWindow*> representative;
-    QHash<qint32, bool> regular;
+    QHash<qint32, QList<const X11TopWindow*>> regularWindows, otherWindows;
     for (const X11TopWindow& w : windows) {
         if (!w.pid) continue;
         const qint32 pid = *w.pid;
-        if (!representative.contains(pid)) {
-            order.append(pid);
-            representative.insert(pid, &w);
-        }
-        if (w.regular) {
-            if (!regular.value(pid)) representative.insert(pid, &w);
-            regular.insert(pid, true);
-        }
+        if (!regularWindows.contains(pid) && !otherWindows.contains(pid)) order.append(pid);
+        (w.regular ? regularWindows[pid] : otherWindows[pid]).append(&w);
     }
     QList<RunningApplication> result;
     QHash<qint32, Cached> fresh;
     for (qint32 pid : order) {
         const auto started = startTime(pid);
         if (!started) continue;  // gone already
-        RunningApplication app;
-        bool known = false;
+        std::optional<Cached> known;
         {
             std::lock_guard guard(cacheMutex_);
             auto it = cache_.constFind(pid);
-            if (it != cache_.constEnd() && it->startTime == *started) {
-                app = it->app;
-                known = true;
-            }
+            if (it != cache_.constEnd() && stands(*it, *started)) known = *it;
         }
         if (!known) {
-            const X11ClientIdentity id = windows_.identity(representative.value(pid)->client);
-            const AppIdentity::Names names = AppIdentity::describe(pid, id.desktopId, id.wmClass);
-            app.pid = pid;
-            app.bundleId = names.id;
-            app.localizedName = names.name;
-            if (names.desktopFile) app.bundleUrl = QUrl::fromLocalFile(*names.desktopFile);
+            Cached c;
+            c.startTime = *started;
+            c.asked = std::chrono::steady_clock::now();
+            c.app = describe(pid, windowFacts(regularWindows.value(pid) + otherWindows.value(pid)), &c.final);
+            known = c;
         }
-        app.activationPolicy = regular.value(pid) ? ActivationPolicy::regular : ActivationPolicy::accessory;
-        fresh.insert(pid, Cached{*started, app});
-        result.append(app);
+        known->app.activationPolicy =
+            regularWindows.contains(pid) ? ActivationPolicy::regular : ActivationPolicy::accessory;
+        fresh.insert(pid, *known);
+        result.append(known->app);
     }
     {
         std::lock_guard guard(cacheMutex_);
@@ -106,18 +139,14 @@ std::optional<RunningApplication> LinuxWorkspace::runningApplication(qint32 pid)
     {
         std::lock_guard guard(cacheMutex_);
         auto it = cache_.constFind(pid);
-        if (it != cache_.constEnd() && it->startTime == *started) return it->app;
+        if (it != cache_.constEnd() && stands(*it, *started)) return it->app;
     }
     for (const RunningApplication& app : runningApplications()) {
         if (app.pid == pid) return app;
     }
     // A process without windows (a tray or background program).
-    const AppIdentity::Names names = AppIdentity::describe(pid, std::nullopt, std::nullopt);
-    RunningApplication app;
-    app.pid = pid;
-    app.bundleId = names.id;
-    app.localizedName = names.name;
-    if (names.desktopFile) app.bundleUrl = QUrl::fromLocalFile(*names.desktopFile);
+    bool final = false;
+    RunningApplication app = describe(pid, {}, &final);
     app.activationPolicy = ActivationPolicy::prohibited;
     return app;
 }

@@ -5,9 +5,12 @@
 // desktop's own handlers.
 
 #include "platform/Workspace.h"
+#include "platform/linux/AppIdentity.h"
+#include "platform/linux/DesktopFileIndex.h"
 
 #include <QHash>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@ namespace tipwell {
 class MainThreadScheduler;
 class X11EventThread;
 class X11Windows;
+struct X11TopWindow;
 
 class LinuxWorkspace final : public Workspace {
 public:
@@ -37,16 +41,27 @@ public:
 private:
     void activeWindowChanged();
     std::optional<qint64> startTime(qint32 pid);
+    // What the process's windows (the regular ones first) tell of it.
+    AppIdentity::WindowFacts windowFacts(const QList<const X11TopWindow*>& windows);
+    RunningApplication describe(qint32 pid, const AppIdentity::WindowFacts& facts, bool* final);
 
     X11Windows& windows_;
     X11EventThread& events_;
     int listener_ = 0;
     MainThreadScheduler& mainThread_;
 
+    DesktopFileIndex desktopFiles_{AppIdentity::applicationFolders()};
+
+    // A process's names. Those found by a desktop file hold while the
+    // process runs; a fallback is asked again after a while, since windows
+    // get their properties after they show.
     struct Cached {
         qint64 startTime = 0;
         RunningApplication app;
+        bool final = false;
+        std::chrono::steady_clock::time_point asked;
     };
+    bool stands(const Cached& c, qint64 startTime) const;
     std::mutex cacheMutex_;
     QHash<qint32, Cached> cache_;
 

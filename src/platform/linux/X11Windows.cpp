@@ -221,7 +221,7 @@ X11ClientIdentity X11Windows::identity(Window client) {
     XClassHint hint{nullptr, nullptr};
     if (XGetClassHint(connection_->display(), client, &hint)) {
         if (hint.res_class && *hint.res_class) id.wmClass = QString::fromUtf8(hint.res_class);
-        else if (hint.res_name && *hint.res_name) id.wmClass = QString::fromUtf8(hint.res_name);
+        if (hint.res_name && *hint.res_name) id.wmName = QString::fromUtf8(hint.res_name);
         if (hint.res_name) XFree(hint.res_name);
         if (hint.res_class) XFree(hint.res_class);
     }

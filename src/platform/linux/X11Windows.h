@@ -42,6 +42,7 @@ struct X11TopWindow {
 struct X11ClientIdentity {
     std::optional<QString> desktopId;  // from _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE
     std::optional<QString> wmClass;    // the class part of WM_CLASS
+    std::optional<QString> wmName;     // the instance part of WM_CLASS
 };
 
 class X11Windows {
