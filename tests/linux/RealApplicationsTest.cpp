@@ -258,13 +258,14 @@ TEST_F(RealApplications, GtkClicksAreDescribedThroughPressAndRelease) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(describe(*seen), QStringLiteral("AXMenuBarItem \"File\""));
 
-    // The menu is open: its "Save" item, padded with spaces, says ⌃S.
+    // The menu is open: its "Save" item, which GTK pads with spaces, reads
+    // trimmed and says ⌃S.
     const auto item = find(mousepad_, QStringLiteral("AXMenuItem"), QStringLiteral("Save"));
     ASSERT_TRUE(item) << "the File menu did not open";
     seen = click(*item);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->info.role, QStringLiteral("AXMenuItem"));
-    EXPECT_EQ(seen->info.title.value_or(QString()).trimmed(), QStringLiteral("Save"));
+    EXPECT_EQ(seen->info.title, QStringLiteral("Save"));
     EXPECT_EQ(seen->info.shortcut, (Shortcut{Modifiers::control(), QStringLiteral("S")}));
     cancelTheDialog();
 }

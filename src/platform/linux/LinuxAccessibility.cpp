@@ -303,7 +303,8 @@ struct LinuxAccessibility::State {
 
     // The accessible name as assistive technologies read it: the name, else
     // the names of the labels that label it; `fromDescription` tells the
-    // caller to fall back on the description.
+    // caller to fall back on the description. Trimmed: GTK pads the names of
+    // menu items with spaces.
     struct Name {
         QString text;
         bool fromDescription = false;
@@ -313,7 +314,7 @@ struct LinuxAccessibility::State {
         const auto n = text(o, AtspiRequest::name);
         if (!n) return std::nullopt;
         if (!n->ok()) return G::failed(n->error);
-        if (!Text::isBlank(n->value)) return G{AXError::success, {n->value, false}};
+        if (!Text::isBlank(n->value)) return G{AXError::success, {Text::trimSpacesTabs(n->value), false}};
         const AtspiAnswer* rel = ask(o, AtspiRequest::relations);
         if (!rel) return std::nullopt;
         QStringList labels;
@@ -323,7 +324,7 @@ struct LinuxAccessibility::State {
             if (label.isNull() || label == o) continue;
             const auto ln = text(label, AtspiRequest::name);
             if (!ln) waiting = true;
-            else if (ln->ok() && !Text::isBlank(ln->value)) labels.append(ln->value);
+            else if (ln->ok() && !Text::isBlank(ln->value)) labels.append(Text::trimSpacesTabs(ln->value));
         }
         if (waiting) return std::nullopt;
         const QString joined = labels.join(u' ');
@@ -1031,7 +1032,8 @@ struct LinuxAccessibility::State {
             const auto d = text(o, AtspiRequest::description);
             if (!d) return std::nullopt;
             // Unlabelled: the description names it, as it does for a screen reader.
-            if (d->ok() && !Text::isBlank(d->value)) return Result{AXError::success, AXValue(d->value)};
+            if (d->ok() && !Text::isBlank(d->value))
+                return Result{AXError::success, AXValue(Text::trimSpacesTabs(d->value))};
             return Result{AXError::success, AXValue(n->value.text)};
         }
         case Attr::description:
