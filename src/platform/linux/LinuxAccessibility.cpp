@@ -6,6 +6,7 @@
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiRoles.h"
 #include "platform/linux/AtspiWorker.h"
+#include "platform/linux/DefaultButtons.h"
 #include "platform/linux/KeyPrivacy.h"
 
 #include <QDBusConnection>
@@ -178,8 +179,9 @@ bool isPopupRole(int role) {
            role == ATSPI_ROLE_COMBO_BOX;
 }
 
-// How long a window's default button is remembered.
-constexpr auto defaultButtonKept = 5s;
+// How long the reading of a window's dialog buttons is kept: for the press's
+// and the release's reading of one click.
+constexpr auto dialogButtonsKept = 1s;
 // Dialog buttons are looked for among this many elements of a window, at most
 // this deep.
 constexpr int defaultButtonBudget = 40;
@@ -216,11 +218,14 @@ struct LinuxAccessibility::State {
     std::unique_ptr<FocusListener> listener;
     std::optional<QDBusConnection> session;
     QString sessionName;
-    struct Remembered {
-        std::optional<AtspiObject> button;
+    // Each window's dialog buttons as last read, a little while.
+    struct DialogButtons {
+        QList<DefaultButtons::Button> buttons;  // push buttons, the last ones first
         Clock::time_point at;
+        bool complete = true;
     };
-    QHash<AtspiObject, Remembered> defaultButtons;
+    QHash<AtspiObject, DialogButtons> dialogButtons;
+    DefaultButtons defaultButtons;
     // The latest key moment a settling of the focus is under way for.
     std::optional<Clock::time_point> settling;
 
@@ -733,8 +738,13 @@ struct LinuxAccessibility::State {
         if (source.isNull()) return;
         const bool gained = args.size() > 1 && args.at(1).toInt() != 0;
         client.beginTask(150, Clock::now() + 300ms, 0);
-        if (gained) follow(source);
-        else if (focused == source) follow(std::nullopt);
+        if (gained) {
+            follow(source);
+            // After what is queued: the keys' verdicts and clicks come first.
+            QTimer::singleShot(0, listener.get(), [this, source] { readDialogOf(source); });
+        } else if (focused == source) {
+            follow(std::nullopt);
+        }
     }
 
     // Another application's window is active: the keyboard is its own. Its
@@ -861,30 +871,55 @@ struct LinuxAccessibility::State {
         return std::nullopt;
     }
 
-    // The button of a window that is its default: looked for only where
-    // dialog buttons can be (containers, the last children first), among a few
-    // dozen elements, and remembered for the window a little while.
-    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window) {
+    // A window's push buttons where dialog buttons can be (containers, the
+    // last children first), among a few dozen elements, with their states;
+    // a complete reading is kept for the window a little while.
+    DialogButtons dialogButtonsOf(const AtspiObject& window) {
         const auto now = Clock::now();
-        auto kept = defaultButtons.constFind(window);
-        if (kept != defaultButtons.constEnd() && now - kept->at < defaultButtonKept) return kept->button;
-        const auto button = findBelow(
+        auto kept = dialogButtons.constFind(window);
+        if (kept != dialogButtons.constEnd() && now - kept->at < dialogButtonsKept) return *kept;
+        DialogButtons found{{}, now, true};
+        findBelow(
             window, defaultButtonDepth, defaultButtonBudget, {AtspiRequest::role, AtspiRequest::state},
             [&](const AtspiObject& o) {
                 const auto r = rawRole(o);
-                if (!r || !r->ok() || r->value != ATSPI_ROLE_PUSH_BUTTON) return false;
-                const auto s = states(o);
-                return s && s->ok() && has(s->value, ATSPI_STATE_IS_DEFAULT);
+                if (r && r->ok() && r->value == ATSPI_ROLE_PUSH_BUTTON) {
+                    const auto s = states(o);
+                    found.buttons.append(DefaultButtons::Button{o, s && s->ok() ? s->value : 0});
+                }
+                return false;
             },
             [&](const AtspiObject& o) {
                 const auto r = rawRole(o);
                 return r && r->ok() && holdsDialogButtons(r->value);
             },
             true, 50);
-        if (client.unanswered()) return button;  // not remembered: it may be incomplete
-        if (defaultButtons.size() > 200) defaultButtons.clear();
-        defaultButtons.insert(window, Remembered{button, now});
-        return button;
+        found.complete = !client.unanswered();
+        if (!found.complete) return found;  // not kept: it may lack some
+        if (dialogButtons.size() > 200) dialogButtons.clear();
+        dialogButtons.insert(window, found);
+        return found;
+    }
+
+    // The default of a window, from a reading of its buttons before any was
+    // pressed where the present one cannot be believed.
+    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window) {
+        const DialogButtons read = dialogButtonsOf(window);
+        return defaultButtons.read(window, read.buttons, read.complete);
+    }
+
+    // Whether a window is a dialog (a file chooser, an alert, …).
+    bool isDialog(const AtspiObject& window) {
+        const auto m = run<AtspiRoles::Mapped>([&] { return mapped(window); });
+        return m.ok() && m.value.subrole == QLatin1String("AXDialog");
+    }
+
+    // A dialog's default button is known from before any of its buttons is
+    // pressed: read as the focus enters it.
+    void readDialogOf(const AtspiObject& focus) {
+        client.beginTask(150, Clock::now() + 300ms, 0);
+        const auto window = windowOf(focus);
+        if (window && isDialog(*window)) defaultButtonOf(*window);
     }
 
     std::optional<Result> menuKey(const AtspiObject& o, Attr attr) {
