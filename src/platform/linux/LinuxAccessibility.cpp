@@ -6,6 +6,7 @@
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiRoles.h"
 #include "platform/linux/AtspiWorker.h"
+#include "platform/linux/CancelWords.h"
 #include "platform/linux/DefaultButtons.h"
 #include "platform/linux/KeyPrivacy.h"
 
@@ -80,7 +81,7 @@ public:
 enum class Attr {
     role, subrole, roleDescription, title, description, help, value, parent, children, position, size, window,
     focused, enabled, identifier, domIdentifier, domClassList, url, cmdChar, cmdModifiers, defaultButton,
-    editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
+    cancelButton,    editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
 };
 
 Attr attributeNamed(const QString& name) {
@@ -107,6 +108,7 @@ Attr attributeNamed(const QString& name) {
         {QStringLiteral("AXMenuItemCmdChar"), Attr::cmdChar},
         {QStringLiteral("AXMenuItemCmdModifiers"), Attr::cmdModifiers},
         {QStringLiteral("AXDefaultButton"), Attr::defaultButton},
+        {QStringLiteral("AXCancelButton"), Attr::cancelButton},
         {QStringLiteral("AXEditableAncestor"), Attr::editableAncestor},
         {QStringLiteral("AXMenuBar"), Attr::menuBar},
         {QStringLiteral("AXWindows"), Attr::windows},
@@ -914,6 +916,22 @@ struct LinuxAccessibility::State {
         return m.ok() && m.value.subrole == QLatin1String("AXDialog");
     }
 
+    // The button of a dialog that Esc presses: toolkits mark none, so it is
+    // the push button named with the toolkit's word for cancel or close.
+    std::optional<AtspiObject> cancelButtonOf(const AtspiObject& window) {
+        if (!isDialog(window)) return std::nullopt;
+        const DialogButtons read = dialogButtonsOf(window);
+        QList<AtspiObject> buttons;
+        for (const auto& b : read.buttons) buttons.append(b.object);
+        prefetch(buttons, {AtspiRequest::name});
+        const QSet<QString>& words = CancelWords::ofUser();
+        for (const AtspiObject& button : buttons) {
+            const auto n = run<QString>([&] { return text(button, AtspiRequest::name); });
+            if (n.ok() && words.contains(CancelWords::key(n.value))) return button;
+        }
+        return std::nullopt;
+    }
+
     // A dialog's default button is known from before any of its buttons is
     // pressed: read as the focus enters it.
     void readDialogOf(const AtspiObject& focus) {
@@ -1143,8 +1161,9 @@ struct LinuxAccessibility::State {
         case Attr::url: return url(o);
         case Attr::cmdChar:
         case Attr::cmdModifiers: return menuKey(o, attr);
-        case Attr::defaultButton: {
-            const auto button = defaultButtonOf(o);
+        case Attr::defaultButton:
+        case Attr::cancelButton: {
+            const auto button = attr == Attr::defaultButton ? defaultButtonOf(o) : cancelButtonOf(o);
             if (!button) return Result{AXError::noValue, {}};
             return Result{AXError::success, AXValue(wrap(*button))};
         }
