@@ -1315,6 +1315,8 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
             QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
         registration << QStringLiteral("object:state-changed:focused");
         bus.call(registration, QDBus::Block, 1000);
+        // The translations are read now rather than during a first click.
+        CancelWords::ofUser();
     });
 }
 
