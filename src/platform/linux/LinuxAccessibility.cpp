@@ -81,7 +81,7 @@ public:
 enum class Attr {
     role, subrole, roleDescription, title, description, help, value, parent, children, position, size, window,
     focused, enabled, identifier, domIdentifier, domClassList, url, cmdChar, cmdModifiers, defaultButton,
-    cancelButton,    editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
+    cancelButton, editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
 };
 
 Attr attributeNamed(const QString& name) {
