@@ -228,6 +228,9 @@ struct LinuxAccessibility::State {
     };
     QHash<AtspiObject, DialogButtons> dialogButtons;
     DefaultButtons defaultButtons;
+    // The application whose active dialog is to be read, once the focus
+    // events that came together are handled.
+    std::optional<QString> dialogCheck;
     // The latest key moment a settling of the focus is under way for.
     std::optional<Clock::time_point> settling;
 
@@ -742,8 +745,10 @@ struct LinuxAccessibility::State {
         client.beginTask(150, Clock::now() + 300ms, 0);
         if (gained) {
             follow(source);
-            // After what is queued: the keys' verdicts and clicks come first.
-            QTimer::singleShot(0, listener.get(), [this, source] { readDialogOf(source); });
+            // After what is queued (the keys' verdicts and clicks come
+            // first), once for a burst of focus events.
+            if (!dialogCheck) QTimer::singleShot(0, listener.get(), [this] { readActiveDialog(); });
+            dialogCheck = source.bus;
         } else if (focused == source) {
             follow(std::nullopt);
         }
@@ -933,11 +938,23 @@ struct LinuxAccessibility::State {
     }
 
     // A dialog's default button is known from before any of its buttons is
-    // pressed: read as the focus enters it.
-    void readDialogOf(const AtspiObject& focus) {
+    // pressed: read as the focus enters it, in the active window of the
+    // application that has the focus (two rounds when that is no dialog).
+    void readActiveDialog() {
+        const auto bus = std::exchange(dialogCheck, std::nullopt);
+        if (!bus) return;
         client.beginTask(150, Clock::now() + 300ms, 0);
-        const auto window = windowOf(focus);
-        if (window && isDialog(*window)) defaultButtonOf(*window);
+        const AtspiObject app{*bus, appRootPath};
+        const auto kids = run<QList<AtspiObject>>([&] { return children(app, 50); });
+        if (!kids.ok()) return;
+        prefetch(kids.value, {AtspiRequest::state, AtspiRequest::role});
+        for (const AtspiObject& w : kids.value) {
+            const auto s = states(w);
+            if (s && s->ok() && has(s->value, ATSPI_STATE_ACTIVE)) {
+                if (isDialog(w)) defaultButtonOf(w);
+                return;
+            }
+        }
     }
 
     std::optional<Result> menuKey(const AtspiObject& o, Attr attr) {
