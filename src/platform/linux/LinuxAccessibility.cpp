@@ -198,16 +198,19 @@ constexpr auto keyVerdictWait = 1s;
 
 }  // namespace
 
-// Receives focus events on the worker.
+// Receives focus and window activation events on the worker.
 class FocusListener : public QObject {
     Q_OBJECT
 public:
-    explicit FocusListener(std::function<void(const QDBusMessage&)> handler) : handler_(std::move(handler)) {}
+    using Handler = std::function<void(const QDBusMessage&)>;
+    FocusListener(Handler focus, Handler activation) : focus_(std::move(focus)), activation_(std::move(activation)) {}
 public Q_SLOTS:
-    void stateChanged(const QDBusMessage& message) { handler_(message); }
+    void stateChanged(const QDBusMessage& message) { focus_(message); }
+    void activated(const QDBusMessage& message) { activation_(message); }
 
 private:
-    std::function<void(const QDBusMessage&)> handler_;
+    Handler focus_;
+    Handler activation_;
 };
 
 struct LinuxAccessibility::State {
@@ -228,9 +231,8 @@ struct LinuxAccessibility::State {
     };
     QHash<AtspiObject, DialogButtons> dialogButtons;
     DefaultButtons defaultButtons;
-    // The application whose active dialog is to be read, once the focus
-    // events that came together are handled.
-    std::optional<QString> dialogCheck;
+    // The window last activated, whose dialog buttons are to be read.
+    std::optional<AtspiObject> activatedWindow;
     // The latest key moment a settling of the focus is under way for.
     std::optional<Clock::time_point> settling;
 
@@ -745,10 +747,6 @@ struct LinuxAccessibility::State {
         client.beginTask(150, Clock::now() + 300ms, 0);
         if (gained) {
             follow(source);
-            // After what is queued (the keys' verdicts and clicks come
-            // first), once for a burst of focus events.
-            if (!dialogCheck) QTimer::singleShot(0, listener.get(), [this] { readActiveDialog(); });
-            dialogCheck = source.bus;
         } else if (focused == source) {
             follow(std::nullopt);
         }
@@ -938,23 +936,20 @@ struct LinuxAccessibility::State {
     }
 
     // A dialog's default button is known from before any of its buttons is
-    // pressed: read as the focus enters it, in the active window of the
-    // application that has the focus (two rounds when that is no dialog).
-    void readActiveDialog() {
-        const auto bus = std::exchange(dialogCheck, std::nullopt);
-        if (!bus) return;
+    // pressed: read as its window becomes active, after what is queued (the
+    // keys' verdicts and clicks come first).
+    void windowActivated(const QDBusMessage& message) {
+        const AtspiObject window{message.service(), message.path()};
+        if (window.isNull() || isApplication(window)) return;
+        if (!activatedWindow) QTimer::singleShot(0, listener.get(), [this] { readActivatedDialog(); });
+        activatedWindow = window;
+    }
+
+    void readActivatedDialog() {
+        const auto window = std::exchange(activatedWindow, std::nullopt);
+        if (!window) return;
         client.beginTask(150, Clock::now() + 300ms, 0);
-        const AtspiObject app{*bus, appRootPath};
-        const auto kids = run<QList<AtspiObject>>([&] { return children(app, 50); });
-        if (!kids.ok()) return;
-        prefetch(kids.value, {AtspiRequest::state, AtspiRequest::role});
-        for (const AtspiObject& w : kids.value) {
-            const auto s = states(w);
-            if (s && s->ok() && has(s->value, ATSPI_STATE_ACTIVE)) {
-                if (isDialog(w)) defaultButtonOf(w);
-                return;
-            }
-        }
+        if (isDialog(*window)) defaultButtonOf(*window);
     }
 
     std::optional<Result> menuKey(const AtspiObject& o, Attr attr) {
@@ -1322,7 +1317,8 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
     }
     worker_->post([state = state_] {
         State* s = state.get();
-        s->listener = std::make_unique<FocusListener>([s](const QDBusMessage& m) { s->focusEvent(m); });
+        s->listener = std::make_unique<FocusListener>([s](const QDBusMessage& m) { s->focusEvent(m); },
+                                                      [s](const QDBusMessage& m) { s->windowActivated(m); });
         QDBusConnection bus = s->client.bus();
         bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                     QStringLiteral("StateChanged"), s->listener.get(), SLOT(stateChanged(QDBusMessage)));
@@ -1331,6 +1327,10 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
             QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
             QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
         registration << QStringLiteral("object:state-changed:focused");
+        bus.call(registration, QDBus::Block, 1000);
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+                    s->listener.get(), SLOT(activated(QDBusMessage)));
+        registration.setArguments({QStringLiteral("window:activate")});
         bus.call(registration, QDBus::Block, 1000);
         // The translations are read now rather than during a first click.
         CancelWords::ofUser();
