@@ -366,15 +366,8 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
         if (std::optional<Hint> hint = labelHint(info, info.labels(), bundle)) return hint;
     }
 
-    static const QString menuBarItem = QStringLiteral("AXMenuBarItem");
-    static const QString menuExtra = QStringLiteral("AXMenuExtra");
-    if (title && info.role == kMenuItem && settings_.menuSearchHints && info.ancestorRoles.contains(menuBarItem) &&
-        !info.ancestorSubroles.contains(menuExtra)) {
-        return builtIn(info, QStringLiteral("⌘ ⇧ /"),
-                       QStringLiteral("Search menus, then type “") + *title + QStringLiteral("”"),
-                       Shortcut{Modifiers::command() | Modifiers::shift(), QStringLiteral("/")},
-                       QStringLiteral("menusearch|") + bundle + QLatin1Char('|') + *title);
-    }
+    // No menu-search hint: Linux desktops have no search of an application's
+    // menus (the setting is still read, so stored files keep loading).
 
     if (title && clickableRoles().contains(info.role)) return neruHint(info, bundle, *title);
     return std::nullopt;

@@ -35,7 +35,7 @@ struct Settings {
     double cooldownSeconds = 300.0;
     double bubbleSeconds = 2.8;
     qint64 graduateAfter = 5;
-    bool menuSearchHints = true;
+    bool menuSearchHints = true;  // kept in the file; no menu search to hint at on Linux
     bool labelHints = true;
     QStringList disabledPacks;
     QString teachShortcut = QStringLiteral("⌃⌥⌘T");

@@ -136,9 +136,7 @@ TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
         {"the first label with a shortcut is used", secondLabel, MouseAction::click, QStringLiteral("⇧⌘E"),
          QStringLiteral("Export the file"), QStringLiteral("label|com.example.Editor|Export the file")},
         {"text content gets no label hint", text, MouseAction::click, {}, {}, {}},
-        {"a menu-bar item without shortcut gets the menu search", menuEntry, MouseAction::click,
-         QStringLiteral("⌘ ⇧ /"), QStringLiteral("Search menus, then type “Zoom”"),
-         QStringLiteral("menusearch|com.example.Editor|Zoom")},
+        {"a menu-bar item without shortcut gets no menu search", menuEntry, MouseAction::click, {}, {}, {}},
         {"a status menu's item gets no menu search", extraEntry, MouseAction::click, {}, {}, {}},
         {"a clickable element with a title gets Neru", link, MouseAction::click, QStringLiteral("⌃ ⌥ F"),
          QStringLiteral("Clicked 3× today. Neru ⌃⌥F clicks it from the keyboard"),
@@ -172,8 +170,6 @@ TEST_F(EvaluationTest, BuiltInHintsCarryTheShortcutTheyShow) {
     ok.isDefaultButton = true;
     ElementInfo bold = element(QStringLiteral("AXButton"), std::nullopt);
     bold.help = QStringLiteral("Bold (⌘B)");
-    ElementInfo entry = element(QStringLiteral("AXMenuItem"), QStringLiteral("Zoom"));
-    entry.ancestorRoles = {QStringLiteral("AXMenuBarItem")};
 
     EXPECT_EQ(search.evaluate(open, MouseAction::click, std::nullopt)->shortcut, shortcut(QStringLiteral("⌘ O")));
     EXPECT_EQ(search.evaluate(ok, MouseAction::click, std::nullopt)->shortcut, std::nullopt);
@@ -182,31 +178,23 @@ TEST_F(EvaluationTest, BuiltInHintsCarryTheShortcutTheyShow) {
                               std::nullopt)
                   ->shortcut,
               shortcut(QStringLiteral("⌘ S")));
-    const std::optional<Hint> menuSearch = search.evaluate(entry, MouseAction::click, std::nullopt);
-    EXPECT_EQ(menuSearch->shortcut, (Shortcut{Modifiers::command() | Modifiers::shift(), QStringLiteral("/")}));
-    EXPECT_EQ(menuSearch->minRepeats, std::nullopt);
 }
 
 TEST_F(EvaluationTest, SettingsSwitchTheirStepsOff) {
     ElementInfo bold = element(QStringLiteral("AXButton"), std::nullopt);
     bold.help = QStringLiteral("Bold (⌘B)");
-    ElementInfo entry = element(QStringLiteral("AXMenuItem"), QStringLiteral("Zoom"));
-    entry.ancestorRoles = {QStringLiteral("AXMenuBarItem")};
     const ElementInfo link = element(QStringLiteral("AXLink"), QStringLiteral("Go"));
     ElementInfo inbox = element(QStringLiteral("AXButton"), QStringLiteral("Inbox"));
 
     ASSERT_TRUE(search.evaluate(bold, MouseAction::click, std::nullopt));
-    ASSERT_TRUE(search.evaluate(entry, MouseAction::click, std::nullopt));
     ASSERT_TRUE(search.evaluate(link, MouseAction::click, std::nullopt));
     ASSERT_TRUE(search.evaluate(inbox, MouseAction::click, MouseAction::focusWindow));
 
     settings.labelHints = false;
-    settings.menuSearchHints = false;
     settings.neruHints = false;
     settings.focusHints = false;
     configure({pack(kEditorPack), pack(kEverywhere)});
     EXPECT_FALSE(search.evaluate(bold, MouseAction::click, std::nullopt));
-    EXPECT_FALSE(search.evaluate(entry, MouseAction::click, std::nullopt));
     EXPECT_FALSE(search.evaluate(link, MouseAction::click, std::nullopt));
     // Without focus rules the Inbox button falls through to Neru, which is off.
     EXPECT_FALSE(search.evaluate(inbox, MouseAction::click, MouseAction::focusWindow));

@@ -6,6 +6,8 @@
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiRoles.h"
 #include "platform/linux/AtspiWorker.h"
+#include "platform/linux/CancelWords.h"
+#include "platform/linux/DefaultButtons.h"
 #include "platform/linux/KeyPrivacy.h"
 
 #include <QDBusConnection>
@@ -80,7 +82,7 @@ public:
 enum class Attr {
     role, subrole, roleDescription, title, description, help, value, parent, children, position, size, window,
     focused, enabled, identifier, domIdentifier, domClassList, url, cmdChar, cmdModifiers, defaultButton,
-    editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
+    cancelButton, editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
 };
 
 Attr attributeNamed(const QString& name) {
@@ -107,6 +109,7 @@ Attr attributeNamed(const QString& name) {
         {QStringLiteral("AXMenuItemCmdChar"), Attr::cmdChar},
         {QStringLiteral("AXMenuItemCmdModifiers"), Attr::cmdModifiers},
         {QStringLiteral("AXDefaultButton"), Attr::defaultButton},
+        {QStringLiteral("AXCancelButton"), Attr::cancelButton},
         {QStringLiteral("AXEditableAncestor"), Attr::editableAncestor},
         {QStringLiteral("AXMenuBar"), Attr::menuBar},
         {QStringLiteral("AXWindows"), Attr::windows},
@@ -199,8 +202,9 @@ bool insidePopupRole(int role) {
     }
 }
 
-// How long a window's default button is remembered.
-constexpr auto defaultButtonKept = 5s;
+// How long the reading of a window's dialog buttons is kept: for the press's
+// and the release's reading of one click.
+constexpr auto dialogButtonsKept = 1s;
 // Dialog buttons are looked for among this many elements of a window, at most
 // this deep.
 constexpr int defaultButtonBudget = 40;
@@ -217,16 +221,19 @@ constexpr auto keyVerdictWait = 1s;
 
 }  // namespace
 
-// Receives focus events on the worker.
+// Receives focus and window activation events on the worker.
 class FocusListener : public QObject {
     Q_OBJECT
 public:
-    explicit FocusListener(std::function<void(const QDBusMessage&)> handler) : handler_(std::move(handler)) {}
+    using Handler = std::function<void(const QDBusMessage&)>;
+    FocusListener(Handler focus, Handler activation) : focus_(std::move(focus)), activation_(std::move(activation)) {}
 public Q_SLOTS:
-    void stateChanged(const QDBusMessage& message) { handler_(message); }
+    void stateChanged(const QDBusMessage& message) { focus_(message); }
+    void activated(const QDBusMessage& message) { activation_(message); }
 
 private:
-    std::function<void(const QDBusMessage&)> handler_;
+    Handler focus_;
+    Handler activation_;
 };
 
 struct LinuxAccessibility::State {
@@ -239,14 +246,19 @@ struct LinuxAccessibility::State {
     std::unique_ptr<FocusListener> listener;
     std::optional<QDBusConnection> session;
     QString sessionName;
-    struct Remembered {
-        std::optional<AtspiObject> button;
+    // Each window's dialog buttons as last read, a little while.
+    struct DialogButtons {
+        QList<DefaultButtons::Button> buttons;  // push buttons, the last ones first
         Clock::time_point at;
+        bool complete = true;
     };
-    QHash<AtspiObject, Remembered> defaultButtons;
     // The last hit test met a popup on top whose tree it could not read
     // (not yet there, or the focus not yet inside it).
     bool popupUnread = false;
+    QHash<AtspiObject, DialogButtons> dialogButtons;
+    DefaultButtons defaultButtons;
+    // The window last activated, whose dialog buttons are to be read.
+    std::optional<AtspiObject> activatedWindow;
     // The latest key moment a settling of the focus is under way for.
     std::optional<Clock::time_point> settling;
 
@@ -329,7 +341,8 @@ struct LinuxAccessibility::State {
 
     // The accessible name as assistive technologies read it: the name, else
     // the names of the labels that label it; `fromDescription` tells the
-    // caller to fall back on the description.
+    // caller to fall back on the description. Trimmed: GTK pads the names of
+    // menu items with spaces.
     struct Name {
         QString text;
         bool fromDescription = false;
@@ -339,7 +352,7 @@ struct LinuxAccessibility::State {
         const auto n = text(o, AtspiRequest::name);
         if (!n) return std::nullopt;
         if (!n->ok()) return G::failed(n->error);
-        if (!Text::isBlank(n->value)) return G{AXError::success, {n->value, false}};
+        if (!Text::isBlank(n->value)) return G{AXError::success, {Text::trimSpacesTabs(n->value), false}};
         const AtspiAnswer* rel = ask(o, AtspiRequest::relations);
         if (!rel) return std::nullopt;
         QStringList labels;
@@ -349,7 +362,7 @@ struct LinuxAccessibility::State {
             if (label.isNull() || label == o) continue;
             const auto ln = text(label, AtspiRequest::name);
             if (!ln) waiting = true;
-            else if (ln->ok() && !Text::isBlank(ln->value)) labels.append(ln->value);
+            else if (ln->ok() && !Text::isBlank(ln->value)) labels.append(Text::trimSpacesTabs(ln->value));
         }
         if (waiting) return std::nullopt;
         const QString joined = labels.join(u' ');
@@ -767,8 +780,11 @@ struct LinuxAccessibility::State {
         if (source.isNull()) return;
         const bool gained = args.size() > 1 && args.at(1).toInt() != 0;
         client.beginTask(150, Clock::now() + 300ms, 0);
-        if (gained) follow(source);
-        else if (focused == source) follow(std::nullopt);
+        if (gained) {
+            follow(source);
+        } else if (focused == source) {
+            follow(std::nullopt);
+        }
     }
 
     // Another application's window is active: the keyboard is its own. Its
@@ -895,30 +911,80 @@ struct LinuxAccessibility::State {
         return std::nullopt;
     }
 
-    // The button of a window that is its default: looked for only where
-    // dialog buttons can be (containers, the last children first), among a few
-    // dozen elements, and remembered for the window a little while.
-    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window) {
+    // A window's push buttons where dialog buttons can be (containers, the
+    // last children first), among a few dozen elements, with their states;
+    // a complete reading is kept for the window a little while.
+    DialogButtons dialogButtonsOf(const AtspiObject& window) {
         const auto now = Clock::now();
-        auto kept = defaultButtons.constFind(window);
-        if (kept != defaultButtons.constEnd() && now - kept->at < defaultButtonKept) return kept->button;
-        const auto button = findBelow(
+        auto kept = dialogButtons.constFind(window);
+        if (kept != dialogButtons.constEnd() && now - kept->at < dialogButtonsKept) return *kept;
+        DialogButtons found{{}, now, true};
+        findBelow(
             window, defaultButtonDepth, defaultButtonBudget, {AtspiRequest::role, AtspiRequest::state},
             [&](const AtspiObject& o) {
                 const auto r = rawRole(o);
-                if (!r || !r->ok() || r->value != ATSPI_ROLE_PUSH_BUTTON) return false;
-                const auto s = states(o);
-                return s && s->ok() && has(s->value, ATSPI_STATE_IS_DEFAULT);
+                if (r && r->ok() && r->value == ATSPI_ROLE_PUSH_BUTTON) {
+                    const auto s = states(o);
+                    found.buttons.append(DefaultButtons::Button{o, s && s->ok() ? s->value : 0});
+                }
+                return false;
             },
             [&](const AtspiObject& o) {
                 const auto r = rawRole(o);
                 return r && r->ok() && holdsDialogButtons(r->value);
             },
             true, 50);
-        if (client.unanswered()) return button;  // not remembered: it may be incomplete
-        if (defaultButtons.size() > 200) defaultButtons.clear();
-        defaultButtons.insert(window, Remembered{button, now});
-        return button;
+        found.complete = !client.unanswered();
+        if (!found.complete) return found;  // not kept: it may lack some
+        if (dialogButtons.size() > 200) dialogButtons.clear();
+        dialogButtons.insert(window, found);
+        return found;
+    }
+
+    // The default of a window, from a reading of its buttons before any was
+    // pressed where the present one cannot be believed.
+    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window) {
+        const DialogButtons read = dialogButtonsOf(window);
+        return defaultButtons.read(window, read.buttons, read.complete);
+    }
+
+    // Whether a window is a dialog (a file chooser, an alert, …).
+    bool isDialog(const AtspiObject& window) {
+        const auto m = run<AtspiRoles::Mapped>([&] { return mapped(window); });
+        return m.ok() && m.value.subrole == QLatin1String("AXDialog");
+    }
+
+    // The button of a dialog that Esc presses: toolkits mark none, so it is
+    // the push button named with the toolkit's word for cancel or close.
+    std::optional<AtspiObject> cancelButtonOf(const AtspiObject& window) {
+        if (!isDialog(window)) return std::nullopt;
+        const DialogButtons read = dialogButtonsOf(window);
+        QList<AtspiObject> buttons;
+        for (const auto& b : read.buttons) buttons.append(b.object);
+        prefetch(buttons, {AtspiRequest::name});
+        const QSet<QString>& words = CancelWords::ofUser();
+        for (const AtspiObject& button : buttons) {
+            const auto n = run<QString>([&] { return text(button, AtspiRequest::name); });
+            if (n.ok() && words.contains(CancelWords::key(n.value))) return button;
+        }
+        return std::nullopt;
+    }
+
+    // A dialog's default button is known from before any of its buttons is
+    // pressed: read as its window becomes active, after what is queued (the
+    // keys' verdicts and clicks come first).
+    void windowActivated(const QDBusMessage& message) {
+        const AtspiObject window{message.service(), message.path()};
+        if (window.isNull() || isApplication(window)) return;
+        if (!activatedWindow) QTimer::singleShot(0, listener.get(), [this] { readActivatedDialog(); });
+        activatedWindow = window;
+    }
+
+    void readActivatedDialog() {
+        const auto window = std::exchange(activatedWindow, std::nullopt);
+        if (!window) return;
+        client.beginTask(150, Clock::now() + 300ms, 0);
+        if (isDialog(*window)) defaultButtonOf(*window);
     }
 
     std::optional<Result> menuKey(const AtspiObject& o, Attr attr) {
@@ -1066,7 +1132,8 @@ struct LinuxAccessibility::State {
             const auto d = text(o, AtspiRequest::description);
             if (!d) return std::nullopt;
             // Unlabelled: the description names it, as it does for a screen reader.
-            if (d->ok() && !Text::isBlank(d->value)) return Result{AXError::success, AXValue(d->value)};
+            if (d->ok() && !Text::isBlank(d->value))
+                return Result{AXError::success, AXValue(Text::trimSpacesTabs(d->value))};
             return Result{AXError::success, AXValue(n->value.text)};
         }
         case Attr::description:
@@ -1141,8 +1208,9 @@ struct LinuxAccessibility::State {
         case Attr::url: return url(o);
         case Attr::cmdChar:
         case Attr::cmdModifiers: return menuKey(o, attr);
-        case Attr::defaultButton: {
-            const auto button = defaultButtonOf(o);
+        case Attr::defaultButton:
+        case Attr::cancelButton: {
+            const auto button = attr == Attr::defaultButton ? defaultButtonOf(o) : cancelButtonOf(o);
             if (!button) return Result{AXError::noValue, {}};
             return Result{AXError::success, AXValue(wrap(*button))};
         }
@@ -1284,7 +1352,8 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
     }
     worker_->post([state = state_] {
         State* s = state.get();
-        s->listener = std::make_unique<FocusListener>([s](const QDBusMessage& m) { s->focusEvent(m); });
+        s->listener = std::make_unique<FocusListener>([s](const QDBusMessage& m) { s->focusEvent(m); },
+                                                      [s](const QDBusMessage& m) { s->windowActivated(m); });
         QDBusConnection bus = s->client.bus();
         bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                     QStringLiteral("StateChanged"), s->listener.get(), SLOT(stateChanged(QDBusMessage)));
@@ -1294,6 +1363,12 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
             QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
         registration << QStringLiteral("object:state-changed:focused");
         bus.call(registration, QDBus::Block, 1000);
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+                    s->listener.get(), SLOT(activated(QDBusMessage)));
+        registration.setArguments({QStringLiteral("window:activate")});
+        bus.call(registration, QDBus::Block, 1000);
+        // The translations are read now rather than during a first click.
+        CancelWords::ofUser();
     });
 }
 

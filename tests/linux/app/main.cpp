@@ -2,8 +2,8 @@
 // its window is on screen it prints one line:
 //   READY <window id> save=x,y,w,h name=x,y,w,h password=x,y,w,h toolbar=x,y,w,h ...
 // with the global geometry of its widgets (also: wrap, options, labelled,
-// described, toolbarSave, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with OK
-// and Cancel; of two buttons without text, one is named by a label next to
+// described, toolbarSave, and with "--slow" slow), and then runs until killed. "Options..." opens a dialog with a
+// field, OK and Cancel; of two buttons without text, one is named by a label next to
 // it, the other only by its description.
 // With "--cover" a borderless popup window that the window manager does not
 // manage and that has no accessible tree (a bare QWindow, as a toolkit's
@@ -130,11 +130,15 @@ int main(int argc, char* argv[]) {
         auto* dialog = new QDialog(&window);
         dialog->setWindowTitle(QStringLiteral("Options"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // The field comes first, so that it has the focus when the dialog
+        // opens, as in most dialogs: OK is then the default button.
+        auto* width = new QLineEdit(dialog);
+        width->setAccessibleName(QStringLiteral("Tab width"));
         auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
         QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
         QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         auto* dialogLayout = new QVBoxLayout(dialog);
-        dialogLayout->addWidget(new QLabel(QStringLiteral("Nothing to set"), dialog));
+        dialogLayout->addWidget(width);
         dialogLayout->addWidget(box);
         dialog->setGeometry(window.geometry().center().x() - 120, window.geometry().center().y() - 60, 240, 120);
         dialog->open();

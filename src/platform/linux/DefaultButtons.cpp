@@ -1,0 +1,48 @@
+#include "platform/linux/DefaultButtons.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+
+namespace tipwell {
+
+namespace {
+
+bool has(std::uint64_t states, AtspiStateType s) { return (states >> s) & 1u; }
+
+// Windows remembered at most; then they are forgotten together.
+constexpr qsizetype maxWindows = 200;
+
+}  // namespace
+
+std::optional<AtspiObject> DefaultButtons::read(const AtspiObject& window, const QList<Button>& buttons,
+                                                bool complete) {
+    const bool pressed = std::any_of(buttons.begin(), buttons.end(), [](const Button& b) {
+        return has(b.states, ATSPI_STATE_ARMED) || has(b.states, ATSPI_STATE_PRESSED) ||
+               has(b.states, ATSPI_STATE_FOCUSED);
+    });
+    if (!pressed) {
+        std::optional<AtspiObject> flagged;
+        for (const Button& b : buttons) {
+            if (has(b.states, ATSPI_STATE_IS_DEFAULT)) {
+                flagged = b.object;
+                break;
+            }
+        }
+        // A flag on a button not pressed is true; that no button has one is
+        // known only from every button.
+        if (complete) {
+            if (believed_.size() >= maxWindows) believed_.clear();
+            believed_.insert(window, flagged);
+        }
+        return flagged;
+    }
+    const auto before = believed_.constFind(window);
+    if (before == believed_.constEnd() || !*before) return std::nullopt;
+    // Still one of the window's buttons: not another window's at the same path.
+    const bool present = std::any_of(buttons.begin(), buttons.end(), [&](const Button& b) { return b.object == **before; });
+    if (!present) return std::nullopt;
+    return *before;
+}
+
+}  // namespace tipwell
