@@ -171,6 +171,9 @@ struct Outcome {
     QString got;  // the keys and the element the log names, "none", or "no line"
     Verdict verdict = Verdict::missing;
     std::optional<double> milliseconds;
+    // The logged hint is a key without modifiers (↩, Esc): the program holds
+    // such a hint back for the double-click interval.
+    bool plainKey = false;
 };
 
 // What is to be clicked and what the application says its keys are.
@@ -391,11 +394,18 @@ private:
         Outcome o{app_, describe(t), t.expected, QStringLiteral("no line"), Verdict::missing, std::nullopt};
         const qsizetype before = program_.logLines().size();
         const auto released = pointer_.click(now.extents.center());
-        const auto line = nextLine(before, released, 3s);
+        const auto line = nextLine(before, 3s);
         if (line) {
             o.milliseconds = std::chrono::duration<double, std::milli>(line->second - released).count();
             judge(line->first, o);
         }
+        out() << QStringLiteral("  %1 %2 expected %3, got %4, %5 ms")
+                     .arg(o.verdict == Verdict::right ? QStringLiteral("right  ")
+                          : o.verdict == Verdict::wrong ? QStringLiteral("wrong  ")
+                                                        : QStringLiteral("missing"),
+                          o.element, o.expected, o.got,
+                          o.milliseconds ? QString::number(*o.milliseconds, 'f', 1) : QStringLiteral("-"))
+              << Qt::endl;
         outcomes.push_back(o);
     }
 
@@ -408,9 +418,9 @@ private:
                 return;
             }
             const qsizetype before = program_.logLines().size();
-            const auto released = pointer_.click(shown->extents.center());
+            pointer_.click(shown->extents.center());
             // Its own line first, so that the item's is the next one.
-            nextLine(before, released, 2s);
+            nextLine(before, 2s);
         }
         const auto item = waitShown(t.node, 3s);
         if (!item) {
@@ -439,8 +449,7 @@ private:
     }
 
     // The first line the log gained after `before` lines, and when it came.
-    std::optional<std::pair<QString, Clock::time_point>> nextLine(qsizetype before, Clock::time_point,
-                                                                  std::chrono::milliseconds deadline) {
+    std::optional<std::pair<QString, Clock::time_point>> nextLine(qsizetype before, std::chrono::milliseconds deadline) {
         const QByteArray path = QFile::encodeName(program_.debugLog());
         const auto end = Clock::now() + deadline;
         off_t seen = -1;
@@ -474,6 +483,8 @@ private:
             return;
         }
         const QString keys = fromHintKeys(h.captured(1)).value_or(h.captured(1));
+        static const QRegularExpression modifier(QStringLiteral("^[⌃⌥⇧⌘]"));
+        o.plainKey = !modifier.match(keys).hasMatch();
         o.got = keys + QStringLiteral(" (") + element + u')';
         o.verdict = keys == o.expected ? Verdict::right : Verdict::wrong;
     }
@@ -488,7 +499,8 @@ private:
                 const auto button = tree_.waitForNamed(pid_, opener.button, 5s, QStringLiteral("push button"));
                 if (!button) return {};
                 const qsizetype before = program_.logLines().size();
-                nextLine(before, pointer_.click(button->extents.center()), 3s);
+                pointer_.click(button->extents.center());
+                nextLine(before, 3s);
             }
             if (!testing::waitUntil([&] { return !frontIsMain(); }, 5s, 50ms)) return {};
             std::vector<AccessibleNode> buttons;
@@ -556,25 +568,31 @@ private:
 void report(const std::vector<Outcome>& outcomes, const QStringList& order) {
     auto summary = [](const QString& title, const std::vector<const Outcome*>& of) {
         int right = 0, wrong = 0, missing = 0;
-        std::vector<double> times;
+        std::vector<double> times, chords, plain;
         for (const Outcome* o : of) {
             if (o->verdict == Verdict::right) ++right;
             else if (o->verdict == Verdict::wrong) ++wrong;
             else ++missing;
-            if (o->milliseconds) times.push_back(*o->milliseconds);
+            if (!o->milliseconds) continue;
+            times.push_back(*o->milliseconds);
+            (o->plainKey ? plain : chords).push_back(*o->milliseconds);
         }
-        out() << QStringLiteral("%1: %2 clicks, right %3, wrong %4, missing %5 (%6 % right); click to log line "
-                                "median %7 ms, p90 %8 ms over %9 lines")
+        auto figures = [](const std::vector<double>& t) {
+            return QStringLiteral("median %1 ms, p90 %2 ms (%3)")
+                .arg(percentile(t, 0.5), 0, 'f', 1)
+                .arg(percentile(t, 0.9), 0, 'f', 1)
+                .arg(t.size());
+        };
+        out() << QStringLiteral("%1: %2 clicks, right %3, wrong %4, missing %5 (%6 % right)")
                      .arg(title)
                      .arg(of.size())
                      .arg(right)
                      .arg(wrong)
                      .arg(missing)
                      .arg(of.empty() ? 0.0 : 100.0 * right / static_cast<double>(of.size()), 0, 'f', 0)
-                     .arg(percentile(times, 0.5), 0, 'f', 1)
-                     .arg(percentile(times, 0.9), 0, 'f', 1)
-                     .arg(times.size())
-              << Qt::endl;
+              << Qt::endl
+              << "    click to log line: all " << figures(times) << "; hints with a modifier or none "
+              << figures(chords) << "; plain-key hints " << figures(plain) << Qt::endl;
     };
     out() << Qt::endl << "== results" << Qt::endl;
     std::vector<const Outcome*> all;
