@@ -318,8 +318,14 @@ public:
             activate();
             sleepFor(1s);
             for (const Target& t : targets) {
-                if (t.kind == u"menu") measureMenuItem(t);
-                else measure(t, t.node);
+                if (t.kind == u"menu") {
+                    measureMenuItem(t);
+                } else if (const auto now = waitShown(t.node, 3s)) {
+                    // Where it is now: an earlier click may have moved it.
+                    measure(t, *now);
+                } else {
+                    notes.append(app_ + QStringLiteral(": “%1” did not show").arg(t.node.name.trimmed()));
+                }
                 settle();
             }
         }
@@ -526,7 +532,7 @@ private:
         std::vector<Target> targets;
         for (const AccessibleNode& b : buttons) {
             if (b.isDefault && b.sensitive) {
-                if (opener.clickDefault || listOnly) targets.push_back({QStringLiteral("default"), b, QStringLiteral("↩"), {}});
+                if (opener.clickDefault) targets.push_back({QStringLiteral("default"), b, QStringLiteral("↩"), {}});
             } else if (b.name == u"Cancel" || b.name == u"Close") {
                 targets.insert(targets.begin(), {QStringLiteral("cancel"), b, QStringLiteral("Esc"), {}});
             }
