@@ -584,6 +584,7 @@ void report(const std::vector<Outcome>& outcomes, const QStringList& order) {
             (o->plainKey ? plain : chords).push_back(*o->milliseconds);
         }
         auto figures = [](const std::vector<double>& t) {
+            if (t.empty()) return QStringLiteral("none");
             return QStringLiteral("median %1 ms, p90 %2 ms (%3)")
                 .arg(percentile(t, 0.5), 0, 'f', 1)
                 .arg(percentile(t, 0.9), 0, 'f', 1)
