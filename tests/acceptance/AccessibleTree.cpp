@@ -8,6 +8,8 @@
 #include <QDBusVariant>
 #include <QList>
 
+#include <limits>
+
 namespace tipwell::testing {
 
 namespace {
@@ -20,8 +22,10 @@ const QString registry = QStringLiteral("org.a11y.atspi.Registry");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 // AT-SPI's state numbers (AtspiStateType).
 constexpr int stateChecked = 4;
+constexpr int stateSensitive = 24;
 constexpr int stateShowing = 25;
 constexpr int stateVisible = 30;
+constexpr int stateIsDefault = 39;
 
 struct Ref {
     QString service;
@@ -87,27 +91,52 @@ QRect extents(const QDBusConnection& bus, const Ref& ref) {
     return {x, y, w, h};
 }
 
-void walk(const QDBusConnection& bus, const Ref& ref, int depth, std::vector<AccessibleNode>& out) {
+void fill(const QDBusConnection& bus, const Ref& ref, const QList<uint>& words, AccessibleNode& node) {
+    node.name = property(bus, ref, "Name");
+    node.description = property(bus, ref, "Description");
+    if (const auto role = call(bus, ref.service, ref.path, accessibleInterface, QStringLiteral("GetRoleName"))) {
+        node.role = role->arguments().first().toString();
+    }
+    node.extents = extents(bus, ref);
+    node.checked = has(words, stateChecked);
+    node.showing = has(words, stateShowing) && has(words, stateVisible);
+    node.sensitive = has(words, stateSensitive);
+    node.isDefault = has(words, stateIsDefault);
+    node.service = ref.service;
+    node.path = ref.path;
+}
+
+struct Walk {
+    bool hiddenToo = false;
+    std::size_t limit = 0;
+    std::vector<AccessibleNode>& out;
+};
+
+void walk(const QDBusConnection& bus, const Ref& ref, int depth, const AccessibleNode* parent, Walk& w) {
     // Deep enough for any panel; a loop in a broken tree ends here.
     if (depth > 40) return;
     const auto children = call(bus, ref.service, ref.path, accessibleInterface, QStringLiteral("GetChildren"));
     if (!children) return;
     for (const Ref& child : refs(children->arguments().first())) {
+        if (w.out.size() >= w.limit) return;
         const QList<uint> words = states(bus, child);
         // A hidden widget hides everything inside it.
-        if (!has(words, stateShowing) || !has(words, stateVisible)) continue;
+        if (!w.hiddenToo && (!has(words, stateShowing) || !has(words, stateVisible))) continue;
         AccessibleNode node;
-        node.name = property(bus, child, "Name");
-        node.description = property(bus, child, "Description");
-        if (const auto role = call(bus, child.service, child.path, accessibleInterface, QStringLiteral("GetRoleName"))) {
-            node.role = role->arguments().first().toString();
+        fill(bus, child, words, node);
+        if (parent) {
+            node.ancestorRoles = parent->ancestorRoles + QStringList{parent->role};
+            node.ancestorNames = parent->ancestorNames + QStringList{parent->name};
+            node.parentPath = parent->path;
         }
-        node.extents = extents(bus, child);
-        node.checked = has(words, stateChecked);
-        node.service = child.service;
-        node.path = child.path;
-        out.push_back(node);
-        walk(bus, child, depth + 1, out);
+        if (w.hiddenToo && node.role.contains(QLatin1String("menu item"))) {
+            if (const auto binding = call(bus, child.service, child.path, QStringLiteral("org.a11y.atspi.Action"),
+                                          QStringLiteral("GetKeyBinding"), {0})) {
+                node.keyBinding = binding->arguments().first().toString();
+            }
+        }
+        w.out.push_back(node);
+        walk(bus, child, depth + 1, &node, w);
     }
 }
 
@@ -154,8 +183,27 @@ std::optional<QString> AccessibleTree::applicationOf(qint64 pid) const {
 
 std::vector<AccessibleNode> AccessibleTree::shown(qint64 pid) const {
     std::vector<AccessibleNode> nodes;
-    if (const std::optional<QString> service = applicationOf(pid)) walk(bus_, Ref{*service, rootPath}, 0, nodes);
+    Walk w{false, std::numeric_limits<std::size_t>::max(), nodes};
+    if (const std::optional<QString> service = applicationOf(pid)) walk(bus_, Ref{*service, rootPath}, 0, nullptr, w);
     return nodes;
+}
+
+std::vector<AccessibleNode> AccessibleTree::everything(qint64 pid, std::size_t limit) const {
+    std::vector<AccessibleNode> nodes;
+    Walk w{true, limit, nodes};
+    if (const std::optional<QString> service = applicationOf(pid)) walk(bus_, Ref{*service, rootPath}, 0, nullptr, w);
+    return nodes;
+}
+
+std::optional<AccessibleNode> AccessibleTree::reread(const AccessibleNode& node) const {
+    const Ref ref{node.service, node.path};
+    const auto reply = call(bus_, ref.service, ref.path, accessibleInterface, QStringLiteral("GetState"));
+    if (!reply) return std::nullopt;
+    QList<uint> words;
+    reply->arguments().first().value<QDBusArgument>() >> words;
+    AccessibleNode fresh = node;
+    fill(bus_, ref, words, fresh);
+    return fresh;
 }
 
 std::optional<AccessibleNode> AccessibleTree::waitFor(qint64 pid,

@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QRect>
+#include <QStringList>
 #include <QString>
 
 #include <chrono>
@@ -23,6 +24,18 @@ struct AccessibleNode {
     QString role;  // AT-SPI's role name: "push button", "check box", "label", …
     QRect extents;  // on the screen
     bool checked = false;
+    bool showing = false;  // showing and visible
+    bool sensitive = false;
+    bool isDefault = false;  // a dialog's default button
+    // Roles and names of the widgets it sits in, top-level window first (the
+    // application itself left out).
+    QStringList ancestorRoles;
+    QStringList ancestorNames;
+    QString parentPath;
+    // The key binding the widget publishes (Action.GetKeyBinding of its first
+    // action): GTK's "mnemonic;path;accelerator" or Qt's "Ctrl+S". Read only
+    // by `everything`, for menu items.
+    QString keyBinding;
     // Where it lives on the bus.
     QString service;
     QString path;
@@ -38,6 +51,13 @@ public:
     // The widgets of the process's application that are on the screen,
     // depth first; empty when the process has not registered.
     std::vector<AccessibleNode> shown(qint64 pid) const;
+
+    // Every widget of the process's application, hidden ones too (the items
+    // of menus that are not open), depth first; at most `limit` widgets.
+    std::vector<AccessibleNode> everything(qint64 pid, std::size_t limit = 5000) const;
+    // The node's states and place on the screen as they are now; nothing
+    // when it is gone.
+    std::optional<AccessibleNode> reread(const AccessibleNode& node) const;
 
     // Waits until a shown widget of the process passes `match`.
     std::optional<AccessibleNode> waitFor(qint64 pid, const std::function<bool(const AccessibleNode&)>& match,
