@@ -1,6 +1,7 @@
 // Which desktop-file id names a process, from what its windows and /proc
 // tell, against folders of desktop files shaped like Debian's own.
 
+#include "ZeroEnded.h"
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/DesktopFileIndex.h"
 
@@ -21,14 +22,7 @@ namespace {
 
 using AppIdentity::Source;
 
-QByteArray zeroEnded(std::initializer_list<const char*> fields) {
-    QByteArray value;
-    for (const char* f : fields) {
-        value += f;
-        value += '\0';
-    }
-    return value;
-}
+using test::zeroEnded;
 
 bool write(const QString& path, const QByteArray& text) {
     QDir().mkpath(path.section(u'/', 0, -2));

@@ -1,6 +1,7 @@
 // Names the backend reads from the desktop: the keyboard layout of the
 // selected group, and the localized name of an application's desktop file.
 
+#include "ZeroEnded.h"
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/LinuxKeyboardLayout.h"
 
@@ -11,15 +12,7 @@
 namespace tipwell {
 namespace {
 
-// Fields each ended by a zero byte, as X properties and /proc files hold them.
-QByteArray zeroEnded(std::initializer_list<const char*> fields) {
-    QByteArray value;
-    for (const char* f : fields) {
-        value += f;
-        value += '\0';
-    }
-    return value;
-}
+using test::zeroEnded;
 
 TEST(LinuxKeyboardLayout, NarrowsTheRulesNamesToTheSelectedGroup) {
     struct Case {
