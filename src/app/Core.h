@@ -255,6 +255,7 @@ private:
     QHash<QString, QSet<QString>> bareLetters_;
     DelayedWork trustTimer_;
     DelayedWork reloadWork_;
+    std::optional<double> firstUnreadChange_;  // uptime of the oldest change the next reload reads
     DelayedWork saveWork_;
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
     bool saveFailing_ = false;

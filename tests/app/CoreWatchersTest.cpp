@@ -103,6 +103,32 @@ TEST_F(CoreWatchers, ABurstOfWritesReloadsOnce) {
     EXPECT_EQ(reloads.count(), 1);
 }
 
+// A file rewritten ten times a second without pause is read within a second
+// of its first change, and again within a second of each later one.
+TEST_F(CoreWatchers, AStormOfWritesIsReadWithinASecond) {
+    startWithEditor(QStringLiteral("v0"));
+    int written = 0;
+    const auto write = [&] {
+        ++written;
+        writeInPlace(packPath(QStringLiteral("editor.json")), packJson(QStringLiteral("v%1").arg(written)));
+        letReportsIn();
+    };
+    write();
+    for (int i = 0; i < 9; ++i) {
+        os.time.advance(0.1);
+        write();
+    }
+    // 0.9 s after the first change, nothing read yet; at 1 s, the latest.
+    EXPECT_EQ(textOf(editorApp), QStringLiteral("v0"));
+    os.time.advance(0.1);
+    EXPECT_EQ(textOf(editorApp), QStringLiteral("v10"));
+    for (int i = 0; i < 10; ++i) {
+        write();
+        os.time.advance(0.1);
+    }
+    EXPECT_EQ(textOf(editorApp), QStringLiteral("v20"));
+}
+
 // An atomic write replaces the file: its old watch is gone. A later write
 // in place, which only the file's own watch hears, must still be heard.
 TEST_F(CoreWatchers, AnAtomicallyReplacedFileStaysWatched) {
