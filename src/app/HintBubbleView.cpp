@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,23 @@ void blurAlpha(QImage& image, int radius) {
     }
 }
 
+// No bubble shows more characters than this: a longer text is cut, at a
+// character's end, before anything measures or lays it out (a pack may hold
+// a megabyte of text).
+constexpr int maxShownCharacters = 500;
+
+QString shortened(const QString& text) {
+    if (text.size() <= maxShownCharacters) return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int n = 0; n < maxShownCharacters; ++n) {
+        const qsizetype next = characters.toNextBoundary();
+        if (next < 0) return text;
+        end = next;
+    }
+    return end >= text.size() ? text : text.left(end) + QChar(0x2026);
+}
+
 }  // namespace
 
 HintBubbleView::HintBubbleView(QWidget* parent) : QWidget(parent) {
@@ -71,12 +89,12 @@ void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
     hint_ = hint;
     caps_ = KeyCaps::split(hint.keys);
     capsSize_ = KeyComboPainter::size(caps_, false);
-    shownText_ = hint.text;
-    shownApp_ = hint.appName.value_or(QString());
+    shownText_ = shortened(hint.text);
+    shownApp_ = shortened(hint.appName.value_or(QString()));
     hasColumn_ = !hint.text.isEmpty() || hint.appName.has_value();
     // The card is painted: a screen reader reads the hint from these.
-    setAccessibleName(hint.text.isEmpty() ? hint.keys : hint.keys + u' ' + hint.text);
-    setAccessibleDescription(hint.appName.value_or(QString()));
+    setAccessibleName(shownText_.isEmpty() ? hint.keys : hint.keys + u' ' + shownText_);
+    setAccessibleDescription(shownApp_);
 
     const QFontMetricsF textMetrics(textFont());
     const QFontMetricsF appMetrics(appFont());

@@ -127,6 +127,27 @@ TEST(HintBubbleView, ALongTextIsElidedToTheWidthAllowed) {
     test::saveArtifact(view.grab().toImage(), QStringLiteral("hint-bubble-capped"));
 }
 
+// A pack's hint text of a megabyte is cut before it is measured, at the end
+// of a character, with or without a width to fit.
+TEST(HintBubbleView, AHugeTextIsCutBeforeItIsLaidOut) {
+    const QString accented = QStringLiteral("e\u0301");  // one character, two code units
+    const QString huge = accented.repeated(600 * 1024);
+    for (const double width : {0.0, 400.0}) {
+        SCOPED_TRACE(width);
+        HintBubbleView view;
+        view.setHint(hint(QStringLiteral("⌘ E"), huge, huge), width);
+        EXPECT_LE(view.shownText().size(), 1200);
+        EXPECT_TRUE(view.shownText().endsWith(QChar(0x2026)));
+        // Never half a character: the text before the ellipsis is whole ones.
+        const QString kept = view.shownText().chopped(1);
+        EXPECT_EQ(kept.size() % 2, 0);
+        EXPECT_TRUE(kept.startsWith(accented));
+        EXPECT_LE(view.accessibleName().size(), 1300);
+        EXPECT_LE(view.accessibleDescription().size(), 1200);
+        if (width > 0) EXPECT_LE(view.cardRect().width(), width);
+    }
+}
+
 class Presenter : public ::testing::Test {
 protected:
     fake::FakePlatform os;
