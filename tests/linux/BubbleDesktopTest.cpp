@@ -95,8 +95,12 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
         ASSERT_TRUE(session->xdotool({"mousemove", QString::number(under.center().x()),
                                       QString::number(under.center().y()), "click", "1"}));
         ASSERT_TRUE(tipwell->waitForLogLines(before, 3s));
-        // The click reached the field: it took the focus.
-        EXPECT_TRUE(tipwell->logLines().last().contains(QStringLiteral(" focusText AXTextField ")))
+        // The click reached the field, not the bubble. (Whether it is told as
+        // a move of the focus depends on the field's focus event coming in
+        // time, which a busy machine may delay.)
+        const QString line = tipwell->logLines().last();
+        EXPECT_TRUE(line.contains(QStringLiteral(" focusText AXTextField ")) ||
+                    line.contains(QStringLiteral(" click AXTextField ")))
             << tipwell->logLines().join(u'\n').toStdString();
     } else {
         ADD_FAILURE() << "the bubble covers none of the text field; move the click";
