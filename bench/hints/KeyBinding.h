@@ -6,6 +6,8 @@
 // the key, letters upper-case, named keys as the program names them (↩, Esc,
 // ←, PgUp, F5), and a symbol typed with shift on a US keyboard as shift and
 // its key ("+" is "⇧=").
+// Read here on its own rather than through the program's key-binding reader:
+// a fault of that reader must show as a wrong hint, not as the truth.
 
 #include <QString>
 

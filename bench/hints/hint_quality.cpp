@@ -69,7 +69,7 @@ struct DialogOpener {
     bool clickDefault = false;
 };
 
-struct AppSpec {
+struct MeasuredApp {
     QString name;
     QString program;
     QStringList arguments;
@@ -77,9 +77,9 @@ struct AppSpec {
     std::vector<DialogOpener> dialogs;
 };
 
-// The applications, in the order they are measured. A spec whose program is
+// The applications, in the order they are measured. An application whose program is
 // not installed is skipped.
-std::vector<AppSpec> applications() {
+std::vector<MeasuredApp> applications() {
     return {
         {QStringLiteral("mousepad"),
          QStringLiteral("mousepad"),
@@ -276,33 +276,33 @@ public:
     QStringList notes;
 
     // Starts the application, measures it (or lists its targets) and ends it.
-    void run(const AppSpec& spec, bool listOnly) {
-        if (QStandardPaths::findExecutable(spec.program).isEmpty()) {
-            notes.append(spec.name + QStringLiteral(": skipped, not installed"));
+    void run(const MeasuredApp& app, bool listOnly) {
+        if (QStandardPaths::findExecutable(app.program).isEmpty()) {
+            notes.append(app.name + QStringLiteral(": skipped, not installed"));
             return;
         }
-        out() << "== " << spec.name << Qt::endl;
+        out() << "== " << app.name << Qt::endl;
         QString why;
         const std::optional<qint64> pid =
-            spec.environment.isEmpty()
-                ? session_.launchApplication(spec.program, spec.arguments, &why)
-                : session_.launchApplication(QStringLiteral("env"), spec.environment + QStringList{spec.program} +
-                                                                         spec.arguments,
+            app.environment.isEmpty()
+                ? session_.launchApplication(app.program, app.arguments, &why)
+                : session_.launchApplication(QStringLiteral("env"), app.environment + QStringList{app.program} +
+                                                                         app.arguments,
                                              &why);
         if (!pid) {
-            notes.append(spec.name + QStringLiteral(": skipped, ") + why);
+            notes.append(app.name + QStringLiteral(": skipped, ") + why);
             session_.stopTestApps();
             return;
         }
         pid_ = *pid;
-        app_ = spec.name;
+        app_ = app.name;
         const auto window = session_.windowOf(pid_);
         mainWindow_ = window ? window->id : 0;
         // Registered on the accessibility bus, its widgets answering.
         if (!tree_.waitFor(pid_, [](const AccessibleNode& n) { return n.role == u"menu bar" || n.role == u"tool bar"; },
                            15s)) {
             if (tree_.shown(pid_).empty()) {
-                notes.append(spec.name + QStringLiteral(": skipped, no accessible widgets within 15 s"));
+                notes.append(app.name + QStringLiteral(": skipped, no accessible widgets within 15 s"));
                 session_.stopTestApps();
                 return;
             }
@@ -329,7 +329,7 @@ public:
                 settle();
             }
         }
-        for (const DialogOpener& opener : spec.dialogs) dialog(opener, listOnly);
+        for (const DialogOpener& opener : app.dialogs) dialog(opener, listOnly);
         session_.stopTestApps();
         pid_ = 0;
     }
@@ -695,10 +695,10 @@ int run(int argc, char** argv) {
     if (loaded) hog.emplace();
     HintQuality quality(*session, *program, *tree, pointer, items);
     QStringList order;
-    for (const AppSpec& spec : applications()) {
-        if (!only.isEmpty() && !only.contains(spec.program) && !only.contains(spec.name)) continue;
-        order.append(spec.name);
-        quality.run(spec, listOnly);
+    for (const MeasuredApp& app : applications()) {
+        if (!only.isEmpty() && !only.contains(app.program) && !only.contains(app.name)) continue;
+        order.append(app.name);
+        quality.run(app, listOnly);
     }
     const QString loadAfter = loadAverage();
     hog.reset();
