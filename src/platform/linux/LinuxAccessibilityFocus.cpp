@@ -1,0 +1,151 @@
+// The keyboard focus, followed from focus and window events, and the
+// settling of the focus before a key is judged.
+#include "platform/linux/LinuxAccessibilityState.h"
+
+#include "platform/linux/KeyPrivacy.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QTimer>
+
+namespace tipwell {
+
+using namespace AtspiDetail;
+using namespace std::chrono_literals;
+
+auto LinuxAccessibility::State::activeWindow(const AtspiObject& app) -> std::optional<AtspiObject> {
+    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+    if (!kids.ok()) return std::nullopt;
+    prefetch(kids.value, {AtspiRequest::state});
+    std::optional<AtspiObject> first;
+    for (const AtspiObject& w : kids.value) {
+        const auto s = states(w);
+        if (!s || !s->ok()) continue;
+        if (has(s->value, ATSPI_STATE_ACTIVE)) return w;
+        if (!first && has(s->value, ATSPI_STATE_SHOWING)) first = w;
+    }
+    return first;
+}
+
+auto LinuxAccessibility::State::hasFocusNow(const AtspiObject& o) -> bool {
+    const auto s = run<std::uint64_t>([&] { return states(o); });
+    return s.ok() && has(s.value, ATSPI_STATE_FOCUSED) && !has(s.value, ATSPI_STATE_DEFUNCT);
+}
+
+auto LinuxAccessibility::State::followedStillThere() -> bool {
+    if (!focused) return false;
+    const auto s = run<std::uint64_t>([&] { return states(*focused); });
+    return s.ok() && !has(s.value, ATSPI_STATE_DEFUNCT);
+}
+
+auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::optional<AtspiObject> {
+    if (focused && focused->bus == app.bus && followedStillThere()) return focused;
+    const auto window = activeWindow(app);
+    if (!window) return std::nullopt;
+    if (hasFocusNow(*window)) return window;
+    return findBelow(
+        *window, 30, 400, {AtspiRequest::state},
+        [&](const AtspiObject& o) {
+            const auto s = states(o);
+            return s && s->ok() && has(s->value, ATSPI_STATE_FOCUSED);
+        },
+        [&](const AtspiObject& o) {
+            const auto s = states(o);
+            return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
+        });
+}
+
+auto LinuxAccessibility::State::focusedPid() -> std::optional<qint32> {
+    if (followedStillThere()) {
+        const qint32 p = pidOfBus(focused->bus);
+        if (p > 0 && !processGone(p)) return p;
+    }
+    if (windows.activePid) return windows.activePid();
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::follow(std::optional<AtspiObject> o) -> void {
+    focused = std::move(o);
+    bool secure = false;
+    if (focused) {
+        const auto r = run<int>([&] { return rawRole(*focused); });
+        // Keys typed into a password field are nobody's business.
+        secure = r.ok() && r.value == ATSPI_ROLE_PASSWORD_TEXT;
+    }
+    privacy->setSecure(secure, Clock::now());
+}
+
+auto LinuxAccessibility::State::focusEvent(const QDBusMessage& message) -> void {
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || args.constFirst().toString() != QLatin1String("focused")) return;
+    const AtspiObject source{message.service(), message.path()};
+    if (source.isNull()) return;
+    const bool gained = args.size() > 1 && args.at(1).toInt() != 0;
+    client.beginTask(150, Clock::now() + 300ms, 0);
+    if (gained) {
+        follow(source);
+    } else if (focused == source) {
+        follow(std::nullopt);
+    }
+}
+
+auto LinuxAccessibility::State::activeChanged(std::optional<qint32> pid) -> void {
+    if (focused && pid && pidOfBus(focused->bus) == *pid) return;
+    std::optional<AtspiObject> found;
+    if (pid) {
+        if (const auto app = appForPid(*pid)) found = focusedIn(*app);
+    }
+    follow(found);
+}
+
+auto LinuxAccessibility::State::settle(Clock::time_point typedAt, QObject* context) -> void {
+    if (privacy->settledPast(typedAt)) return;
+    if (settling && *settling >= typedAt) return;
+    settling = typedAt;
+    pingAfter(typedAt + keyHandled, context);
+}
+
+auto LinuxAccessibility::State::pingAfter(Clock::time_point when, QObject* context) -> void {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
+    if (wait.count() <= 0) {
+        ping(context);
+        return;
+    }
+    QTimer::singleShot(wait, Qt::PreciseTimer, context, [this, context, when] { pingAfter(when, context); });
+}
+
+auto LinuxAccessibility::State::ping(QObject* context) -> void {
+    const Clock::time_point sentAt = Clock::now();
+    QSet<QString> targets;
+    if (focused) targets.insert(focused->bus);
+    if (windows.activePid) {
+        client.beginTask(150, sentAt + 300ms, 0);
+        if (const auto active = windows.activePid()) {
+            if (const auto app = appForPid(*active)) targets.insert(app->bus);
+        }
+    }
+    auto done = [this, sentAt] {
+        privacy->settle(sentAt - keyHandled);
+        if (settling && *settling <= sentAt - keyHandled) settling.reset();
+    };
+    if (targets.isEmpty()) {
+        done();
+        return;
+    }
+    auto outstanding = std::make_shared<int>(static_cast<int>(targets.size()));
+    for (const QString& bus : targets) {
+        // Answered where the application handles its input (a bare ping
+        // may be answered by a thread of its own, before the input).
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            bus, appRootPath, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
+        auto* watcher = new QDBusPendingCallWatcher(client.bus().asyncCall(ping, 500), context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                         [watcher, outstanding, done] {
+                             watcher->deleteLater();
+                             // An error answer orders the events just as well.
+                             if (--*outstanding == 0) done();
+                         });
+    }
+}
+
+
+}  // namespace tipwell

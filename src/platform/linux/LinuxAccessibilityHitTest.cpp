@@ -1,0 +1,232 @@
+// The element at a screen point: the application's window there, popups
+// first, then down through the window's elements.
+#include "platform/linux/LinuxAccessibilityState.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace tipwell {
+
+using namespace AtspiDetail;
+using namespace std::chrono_literals;
+
+auto LinuxAccessibility::State::pidOfBus(const QString& bus) -> qint32 {
+    if (bus.isEmpty()) return 0;
+    auto it = pidByBus.constFind(bus);
+    if (it != pidByBus.constEnd()) return it.value();
+    const auto got = run<std::int64_t>([&]() -> std::optional<Got<std::int64_t>> {
+        const AtspiAnswer* a = ask(AtspiObject{bus, QStringLiteral("/")}, AtspiRequest::processId);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<std::int64_t>::failed(errorOf(*a));
+        return Got<std::int64_t>{AXError::success, AtspiValues::integer(a).value_or(0)};
+    });
+    if (!got.ok() || got.value <= 0 || got.value > INT32_MAX) return 0;
+    pidByBus.insert(bus, static_cast<qint32>(got.value));
+    return static_cast<qint32>(got.value);
+}
+
+auto LinuxAccessibility::State::appForPid(qint32 pid) -> std::optional<AtspiObject> {
+    if (pid <= 0) return std::nullopt;
+    auto it = apps.find(pid);
+    if (it != apps.end()) {
+        if (!processGone(pid)) return it->second;
+        apps.erase(it);
+        return std::nullopt;
+    }
+    const auto listed = run<QList<AtspiObject>>([&] { return children(registryRoot()); });
+    if (!listed.ok()) return std::nullopt;
+    QSet<QString> present;
+    for (const AtspiObject& app : listed.value) {
+        present.insert(app.bus);
+        if (!pidByBus.contains(app.bus)) ask(AtspiObject{app.bus, QStringLiteral("/")}, AtspiRequest::processId);
+    }
+    client.round();
+    for (auto p = pidByBus.begin(); p != pidByBus.end();) {
+        if (present.contains(p.key())) {
+            ++p;
+        } else {
+            client.forgetBus(p.key());
+            p = pidByBus.erase(p);
+        }
+    }
+    apps.clear();
+    for (const AtspiObject& app : listed.value) {
+        const qint32 p = pidOfBus(app.bus);
+        if (p > 0 && !apps.count(p)) apps.emplace(p, app);
+    }
+    it = apps.find(pid);
+    if (it == apps.end()) return std::nullopt;
+    return it->second;
+}
+
+auto LinuxAccessibility::State::windowOf(const AtspiObject& o) -> std::optional<AtspiObject> {
+    AtspiObject current = o;
+    for (int step = 0; step < 64; ++step) {
+        if (isApplication(current)) return std::nullopt;
+        const auto p = run<AtspiObject>([&] { return parent(current); });
+        if (!p.ok() || p.value.isNull()) return std::nullopt;
+        if (isApplication(p.value)) {
+            const auto m = run<AtspiRoles::Mapped>([&] { return mapped(current); });
+            if (m.ok() && m.value.role == QLatin1String("AXWindow")) return current;
+            return std::nullopt;
+        }
+        current = p.value;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::knownExtents(const AtspiObject& o) -> std::optional<QRect> {
+    const auto e = extents(o);
+    if (!e || !e->ok()) return std::nullopt;
+    return e->value;
+}
+
+auto LinuxAccessibility::State::showing(const AtspiObject& o) -> bool {
+    const auto s = states(o);
+    return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
+}
+
+auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds)
+    -> std::optional<AtspiObject> {
+    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+    if (!kids.ok()) return std::nullopt;
+    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    std::optional<AtspiObject> best;
+    qint64 bestScore = -1;
+    for (const AtspiObject& w : kids.value) {
+        const auto s = states(w);
+        if (!s || !s->ok() || !has(s->value, ATSPI_STATE_SHOWING) || has(s->value, ATSPI_STATE_ICONIFIED))
+            continue;
+        const auto rect = knownExtents(w);
+        if (!rect || !rect->contains(point)) continue;
+        const qint64 area = qint64(rect->width()) * rect->height();
+        qint64 score;
+        if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(*rect)) score = (qint64(1) << 62) + area;
+        else score = (qint64(1) << 61) - area;
+        if (score > bestScore) {
+            bestScore = score;
+            best = w;
+        }
+    }
+    return best;
+}
+
+auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
+                                        const std::optional<QRect>& within) -> std::optional<AtspiObject> {
+    if (budget <= 0 || client.pastDeadline()) return std::nullopt;
+    const auto kids = run<QList<AtspiObject>>([&] { return children(node, 200); });
+    if (!kids.ok() || kids.value.isEmpty()) return std::nullopt;
+    budget -= static_cast<int>(kids.value.size());
+    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    QList<AtspiObject> unknown;
+    for (const AtspiObject& k : kids.value) {
+        if (!showing(k)) continue;
+        const auto rect = knownExtents(k);
+        if (!rect || unknownExtents(*rect)) {
+            unknown.append(k);
+            continue;
+        }
+        if (!rect->contains(point)) continue;
+        if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+        return k;
+    }
+    if (unknownLevels <= 0) return std::nullopt;
+    for (const AtspiObject& k : unknown.mid(0, 8)) {
+        if (auto found = childAt(k, point, unknownLevels - 1, budget, within)) return found;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> AtspiObject {
+    int budget = hitTestBudget;
+    for (int depth = 0; depth < 64 && !client.pastDeadline(); ++depth) {
+        const std::int64_t at = AtspiClient::packPoint(point.x(), point.y());
+        // Asked along, in the same round: whether there are children to
+        // look at when the application finds none, and what a reading of
+        // the element's ancestors asks next.
+        ask(current, AtspiRequest::childCount);
+        ask(current, AtspiRequest::role);
+        ask(current, AtspiRequest::parent);
+        const auto child = run<AtspiObject>([&]() -> std::optional<Got<AtspiObject>> {
+            const AtspiAnswer* a = ask(current, AtspiRequest::accessibleAtPoint, at);
+            if (!a) return std::nullopt;
+            if (!a->ok()) return Got<AtspiObject>::failed(errorOf(*a));
+            return Got<AtspiObject>{AXError::success, AtspiValues::object(a).value_or(AtspiObject())};
+        });
+        if (child.ok() && !child.value.isNull() && !(child.value == current)) {
+            current = child.value;
+            continue;
+        }
+        if (child.error == AXError::cannotComplete) break;
+        std::optional<AtspiObject> next = childAt(current, point, 2, budget);
+        if (!next) break;
+        current = *next;
+    }
+    return current;
+}
+
+auto LinuxAccessibility::State::inPopup(const AtspiObject& app, qint32 pid, QPoint point, const QRect& bounds)
+    -> std::optional<AtspiObject> {
+    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+    if (kids.ok()) {
+        prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents, AtspiRequest::role});
+        for (const AtspiObject& w : kids.value) {
+            const auto rect = knownExtents(w);
+            if (!showing(w) || !rect || !rect->contains(point)) continue;
+            if (!bounds.adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+            const auto r = rawRole(w);
+            if (r && r->ok() && isPopupRole(r->value)) return descend(w, point);
+        }
+    }
+    if (!focused || pidOfBus(focused->bus) != pid) return std::nullopt;
+    // Only a focus inside a menu or list leads into the popup: from
+    // anywhere else, what fits in the popup's bounds lies beneath it.
+    const auto focusRole = run<int>([&] { return rawRole(*focused); });
+    if (!focusRole.ok() || !insidePopupRole(focusRole.value)) return std::nullopt;
+    int budget = hitTestBudget;
+    AtspiObject node = *focused;
+    for (int up = 0; up < 3 && !node.isNull() && !isApplication(node); ++up) {
+        if (auto found = childAt(node, point, 1, budget, bounds)) return descend(*found, point);
+        const auto p = run<AtspiObject>([&] { return parent(node); });
+        if (!p.ok()) break;
+        node = p.value;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
+    -> std::pair<AXError, std::optional<AtspiObject>> {
+    std::optional<AtspiObject> app;
+    qint32 pid = 0;
+    std::optional<Windows::TopWindow> top;
+    if (root.kind == Kind::systemWide) {
+        top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), std::nullopt) : std::nullopt;
+        if (!top || !top->pid) return {AXError::noValue, std::nullopt};
+        pid = *top->pid;
+        app = appForPid(pid);
+    } else if (root.kind == Kind::pendingApplication) {
+        pid = root.pid;
+        app = appForPid(pid);
+    } else if (!isApplication(root.object)) {
+        return {AXError::success, descend(root.object, point)};
+    } else {
+        app = root.object;
+        pid = pidOfBus(app->bus);
+    }
+    if (!app) return {root.kind == Kind::systemWide ? AXError::noValue : AXError::cannotComplete, std::nullopt};
+    if (root.kind != Kind::systemWide)
+        top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), pid) : std::nullopt;
+    popupUnread = false;
+    if (top && top->popup) {
+        if (auto found = inPopup(*app, pid, point, top->bounds)) return {AXError::success, found};
+        // A popup is on top here: the click is on it, never on the window
+        // beneath. Its tree may come a moment after it shows.
+        popupUnread = true;
+        return {AXError::noValue, std::nullopt};
+    }
+    const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
+    if (!window) return {AXError::noValue, std::nullopt};
+    return {AXError::success, descend(*window, point)};
+}
+
+}  // namespace tipwell

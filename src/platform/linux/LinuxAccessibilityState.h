@@ -1,0 +1,473 @@
+#pragma once
+// What the accessibility backend keeps on its worker thread, shared by the
+// files that read attributes, test hits, follow the focus and read a
+// dialog's buttons. Only those files include it.
+
+#include "platform/linux/LinuxAccessibility.h"
+
+#include "platform/linux/AtspiClient.h"
+#include "platform/linux/AtspiRoles.h"
+#include "platform/linux/DefaultButtons.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+
+#include <atspi/atspi-constants.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <unordered_map>
+#include <vector>
+
+namespace tipwell {
+
+class KeyPrivacy;
+
+namespace AtspiDetail {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+inline const QString appRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// Every application's root object has this path on its own connection.
+inline bool isApplication(const AtspiObject& o) { return o.path == appRootPath; }
+
+inline AtspiObject registryRoot() {
+    return AtspiObject{QStringLiteral("org.a11y.atspi.Registry"), appRootPath};
+}
+
+enum class Kind { object, pendingApplication, systemWide };
+
+// One handle: what identifies the object (its connection and path), so that
+// comparing and hashing never need the worker.
+class AtspiRef final : public AXElementRef {
+public:
+    AtspiRef(Kind k, AtspiObject o, qint32 p) : kind(k), object(std::move(o)), pid(p) {}
+    bool equals(const AXElementRef& other) const override {
+        const auto* r = dynamic_cast<const AtspiRef*>(&other);
+        if (!r || r->kind != kind) return false;
+        switch (kind) {
+        case Kind::object: return object == r->object;
+        case Kind::pendingApplication: return pid == r->pid;
+        case Kind::systemWide: return true;
+        }
+        return false;
+    }
+    std::size_t hash() const override {
+        switch (kind) {
+        case Kind::object: return qHash(object);
+        case Kind::pendingApplication: return ::qHash(pid);
+        case Kind::systemWide: return 0x5157;
+        }
+        return 0;
+    }
+
+    const Kind kind;
+    const AtspiObject object;
+    const qint32 pid;
+    // Seconds; below 0: the global timeout.
+    mutable std::atomic<double> timeout{-1};
+};
+
+enum class Attr {
+    role, subrole, roleDescription, title, description, help, value, parent, children, position, size, window,
+    focused, enabled, identifier, domIdentifier, domClassList, url, cmdChar, cmdModifiers, defaultButton,
+    cancelButton, editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
+};
+
+// The attribute a name asks for; `unsupported` for a name not known here.
+Attr attributeNamed(const QString& name);
+
+using Result = std::pair<AXError, AXValue>;
+
+// What one derivation found: a value, or the error that ended it.
+template <class T> struct Got {
+    AXError error = AXError::success;
+    T value{};
+    bool ok() const { return error == AXError::success; }
+    static Got failed(AXError e) { return Got{e, T{}}; }
+};
+
+inline AXError errorOf(const AtspiAnswer& a) {
+    switch (a.status) {
+    case AtspiAnswer::Status::ok: return AXError::success;
+    case AtspiAnswer::Status::unanswered: return AXError::cannotComplete;
+    case AtspiAnswer::Status::gone: return AXError::invalidUIElement;
+    case AtspiAnswer::Status::unsupported: return AXError::attributeUnsupported;
+    case AtspiAnswer::Status::failed: return AXError::failure;
+    }
+    return AXError::failure;
+}
+
+inline bool has(std::uint64_t states, AtspiStateType s) { return (states >> s) & 1u; }
+
+// Extents that say nothing about where the object is: toolkits report
+// -1,-1 (or the smallest integers) for objects they do not place.
+inline bool unknownExtents(const QRect& r) {
+    return r.width() <= 0 || r.height() <= 0 || r.x() <= -1000000 || r.y() <= -1000000 ||
+           (r.x() == -1 && r.y() == -1);
+}
+
+inline bool processGone(qint32 pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Roles whose objects may hold a window's dialog buttons.
+inline bool holdsDialogButtons(int role) {
+    switch (role) {
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_FILLER:
+    case ATSPI_ROLE_GROUPING:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_ROOT_PANE:
+    case ATSPI_ROLE_LAYERED_PANE:
+    case ATSPI_ROLE_GLASS_PANE:
+    case ATSPI_ROLE_OPTION_PANE:
+    case ATSPI_ROLE_INTERNAL_FRAME:
+    case ATSPI_ROLE_FORM:
+    case ATSPI_ROLE_FOOTER:
+    case ATSPI_ROLE_INFO_BAR:
+    case ATSPI_ROLE_VIEWPORT:
+    case ATSPI_ROLE_UNKNOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool isPopupRole(int role) {
+    return role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_WINDOW ||
+           role == ATSPI_ROLE_TOOL_TIP || role == ATSPI_ROLE_LIST || role == ATSPI_ROLE_LIST_BOX ||
+           role == ATSPI_ROLE_COMBO_BOX;
+}
+
+// Roles of what lies inside an open menu or list popup: the focus there says
+// the popup's tree is in reach below it.
+inline bool insidePopupRole(int role) {
+    switch (role) {
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_COMBO_BOX:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How long the reading of a window's dialog buttons is kept: for the press's
+// and the release's reading of one click.
+constexpr auto dialogButtonsKept = 1s;
+// Dialog buttons are looked for among this many elements of a window, at most
+// this deep.
+constexpr int defaultButtonBudget = 40;
+constexpr int defaultButtonDepth = 6;
+// A hit test looks at no more elements than this beside the application's
+// own answers.
+constexpr int hitTestBudget = 150;
+// How long a hit test waits before it looks again for a popup's tree.
+constexpr auto popupRetry = 15ms;
+// How long after a key its application is taken to have handled it, and how
+// long a key waits for its verdict at most.
+constexpr auto keyHandled = 50ms;
+constexpr auto keyVerdictWait = 1s;
+
+}  // namespace AtspiDetail
+
+// Receives focus and window activation events on the worker.
+class FocusListener : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QDBusMessage&)>;
+    FocusListener(Handler focus, Handler activation) : focus_(std::move(focus)), activation_(std::move(activation)) {}
+public Q_SLOTS:
+    void stateChanged(const QDBusMessage& message) { focus_(message); }
+    void activated(const QDBusMessage& message) { activation_(message); }
+
+private:
+    Handler focus_;
+    Handler activation_;
+};
+
+struct LinuxAccessibility::State {
+    using Clock = AtspiDetail::Clock;
+    using Attr = AtspiDetail::Attr;
+    using Result = AtspiDetail::Result;
+    using AtspiRef = AtspiDetail::AtspiRef;
+    template <class T> using Got = AtspiDetail::Got<T>;
+
+    AtspiClient client;
+    Windows windows;
+    std::shared_ptr<KeyPrivacy> privacy;
+    std::unordered_map<qint32, AtspiObject> apps;
+    QHash<QString, qint32> pidByBus;
+    std::optional<AtspiObject> focused;
+    std::unique_ptr<FocusListener> listener;
+    std::optional<QDBusConnection> session;
+    QString sessionName;
+    // Each window's dialog buttons as last read, a little while.
+    struct DialogButtons {
+        QList<DefaultButtons::Button> buttons;  // push buttons, the last ones first
+        Clock::time_point at;
+        bool complete = true;
+    };
+    // The last hit test met a popup on top whose tree it could not read
+    // (not yet there, or the focus not yet inside it).
+    bool popupUnread = false;
+    QHash<AtspiObject, DialogButtons> dialogButtons;
+    DefaultButtons defaultButtons;
+    // The window last activated, whose dialog buttons are to be read.
+    std::optional<AtspiObject> activatedWindow;
+    // The latest key moment a settling of the focus is under way for.
+    std::optional<Clock::time_point> settling;
+
+    explicit State(QDBusConnection bus) : client(std::move(bus)) {}
+    ~State() {
+        if (session) QDBusConnection::disconnectFromBus(sessionName);
+    }
+
+    // ----- the derivations: each answers, or notes what it needs and answers nothing -----
+
+    const AtspiAnswer* ask(const AtspiObject& o, AtspiRequest r, std::int64_t argument = 0);
+
+    // One answer decoded: nothing while it is still to come, the request's
+    // error when it failed, `failure` when it does not decode.
+    template <typename T, typename Decode>
+    std::optional<Got<T>> answer(const AtspiObject& o, AtspiRequest r, Decode decode, std::int64_t argument = 0) {
+        const AtspiAnswer* a = ask(o, r, argument);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Got<T>::failed(AtspiDetail::errorOf(*a));
+        const auto value = decode(a);
+        if (!value) return Got<T>::failed(AXError::failure);
+        return Got<T>{AXError::success, static_cast<T>(*value)};
+    }
+
+    std::optional<Got<int>> rawRole(const AtspiObject& o);
+
+    std::optional<Got<std::uint64_t>> states(const AtspiObject& o);
+
+    // The parent; a null object when there is none.
+    std::optional<Got<AtspiObject>> parent(const AtspiObject& o);
+
+    std::optional<Got<QString>> text(const AtspiObject& o, AtspiRequest r, std::int64_t argument = 0);
+
+    std::optional<Got<QRect>> extents(const AtspiObject& o);
+
+    std::optional<Got<AtspiRoles::Mapped>> mapped(const AtspiObject& o);
+
+    // The accessible name as assistive technologies read it: the name, else
+    // the names of the labels that label it; `fromDescription` tells the
+    // caller to fall back on the description. Trimmed: GTK pads the names of
+    // menu items with spaces.
+    struct Name {
+        QString text;
+        bool fromDescription = false;
+    };
+    std::optional<Got<Name>> name(const AtspiObject& o);
+
+    // The children, in order: at most `limit` of them.
+    std::optional<Got<QList<AtspiObject>>> children(const AtspiObject& o, int limit = AtspiValues::maxItems);
+
+    // ----- running derivations -----
+
+    // Runs one derivation to its end (rounds between tries); a failure when
+    // it cannot finish.
+    template <class T, class F> Got<T> run(F derive) {
+        auto got = client.resolve(derive);
+        if (!got) return Got<T>::failed(AXError::cannotComplete);
+        return *got;
+    }
+
+    // The children of each object, fetched together.
+    std::vector<QList<AtspiObject>> childrenOfAll(const std::vector<AtspiObject>& objects, int limit);
+
+    // Asks the same requests of every object, in one round.
+    void prefetch(const QList<AtspiObject>& objects, std::initializer_list<AtspiRequest> requests);
+
+    // Breadth first below `root`, level by level (the requests of one level go
+    // out together): the first element `match` accepts, after `wanted` was
+    // fetched for it; below the elements `into` accepts. At most `budget`
+    // elements and `maxDepth` levels; children from the last when `fromEnd`.
+    template <class Match, class Into>
+    std::optional<AtspiObject> findBelow(const AtspiObject& root, int maxDepth, int budget,
+                                         std::initializer_list<AtspiRequest> wanted, Match match, Into into,
+                                         bool fromEnd = false, int perNode = 200) {
+        std::vector<AtspiObject> level{root};
+        for (int depth = 1; depth <= maxDepth && !level.empty() && budget > 0; ++depth) {
+            if (client.pastDeadline()) break;
+            const auto lists = childrenOfAll(level, perNode);
+            QList<AtspiObject> candidates;
+            for (const auto& list : lists) {
+                for (qsizetype i = 0; i < list.size() && budget > 0; ++i) {
+                    candidates.append(fromEnd ? list[list.size() - 1 - i] : list[i]);
+                    --budget;
+                }
+            }
+            prefetch(candidates, wanted);
+            std::vector<AtspiObject> next;
+            for (const AtspiObject& c : candidates) {
+                if (match(c)) return c;
+                if (into(c)) next.push_back(c);
+            }
+            level = std::move(next);
+        }
+        return std::nullopt;
+    }
+
+    // ----- applications and processes -----
+
+    qint32 pidOfBus(const QString& bus);
+
+    // The application object of a process, from the registry's list. The
+    // bookkeeping of applications that left the bus goes with the list.
+    std::optional<AtspiObject> appForPid(qint32 pid);
+
+    // ----- windows and hit tests -----
+
+    // The top-level window an object lies in: the ancestor whose parent is the
+    // application, when it reads as a window.
+    std::optional<AtspiObject> windowOf(const AtspiObject& o);
+
+    std::optional<QRect> knownExtents(const AtspiObject& o);
+
+    bool showing(const AtspiObject& o);
+
+    // The window of an application under a point: the one that matches the
+    // top window of the process there, else the smallest that holds it.
+    std::optional<AtspiObject> windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds);
+
+    // Among the children of `node`, the one under the point: by its extents,
+    // else inside a child whose extents are unknown (a notebook page, a
+    // viewport), up to `unknownLevels` levels down.
+    std::optional<AtspiObject> childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
+                                       const std::optional<QRect>& within = std::nullopt);
+
+    // The deepest object under the point, from `start` down: the
+    // application's own answers first; where it has none, the children by
+    // their extents.
+    AtspiObject descend(AtspiObject current, QPoint point);
+
+    // Under a popup window (a menu, a list) of the application: the popup's
+    // element at the point. Popups are top-level objects of the application,
+    // or (menus attached to a menu bar or a widget) lie below the object that
+    // has the focus while they are open.
+    std::optional<AtspiObject> inPopup(const AtspiObject& app, qint32 pid, QPoint point, const QRect& bounds);
+
+    std::pair<AXError, std::optional<AtspiObject>> hitTest(const AtspiRef& root, QPoint point);
+
+    // ----- focus -----
+
+    std::optional<AtspiObject> activeWindow(const AtspiObject& app);
+
+    bool hasFocusNow(const AtspiObject& o);
+
+    // The element followed from focus events keeps the focus until another
+    // event says otherwise (an open GTK menu has it without the focused
+    // state); it only has to be there still.
+    bool followedStillThere();
+
+    std::optional<AtspiObject> focusedIn(const AtspiObject& app);
+
+    std::optional<qint32> focusedPid();
+
+    // The element with the keyboard focus is now `o` (nothing: none known).
+    void follow(std::optional<AtspiObject> o);
+
+    void focusEvent(const QDBusMessage& message);
+
+    // Another application's window is active: the keyboard is its own. Its
+    // focused element is looked up unless it is the one followed already,
+    // since a field keeps its focus while its window is in the background and
+    // no focus event need come when the window is back (nor for the focus
+    // there already was when the program started).
+    void activeChanged(std::optional<qint32> pid);
+
+    // Keys typed up to `typedAt` are judged once the applications that may
+    // have moved the focus for them have answered a request sent after they
+    // had time to handle those keys: their focus events came before the
+    // answer.
+    void settle(Clock::time_point typedAt, QObject* context);
+
+    void pingAfter(Clock::time_point when, QObject* context);
+
+    void ping(QObject* context);
+
+    // ----- attributes -----
+
+    Result readSystemWide(Attr attr);
+
+    static AXElement wrap(const AtspiObject& o);
+
+    static AXValue elements(const QList<AtspiObject>& list);
+
+    // Menu bars live inside a window here; the active window's first.
+    std::optional<AtspiObject> menuBarIn(const AtspiObject& app);
+
+    // A window's push buttons where dialog buttons can be (containers, the
+    // last children first), among a few dozen elements, with their states;
+    // a complete reading is kept for the window a little while.
+    DialogButtons dialogButtonsOf(const AtspiObject& window);
+
+    // The default of a window, from a reading of its buttons before any was
+    // pressed where the present one cannot be believed.
+    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window);
+
+    // Whether a window is a dialog (a file chooser, an alert, …).
+    bool isDialog(const AtspiObject& window);
+
+    // The button of a dialog that Esc presses: toolkits mark none, so it is
+    // the push button named with the toolkit's word for cancel or close.
+    std::optional<AtspiObject> cancelButtonOf(const AtspiObject& window);
+
+    // A dialog's default button is known from before any of its buttons is
+    // pressed: read as its window becomes active, after what is queued (the
+    // keys' verdicts and clicks come first).
+    void windowActivated(const QDBusMessage& message);
+
+    void readActivatedDialog();
+
+    std::optional<Result> menuKey(const AtspiObject& o, Attr attr);
+
+    std::optional<Result> value(const AtspiObject& o);
+
+    std::optional<Result> url(const AtspiObject& o);
+
+    std::optional<Result> applicationAttribute(const AtspiObject& app, Attr attr);
+
+    // One attribute of an object; nothing while requests are still needed
+    // (they have been noted). Walks over several objects run to their end
+    // here, with rounds of their own.
+    std::optional<Result> attribute(const AtspiObject& o, Attr attr);
+
+    // Several attributes of one object, the requests of each round together.
+    std::vector<Result> attributes(const AtspiRef& ref, const std::vector<Attr>& attrs);
+
+    // The same attributes of several elements, every request of every
+    // element sent in the same rounds.
+    std::vector<std::vector<Result>> attributesOf(const std::vector<const AtspiRef*>& refs,
+                                                  const std::vector<Attr>& attrs);
+
+    // ----- the desktop's accessibility switch -----
+
+    std::optional<QDBusConnection> sessionBus();
+
+    QDBusMessage statusCall(const QString& method, std::optional<bool> value);
+
+    std::optional<bool> statusEnabled();
+
+    bool enableStatus();
+};
+
+}  // namespace tipwell
