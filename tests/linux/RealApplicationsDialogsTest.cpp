@@ -1,0 +1,100 @@
+// A real dialog's buttons: Cancel gets Esc, only its default gets Return.
+
+#include "RealApplications.h"
+
+namespace tipwell {
+namespace {
+
+TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
+    // Pressing a button focuses it, and GTK and Qt then flag it as the
+    // default: read at the press, Cancel once said "↩ Cancel is the default
+    // button". Each button is read held down, as the engine reads it at the
+    // press; where releasing it is harmless, the click's hint is checked too.
+    // The default's own click would save a file: it is released away from it.
+    QString why;
+    const auto app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    const auto mousepadWindow = session_->windowOf(mousepad_);
+    ASSERT_TRUE(mousepadWindow);
+    auto keysTo = [&](quint64 window, const char* keys) {
+        return session_->xdotool({"windowactivate", "--sync", QString::number(window), "key", keys});
+    };
+    const auto openSaveAs = [&] { return keysTo(mousepadWindow->id, "ctrl+shift+s"); };
+    const auto openReplace = [&] { return keysTo(mousepadWindow->id, "ctrl+r"); };
+    const auto openOptions = [&] {
+        const QPoint options = app->widgets.value(QStringLiteral("options")).center();
+        return session_->xdotool({"windowactivate", "--sync", QString::number(app->windowId), "mousemove",
+                                  QString::number(options.x()), QString::number(options.y()), "click", "1"});
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> open;
+        qint64 pid;
+        const char* button;
+        bool isDefault;
+        bool isCancel;
+        bool release;  // on the button: the click's hint is checked
+        bool focusOnPress;
+        const char* keys;
+    };
+    const std::vector<Case> cases = {
+        {"GTK file chooser's Cancel", openSaveAs, mousepad_, "Cancel", false, true, true, true, "Esc"},
+        {"GTK file chooser's default", openSaveAs, mousepad_, "Save", true, false, false, false, nullptr},
+        {"GTK dialog's Close", openReplace, mousepad_, "Close", false, true, true, true, "Esc"},
+        {"Qt dialog's Cancel", openOptions, app->pid, "Cancel", false, true, true, true, "Esc"},
+        {"Qt dialog's default", openOptions, app->pid, "OK", true, false, true, true, "↩"},
+    };
+    Accessibility& ax = backend_->accessibility();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromUtf8(c.button);
+        ASSERT_TRUE(c.open());
+        const auto at = find(c.pid, QStringLiteral("AXButton"), title, 10s, true);
+        ASSERT_TRUE(at) << "no dialog with " << c.button;
+        // Later than a hand reaches a button, and past the keeping of the
+        // buttons' reading from when the dialog opened: the press is read.
+        pause(1500ms);
+        ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()), "mousedown",
+                                       "1"}));
+        // Once the application has taken the press, the button has the focus
+        // (the file chooser's default leaves it in the name field).
+        std::optional<AXElement> pressed;
+        const bool focused = waitUntil(
+            [&] {
+                pressed = AX::element(*at);
+                AXValue v;
+                return pressed && ax.copyAttributeValue(*pressed, QStringLiteral("AXFocused"), v) == AXError::success &&
+                       v.boolean() && *v.boolean();
+            },
+            c.focusOnPress ? 5s : 300ms, 50ms);
+        std::optional<ElementInfo> held;
+        if (pressed) held = AX::read(AX::actionable(*pressed, *at));
+        const std::size_t before = seen_.size();
+        if (c.release) {
+            EXPECT_TRUE(session_->xdotool({"mouseup", "1"}));
+        } else {
+            // Released off the button, which then does nothing; Esc closes.
+            EXPECT_TRUE(session_->xdotool({"mousemove_relative", "--", "0", "-80", "mouseup", "1"}));
+            pause(200ms);
+            EXPECT_TRUE(session_->xdotool({"key", "Escape"}));
+        }
+        EXPECT_TRUE(pumpUntil([&] { return seen_.size() > before; }, 5s)) << "the release was not read";
+        EXPECT_TRUE(waitUntil([&] { return !find(c.pid, QStringLiteral("AXButton"), title, 0ms, true); }, 5s))
+            << "the dialog stayed";
+        ASSERT_TRUE(focused || !c.focusOnPress) << "the pressed button never had the focus";
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->title, title);
+        EXPECT_EQ(held->isDefaultButton, c.isDefault);
+        EXPECT_EQ(held->isCancelButton, c.isCancel);
+        if (c.release && seen_.size() > before) {
+            const Seen& clicked = seen_.back();
+            EXPECT_EQ(describe(clicked), QStringLiteral("AXButton \"%1\"").arg(title));
+            ASSERT_TRUE(clicked.hint);
+            EXPECT_EQ(clicked.hint->keys, QString::fromUtf8(c.keys));
+            EXPECT_EQ(clicked.hint->key.section(u'|', 0, 0), QLatin1String(c.isDefault ? "default" : "cancel"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tipwell
