@@ -88,6 +88,9 @@ int main(int argc, char* argv[]) {
     MenuBarWindow panel(core, PanelPageFactories::standard(),
                         haveTray ? MenuBarWindow::Mode::trayPanel : MenuBarWindow::Mode::window);
     tray.onActivate = [&panel](const QRect& trayGeometry) { panel.toggle(trayGeometry); };
+    tray.onOpenPanel = [&panel](const QRect& trayGeometry) { panel.open(trayGeometry); };
+    tray.onSetEnabled = [&core](bool on) { core.setEnabled(on); };
+    tray.onQuit = [&core] { core.quit(); };
     // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit.
     QuitSignals quitSignals([&core](int) { core.quit(); });
     core.start(QApplication::arguments());

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -78,8 +79,21 @@ QImage layer(int pixels, const QColor& color, const std::function<void(QPainter&
 }  // namespace
 
 TrayIcon::TrayIcon(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), tray_(std::make_unique<QSystemTrayIcon>()) {
-    tray_->setToolTip(QStringLiteral("Tipwell"));
+    : QObject(parent), state_(state), menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
+    connect(menu_->addAction(QStringLiteral("Open Tipwell")), &QAction::triggered, this, [this] {
+        if (onOpenPanel) onOpenPanel(tray_->geometry());
+    });
+    enabledAction_ = menu_->addAction(QStringLiteral("Hints on"));
+    enabledAction_->setCheckable(true);
+    // `triggered` only: the box follows the state without calling back.
+    connect(enabledAction_, &QAction::triggered, this, [this](bool on) {
+        if (onSetEnabled) onSetEnabled(on);
+    });
+    menu_->addSeparator();
+    connect(menu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, [this] {
+        if (onQuit) onQuit();
+    });
+    tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && onActivate) onActivate(tray_->geometry());
     });
@@ -124,11 +138,20 @@ bool TrayIcon::darkTray() {
     return window.lightnessF() < 0.5;
 }
 
+QString TrayIcon::toolTip(bool strict, bool enabled) {
+    if (!enabled) return QStringLiteral("Tipwell · off");
+    return strict ? QStringLiteral("Tipwell · Strict") : QStringLiteral("Tipwell · Relaxed");
+}
+
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) redraw();
     return QObject::eventFilter(watched, event);
 }
 
-void TrayIcon::redraw() { tray_->setIcon(icon(look(state_.strict(), state_.running()), darkTray())); }
+void TrayIcon::redraw() {
+    tray_->setIcon(icon(look(state_.strict(), state_.running()), darkTray()));
+    tray_->setToolTip(toolTip(state_.strict(), state_.enabled()));
+    enabledAction_->setChecked(state_.enabled());
+}
 
 }  // namespace tipwell

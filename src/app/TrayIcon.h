@@ -4,6 +4,9 @@
 // Relaxed mode and over two in Strict mode; paused, the body alone with a
 // pause mark. Drawn in code and drawn again when the mode, the on/off switch
 // or the palette changes. A click goes through one hook that the panel fills.
+// Its tooltip names the state, and its context menu opens the panel, turns
+// hints on or off and quits, as Linux tray icons do: some trays deliver only
+// the menu.
 
 #include <QColor>
 #include <QIcon>
@@ -14,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace tipwell {
@@ -29,9 +34,15 @@ public:
 
     // Called with the icon's screen geometry when it is clicked.
     std::function<void(QRect trayGeometry)> onActivate;
+    // The context menu's commands; the panel opens under the icon as a
+    // click opens it.
+    std::function<void(QRect trayGeometry)> onOpenPanel;
+    std::function<void(bool on)> onSetEnabled;
+    std::function<void()> onQuit;
 
     void show();
     QSystemTrayIcon& systemTrayIcon() { return *tray_; }
+    QMenu& menu() { return *menu_; }
 
     // The look for the state: paused when hints are off.
     static Look look(bool strict, bool active);
@@ -43,6 +54,8 @@ public:
     static QIcon icon(Look look, bool darkTray);
     // Whether the tray is dark, judged by the application's palette.
     static bool darkTray();
+    // "Tipwell · Relaxed", "Tipwell · Strict" or "Tipwell · off".
+    static QString toolTip(bool strict, bool enabled);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +64,8 @@ private:
     void redraw();
 
     AppState& state_;
+    std::unique_ptr<QMenu> menu_;
+    QAction* enabledAction_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> tray_;
 };
 

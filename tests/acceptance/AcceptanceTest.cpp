@@ -433,6 +433,32 @@ void Acceptance::stagePanel() {
     EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), true));
     EXPECT_TRUE(iconChangedFrom(*paused));
     ASSERT_TRUE(closePanel());
+
+    // The icon's tooltip names the state, and its context menu (all that
+    // some trays deliver) opens the panel.
+    ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(icon_.center().x() + 1),
+                                   QString::number(icon_.center().y())}));
+    EXPECT_TRUE(widget(QStringLiteral("Tipwell · Strict"), 8s))
+        << "no tooltip; the program shows:\n" << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    // Qt's tray menu is not on the accessibility bus: found as the window
+    // the right click opens (three rows: taller than the tooltip), its first
+    // row "Open Tipwell".
+    ASSERT_TRUE(session_->xdotool({"click", "3"}));
+    std::optional<ShownWindow> menu;
+    waitUntil(
+        [&] {
+            for (const ShownWindow& w : tipwell_->topLevelWindows(false)) {
+                if (w.geometry.height() > 50 && w.geometry.height() < 200) menu = w;
+            }
+            return menu.has_value();
+        },
+        5s, 50ms);
+    ASSERT_TRUE(menu) << "no context menu";
+    picture(QStringLiteral("3-tray-menu"));
+    ASSERT_TRUE(click(menu->geometry.topLeft() + QPoint(menu->geometry.width() / 2, 10)));
+    ASSERT_TRUE(panel(5s)) << "the menu's “Open Tipwell” opened no panel";
+    ASSERT_TRUE(widget(QStringLiteral("Quit")));
+    ASSERT_TRUE(closePanel());
 }
 
 // The mode key from anywhere: one press switches the mode and says so in a

@@ -5,7 +5,9 @@
 
 #include "support/Artifacts.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -79,7 +81,6 @@ TEST(TrayIcon, DrawnAgainOnModeAndOnOffChanges) {
     EXPECT_NE(strict, relaxed);
     state.setEnabled(false);
     EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::paused, TrayIcon::darkTray()).pixmap(36).toImage());
-    EXPECT_EQ(tray.systemTrayIcon().toolTip(), QStringLiteral("Tipwell"));
 
     // A dark palette: the body turns white.
     state.setEnabled(true);
@@ -91,6 +92,52 @@ TEST(TrayIcon, DrawnAgainOnModeAndOnOffChanges) {
     EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::strict, true).pixmap(36).toImage());
     QApplication::setPalette(before);
     EXPECT_EQ(drawn(), TrayIcon::icon(TrayIcon::Look::strict, false).pixmap(36).toImage());
+}
+
+TEST(TrayIcon, TheTooltipNamesTheStateAsItChanges) {
+    AppState state;
+    TrayIcon tray(state);
+    auto tip = [&] { return tray.systemTrayIcon().toolTip(); };
+    EXPECT_EQ(tip(), QStringLiteral("Tipwell · Relaxed"));
+    state.setStrict(true);
+    EXPECT_EQ(tip(), QStringLiteral("Tipwell · Strict"));
+    state.setEnabled(false);
+    EXPECT_EQ(tip(), QStringLiteral("Tipwell · off"));
+    state.setStrict(false);
+    EXPECT_EQ(tip(), QStringLiteral("Tipwell · off"));
+    state.setEnabled(true);
+    EXPECT_EQ(tip(), QStringLiteral("Tipwell · Relaxed"));
+}
+
+TEST(TrayIcon, TheContextMenuOpensThePanelSwitchesHintsAndQuits) {
+    AppState state;
+    TrayIcon tray(state);
+    ASSERT_EQ(tray.systemTrayIcon().contextMenu(), &tray.menu());
+    QStringList asked;
+    tray.onOpenPanel = [&](QRect) { asked << QStringLiteral("open"); };
+    tray.onSetEnabled = [&](bool on) { asked << (on ? QStringLiteral("on") : QStringLiteral("off")); };
+    tray.onQuit = [&] { asked << QStringLiteral("quit"); };
+
+    QStringList titles;
+    QAction* hints = nullptr;
+    for (QAction* a : tray.menu().actions()) {
+        if (a->isSeparator()) continue;
+        titles << a->text();
+        if (a->isCheckable()) hints = a;
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open Tipwell"), QStringLiteral("Hints on"), QStringLiteral("Quit")}));
+    ASSERT_NE(hints, nullptr);
+    EXPECT_TRUE(hints->isChecked());
+
+    // The box follows the state however it changed, without calling back.
+    state.setEnabled(false);
+    EXPECT_FALSE(hints->isChecked());
+    EXPECT_TRUE(asked.isEmpty());
+
+    for (QAction* a : tray.menu().actions()) {
+        if (!a->isSeparator()) a->trigger();
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("open"), QStringLiteral("on"), QStringLiteral("quit")}));
 }
 
 }  // namespace
