@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Core.h"
 #include "app/HintPanel.h"
 #include "app/QuitSignals.h"
@@ -21,17 +22,15 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace {
 
-bool hasArgument(int argc, char* argv[], const char* wanted) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], wanted) == 0) return true;
-    }
-    return false;
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList list;
+    for (int i = 1; i < argc; ++i) list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
 }
 
 }  // namespace
@@ -39,7 +38,18 @@ bool hasArgument(int argc, char* argv[], const char* wanted) {
 int main(int argc, char* argv[]) {
     using namespace tipwell;
 
-    const bool selfTest = hasArgument(argc, argv, "--selftest");
+    // Help and the version need no display; an unknown option is told once
+    // Qt has taken its own options out.
+    const CommandLine::Parsed early = CommandLine::parse(argumentsOf(argc, argv));
+    if (early.action == CommandLine::Action::help) {
+        std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (early.action == CommandLine::Action::version) {
+        std::printf("%s\n", CommandLine::versionLine().toLocal8Bit().constData());
+        return 0;
+    }
+    const bool selfTest = early.selfTest;
     // The self-test shows nothing and needs no display.
     if (selfTest && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!selfTest && qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -51,6 +61,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tipwell"));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (const CommandLine::Parsed parsed = CommandLine::parse(QApplication::arguments().mid(1));
+        parsed.action == CommandLine::Action::error) {
+        std::fprintf(stderr, "tipwell: %s\n\n%s", parsed.problem.toLocal8Bit().constData(),
+                     CommandLine::usage().toLocal8Bit().constData());
+        return 2;
+    }
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
     // Declared before the coordinator, so gone after it: the coordinator stops
