@@ -18,7 +18,9 @@ build: configure
 test: build
 	ctest --preset $(PRESET)
 
-run: build
+# Only the program: the test suites and benchmarks are built by `make test`.
+run: configure
+	cmake --build --preset $(PRESET) --target tipwell
 	$(BUILD_DIR)/tipwell
 
 screenshots: build
