@@ -105,10 +105,13 @@ Pick pick(const ElementInfo& info, MouseAction action, const QString& appName, c
 QString pickReason(const Pick& pick, const QString& asked) {
     switch (pick.kind) {
     case Pick::Kind::askToDescribe:
-        return QStringLiteral("Asked ") + asked + QStringLiteral(" to describe its buttons. Click it once more");
+        // Chromium and Electron publish their pages' elements once accessibility
+        // was on when they started, or when started with this switch.
+        return asked + QStringLiteral(" shows Tipwell nothing yet. Restart it now that accessibility is on, or start "
+                                      "it with --force-renderer-accessibility");
     case Pick::Kind::unnamed:
         return QStringLiteral(
-            "This app doesn't tell macOS what that is, so Tipwell can't learn it. Try a named button, or Esc");
+            "This app doesn't tell the desktop what that is, so Tipwell can't learn it. Try a named button, or Esc");
     case Pick::Kind::tooLong:
         return QStringLiteral("That text is too long to recognise. Click a button or a short label");
     case Pick::Kind::ignore:

@@ -272,11 +272,11 @@ QWidget* HomePage::makePermissionCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->addWidget(makeLabel(QStringLiteral("Allow Accessibility access"), 13, QFont::DemiBold, Theme::ink(), card));
+    column->addWidget(makeLabel(QStringLiteral("Accessibility is off"), 13, QFont::DemiBold, Theme::ink(), card));
     column->addWidget(makeWrappingLabel(QStringLiteral("Tipwell reads what you click to find its shortcut. It never "
-                                                       "records what you type, and nothing leaves your Mac."),
+                                                       "records what you type, and nothing leaves your computer."),
                                         12, QFont::Normal, Theme::secondary(), card));
-    auto* open = new PillButton(QStringLiteral("Open System Settings"), card);
+    auto* open = new PillButton(QStringLiteral("Turn on Accessibility"), card);
     open->setObjectName(QStringLiteral("openSettings"));
     connect(open, &QAbstractButton::clicked, this, [this] { core_.requestAccessibility(); });
     column->addWidget(open, 0, Qt::AlignLeft);

@@ -409,7 +409,7 @@ QWidget* OnboardingCardView::buildMode() {
     keyRow->addWidget(modeKeys_, 0, Qt::AlignVCenter);
     keyRow->addStretch(1);
     heading->addWidget(modeKeyRow_);
-    modeSubtitle_ = subtitleText(QStringLiteral("You can switch any time from the menu bar."), widget);
+    modeSubtitle_ = subtitleText(QStringLiteral("You can switch any time from the tray icon."), widget);
     heading->addWidget(modeSubtitle_);
 
     auto* tiles = new QHBoxLayout;

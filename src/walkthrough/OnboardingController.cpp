@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWindow>
 
@@ -464,7 +464,7 @@ int OnboardingController::menuBarHeight() const {
     return std::max(0, target->availableGeometry().top() - target->geometry().top());
 }
 
-std::optional<QPointF> OnboardingController::menuBarIconTip(QScreen* target) const {
+std::optional<QRect> OnboardingController::trayIconOn(QScreen* target) {
     if (!target) return std::nullopt;
     const QRect frame = target->geometry();
     // An icon in an XEmbed tray is a window of this program; a tray that
@@ -473,17 +473,38 @@ std::optional<QPointF> OnboardingController::menuBarIconTip(QScreen* target) con
         if (!window->isVisible()) continue;
         if (!QByteArray(window->metaObject()->className()).contains("SystemTrayIcon")) continue;
         const QRect icon(window->mapToGlobal(QPoint(0, 0)), window->size());
-        if (!icon.intersects(frame)) continue;
-        return QPointF(icon.x() + icon.width() / 2.0 - frame.x(), icon.y() + icon.height() - frame.y() + 6);
+        if (icon.intersects(frame)) return icon;
     }
     return std::nullopt;
 }
 
-QMimeData* OnboardingController::appBundleItem() const {
-    auto* data = new QMimeData;
-    const QString path = QCoreApplication::applicationFilePath();
-    if (!path.isEmpty() && QFileInfo::exists(path)) data->setUrls({QUrl::fromLocalFile(path)});
-    return data;
+std::optional<QPointF> OnboardingController::menuBarIconTip(QScreen* target) const {
+    const std::optional<QRect> icon = trayIconOn(target);
+    if (!icon) return std::nullopt;
+    const QRect frame = target->geometry();
+    return QPointF(icon->x() + icon->width() / 2.0 - frame.x(), icon->y() + icon->height() - frame.y() + 6);
+}
+
+QString OnboardingController::closingLine(const std::optional<QString>& trayPlace, bool trayAvailable) {
+    if (trayPlace) return QStringLiteral("Tipwell lives in the system tray, %1. Go click something.").arg(*trayPlace);
+    if (trayAvailable) return QStringLiteral("Tipwell lives in the system tray. Go click something.");
+    return QStringLiteral("Tipwell keeps running. Start it again to see its panel. Go click something.");
+}
+
+std::optional<QString> OnboardingController::trayPlace(const QRect& icon, const QRect& screen) {
+    if (!screen.contains(icon.center())) return std::nullopt;
+    const bool top = icon.center().y() < screen.center().y();
+    const bool left = icon.center().x() < screen.center().x();
+    return QStringLiteral("%1 %2").arg(top ? QStringLiteral("top") : QStringLiteral("bottom"),
+                                       left ? QStringLiteral("left") : QStringLiteral("right"));
+}
+
+QString OnboardingController::closingLine() const {
+    std::optional<QString> place;
+    if (QScreen* target = screen()) {
+        if (const std::optional<QRect> icon = trayIconOn(target)) place = trayPlace(*icon, target->geometry());
+    }
+    return closingLine(place, QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 std::unique_ptr<OnboardingSession> makeOnboarding(AppState& state, CoreActions& core, std::function<void()> onFinish) {

@@ -24,7 +24,6 @@
 #include <optional>
 
 class QKeyEvent;
-class QMimeData;
 class QScreen;
 class QWidget;
 
@@ -81,9 +80,12 @@ public:
     void tryHint();
     void practiceOnce();
     void chooseMode(bool strict);
-    // The drag item of the application icon on the permission step: the
-    // program's file; empty when there is none.
-    QMimeData* appBundleItem() const;
+    // The closing step's line: where Tipwell lives on this desktop ("top
+    // right" in the system tray, a tray that does not say where, or none).
+    QString closingLine() const;
+    static QString closingLine(const std::optional<QString>& trayPlace, bool trayAvailable);
+    // "top right", "bottom left", …: the screen's quarter the icon is in.
+    static std::optional<QString> trayPlace(const QRect& icon, const QRect& screen);
     // The height of the desktop's top panel on the chosen screen (24 without
     // a screen); the notch panel keeps its content below it.
     int menuBarHeight() const;
@@ -148,6 +150,10 @@ private:
     void raiseWindows();
     void focusContent(GlassPanel& panel);
     std::optional<QPointF> menuBarIconTip(QScreen* screen) const;
+    // The tray icon's window on a screen, where the tray shows the icon in a
+    // window of this program.
+    static std::optional<QRect> trayIconOn(QScreen* screen);
+
     void dropPanel(std::unique_ptr<GlassPanel>& panel);
 
     OnboardingFlow flow_;

@@ -16,10 +16,8 @@
 #include "walkthrough/StepKeys.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,37 +43,6 @@ BrandText::Style small() { return {BrandFont::font(12.5), Brand::onDarkSecondary
 BrandText::Style body() { return {BrandFont::font(13.5), Brand::onDarkSecondary(), 2}; }
 
 RoundedBox* darkRow(QWidget* parent) { return new RoundedBox({14, withAlpha(Qt::white, 0.07), std::nullopt}, parent); }
-
-// The application icon of the permission step: dragged, it carries the
-// program's file, for lists of allowed programs that take drops.
-class DraggableIcon : public TipwellIconView {
-public:
-    DraggableIcon(OnboardingController& controller, QWidget* parent)
-        : TipwellIconView(44, parent), controller_(controller) {
-        setObjectName(QStringLiteral("appIcon"));
-        setToolTip(QStringLiteral("Drag me into the Accessibility list"));
-        setCursor(Qt::OpenHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (!(event->buttons() & Qt::LeftButton)) return;
-        if ((event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
-        auto* drag = new QDrag(this);
-        drag->setMimeData(controller_.appBundleItem());
-        drag->setPixmap(TipwellIcon::pixmap(44, devicePixelRatioF()));
-        drag->setHotSpot(pressedAt_);
-        drag->exec(Qt::CopyAction | Qt::LinkAction);
-    }
-
-private:
-    OnboardingController& controller_;
-    QPoint pressedAt_;
-};
 
 // The mint check mark of a granted permission, centred across the row; it
 // enters by scaling up from nothing while it fades in.
@@ -277,11 +244,15 @@ QWidget* OnboardingNotchView::buildPermission() {
     auto* drag = new QHBoxLayout(dragRow_);
     drag->setContentsMargins(10, 10, 10, 10);
     drag->setSpacing(12);
-    drag->addWidget(new DraggableIcon(controller_, dragRow_), 0, Qt::AlignVCenter);
+    // The desktop has no list of allowed programs to drag the icon into: the
+    // row says what the button does and what it leaves to the user.
+    auto* icon = new TipwellIconView(44, dragRow_);
+    icon->setObjectName(QStringLiteral("appIcon"));
+    drag->addWidget(icon, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    lines->addWidget(text(QStringLiteral("Turn on Tipwell in the list,"), small(), dragRow_));
-    lines->addWidget(text(QStringLiteral("then come back here."), small(), dragRow_));
+    lines->addWidget(text(QStringLiteral("The button turns it on for your desktop."), small(), dragRow_));
+    lines->addWidget(text(QStringLiteral("Apps already open need a restart."), small(), dragRow_));
     drag->addLayout(lines, 1);
     layout->addWidget(dragRow_);
 
@@ -299,7 +270,7 @@ QWidget* OnboardingNotchView::buildPermission() {
     skipForNow_->setObjectName(QStringLiteral("skipForNow"));
     connect(skipForNow_, &QAbstractButton::clicked, this, [this] { controller_.skip(); });
     buttons->addWidget(skipForNow_, 0, Qt::AlignVCenter);
-    openSettings_ = pill(QStringLiteral("Open System Settings"), permissionButtons_);
+    openSettings_ = pill(QStringLiteral("Turn on Accessibility"), permissionButtons_);
     openSettings_->setObjectName(QStringLiteral("openSettings"));
     connect(openSettings_, &QAbstractButton::clicked, this, [this] { controller_.primary(); });
     buttons->addWidget(openSettings_, 0, Qt::AlignVCenter);
@@ -316,8 +287,8 @@ QWidget* OnboardingNotchView::buildClosing() {
 
     modeName_ = text({}, small(), section);
     layout->addWidget(heading(58, text(QStringLiteral("You're all set"), title(23), section), modeName_, section));
-    layout->addWidget(
-        text(QStringLiteral("Tipwell lives in the menu bar, top right. Go click something."), body(), section));
+    closingLine_ = text(controller_.closingLine(), body(), section);
+    layout->addWidget(closingLine_);
 
     notice_ = new QWidget(section);
     notice_->setObjectName(QStringLiteral("notice"));
@@ -369,9 +340,9 @@ void OnboardingNotchView::refresh() {
 
     permissionTitle_->setText(trusted ? QStringLiteral("Allowed. Thank you") : QStringLiteral("One permission"));
     permissionText_->setText(trusted ? QStringLiteral("Starting your first lesson…")
-                                     : QStringLiteral("macOS asks for Accessibility so Tipwell can read the name and "
-                                                      "shortcut of what you click. It can't see what you type, and "
-                                                      "it can't click for you."));
+                                     : QStringLiteral("Tipwell needs the desktop's accessibility on to read the name "
+                                                      "and shortcut of what you click. It can't see what you type, "
+                                                      "and it can't click for you."));
     dragRow_->setVisible(!trusted);
     permissionButtons_->setVisible(!trusted);
     check_->setVisible(trusted);
@@ -380,6 +351,7 @@ void OnboardingNotchView::refresh() {
     shownTrusted_ = trusted;
 
     modeName_->setText(controller_.strict() ? QStringLiteral("Strict mode") : QStringLiteral("Relaxed mode"));
+    if (step == Step::done) closingLine_->setText(controller_.closingLine());
     notice_->setVisible(controller_.flow().skippedPermission && !trusted);
     const std::optional<QString>& teachShortcut = state_.teachShortcut();
     teachRow_->setVisible(teachShortcut.has_value());

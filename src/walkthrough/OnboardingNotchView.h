@@ -56,6 +56,7 @@ private:
 
     QWidget* closing_ = nullptr;
     BrandText* modeName_ = nullptr;
+    BrandText* closingLine_ = nullptr;
     QWidget* notice_ = nullptr;
     QWidget* teachRow_ = nullptr;
     KeyComboView* teachKeys_ = nullptr;

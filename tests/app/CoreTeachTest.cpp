@@ -514,12 +514,13 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
     clickAt({300, 300});
     EXPECT_EQ(asked(400), 1);
     EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("?"),
-                                          QStringLiteral("Asked Chat to describe its buttons. Click it once more")));
+                                          QStringLiteral("Chat shows Tipwell nothing yet. Restart it now that accessibility is on, or start it "
+                                                         "with --force-renderer-accessibility")));
     clickAt({300, 300});
     EXPECT_EQ(asked(400), 1);
     EXPECT_EQ(lastTexts(),
-              std::make_pair(QStringLiteral("?"), QStringLiteral("This app doesn't tell macOS what that is, so Tipwell "
-                                                                 "can't learn it. Try a named button, or Esc")));
+              std::make_pair(QStringLiteral("?"), QStringLiteral("This app doesn't tell the desktop what that is, so "
+                                                                 "Tipwell can't learn it. Try a named button, or Esc")));
     EXPECT_EQ(core->teachStep().kind, TeachStep::Kind::click);
 
     // A named button of it is taught, and its pack asks for the description

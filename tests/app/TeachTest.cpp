@@ -153,9 +153,10 @@ TEST(TeachPick, NamesAndRoles) {
 TEST(TeachPickReason, OneTextPerRefusedPick) {
     const QString chrome = QStringLiteral("Google Chrome");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::askToDescribe(), chrome),
-              "Asked Google Chrome to describe its buttons. Click it once more");
+              "Google Chrome shows Tipwell nothing yet. Restart it now that accessibility is on, or start it with "
+              "--force-renderer-accessibility");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::unnamed(), chrome),
-              "This app doesn't tell macOS what that is, so Tipwell can't learn it. Try a named button, or Esc");
+              "This app doesn't tell the desktop what that is, so Tipwell can't learn it. Try a named button, or Esc");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::tooLong(), chrome),
               "That text is too long to recognise. Click a button or a short label");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::ignore(), chrome),

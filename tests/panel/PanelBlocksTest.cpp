@@ -113,7 +113,7 @@ TEST(IconButton, TheWholeSquareIsClickable) {
 }
 
 TEST(PillButton, FillDimsOnlyWhileHeldDown) {
-    PillButton button(QStringLiteral("Open System Settings"));
+    PillButton button(QStringLiteral("Turn on Accessibility"));
     button.resize(button.sizeHint());
     const QPoint centreLeft(6, button.height() / 2);
     auto fillAt = [&] {
@@ -194,7 +194,7 @@ TEST(PanelBlocks, GrabForALook) {
     tiles->addWidget(new StatTile(0, QStringLiteral("Muted")), 1);
     column->addLayout(tiles);
     auto* row = new QHBoxLayout;
-    row->addWidget(new PillButton(QStringLiteral("Open System Settings")));
+    row->addWidget(new PillButton(QStringLiteral("Turn on Accessibility")));
     row->addWidget(new IconButton(QStringLiteral("bell.slash"), QStringLiteral("Mute")));
     auto* on = new Switch;
     on->setChecked(true);

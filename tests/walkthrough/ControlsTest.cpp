@@ -67,7 +67,7 @@ QString saveOn(QWidget& widget, const QColor& background, const QString& name) {
 
 TEST(ControlsTest, PillNeverWrapsSoALongLabelWidensIt) {
     const QString shortLabel = QStringLiteral("Show me");
-    const QString longLabel = QStringLiteral("Open System Settings and come back afterwards");
+    const QString longLabel = QStringLiteral("Turn on Accessibility and restart the apps you use");
     PillStyleButton shortPill(shortLabel, {Brand::lemon(), Brand::ink()});
     PillStyleButton longPill(longLabel, {Brand::lemon(), Brand::ink()});
     const QFontMetricsF fm(PillStyle::font());
@@ -275,7 +275,7 @@ TEST(ControlsTest, PicturesOfEachControl) {
         layout->addWidget(new LinkStyleButton(QStringLiteral("‹ Back"), LinkStyle{true}));
         layout->addStretch();
         layout->addWidget(new LinkStyleButton(QStringLiteral("Skip for now"), LinkStyle{true}));
-        layout->addWidget(new PillStyleButton(QStringLiteral("Open System Settings"), {Brand::lemon(), Brand::ink()}));
+        layout->addWidget(new PillStyleButton(QStringLiteral("Turn on Accessibility"), {Brand::lemon(), Brand::ink()}));
         auto* pressed = new PillStyleButton(QStringLiteral("Show me"), {Brand::lemon(), Brand::ink()});
         pressed->setDown(true);
         layout->addWidget(pressed);

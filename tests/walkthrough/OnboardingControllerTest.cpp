@@ -13,7 +13,6 @@
 #include "walkthrough/OnboardingCardView.h"
 #include "walkthrough/OnboardingNotchView.h"
 
-#include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -543,11 +542,32 @@ TEST_F(OnboardingControllerTest, TheClosingStepPointsAtTheTrayIconOnItsScreen) {
     EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
 }
 
-TEST_F(OnboardingControllerTest, TheDragItemIsTheProgramsFile) {
-    OnboardingController& c = make();
-    std::unique_ptr<QMimeData> item(c.appBundleItem());
-    ASSERT_EQ(item->urls().size(), 1);
-    EXPECT_EQ(item->urls().first().toLocalFile(), QCoreApplication::applicationFilePath());
+TEST(OnboardingClosing, SaysWhereTheTrayIconIsOnThisDesktop) {
+    const QRect screen(0, 0, 1600, 900);
+    struct Case {
+        QRect icon;
+        std::optional<QString> place;
+    };
+    const Case cases[] = {
+        {{1570, 2, 22, 22}, QStringLiteral("top right")},
+        {{4, 2, 22, 22}, QStringLiteral("top left")},
+        {{1570, 874, 22, 22}, QStringLiteral("bottom right")},
+        {{40, 874, 22, 22}, QStringLiteral("bottom left")},
+        // On another screen: this one cannot say.
+        {{1700, 2, 22, 22}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place.value_or(QStringLiteral("none")).toStdString());
+        EXPECT_EQ(OnboardingController::trayPlace(c.icon, screen), c.place);
+    }
+    EXPECT_EQ(OnboardingController::closingLine(QStringLiteral("bottom right"), true),
+              QStringLiteral("Tipwell lives in the system tray, bottom right. Go click something."));
+    // A tray that draws the icon itself (StatusNotifierItem) does not say where.
+    EXPECT_EQ(OnboardingController::closingLine(std::nullopt, true),
+              QStringLiteral("Tipwell lives in the system tray. Go click something."));
+    // Without a tray a second start shows the panel.
+    EXPECT_EQ(OnboardingController::closingLine(std::nullopt, false),
+              QStringLiteral("Tipwell keeps running. Start it again to see its panel. Go click something."));
 }
 
 TEST_F(OnboardingControllerTest, LessonKeyFromOurWindowsIsReadFromTheKeyEvent) {

@@ -24,12 +24,14 @@ using test::WalkthroughFixture;
 using Step = OnboardingFlow::Step;
 
 const QString permissionText = QStringLiteral(
-    "macOS asks for Accessibility so Tipwell can read the name and shortcut of what you click. It can't see what "
-    "you type, and it can't click for you.");
+    "Tipwell needs the desktop's accessibility on to read the name and shortcut of what you click. It can't see "
+    "what you type, and it can't click for you.");
 const QString welcomeText = QStringLiteral(
     "That trip took 1.8 seconds. Two keys take 0.2. Tipwell shows you the keys behind every click, right where you "
     "clicked.");
-const QString closingText = QStringLiteral("Tipwell lives in the menu bar, top right. Go click something.");
+// Offscreen there is no system tray.
+const QString closingText =
+    QStringLiteral("Tipwell keeps running. Start it again to see its panel. Go click something.");
 const QString practiceSubtitle = QStringLiteral(
     "Each time you press the keys instead of clicking, the hint fades. After five, it's gone for good.");
 const QString relaxedTile = QStringLiteral("tile Relaxed: Fewer repeats. Only hints that save real time.");
@@ -133,9 +135,9 @@ TEST_F(OnboardingViewsTest, NotchPanelInEveryState) {
          {QStringLiteral("Meet Tipwell"), QStringLiteral("Watch the pointer on your screen"), welcomeText,
           QStringLiteral("Offline. Never stores what you type."), QStringLiteral("Skip"), QStringLiteral("Show me")}},
         {"permission", "permission", {},
-         {QStringLiteral("One permission"), permissionText, QStringLiteral("Turn on Tipwell in the list,"),
-          QStringLiteral("then come back here."), QStringLiteral("‹ Back"), QStringLiteral("Skip for now"),
-          QStringLiteral("Open System Settings")}},
+         {QStringLiteral("One permission"), permissionText, QStringLiteral("The button turns it on for your desktop."),
+          QStringLiteral("Apps already open need a restart."), QStringLiteral("‹ Back"), QStringLiteral("Skip for now"),
+          QStringLiteral("Turn on Accessibility")}},
         {"permission-trusted", "permission", [](OnboardingController&, AppState& s) { s.setTrusted(true); },
          {QStringLiteral("Allowed. Thank you"), QStringLiteral("Starting your first lesson…")}},
         {"done", "done", {},
@@ -227,7 +229,7 @@ TEST_F(OnboardingViewsTest, LessonCardInEveryState) {
           practiceSubtitle, QStringLiteral("Continue")}},
         {"mode", "mode", {},
          {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("How much should Tipwell talk?"),
-          QStringLiteral("You can switch any time from the menu bar."), relaxedTile + QStringLiteral(" *"), strictTile,
+          QStringLiteral("You can switch any time from the tray icon."), relaxedTile + QStringLiteral(" *"), strictTile,
           QStringLiteral("Continue")}},
         {"mode-key-strict", "mode",
          [](OnboardingController& c, AppState& s) {
