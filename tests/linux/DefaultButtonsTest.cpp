@@ -27,6 +27,7 @@ struct Reading {
     QList<DefaultButtons::Button> buttons;
     bool complete = true;
     AtspiObject of = window;
+    bool atActivation = false;
 };
 
 TEST(DefaultButtons, APressedOrFocusedButtonsFlagIsNotBelieved) {
@@ -65,12 +66,25 @@ TEST(DefaultButtons, APressedOrFocusedButtonsFlagIsNotBelieved) {
         {"another window's reading does not count",
          {{beforeThePress.buttons, true, object("/other")}, cancelHeld},
          std::nullopt},
+        // Qt's message boxes give their default the focus as they open.
+        {"the default focused as the window first becomes active",
+         {{{{cancel, plain}, {save, plain | focused | isDefault}}, true, window, true}, cancelHeld},
+         save},
+        {"the default focused at activation, then held",
+         {{{{cancel, plain}, {save, plain | focused | isDefault}}, true, window, true}, saveHeld},
+         save},
+        {"a button held at activation is still not believed",
+         {{cancelHeld.buttons, true, window, true}},
+         std::nullopt},
+        {"a button focused as the window is active again: the user may have moved there",
+         {beforeThePress, {{{cancel, plain | focused | isDefault}, {save, plain}}, true, window, true}, cancelHeld},
+         save},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DefaultButtons defaults;
         std::optional<AtspiObject> answer;
-        for (const Reading& r : c.readings) answer = defaults.read(r.of, r.buttons, r.complete);
+        for (const Reading& r : c.readings) answer = defaults.read(r.of, r.buttons, r.complete, r.atActivation);
         EXPECT_EQ(answer, c.want);
     }
 }

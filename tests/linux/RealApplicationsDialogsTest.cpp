@@ -14,6 +14,10 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
     QString why;
     const auto app = session_->launchTestApp(&why);
     ASSERT_TRUE(app) << why.toStdString();
+    // Its Options... opens a message box, which focuses its default as it
+    // opens.
+    const auto boxes = session_->launchTestApp(&why, {QStringLiteral("--message-box")});
+    ASSERT_TRUE(boxes) << why.toStdString();
     const auto mousepadWindow = session_->windowOf(mousepad_);
     ASSERT_TRUE(mousepadWindow);
     auto keysTo = [&](quint64 window, const char* keys) {
@@ -21,11 +25,13 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
     };
     const auto openSaveAs = [&] { return keysTo(mousepadWindow->id, "ctrl+shift+s"); };
     const auto openReplace = [&] { return keysTo(mousepadWindow->id, "ctrl+r"); };
-    const auto openOptions = [&] {
-        const QPoint options = app->widgets.value(QStringLiteral("options")).center();
-        return session_->xdotool({"windowactivate", "--sync", QString::number(app->windowId), "mousemove",
+    const auto openOptionsOf = [&](const TestApp& of) {
+        const QPoint options = of.widgets.value(QStringLiteral("options")).center();
+        return session_->xdotool({"windowactivate", "--sync", QString::number(of.windowId), "mousemove",
                                   QString::number(options.x()), QString::number(options.y()), "click", "1"});
     };
+    const auto openOptions = [&] { return openOptionsOf(*app); };
+    const auto openMessageBox = [&] { return openOptionsOf(*boxes); };
     struct Case {
         const char* name;
         std::function<bool()> open;
@@ -43,6 +49,9 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
         {"GTK dialog's Close", openReplace, mousepad_, "Close", false, true, true, true, "Esc"},
         {"Qt dialog's Cancel", openOptions, app->pid, "Cancel", false, true, true, true, "Esc"},
         {"Qt dialog's default", openOptions, app->pid, "OK", true, false, true, true, "↩"},
+        {"Qt message box's Cancel", openMessageBox, boxes->pid, "Cancel", false, true, true, true, "Esc"},
+        {"Qt message box's default, focused as it opened", openMessageBox, boxes->pid, "OK", true, false, true, true,
+         "↩"},
     };
     Accessibility& ax = backend_->accessibility();
     for (const Case& c : cases) {

@@ -16,10 +16,13 @@ constexpr qsizetype maxWindows = 200;
 }  // namespace
 
 std::optional<AtspiObject> DefaultButtons::read(const AtspiObject& window, const QList<Button>& buttons,
-                                                bool complete) {
-    const bool pressed = std::any_of(buttons.begin(), buttons.end(), [](const Button& b) {
+                                                bool complete, bool atActivation) {
+    // Only the first activation comes before any press: a window active
+    // again may have its focus on a button the user moved it to.
+    const bool opening = atActivation && !believed_.contains(window);
+    const bool pressed = std::any_of(buttons.begin(), buttons.end(), [&](const Button& b) {
         return has(b.states, ATSPI_STATE_ARMED) || has(b.states, ATSPI_STATE_PRESSED) ||
-               has(b.states, ATSPI_STATE_FOCUSED);
+               (has(b.states, ATSPI_STATE_FOCUSED) && !opening);
     });
     if (!pressed) {
         std::optional<AtspiObject> flagged;

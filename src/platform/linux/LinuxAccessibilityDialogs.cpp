@@ -37,9 +37,10 @@ auto LinuxAccessibility::State::dialogButtonsOf(const AtspiObject& window) -> Di
     return found;
 }
 
-auto LinuxAccessibility::State::defaultButtonOf(const AtspiObject& window) -> std::optional<AtspiObject> {
+auto LinuxAccessibility::State::defaultButtonOf(const AtspiObject& window, bool atActivation)
+    -> std::optional<AtspiObject> {
     const DialogButtons read = dialogButtonsOf(window);
-    return defaultButtons.read(window, read.buttons, read.complete);
+    return defaultButtons.read(window, read.buttons, read.complete, atActivation);
 }
 
 auto LinuxAccessibility::State::isDialog(const AtspiObject& window) -> bool {
@@ -72,7 +73,7 @@ auto LinuxAccessibility::State::readActivatedDialog() -> void {
     const auto window = std::exchange(activatedWindow, std::nullopt);
     if (!window) return;
     client.beginTask(150, Clock::now() + 300ms, 0);
-    if (isDialog(*window)) defaultButtonOf(*window);
+    if (isDialog(*window)) defaultButtonOf(*window, true);
 }
 
 }  // namespace tipwell

@@ -421,8 +421,9 @@ struct LinuxAccessibility::State {
     DialogButtons dialogButtonsOf(const AtspiObject& window);
 
     // The default of a window, from a reading of its buttons before any was
-    // pressed where the present one cannot be believed.
-    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window);
+    // pressed where the present one cannot be believed; `atActivation`: read
+    // as the window became active.
+    std::optional<AtspiObject> defaultButtonOf(const AtspiObject& window, bool atActivation = false);
 
     // Whether a window is a dialog (a file chooser, an alert, …).
     bool isDialog(const AtspiObject& window);

@@ -9,6 +9,8 @@
 // manage and that has no accessible tree (a bare QWindow, as a toolkit's
 // popup is before its tree is published) lies over the "Save" button
 // (cover=x,y,w,h).
+// With "--message-box" "Options..." opens a message box instead, whose OK
+// (its default) has the focus as it opens, as in Qt's message boxes.
 // With "--slow" it also shows a row of buttons that answer every question
 // about their state only after 100 ms and place themselves nowhere (extents
 // -1,-1 of size -1, as some toolkits report): an application that answers,
@@ -26,6 +28,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -126,7 +129,17 @@ int main(int argc, char* argv[]) {
     button->setToolTip(QStringLiteral("Save the file"));
     auto* wrap = new QCheckBox(QStringLiteral("Wrap lines"), central);
     auto* options = new QPushButton(QStringLiteral("Options..."), central);
-    QObject::connect(options, &QPushButton::clicked, &window, [&window] {
+    const bool messageBox = app.arguments().contains(QStringLiteral("--message-box"));
+    QObject::connect(options, &QPushButton::clicked, &window, [&window, messageBox] {
+        if (messageBox) {
+            auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Options"),
+                                        QStringLiteral("Apply the options?"), QMessageBox::Ok | QMessageBox::Cancel,
+                                        &window);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            return;
+        }
         auto* dialog = new QDialog(&window);
         dialog->setWindowTitle(QStringLiteral("Options"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
