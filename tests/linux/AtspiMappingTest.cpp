@@ -150,5 +150,33 @@ TEST(AtspiKeyBinding, ReadsTheAcceleratorsOfBothToolkits) {
     }
 }
 
+TEST(AtspiKeyBinding, AMnemonicIsNoShortcut) {
+    struct Case {
+        const char* binding;
+        const char* label;
+        bool mnemonic;
+    };
+    const std::vector<Case> cases = {
+        // GTK: a button's mnemonic, as the items of evince's popover carry.
+        {"<Alt>s", "Save As…", true},
+        {"<Alt>i", "Inspector", true},
+        {"<Mod1>n", "New Window", true},
+        // Qt: a menu item without a shortcut publishes its mnemonic.
+        {"Alt+D", "Delete", true},
+        {"Alt+X", "Delete", false},  // no letter of the label: a shortcut
+        {"Alt+F4", "Close", false},
+        {"<Alt>Return", "Properties", false},
+        {"<Control>s", "Save", false},
+        {"Ctrl+S", "Save", false},
+        {"<Alt><Shift>s", "Save", false},
+        {"s;<Alt>f:s;<Control>s", "Save", false},  // GTK's menu item: its accelerator counts
+        {"", "Save", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binding);
+        EXPECT_EQ(AtspiKeyBinding::isMnemonic(QString::fromUtf8(c.binding), QString::fromUtf8(c.label)), c.mnemonic);
+    }
+}
+
 }  // namespace
 }  // namespace tipwell

@@ -134,6 +134,16 @@ std::optional<MenuKey> parseAccelerator(const QString& accelerator) {
     return make(words, key);
 }
 
+bool isMnemonic(const QString& binding, const QString& label) {
+    if (binding.contains(u';')) return false;
+    const auto key = parseAccelerator(binding);
+    if (!key || key->menuModifiers != (menuNoCommand | menuOption) || key->commandCharacter.size() != 1) return false;
+    const QChar c = key->commandCharacter.at(0);
+    if (!c.isLetterOrNumber()) return false;
+    if (binding.trimmed().startsWith(u'<')) return true;
+    return label.contains(c, Qt::CaseInsensitive);
+}
+
 std::optional<MenuKey> parse(const QString& binding) {
     // Qt joins its bindings with ';', which is also a key ("Ctrl+;"): the
     // whole text first. No text of several parts reads as one binding.

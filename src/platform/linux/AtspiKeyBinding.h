@@ -31,6 +31,12 @@ struct MenuKey {
 // or modifier).
 std::optional<MenuKey> parse(const QString& binding);
 
+// Whether a binding is only a mnemonic, which works while its menu or
+// popover is open: GTK publishes a button's (a popover's item too) as
+// "<Alt>s" alone, and Qt a menu item's without a shortcut as "Alt+S", with
+// a letter of the label.
+bool isMnemonic(const QString& binding, const QString& label);
+
 // One accelerator ("<Control>s", "Ctrl+S", "F5").
 std::optional<MenuKey> parseAccelerator(const QString& accelerator);
 

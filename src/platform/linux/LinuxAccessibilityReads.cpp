@@ -244,14 +244,17 @@ auto LinuxAccessibility::State::menuBarIn(const AtspiObject& app) -> std::option
 
 auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std::optional<Result> {
     const AtspiAnswer* a = ask(o, AtspiRequest::actions);
-    if (!a) return std::nullopt;
+    const auto label = text(o, AtspiRequest::name);
+    if (!a || !label) return std::nullopt;
     if (!a->ok()) return Result{errorOf(*a) == AXError::attributeUnsupported ? AXError::noValue : errorOf(*a), {}};
+    const QString name = label->ok() ? label->value : QString();
     auto answer = [&](const AtspiKeyBinding::MenuKey& key) {
         if (attr == Attr::cmdChar) return Result{AXError::success, AXValue(key.commandCharacter)};
         return Result{AXError::success, AXValue(key.menuModifiers)};
     };
     const QStringList listed = AtspiValues::keyBindings(a).value_or(QStringList());
     for (const QString& binding : listed) {
+        if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
         if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
     }
     // Some toolkits leave the bindings out of the list: each one asked.
@@ -264,6 +267,7 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
     }
     if (waiting) return std::nullopt;
     for (const QString& binding : asked) {
+        if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
         if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
     }
     return Result{AXError::noValue, {}};
