@@ -102,6 +102,13 @@ std::vector<MeasuredApp> applications() {
          {{QStringLiteral("Save"), QStringLiteral("ctrl+s"), {}, false},
           {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
         {QStringLiteral("evince"), QStringLiteral("evince"), {}, {}, {}},
+        // Swing, through the accessibility bridge for Java.
+        {QStringLiteral("jconsole (Swing)"),
+         QStringLiteral("jconsole"),
+         {QStringLiteral("-J-cp"), QStringLiteral("-J/usr/share/java/java-atk-wrapper.jar"),
+          QStringLiteral("-J-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper")},
+         {},
+         {}},
         {QStringLiteral("featherpad (Qt)"),
          QStringLiteral("featherpad"),
          {},

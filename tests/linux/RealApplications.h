@@ -179,7 +179,15 @@ protected:
     // when `inDialog`.
     static std::optional<QPointF> find(qint64 pid, const QString& role, const QString& title,
                                        std::chrono::milliseconds deadline = 10s, bool inDialog = false) {
-        std::optional<QPointF> found;
+        const auto frame = findFrame(pid, role, title, deadline, inDialog);
+        if (!frame) return std::nullopt;
+        return frame->center();
+    }
+
+    // The same element's frame, as the application tells it.
+    static std::optional<QRectF> findFrame(qint64 pid, const QString& role, const QString& title,
+                                           std::chrono::milliseconds deadline = 10s, bool inDialog = false) {
+        std::optional<QRectF> found;
         waitUntil(
             [&] {
                 std::deque<std::pair<AXElement, int>> queue{{backend_->accessibility().application(qint32(pid)), 0}};
@@ -193,7 +201,7 @@ protected:
                                                    title) {
                         const auto f = AX::frame(e);
                         if (f && f->width() > 0 && f->height() > 0 && f->x() > -10000) {
-                            found = f->center();
+                            found = *f;
                             return true;
                         }
                     }

@@ -135,5 +135,48 @@ TEST_F(RealApplications, AMenuItemIsNeverReadAsWhatLiesUnderTheMenu) {
     }
 }
 
+// A GTK popover lies over its window's page and is listed among the
+// window's children, naming the button it points at as its parent; the
+// window's own answer at its place is the page beneath. Its items are read
+// as themselves, and the mnemonic each carries ("<Alt>a") is no shortcut.
+
+TEST_F(RealApplications, AGtkPopoversItemsAreReadAsThemselves) {
+    QString why;
+    const auto factory = session_->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &why);
+    ASSERT_TRUE(factory) << why.toStdString();
+    struct Case {
+        const char* role;
+        const char* title;
+        const char* closeWith;  // keys that close what the item opened
+    };
+    const std::vector<Case> cases = {
+        {"AXButton", "About Widget Factory", "Escape"},
+        {"AXButton", "Keyboard Shortcuts", "Escape"},
+        {"AXCheckBox", "Slide Pages", nullptr},
+        {"AXCheckBox", "Slide Pages", nullptr},  // back as it was
+    };
+    const auto menu = find(*factory, QStringLiteral("AXCheckBox"), QStringLiteral("Menu"));
+    ASSERT_TRUE(menu) << "no header bar menu button";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(click(*menu));
+        const auto at = find(*factory, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+        ASSERT_TRUE(at) << "the popover did not open";
+        pause(300ms);
+        const auto seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)));
+        EXPECT_EQ(seen->info.pid, *factory);
+        EXPECT_FALSE(seen->info.shortcut);
+        EXPECT_FALSE(seen->hint) << seen->hint->keys.toStdString();
+        pause(500ms);
+        if (c.closeWith) session_->xdotool({"key", c.closeWith});
+        // Whatever is still open closes.
+        if (find(*factory, QString::fromUtf8(c.role), QString::fromUtf8(c.title), 0ms))
+            session_->xdotool({"key", "Escape"});
+        pause(300ms);
+    }
+}
+
 }  // namespace
 }  // namespace tipwell

@@ -86,29 +86,59 @@ auto LinuxAccessibility::State::showing(const AtspiObject& o) -> bool {
     return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
 }
 
+auto LinuxAccessibility::State::placedByChildren(const AtspiObject& window) -> std::optional<QRect> {
+    const auto kids = run<QList<AtspiObject>>([&] { return children(window, 8); });
+    if (!kids.ok()) return std::nullopt;
+    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    QRect united;
+    for (const AtspiObject& k : kids.value) {
+        const auto rect = knownExtents(k);
+        if (showing(k) && rect && !unknownExtents(*rect)) united = united.united(*rect);
+    }
+    if (united.isEmpty()) return std::nullopt;
+    return united;
+}
+
 auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds)
     -> std::optional<AtspiObject> {
     const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
     if (!kids.ok()) return std::nullopt;
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
-    std::optional<AtspiObject> best;
-    qint64 bestScore = -1;
+    QList<std::pair<AtspiObject, QRect>> placed;
+    QList<AtspiObject> unplaced;
     for (const AtspiObject& w : kids.value) {
         const auto s = states(w);
         if (!s || !s->ok() || !has(s->value, ATSPI_STATE_SHOWING) || has(s->value, ATSPI_STATE_ICONIFIED))
             continue;
         const auto rect = knownExtents(w);
-        if (!rect || !rect->contains(point)) continue;
-        const qint64 area = qint64(rect->width()) * rect->height();
+        if (rect && !unknownExtents(*rect)) placed.append({w, *rect});
+        else unplaced.append(w);
+    }
+    // Swing's frames say -1,-1 -1x-1 while their root panes know where they
+    // are: such a window lies where its children do.
+    for (const AtspiObject& w : unplaced.mid(0, 4)) {
+        if (const auto rect = placedByChildren(w)) placed.append({w, *rect});
+    }
+    std::optional<AtspiObject> best;
+    qint64 bestScore = -1;
+    for (const auto& [w, rect] : placed) {
+        if (!rect.contains(point)) continue;
+        const qint64 area = qint64(rect.width()) * rect.height();
         qint64 score;
-        if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(*rect)) score = (qint64(1) << 62) + area;
+        if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(rect)) score = (qint64(1) << 62) + area;
         else score = (qint64(1) << 61) - area;
         if (score > bestScore) {
             bestScore = score;
             best = w;
         }
     }
-    return best;
+    if (best || !xBounds || unplaced.size() != 1) return best;
+    // One window that nothing places, under the process's own X window at
+    // the point: that window is where it lies.
+    const bool placedLater =
+        std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return p.first == unplaced.front(); });
+    if (placedLater) return std::nullopt;
+    return unplaced.front();
 }
 
 auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
@@ -119,6 +149,7 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     budget -= static_cast<int>(kids.value.size());
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QList<AtspiObject> unknown;
+    QList<AtspiObject> under;
     for (const AtspiObject& k : kids.value) {
         if (!showing(k)) continue;
         const auto rect = knownExtents(k);
@@ -128,6 +159,22 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
         }
         if (!rect->contains(point)) continue;
         if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+        under.append(k);
+    }
+    // A child that names another parent may be placed from that parent:
+    // Swing lists an open menu's items under the popup but places them from
+    // the menu's title, an item higher than they show (the first one then
+    // sticks out of the popup). Such places are believed only while every
+    // child lies inside the node, as a GTK popover among its window's
+    // children does.
+    prefetch(under, {AtspiRequest::parent});
+    std::optional<bool> inside;
+    for (const AtspiObject& k : under) {
+        const auto p = parent(k);
+        if (p && p->ok() && !p->value.isNull() && !(p->value == node)) {
+            if (!inside) inside = childrenInside(node, kids.value);
+            if (!*inside) continue;
+        }
         return k;
     }
     if (unknownLevels <= 0) return std::nullopt;
@@ -137,26 +184,87 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     return std::nullopt;
 }
 
+auto LinuxAccessibility::State::childrenInside(const AtspiObject& node, const QList<AtspiObject>& kids) -> bool {
+    const auto own = run<QRect>([&] { return extents(node); });
+    if (!own.ok() || unknownExtents(own.value)) return false;
+    const QRect bounds = own.value.adjusted(-2, -2, 2, 2);
+    return std::all_of(kids.begin(), kids.end(), [&](const AtspiObject& k) {
+        const auto rect = knownExtents(k);
+        return !showing(k) || !rect || unknownExtents(*rect) || bounds.contains(*rect);
+    });
+}
+
+auto LinuxAccessibility::State::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
+    const auto kids = run<QList<AtspiObject>>([&] { return children(window, 200); });
+    if (!kids.ok()) return std::nullopt;
+    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    QList<AtspiObject> under;
+    for (const AtspiObject& k : kids.value) {
+        const auto rect = knownExtents(k);
+        if (showing(k) && rect && !unknownExtents(*rect) && rect->contains(point)) under.append(k);
+    }
+    prefetch(under, {AtspiRequest::parent});
+    for (const AtspiObject& k : under) {
+        const auto p = parent(k);
+        if (p && p->ok() && !p->value.isNull() && !(p->value == window)) return k;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::answerHolds(const AtspiObject& child, const AtspiObject& asked, QPoint point)
+    -> bool {
+    const auto s = states(child);
+    if (s && s->ok() && !has(s->value, ATSPI_STATE_SHOWING)) return false;
+    const auto rect = extents(child);
+    if (!rect || !rect->ok() || unknownExtents(rect->value) || rect->value.adjusted(-2, -2, 2, 2).contains(point))
+        return true;
+    // Placed from another parent, its place cannot tell (Swing's menu items).
+    const auto p = parent(child);
+    return !(p && p->ok() && p->value == asked);
+}
+
+auto LinuxAccessibility::State::isMenuTitle(const AtspiObject& o) -> bool {
+    const auto r = run<int>([&] { return rawRole(o); });
+    if (!r.ok() || r.value != ATSPI_ROLE_MENU) return false;
+    const auto p = run<AtspiObject>([&] { return parent(o); });
+    if (!p.ok() || p.value.isNull()) return false;
+    const auto pr = run<int>([&] { return rawRole(p.value); });
+    return pr.ok() && (pr.value == ATSPI_ROLE_MENU_BAR || pr.value == ATSPI_ROLE_MENU);
+}
+
 auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> AtspiObject {
     int budget = hitTestBudget;
+    // The element whose own answer `current` is.
+    std::optional<AtspiObject> askedOf;
     for (int depth = 0; depth < 64 && !client.pastDeadline(); ++depth) {
         const std::int64_t at = AtspiClient::packPoint(point.x(), point.y());
         // Asked along, in the same round: whether there are children to
-        // look at when the application finds none, and what a reading of
-        // the element's ancestors asks next.
+        // look at when the application finds none, what a reading of the
+        // element's ancestors asks next, and whether the application's
+        // answer lies under the point at all.
         ask(current, AtspiRequest::childCount);
         ask(current, AtspiRequest::role);
         ask(current, AtspiRequest::parent);
+        if (askedOf) {
+            ask(current, AtspiRequest::state);
+            ask(current, AtspiRequest::extents);
+        }
         const auto child = run<AtspiObject>([&]() -> std::optional<Got<AtspiObject>> {
             const AtspiAnswer* a = ask(current, AtspiRequest::accessibleAtPoint, at);
             if (!a) return std::nullopt;
             if (!a->ok()) return Got<AtspiObject>::failed(errorOf(*a));
             return Got<AtspiObject>{AXError::success, AtspiValues::object(a).value_or(AtspiObject())};
         });
+        // Swing answers with a tab's page, hidden or below the tab, for a
+        // point on the tab itself.
+        if (askedOf && !answerHolds(current, *askedOf, point)) return *askedOf;
+        if (isMenuTitle(current)) return current;
         if (child.ok() && !child.value.isNull() && !(child.value == current)) {
+            askedOf = current;
             current = child.value;
             continue;
         }
+        askedOf.reset();
         if (child.error == AXError::cannotComplete) break;
         std::optional<AtspiObject> next = childAt(current, point, 2, budget);
         if (!next) break;
@@ -226,6 +334,7 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     }
     const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
     if (!window) return {AXError::noValue, std::nullopt};
+    if (const auto popover = popoverAt(*window, point)) return {AXError::success, descend(*popover, point)};
     return {AXError::success, descend(*window, point)};
 }
 

@@ -344,6 +344,10 @@ struct LinuxAccessibility::State {
 
     bool showing(const AtspiObject& o);
 
+    // Where a window whose own extents are unknown lies: where its showing
+    // children are.
+    std::optional<QRect> placedByChildren(const AtspiObject& window);
+
     // The window of an application under a point: the one that matches the
     // top window of the process there, else the smallest that holds it.
     std::optional<AtspiObject> windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds);
@@ -353,6 +357,24 @@ struct LinuxAccessibility::State {
     // viewport), up to `unknownLevels` levels down.
     std::optional<AtspiObject> childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
                                        const std::optional<QRect>& within = std::nullopt);
+
+    // Every showing child of `node` that tells its place lies inside it.
+    bool childrenInside(const AtspiObject& node, const QList<AtspiObject>& kids);
+
+    // A GTK popover open over a window at the point: it is listed among the
+    // window's children but names the widget it points at as its parent.
+    // The window's own answer there is the page beneath.
+    std::optional<AtspiObject> popoverAt(const AtspiObject& window, QPoint point);
+
+    // Whether the application's answer `child`, for a point asked of
+    // `asked`, can lie under the point: it shows, and its place (when it is
+    // placed from `asked`) holds the point.
+    bool answerHolds(const AtspiObject& child, const AtspiObject& asked, QPoint point);
+
+    // A menu's title in a menu bar or another menu: its items show in a
+    // popup beside it, never under a point on the title (Swing places them
+    // from the title, over it).
+    bool isMenuTitle(const AtspiObject& o);
 
     // The deepest object under the point, from `start` down: the
     // application's own answers first; where it has none, the children by
