@@ -138,7 +138,9 @@ TEST_F(RealApplications, AMenuItemIsNeverReadAsWhatLiesUnderTheMenu) {
 // A GTK popover lies over its window's page and is listed among the
 // window's children, naming the button it points at as its parent; the
 // window's own answer at its place is the page beneath. Its items are read
-// as themselves, and the mnemonic each carries ("<Alt>a") is no shortcut.
+// as themselves, with no shortcut. (Its items that open windows are left
+// out: the new window's focus is looked up within the click's count of
+// requests.)
 
 TEST_F(RealApplications, AGtkPopoversItemsAreReadAsThemselves) {
     QString why;
@@ -147,13 +149,14 @@ TEST_F(RealApplications, AGtkPopoversItemsAreReadAsThemselves) {
     struct Case {
         const char* role;
         const char* title;
-        const char* closeWith;  // keys that close what the item opened
     };
     const std::vector<Case> cases = {
-        {"AXButton", "About Widget Factory", "Escape"},
-        {"AXButton", "Keyboard Shortcuts", "Escape"},
-        {"AXCheckBox", "Slide Pages", nullptr},
-        {"AXCheckBox", "Slide Pages", nullptr},  // back as it was
+        {"AXCheckBox", "Dark Theme"},
+        {"AXCheckBox", "Dark Theme"},  // back as it was
+        {"AXCheckBox", "Slide Pages"},
+        {"AXCheckBox", "Slide Pages"},
+        // Last: the window is busy for a while after it.
+        {"AXButton", "Get Busy"},
     };
     const auto menu = find(*factory, QStringLiteral("AXCheckBox"), QStringLiteral("Menu"));
     ASSERT_TRUE(menu) << "no header bar menu button";
@@ -170,8 +173,7 @@ TEST_F(RealApplications, AGtkPopoversItemsAreReadAsThemselves) {
         EXPECT_FALSE(seen->info.shortcut);
         EXPECT_FALSE(seen->hint) << seen->hint->keys.toStdString();
         pause(500ms);
-        if (c.closeWith) session_->xdotool({"key", c.closeWith});
-        // Whatever is still open closes.
+        // A popover still open closes.
         if (find(*factory, QString::fromUtf8(c.role), QString::fromUtf8(c.title), 0ms))
             session_->xdotool({"key", "Escape"});
         pause(300ms);
