@@ -72,6 +72,10 @@ TEST_F(RealApplications, SwingClicksAreDescribedAndNeverAsAnotherElement) {
             const auto at = find(pid, QString::fromUtf8(c.role), QString::fromUtf8(c.title), attempt ? 2s : 60s);
             ASSERT_TRUE(at || attempt > 0);
             if (!at) break;
+            // Java makes its objects for a hit test on the first question,
+            // on a busy machine slower than a click's reading allows: the
+            // click would be read only as far as the window.
+            AX::element(*at);
             pause(300ms);
             seen = click(*at);
         }
