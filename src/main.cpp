@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Core.h"
+#include "app/DisplayLoss.h"
 #include "app/HintPanel.h"
 #include "app/QuitSignals.h"
 #include "app/TipwellIcon.h"
@@ -15,6 +16,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxWindowServer.h"
+#include "platform/linux/X11Connection.h"
 #endif
 
 #include <QApplication>
@@ -74,6 +76,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<LinuxBackend> backend;
     std::optional<ScopedPlatform> platform;
     if (!selfTest) {
+        // A loss noticed before the watch below exists waits for it.
+        X11Connection::setServerGoneHandler(&DisplayLoss::noticed);
         backend = LinuxBackend::start();
         if (!backend) {
             std::fprintf(stderr, "Tipwell needs an X11 session: cannot connect to the X server at DISPLAY=%s.\n",
@@ -109,6 +113,9 @@ int main(int argc, char* argv[]) {
     tray.onQuit = [&core] { core.quit(); };
     // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit.
     QuitSignals quitSignals([&core](int) { core.quit(); });
+    // The X server gone (a logout, a crashed display): the same save, then
+    // the end at once; nothing can be shown or asked without it.
+    DisplayLoss displayLoss([&core] { core.saveNow(); });
     core.start(QApplication::arguments());
     Updater::shared();
     if (!haveTray) panel.open();

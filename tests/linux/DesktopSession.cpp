@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -262,6 +263,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
         return nullptr;
     }
     s->display_ = ":" + number;
+    s->xServer_ = x;
     s->environment_.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s->display_));
 
     QProcess* bus = s->spawn(dbus, {QStringLiteral("--config-file=") + s->runtimeDir_.path() +
@@ -349,6 +351,24 @@ DesktopSession::~DesktopSession() {
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) stop(it->get());
     processes_.clear();
     if (savedPath_) qputenv("PATH", *savedPath_);
+}
+
+bool DesktopSession::killXServer(int signal) {
+    if (!xServer_ || xServer_->state() == QProcess::NotRunning) return false;
+    const qint64 pid = xServer_->processId();
+    ::kill(static_cast<pid_t>(pid), signal);
+    if (!xServer_->waitForFinished(5000)) return false;
+    // A killed server leaves its lock and socket behind; a later server would
+    // take them over, but nothing of a test stays in /tmp.
+    const QString number = QString::fromLatin1(display_.mid(1));
+    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+    QFile lockFile(lock);
+    if (lockFile.open(QIODevice::ReadOnly) && lockFile.readAll().trimmed().toLongLong() == pid) {
+        lockFile.close();
+        QFile::remove(lock);
+        QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+    }
+    return true;
 }
 
 bool DesktopSession::setAccessibilityEnabled(bool enabled) {

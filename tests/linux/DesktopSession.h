@@ -89,6 +89,12 @@ public:
     QByteArray display() const { return display_; }
     const QProcessEnvironment& environment() const { return environment_; }
 
+    // Sends `signal` to the X server alone (SIGTERM as a logout does, SIGKILL
+    // as a crash would) and waits until it has ended; the buses and the
+    // programs started on the desktop are left to notice. False when the
+    // server was not running or did not end in time.
+    bool killXServer(int signal);
+
     // Switches the desktop's accessibility flag (what an assistive
     // technology or the desktop's settings do); false on failure.
     bool setAccessibilityEnabled(bool enabled);
@@ -136,6 +142,7 @@ private:
 
     QTemporaryDir runtimeDir_{scratchTemplate(QStringLiteral("tipwell-desktop"))};
     QByteArray display_;
+    QProcess* xServer_ = nullptr;
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     std::vector<QProcess*> apps_;

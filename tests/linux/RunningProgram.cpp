@@ -303,6 +303,12 @@ QString RunningProgram::stacks() const {
     return QString::fromLocal8Bit(gdb.readAll());
 }
 
+QString RunningProgram::ending() const {
+    if (running()) return QStringLiteral("still running");
+    if (program_->exitStatus() == QProcess::CrashExit) return QStringLiteral("crashed");
+    return QStringLiteral("exit status %1").arg(program_->exitCode());
+}
+
 bool RunningProgram::running() const { return program_->state() != QProcess::NotRunning; }
 
 bool RunningProgram::terminate(std::chrono::milliseconds deadline) {

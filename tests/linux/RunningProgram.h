@@ -94,6 +94,8 @@ public:
     bool terminate(std::chrono::milliseconds deadline);
     // Waits for the program to end by itself; true when it ended with 0.
     bool waitForExit(std::chrono::milliseconds deadline);
+    // How it ended: "exit status N", or "crashed" when a signal ended it.
+    QString ending() const;
     bool running() const;
 
 private:
