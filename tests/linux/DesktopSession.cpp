@@ -276,23 +276,8 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     }
     s->environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
 
-    s->spawn(launcher, {QStringLiteral("--launch-immediately")});
-    const QString dbusSend = findProgram(QStringLiteral("dbus-send"));
-    const bool busUp = waitUntil(
-        [&] {
-            QProcess probe;
-            probe.setProcessEnvironment(s->environment_);
-            probe.start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                   QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                   QStringLiteral("org.a11y.Bus.GetAddress")});
-            return probe.waitForFinished(2000) && probe.exitCode() == 0 &&
-                   probe.readAllStandardOutput().contains("unix:");
-        },
-        10s, 50ms);
-    if (!busUp) {
-        *whyNot = QStringLiteral("the accessibility bus did not start");
-        return nullptr;
-    }
+    s->launcherProgram_ = launcher;
+    if (!s->launchAccessibilityBus(whyNot)) return nullptr;
 
     if (options.accessibilityOn && !s->setAccessibilityEnabled(true)) {
         *whyNot = QStringLiteral("the desktop's accessibility could not be switched on");
@@ -326,6 +311,59 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     s->savedPath_ = qgetenv("PATH");
     qputenv("PATH", s->environment_.value(QStringLiteral("PATH")).toLocal8Bit());
     return s;
+}
+
+bool DesktopSession::launchAccessibilityBus(QString* whyNot) {
+    spawn(launcherProgram_, {QStringLiteral("--launch-immediately")});
+    launcher_ = processes_.size() - 1;
+    const QString dbusSend = findProgram(QStringLiteral("dbus-send"));
+    const bool busUp = waitUntil(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment_);
+            probe.start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                   QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                   QStringLiteral("org.a11y.Bus.GetAddress")});
+            return probe.waitForFinished(2000) && probe.exitCode() == 0 &&
+                   probe.readAllStandardOutput().contains("unix:");
+        },
+        10s, 50ms);
+    if (!busUp) *whyNot = QStringLiteral("the accessibility bus did not start");
+    return busUp;
+}
+
+void DesktopSession::stopAccessibilityBus() {
+    if (launcher_ >= processes_.size()) return;
+    QProcess* p = processes_[launcher_].get();
+    const qint64 pid = p->processId();
+    if (p->state() == QProcess::NotRunning || pid <= 0) return;
+    // The launcher's group holds the bus it started and what that bus
+    // started (the registry): all of them, at once.
+    ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    p->waitForFinished(5000);
+    waitUntil([&] { return ::kill(-static_cast<pid_t>(pid), 0) != 0; }, 5s);
+}
+
+bool DesktopSession::startAccessibilityBus(QString* whyNot) {
+    if (launcher_ >= processes_.size()) {
+        *whyNot = QStringLiteral("no accessibility bus was started");
+        return false;
+    }
+    stopAccessibilityBus();
+    // In the old one's place: the session still ends it before the buses.
+    std::unique_ptr<QProcess> old = std::move(processes_[launcher_]);
+    processes_.erase(processes_.begin() + static_cast<std::ptrdiff_t>(launcher_));
+    const std::size_t at = launcher_;
+    if (!launchAccessibilityBus(whyNot)) return false;
+    std::unique_ptr<QProcess> started = std::move(processes_.back());
+    processes_.pop_back();
+    processes_.insert(processes_.begin() + static_cast<std::ptrdiff_t>(at), std::move(started));
+    launcher_ = at;
+    if (accessibilityEnabled_ && !setAccessibilityEnabled(true)) {
+        *whyNot = QStringLiteral("the desktop's accessibility could not be switched on again");
+        return false;
+    }
+    return true;
 }
 
 void DesktopSession::stop(QProcess* p) {
@@ -379,7 +417,9 @@ bool DesktopSession::setAccessibilityEnabled(bool enabled) {
              QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
              QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
              enabled ? QStringLiteral("variant:boolean:true") : QStringLiteral("variant:boolean:false")});
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool done = p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (done) accessibilityEnabled_ = enabled;
+    return done;
 }
 
 bool DesktopSession::xdotool(const QStringList& arguments) { return xdotoolOutput(arguments).has_value(); }

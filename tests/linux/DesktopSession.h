@@ -99,6 +99,16 @@ public:
     // technology or the desktop's settings do); false on failure.
     bool setAccessibilityEnabled(bool enabled);
 
+    // Kills the accessibility bus with its launcher (and what the bus
+    // started), as a crash or a desktop that restarts them does: every
+    // program loses its connection to it. Waits until they are gone.
+    void stopAccessibilityBus();
+    // Starts the launcher again and waits until it hands out a new bus; the
+    // desktop's accessibility flag is set as it was, as a desktop's launcher
+    // reads it from the desktop's settings. False, with the reason, when the
+    // bus does not come up.
+    bool startAccessibilityBus(QString* whyNot);
+
     // Runs xdotool with the arguments and waits for it; false on failure.
     bool xdotool(const QStringList& arguments);
 
@@ -139,6 +149,9 @@ private:
     // Writes the bus configuration, the service files and the stand-ins.
     bool prepareStandIns(const DesktopOptions& options, QString* whyNot);
     QString askedFile() const { return runtimeDir_.path() + QStringLiteral("/asked.log"); }
+    // Starts the accessibility bus launcher and waits until it hands out the
+    // bus's address.
+    bool launchAccessibilityBus(QString* whyNot);
 
     QTemporaryDir runtimeDir_{scratchTemplate(QStringLiteral("tipwell-desktop"))};
     QByteArray display_;
@@ -146,6 +159,9 @@ private:
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     std::vector<QProcess*> apps_;
+    std::size_t launcher_ = 0;  // its index in processes_
+    QString launcherProgram_;
+    bool accessibilityEnabled_ = false;  // as last set
     std::optional<QByteArray> savedPath_;  // this process's PATH before the session
 };
 
