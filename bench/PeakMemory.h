@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace tipwell::bench {
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
@@ -21,9 +23,11 @@ inline qint64 statusBytes(const char* field) {
 }
 
 // The most memory one run of `step` held beyond what was resident before
-// it: the high-water mark is reset to the current size first.
+// it: freed memory is given back and the high-water mark reset first, so
+// that memory an earlier step left to the allocator is not counted as free.
 template <class Step>
 qint64 peakGrowth(Step&& step) {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
     clear.close();
