@@ -29,7 +29,7 @@ constexpr char keyNulStandIn = 0x7F;
 // building anything: every reference in range, no circle, the depth, the
 // number of nodes and the bytes of text and data the library would make (a
 // shared object is copied at every reference to it). Keys holding a NUL are
-// noted for replacement.
+// replaced once the shape is known to be within the limits.
 class BinaryShape {
 public:
     explicit BinaryShape(const QByteArray& bytes) : b_(bytes) {}
@@ -38,10 +38,12 @@ public:
     std::optional<QByteArray> check() {
         if (!readTrailer()) return std::nullopt;
         if (!walk()) return std::nullopt;
-        if (nulPositions_.empty()) return b_;
-        QByteArray patched = b_;
-        for (const qsizetype at : nulPositions_) patched[at] = keyNulStandIn;
-        return patched;
+        // Only now, with every size known to be within the limits.
+        std::optional<QByteArray> patched;
+        for (const quint64 key : keys_) {
+            if (!replaceNuls(key, patched)) return std::nullopt;
+        }
+        return patched ? *patched : b_;
     }
 
 private:
@@ -138,10 +140,9 @@ private:
         }
     }
 
-    // Notes the NULs of a string object used as a key, once per object
-    // however many keys refer to it.
-    bool noteKey(quint64 index) {
-        if (!keysNoted_.insert(index).second) return true;
+    // Replaces the NULs of a string object used as a key, in a copy of the
+    // bytes made on the first.
+    bool replaceNuls(quint64 index, std::optional<QByteArray>& patched) const {
         const auto o = object(index);
         if (!o) return false;
         if (o->type != 0x5 && o->type != 0x6) return true;  // the library refuses other keys
@@ -149,7 +150,10 @@ private:
         if (quint64(o->payload) > table_ || o->count > (table_ - quint64(o->payload)) / unit) return false;
         for (quint64 i = 0; i < o->count; ++i) {
             const qsizetype at = o->payload + qsizetype(i * unit);
-            if (unit == 1 ? b_[at] == 0 : (b_[at] == 0 && b_[at + 1] == 0)) nulPositions_.push_back(at + qsizetype(unit) - 1);
+            if (unit == 1 ? b_[at] == 0 : (b_[at] == 0 && b_[at + 1] == 0)) {
+                if (!patched) patched = b_;
+                (*patched)[at + qsizetype(unit) - 1] = keyNulStandIn;
+            }
         }
         return true;
     }
@@ -182,7 +186,8 @@ private:
                 const quint64 slot = visit.next++;
                 const auto child = uint(visit.object.payload + qsizetype(slot * quint64(refSize_)), refSize_);
                 if (!child || *child >= objects_ || open.count(*child)) return false;
-                if (visit.object.type == 0xD && slot < visit.object.count && !noteKey(*child)) return false;
+                // Each key object once, however many entries name it.
+                if (visit.object.type == 0xD && slot < visit.object.count) keys_.insert(*child);
                 if (const auto it = done.find(*child); it != done.end()) {
                     visit.size.add(it->second);
                     if (!visit.size.within()) return false;
@@ -211,8 +216,7 @@ private:
     quint64 objects_ = 0;
     quint64 top_ = 0;
     quint64 table_ = 0;
-    std::unordered_set<quint64> keysNoted_;
-    std::vector<qsizetype> nulPositions_;
+    std::unordered_set<quint64> keys_;  // the objects used as keys
 };
 
 // The same limits for XML, from its tags alone: elements nested no deeper
