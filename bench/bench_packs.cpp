@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -81,14 +80,14 @@ struct Desk {
 void BM_ReloadPacks(benchmark::State& state) {
     const int rules = int(state.range(0));
     Desk desk(rules);
-    qint64 peak = 0;
-    for (auto _ : state) {
-        peak = std::max(peak, bench::peakGrowth([&] {
-            desk.core->reloadRules();
-            // The engine's queue takes the new packs.
-            desk.os.time.runUntilIdle();
-        }));
-    }
+    const auto reload = [&] {
+        desk.core->reloadRules();
+        // The engine's queue takes the new packs.
+        desk.os.time.runUntilIdle();
+    };
+    // The memory of one reload, measured outside the timing.
+    const qint64 peak = bench::peakGrowth(reload);
+    for (auto _ : state) reload();
     state.counters["fileMB"] = double(desk.fileBytes) / (1024 * 1024);
     state.counters["peakMB"] = double(peak) / (1024 * 1024);
     // Seconds of CPU per 10,000 rules.

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -36,14 +35,11 @@ QByteArray keysOfNuls(int keys, qsizetype nuls) {
 
 void parseEach(benchmark::State& state, const QByteArray& bytes, bool accepted) {
     if (bytes.size() > ToolFiles::maxBytes) std::abort();
-    qint64 peak = 0;
-    for (auto _ : state) {
-        peak = std::max(peak, bench::peakGrowth([&] {
-            const auto root = PropertyList::parse(bytes);
-            if (root.has_value() != accepted) std::abort();
-            benchmark::DoNotOptimize(root);
-        }));
-    }
+    // The memory of one parse, measured outside the timing.
+    const qint64 peak = bench::peakGrowth([&] {
+        if (PropertyList::parse(bytes).has_value() != accepted) std::abort();
+    });
+    for (auto _ : state) benchmark::DoNotOptimize(PropertyList::parse(bytes));
     state.counters["fileKB"] = double(bytes.size()) / 1024;
     state.counters["peakMB"] = double(peak) / (1024 * 1024);
 }
