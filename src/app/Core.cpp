@@ -58,6 +58,9 @@ Core::Core(Parts parts)
       pendingClick_(main_),
       trustTimer_(main_),
       reloadWork_(main_),
+      packQueue_(parts.packQueue ? std::move(parts.packQueue)
+                                 : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
+                                                                         QualityOfService::utility)),
       saveWork_(main_),
       teachTimeout_(main_),
       launchReminder_(main_),
