@@ -8,10 +8,10 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "store/Store.h"
+#include "store/StoreFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace tipwell {
@@ -69,9 +69,7 @@ void Core::exportGroup(const AppGroup& group) {
     state_->setPackNotice(std::nullopt);
     const QString name = QFileInfo(*target).fileName();
     // Into the folder the user chose, which exists: none is made here.
-    QSaveFile file(*target);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
-    if (written) {
+    if (StoreFiles::replaceFile(*target, *bytes)) {
         state_->setPackNotice(QStringLiteral("Exported ") + name);
     } else {
         state_->setPackNotice(QStringLiteral("Couldn't save ") + name);

@@ -35,7 +35,10 @@ bool mayExist(const QString& path) {
 }
 
 bool writeAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-    if (!makeParent(path, error)) return false;
+    return makeParent(path, error) && replaceFile(path, bytes, error);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     // Unbuffered, so that a write the disk refuses fails here and not in a
     // flush that the commit would ignore; on disk before the rename, so that
