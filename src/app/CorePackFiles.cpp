@@ -79,17 +79,23 @@ void Core::exportGroup(const AppGroup& group) {
 void Core::saveShareCard() {
     refreshSavings();
     // A folder of the user's is never made up: without Downloads nothing is
-    // written and nothing shown.
+    // written and nothing revealed.
     const std::optional<QString> folder = PackExport::downloadsFolder();
     if (!folder) {
         logLine(QStringLiteral("no Downloads folder, the share card is not saved"));
+        shareNotice_ = QStringLiteral("Couldn't save the share card: there is no Downloads folder");
+        refreshNotices();
         return;
     }
     const QString path = QDir(*folder).filePath(PackExport::shareCardName(clock_.now().toLocalTime().date()));
     if (shareCardRenderer_ && shareCardRenderer_(state_->savings(), path)) {
+        shareNotice_.reset();
+        refreshNotices();
         Platform::current().workspace->revealFile(path);
     } else {
         logLine(QStringLiteral("could not write the share card to ") + path);
+        shareNotice_ = QStringLiteral("Couldn't save the share card to ") + QDir(*folder).dirName();
+        refreshNotices();
     }
 }
 

@@ -23,9 +23,16 @@ QList<Pack> Core::activePacks() const {
 }
 
 void Core::reloadRules() {
-    // 1-3. A settings.json that is missing or does not decode gives the
-    // defaults and is left alone.
-    settings_ = store_->loadSettings();
+    // 1-3. A settings.json that is missing or is no JSON object gives the
+    // defaults, a value of the wrong type its own default; the file is left
+    // alone, and what was not used is said once, until it changes.
+    const Store::SettingsRead read = store_->readSettings();
+    settings_ = read.settings;
+    if (const std::optional<QString> notice = read.notice(); notice != settingsNotice_) {
+        if (notice) logLine(*notice);
+        settingsNotice_ = notice;
+        refreshNotices();
+    }
     auto [packs, errors] = store_->loadPacks();
     packs_ = std::move(packs);
     overrides_ = store_->loadOverrides().value_or(PackOverrides());
