@@ -225,6 +225,9 @@ private:
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
     void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
     void writeState();
+    // The home page's notices from what the settings, the store's writes and
+    // the share card last said.
+    void refreshNotices();
     // Edits one pack's entry of the overrides, saves them and reloads.
     void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
     // A mode or on/off switch that could not be written to settings.json.
@@ -273,7 +276,9 @@ private:
     quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
     DelayedWork saveWork_;
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
-    bool saveFailing_ = false;
+    std::optional<QString> settingsNotice_;  // settings.json values not used
+    std::optional<QString> writeNotice_;     // store files that cannot be written
+    std::optional<QString> shareNotice_;     // the share card not saved
     bool confirming_ = false;
     TeachStep teachStep_;
     DelayedWork teachTimeout_;

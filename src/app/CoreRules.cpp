@@ -53,8 +53,14 @@ void Core::readRulesAside() {
 }
 
 void Core::applyRules(LoadedRules loaded) {
-    // 1-3.
+    // 1-3. What settings.json held that was not used is said once, until it
+    // changes.
     settings_ = std::move(loaded.settings);
+    if (loaded.settingsNotice != settingsNotice_) {
+        if (loaded.settingsNotice) logLine(*loaded.settingsNotice);
+        settingsNotice_ = loaded.settingsNotice;
+        refreshNotices();
+    }
     packs_ = std::move(loaded.packs);
     overrides_ = std::move(loaded.overrides);
     const QStringList& errors = loaded.errors;

@@ -6,8 +6,12 @@ namespace tipwell {
 
 LoadedRules LoadedRules::read(const Store& store, PackOverrides overrides) {
     LoadedRules out;
-    // A settings.json that is missing or does not decode gives the defaults.
-    out.settings = store.loadSettings();
+    // A settings.json that is missing or is no JSON object gives the
+    // defaults, a value of the wrong type its own default; the file is left
+    // alone.
+    const Store::SettingsRead settings = store.readSettings();
+    out.settings = settings.settings;
+    out.settingsNotice = settings.notice();
     auto [packs, errors] = store.loadPacks();
     out.packs = std::move(packs);
     out.errors = std::move(errors);

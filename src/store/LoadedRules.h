@@ -15,12 +15,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tipwell {
 
 class Store;
 
 struct LoadedRules {
     Settings settings;
+    // What settings.json held that was not used, for the user; nothing when
+    // it read whole or is not there.
+    std::optional<QString> settingsNotice;
     QList<Pack> packs;  // every pack file, in file-name order
     QStringList errors;  // one line per pack file that failed
     PackOverrides overrides;

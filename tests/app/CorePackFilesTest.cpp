@@ -284,25 +284,30 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
 TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
     start();
     const QString path = downloads + QStringLiteral("/Tipwell-card-2026-03-02.png");
+    const QString notSaved = QStringLiteral("Couldn't save the share card to Downloads");
     struct Case {
         const char* what;
         bool downloadsFolder;
         std::optional<bool> renders;  // none: no renderer
         QString log;
         bool revealed;
+        QStringList notices;
     };
     const Case cases[] = {
-        {"written and revealed", true, true, QString(), true},
-        {"the picture fails", true, false, QStringLiteral("Tipwell: could not write the share card to ") + path,
-         false},
+        {"written and revealed", true, true, QString(), true, {}},
+        {"the picture or its file fails (a full disk)", true, false,
+         QStringLiteral("Tipwell: could not write the share card to ") + path, false, {notSaved}},
         {"no renderer", true, std::nullopt, QStringLiteral("Tipwell: could not write the share card to ") + path,
-         false},
+         false, {notSaved}},
         {"no Downloads folder: nothing written or shown", false, true,
-         QStringLiteral("Tipwell: no Downloads folder, the share card is not saved"), false},
+         QStringLiteral("Tipwell: no Downloads folder, the share card is not saved"), false,
+         {QStringLiteral("Couldn't save the share card: there is no Downloads folder")}},
+        {"a card written later clears the notice", true, true, QString(), true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.downloadsFolder) QDir(downloads).removeRecursively();
+        if (c.downloadsFolder) QDir().mkpath(downloads);
+        else QDir(downloads).removeRecursively();
         os.workspace.revealed.clear();
         QStringList rendered;
         std::optional<SavingsSummary> drawn;
@@ -326,6 +331,7 @@ TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
         EXPECT_EQ(os.workspace.revealed, c.revealed ? QStringList{path} : QStringList{});
         EXPECT_EQ(log.lines, c.log.isEmpty() ? QStringList{} : QStringList{c.log});
         EXPECT_FALSE(core->state().packNotice());
+        EXPECT_EQ(core->state().notices(), c.notices);
         EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);
     }
 }

@@ -228,17 +228,46 @@ TEST_F(StoreTest, PrepareNeverTouchesAnExistingSettingsFile) {
     EXPECT_TRUE(isFifo(store->settingsURL()));
 }
 
-TEST_F(StoreTest, LoadSettingsFallsBackToTheFullDefaults) {
-    const std::vector<QByteArray> cases = {R"({ "mode": "strict", "enabled": "yes" })", "{ oops"};
-    for (const QByteArray& bytes : cases) {
-        SCOPED_TRACE(bytes.toStdString());
-        write(store->settingsURL(), bytes);
-        const Settings loaded = store->loadSettings();
-        EXPECT_EQ(loaded.mode, QStringLiteral("relaxed"));
-        EXPECT_TRUE(loaded.enabled);
+TEST_F(StoreTest, ReadSettingsKeepsWhatReadsAndNamesWhatDoesNot) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool strict;
+        QStringList ignored;
+        bool unreadable;
+        std::optional<QString> notice;
+    };
+    const std::vector<Case> cases = {
+        {"read whole", R"({ "mode": "strict" })", true, {}, false, std::nullopt},
+        {"one value mistyped", R"({ "mode": "strict", "bubbleSeconds": "long" })", true,
+         {QStringLiteral("bubbleSeconds")}, false,
+         QStringLiteral(R"(settings.json: "bubbleSeconds" is not valid, so the default is used)")},
+        {"two values mistyped", R"({ "mode": "strict", "enabled": "yes", "savings": { "pointSeconds": [] } })", true,
+         {QStringLiteral("enabled"), QStringLiteral("savings.pointSeconds")}, false,
+         QStringLiteral(R"(settings.json: "enabled", "savings.pointSeconds" are not valid, so the default is used)")},
+        {"not JSON", "{ oops", false, {}, true, std::nullopt},
+        {"not an object", "[]", false, {}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(store->settingsURL(), c.bytes);
+        const Store::SettingsRead read = store->readSettings();
+        EXPECT_EQ(read.settings.isStrict(), c.strict);
+        EXPECT_EQ(read.ignoredKeys, c.ignored);
+        EXPECT_EQ(read.unreadable.has_value(), c.unreadable);
+        if (c.unreadable) {
+            ASSERT_TRUE(read.notice().has_value());
+            EXPECT_TRUE(read.notice()->startsWith(QStringLiteral("settings.json can't be read"))) << read.notice()->toStdString();
+        } else {
+            EXPECT_EQ(read.notice(), c.notice);
+        }
+        EXPECT_EQ(store->loadSettings().toJson(), read.settings.toJson());
     }
-    write(store->settingsURL(), R"({ "mode": "strict" })");
-    EXPECT_TRUE(store->loadSettings().isStrict());
+    // Reading never writes, and a missing file is no trouble.
+    EXPECT_EQ(this->read(store->settingsURL()), QByteArray("[]"));
+    QFile::remove(store->settingsURL());
+    EXPECT_FALSE(store->readSettings().notice().has_value());
+    EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
 }
 
 TEST_F(StoreTest, UpdateSettingsWritesTheWholeValue) {
@@ -264,7 +293,7 @@ TEST_F(StoreTest, UpdateSettingsWritesTheWholeValue) {
 }
 
 TEST_F(StoreTest, UpdateSettingsNeverOverwritesABrokenSettingsFile) {
-    const std::vector<QByteArray> cases = {"{ oops", R"({ "enabled": "yes" })", "[]", ""};
+    const std::vector<QByteArray> cases = {"{ oops", "[]", ""};
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());
         logs.clear();
@@ -276,6 +305,19 @@ TEST_F(StoreTest, UpdateSettingsNeverOverwritesABrokenSettingsFile) {
         EXPECT_EQ(read(store->settingsURL()), bytes);
         EXPECT_EQ(logs.size(), 2);
     }
+}
+
+// A change the user makes is saved with the default in place of the value
+// that did not read; the values around it stay.
+TEST_F(StoreTest, UpdateSettingsWritesTheDefaultOfAMistypedValue) {
+    write(store->settingsURL(), R"({ "mode": "strict", "bubbleSeconds": "long", "onboarded": true })");
+    ASSERT_TRUE(store->updateSettings([](Settings& s) { s.enabled = false; }));
+    const QJsonObject written = objectOf(read(store->settingsURL()));
+    EXPECT_EQ(written.value(QStringLiteral("bubbleSeconds")).toDouble(), Settings().bubbleSeconds);
+    EXPECT_EQ(written.value(QStringLiteral("mode")).toString(), QStringLiteral("strict"));
+    EXPECT_TRUE(written.value(QStringLiteral("onboarded")).toBool());
+    EXPECT_FALSE(written.value(QStringLiteral("enabled")).toBool());
+    EXPECT_FALSE(store->readSettings().notice().has_value());
 }
 
 TEST_F(StoreTest, UpdateSettingsNeverOverwritesAnUnreadableSettingsFile) {
