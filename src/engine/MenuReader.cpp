@@ -24,6 +24,7 @@ const QString kChildren = QStringLiteral("AXChildren");
 const QString kRole = QStringLiteral("AXRole");
 const QString kTitle = QStringLiteral("AXTitle");
 const QString kMenuItem = QStringLiteral("AXMenuItem");
+const QString kMenuBarItem = QStringLiteral("AXMenuBarItem");
 const QString kEnabled = QStringLiteral("AXEnabled");
 
 class Walk {
@@ -91,9 +92,18 @@ private:
             if (!deeper) continue;
             if (stopped() || pastDeadline()) return;
             const std::pair<AXError, AXValue>& kids = answer(*row, names, kChildren);
+            if (depth == 0 && isEmptyMenu(*row, names, kids)) result.unfilled.push_back(children[i]);
             walkChildren(kids.first, kids.second, depth + 1);
             if (stopped()) return;
         }
+    }
+
+    static bool isEmptyMenu(const Row& row, const std::vector<QString>& names,
+                            const std::pair<AXError, AXValue>& kids) {
+        const auto& role = answer(row, names, kRole);
+        const AXValue::List* list = kids.first == AXError::success ? kids.second.list() : nullptr;
+        return role.first == AXError::success && role.second.string() && *role.second.string() == kMenuBarItem &&
+               list && list->empty();
     }
 
     static qsizetype validCount(const AXValue::List& list) {
@@ -188,6 +198,19 @@ private:
 
 }  // namespace
 
+bool anyMenuFilled(const std::vector<AXElement>& menus, double requestTimeout) {
+    if (menus.empty()) return false;
+    Accessibility& ax = *Platform::current().accessibility;
+    for (const AXElement& menu : menus) ax.setMessagingTimeout(menu, requestTimeout);
+    const auto rows = ax.copyAttributeValuesOfElements(menus, {kChildren});
+    for (const auto& row : rows) {
+        if (row.empty() || row.front().first != AXError::success) continue;
+        const AXValue::List* list = row.front().second.list();
+        if (list && !list->empty()) return true;
+    }
+    return false;
+}
+
 MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits) {
     const Platform& platform = Platform::current();
     Accessibility& ax = *platform.accessibility;
@@ -228,15 +251,32 @@ const MenuShortcuts& MenuCache::menu(qint32 pid) {
 
 MenuCache::Entry& MenuCache::read(qint32 pid) {
     MenuRead read = reader_ ? reader_(pid) : MenuRead{};
-    return *entries_.insert(
-        pid, Entry{clock_.uptime(), read.complete, std::move(read.shortcuts), std::move(read.offWithout)});
+    const double now = clock_.uptime();
+    return *entries_.insert(pid, Entry{now, read.complete, std::move(read.shortcuts), std::move(read.offWithout),
+                                       std::move(read.unfilled), now});
+}
+
+bool MenuCache::filledSince(Entry& entry) {
+    if (entry.unfilled.empty() || !fillCheck_) return false;
+    const double now = clock_.uptime();
+    if (now - entry.unfilledChecked < unfilledCheckSeconds) return false;
+    entry.unfilledChecked = now;
+    return fillCheck_(entry.unfilled);
 }
 
 std::optional<std::optional<Shortcut>> MenuCache::itemByKey(const QString& key, qint32 pid) {
     if (key.isEmpty()) return std::nullopt;
     const MenuShortcuts* shortcuts = &menu(pid);
     auto it = shortcuts->constFind(key);
-    if (it == shortcuts->constEnd()) return std::nullopt;
+    if (it == shortcuts->constEnd()) {
+        // Not there, unless in a menu that was empty when read and has
+        // been opened since.
+        const auto entry = entries_.find(pid);
+        if (entry == entries_.end() || !filledSince(*entry)) return std::nullopt;
+        shortcuts = &read(pid).shortcuts;
+        it = shortcuts->constFind(key);
+        if (it == shortcuts->constEnd()) return std::nullopt;
+    }
     if (!it->has_value()) {
         const auto entry = entries_.constFind(pid);
         if (entry != entries_.constEnd() && entry->offWithout.contains(key) &&
