@@ -119,8 +119,10 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     budget -= static_cast<int>(kids.value.size());
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QList<AtspiObject> unknown;
+    QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
         if (!showing(k)) continue;
+        shown.append(k);
         const auto rect = knownExtents(k);
         if (!rect || unknownExtents(*rect)) {
             unknown.append(k);
@@ -130,9 +132,32 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
         if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
         return k;
     }
+    const auto role = run<int>([&] { return rawRole(node); });
+    if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB_LIST) return pageAt(shown, point, budget, within);
     if (unknownLevels <= 0) return std::nullopt;
     for (const AtspiObject& k : unknown.mid(0, 8)) {
         if (auto found = childAt(k, point, unknownLevels - 1, budget, within)) return found;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
+                                       const std::optional<QRect>& within) -> std::optional<AtspiObject> {
+    // A notebook's page lies below its tab, which GTK places where its
+    // label is (or nowhere while the tabs are hidden); every tab shows, but
+    // only the page on view does.
+    std::vector<AtspiObject> holders(tabs.begin(), tabs.begin() + std::min<qsizetype>(tabs.size(), 32));
+    if (holders.empty() || budget <= 0 || client.pastDeadline()) return std::nullopt;
+    QList<AtspiObject> pages;
+    for (const QList<AtspiObject>& list : childrenOfAll(holders, 4)) pages.append(list);
+    budget -= static_cast<int>(pages.size());
+    prefetch(pages, {AtspiRequest::state, AtspiRequest::extents});
+    for (const AtspiObject& page : pages) {
+        if (!showing(page)) continue;
+        const auto rect = knownExtents(page);
+        if (!rect || unknownExtents(*rect) || !rect->contains(point)) continue;
+        if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+        return page;
     }
     return std::nullopt;
 }
