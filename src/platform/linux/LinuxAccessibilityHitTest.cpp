@@ -251,7 +251,12 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     }
     const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
     if (!window) return {AXError::noValue, std::nullopt};
-    return {AXError::success, descend(*window, point)};
+    const AtspiObject found = descend(*window, point);
+    // Firefox swaps its Reload and Stop buttons as a page starts or ends
+    // loading: the one swapped out lingers nameless a moment.
+    const auto s = run<std::uint64_t>([&] { return states(found); });
+    if (s.ok() && has(s.value, ATSPI_STATE_DEFUNCT)) return {AXError::noValue, std::nullopt};
+    return {AXError::success, found};
 }
 
 }  // namespace tipwell
