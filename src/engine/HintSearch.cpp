@@ -81,7 +81,9 @@ HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources source
       sources_(std::move(sources)),
       menus_(
           clock, [this](qint32 pid) { return sources_.menus ? sources_.menus(pid) : MenuRead{}; },
-          [this](const std::vector<AXElement>& menus) { return sources_.menusFilled && sources_.menusFilled(menus); }) {}
+          [this](const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems) {
+              return sources_.menusChanged && sources_.menusChanged(emptyMenus, offItems);
+          }) {}
 
 void HintSearch::setSources(OutsideSources sources) {
     sources_ = std::move(sources);

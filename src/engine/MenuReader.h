@@ -37,6 +37,8 @@ struct MenuRead {
     // Menus of the menu bar that held no items: some applications (Thunar)
     // fill a menu only when it first opens, so what it holds is unknown yet.
     std::vector<AXElement> unfilled;
+    // The elements of the items in `offWithout`.
+    QHash<QString, AXElement> offItems;
 };
 
 namespace AX {
@@ -54,8 +56,10 @@ struct MenuWalkLimits {
     int maxDepth = 6;
 };
 
-// Whether any of the menus, read empty before, holds items now: one round
-// of requests. Any thread.
+// Whether any of the menus, read empty before, holds items now, or any of
+// the items, read off, is on: one round of requests. Any thread.
+bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems,
+                  double requestTimeout = 0.3);
 bool anyMenuFilled(const std::vector<AXElement>& menus, double requestTimeout = 0.3);
 
 // Walks the menu bar of a process. The walk ends at the first request the
@@ -71,17 +75,18 @@ MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits = {});
 class MenuCache {
 public:
     using Reader = std::function<MenuRead(qint32 pid)>;
-    // Whether menus read empty hold items now.
-    using FillCheck = std::function<bool(const std::vector<AXElement>& menus)>;
+    // Whether menus read empty hold items now, or items read off are on.
+    using ChangeCheck =
+        std::function<bool(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems)>;
 
     static constexpr double completeSeconds = 120.0;
     static constexpr double incompleteSeconds = 5.0;
-    // A title not found while some menus were empty asks those menus again
-    // at most this often.
-    static constexpr double unfilledCheckSeconds = 1.0;
+    // Menus read empty and items read off are asked again at most this
+    // often, when a lookup meets them.
+    static constexpr double checkSeconds = 1.0;
 
-    MenuCache(Clock& clock, Reader reader, FillCheck fillCheck = {})
-        : clock_(clock), reader_(std::move(reader)), fillCheck_(std::move(fillCheck)) {}
+    MenuCache(Clock& clock, Reader reader, ChangeCheck changeCheck = {})
+        : clock_(clock), reader_(std::move(reader)), changeCheck_(std::move(changeCheck)) {}
 
     // The menu dictionary of a process, read anew when the entry is stale.
     const MenuShortcuts& menu(qint32 pid);
@@ -89,9 +94,9 @@ public:
     // names none), else the item's shortcut, which may be empty.
     std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid);
     // The item for a name already normalised with menuTitleKey. An item
-    // read without a shortcut while it was off is read again once the
-    // entry is as old as an incomplete one may be; a title not found while
-    // menus were empty, once one of them holds items.
+    // read without a shortcut while it was off is read again once it is on
+    // or the entry is as old as an incomplete one may be; a title not found
+    // while menus were empty, once one of them holds items.
     std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);
 
     void clear() { entries_.clear(); }
@@ -106,14 +111,15 @@ private:
         MenuShortcuts shortcuts;
         QSet<QString> offWithout;
         std::vector<AXElement> unfilled;
-        double unfilledChecked = 0;
+        std::vector<AXElement> offItems;
+        double checked = 0;
     };
     Entry& read(qint32 pid);
-    // Whether a title the entry lacks may be in a menu filled since.
-    bool filledSince(Entry& entry);
+    // Whether a menu read empty was filled, or an item read off is on, since.
+    bool changedSince(Entry& entry);
     Clock& clock_;
     Reader reader_;
-    FillCheck fillCheck_;
+    ChangeCheck changeCheck_;
     QHash<qint32, Entry> entries_;
 };
 

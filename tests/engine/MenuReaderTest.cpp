@@ -240,7 +240,8 @@ TEST_F(MenuWalkTest, ItemsSwitchedOffWithoutAShortcutAreNoted) {
     // undo); one that is on, or that shows its shortcut, is settled.
     const QString enabled = QStringLiteral("AXEnabled");
     FakeElement edit = submenu(bar, QStringLiteral("Edit"));
-    item(edit, QStringLiteral("Undo")).set(enabled, AXValue(false));
+    FakeElement undo = item(edit, QStringLiteral("Undo"));
+    undo.set(enabled, AXValue(false));
     item(edit, QStringLiteral("Cut"), QStringLiteral("x"), 0).set(enabled, AXValue(false));
     item(edit, QStringLiteral("Paste Special")).set(enabled, AXValue(true));
     item(edit, QStringLiteral("Preferences…"));
@@ -248,7 +249,11 @@ TEST_F(MenuWalkTest, ItemsSwitchedOffWithoutAShortcutAreNoted) {
     const MenuRead read = AX::menuShortcuts(100);
     EXPECT_TRUE(read.complete);
     EXPECT_EQ(read.offWithout, QSet<QString>{QStringLiteral("undo")});
+    EXPECT_EQ(read.offItems.keys(), QList<QString>{QStringLiteral("undo")});
     EXPECT_EQ(lookUp(read.shortcuts, QStringLiteral("Undo")), Item(std::optional<Shortcut>()));
+    EXPECT_FALSE(AX::menusChanged({}, {read.offItems.value(QStringLiteral("undo"))}));
+    undo.set(enabled, AXValue(true));
+    EXPECT_TRUE(AX::menusChanged({}, {read.offItems.value(QStringLiteral("undo"))}));
 }
 
 TEST_F(MenuWalkTest, MenusOfTheBarWithoutItemsAreNoted) {
@@ -397,9 +402,10 @@ TEST_F(MenuCacheTest, ATitleMissingWhileMenusWereEmptyIsLookedForOnceOneFills) {
                        ++reads;
                        return next;
                    },
-                   [this](const std::vector<AXElement>& menus) {
+                   [this](const std::vector<AXElement>& menus, const std::vector<AXElement>& items) {
                        ++checks;
                        EXPECT_EQ(menus.size(), 1u);
+                       EXPECT_TRUE(items.empty());
                        return filled;
                    });
     next.unfilled.push_back(AXElement());
@@ -432,6 +438,42 @@ TEST_F(MenuCacheTest, ATitleMissingWhileMenusWereEmptyIsLookedForOnceOneFills) {
         EXPECT_EQ(reads, step.reads);
         EXPECT_EQ(checks, step.checks);
     }
+}
+
+TEST_F(MenuCacheTest, AnItemReadWhileOffIsReadAgainAsSoonAsItIsOn) {
+    // Thunar's Go ▸ Back was off when its menu last opened; once the menu
+    // opened with Back on, the item is on and the menus are read again.
+    bool on = false;
+    int asked = 0;
+    MenuCache watched(clock,
+                      [this](qint32) {
+                          ++reads;
+                          return next;
+                      },
+                      [&](const std::vector<AXElement>& menus, const std::vector<AXElement>& items) {
+                          ++asked;
+                          EXPECT_TRUE(menus.empty());
+                          EXPECT_EQ(items.size(), 1u);
+                          return on;
+                      });
+    next.shortcuts.insert(QStringLiteral("back"), std::nullopt);
+    next.offWithout.insert(QStringLiteral("back"));
+    next.offItems.insert(QStringLiteral("back"), AXElement());
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    time.advance(1);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(asked, 1);  // at most once a second
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Print"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(asked, 1);  // an item read on without a shortcut has none
+    on = true;
+    next.shortcuts.insert(QStringLiteral("back"), shortcut("⌥ ←"));
+    next.offWithout.clear();
+    next.offItems.clear();
+    time.advance(1);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(shortcut("⌥ ←")));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(MenuCacheTest, ATitleThatNamesNothingReadsNoMenus) {

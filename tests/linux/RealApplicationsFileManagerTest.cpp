@@ -53,14 +53,19 @@ TEST_F(RealApplications, AFileManagersToolbarButtonGetsItsKeyOnceItsMenuWasOpen)
             5s);
         return verdict;
     };
-    const auto openGo = [&]() -> QString {
+    // Opens and closes the Go menu, with a folder to go back to or none.
+    const auto openGo = [&](bool backOn) -> QString {
         activate();
+        if (backOn) {
+            session_->xdotool({"key", "alt+Up"});
+            pause(500ms);
+        }
         session_->xdotool({"mousemove", QString::number(go->x()), QString::number(go->y()), "click", "1"});
         const bool opened = find(*thunar, QStringLiteral("AXMenuItem"), QStringLiteral("Back")).has_value();
         session_->xdotool({"key", "Escape"});
         // The cache asks empty menus again at most once a second.
-        pause(std::chrono::milliseconds(static_cast<int>(MenuCache::unfilledCheckSeconds * 1000) + 200));
-        return opened ? QString() : QStringLiteral("the Go menu did not open");
+        pause(std::chrono::milliseconds(static_cast<int>(MenuCache::checkSeconds * 1000) + 200));
+            return opened ? QString() : QStringLiteral("the Go menu did not open");
     };
 
     struct Step {
@@ -71,7 +76,11 @@ TEST_F(RealApplications, AFileManagersToolbarButtonGetsItsKeyOnceItsMenuWasOpen)
     const std::vector<Step> steps = {
         // Thunar's menus are empty until opened: nothing is known of Back.
         {"Back, the Go menu never opened", clickBack, QStringLiteral("none")},
-        {"the Go menu opened and closed", openGo, {}},
+        // Thunar fills a menu as it opens and leaves it so: its Back stays
+        // off, without its key, until the menu opens again.
+        {"the Go menu opened with Back off", [&] { return openGo(false); }, {}},
+        {"Back, the menu's Back off", clickBack, QStringLiteral("none")},
+        {"the Go menu opened with Back on", [&] { return openGo(true); }, {}},
         {"Back", clickBack, QStringLiteral("[⌥←] Back (shown, strict)")},
         {"Back again", clickBack, QStringLiteral("[⌥←] Back (shown, strict)")},
     };
