@@ -179,6 +179,15 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
             return Got<AtspiObject>{AXError::success, AtspiValues::object(a).value_or(AtspiObject())};
         });
         if (child.ok() && !child.value.isNull() && !(child.value == current)) {
+            // GTK answers a notebook tab's page for a point on the tab
+            // itself: the page is taken only where it shows and holds the
+            // point.
+            const auto role = run<int>([&] { return rawRole(current); });
+            if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB) {
+                prefetch({child.value}, {AtspiRequest::state, AtspiRequest::extents});
+                const auto rect = knownExtents(child.value);
+                if (!showing(child.value) || !rect || !rect->contains(point)) break;
+            }
             current = child.value;
             continue;
         }
