@@ -26,6 +26,13 @@ std::vector<MeasuredApp> applications() {
          // Saving an untitled document asks where.
          {{QStringLiteral("Save"), QStringLiteral("ctrl+s"), {}, false},
           {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
+        {QStringLiteral("thunar"),
+         QStringLiteral("thunar"),
+         {},
+         {},
+         {},
+         true,
+         true},
         {QStringLiteral("evince"), QStringLiteral("evince"), {}, {}, {}},
         {QStringLiteral("featherpad (Qt)"),
          QStringLiteral("featherpad"),

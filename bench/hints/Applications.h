@@ -26,6 +26,12 @@ struct MeasuredApp {
     QStringList arguments;
     QStringList environment;  // NAME=value, through env(1)
     std::vector<DialogOpener> dialogs;
+    // Runs on a session bus of its own: a file manager would otherwise
+    // become the session's, and one already running would take the window.
+    bool alone = false;
+    // Fills its menus only when they first open: each is opened once before
+    // the published shortcuts are read, as a user would have.
+    bool opensMenusFirst = false;
 };
 
 // The applications, in the order they are measured. An application whose

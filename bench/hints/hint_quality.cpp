@@ -79,7 +79,8 @@ public:
         const QString program = app.environment.isEmpty() ? app.program : QStringLiteral("env");
         const QStringList arguments =
             app.environment.isEmpty() ? app.arguments : app.environment + QStringList{app.program} + app.arguments;
-        const std::optional<qint64> pid = session_.launchApplication(program, arguments, &why);
+        const std::optional<qint64> pid = app.alone ? session_.launchApplicationAlone(program, arguments, &why)
+                                                    : session_.launchApplication(program, arguments, &why);
         if (!pid) {
             notes.append(app.name + QStringLiteral(": skipped, ") + why);
             session_.stopTestApps();
@@ -99,6 +100,7 @@ public:
             }
         }
         sleepFor(500ms);
+        if (app.opensMenusFirst) openMenus();
         const std::vector<Target> targets = collect();
         out() << "  " << targets.size() << " elements with a published shortcut" << Qt::endl;
         if (listOnly) {
@@ -147,6 +149,19 @@ private:
         activate();
         // No double click with the next one.
         sleepFor(250ms);
+    }
+
+    // Every menu of the menu bar opened once and closed.
+    void openMenus() {
+        activate();
+        for (const AccessibleNode& n : tree_.shown(pid_)) {
+            if (n.role != u"menu" || n.ancestorRoles.isEmpty() || n.ancestorRoles.back() != u"menu bar") continue;
+            pointer_.click(n.extents.center());
+            sleepFor(400ms);
+            session_.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            sleepFor(200ms);
+        }
+        activate();
     }
 
     std::vector<Target> collect() {
