@@ -479,13 +479,80 @@ std::optional<DesktopSession::ShownWindow> DesktopSession::windowOf(qint64 pid, 
 
 std::optional<qint64> DesktopSession::launchApplication(const QString& program, const QStringList& arguments,
                                                          QString* whyNot) {
+    return launchWith(applicationEnvironment(), program, arguments, whyNot);
+}
+
+std::optional<QString> DesktopSession::accessibilityBus() {
+    QProcess p;
+    p.setProcessEnvironment(environment_);
+    p.start(findProgram(QStringLiteral("dbus-send")),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"), QStringLiteral("--dest=org.a11y.Bus"),
+             QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    const QString address = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (!address.startsWith(QLatin1String("unix:"))) return std::nullopt;
+    return address;
+}
+
+std::optional<QString> DesktopSession::aloneBus(QString* whyNot) {
+    if (!aloneBus_.isEmpty()) return aloneBus_;
+    // Like the session's bus, with a folder of services of its own that
+    // stays empty.
+    const QString root = runtimeDir_.path();
+    QDir(root).mkpath(QStringLiteral("alone/services"));
+    QFile session(root + QStringLiteral("/session-bus.conf"));
+    if (!session.open(QIODevice::ReadOnly)) {
+        *whyNot = QStringLiteral("no session bus configuration");
+        return std::nullopt;
+    }
+    QByteArray config = session.readAll();
+    config.replace("<listen>unix:dir=" + root.toHtmlEscaped().toUtf8() + "</listen>",
+                   "<listen>unix:dir=" + (root + QStringLiteral("/alone")).toHtmlEscaped().toUtf8() + "</listen>");
+    config.replace("<servicedir>" + (root + QStringLiteral("/services")).toHtmlEscaped().toUtf8() + "</servicedir>",
+                   "<servicedir>" + (root + QStringLiteral("/alone/services")).toHtmlEscaped().toUtf8() +
+                       "</servicedir>");
+    if (!writeFile(root + QStringLiteral("/alone/bus.conf"), config)) {
+        *whyNot = QStringLiteral("the bus configuration could not be written");
+        return std::nullopt;
+    }
+    QProcess* bus = spawn(findProgram(QStringLiteral("dbus-daemon")),
+                          {QStringLiteral("--config-file=") + root + QStringLiteral("/alone/bus.conf"),
+                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const QByteArray address = firstLine(bus, 10s);
+    if (address.isEmpty()) {
+        *whyNot = QStringLiteral("a bus of its own did not start");
+        return std::nullopt;
+    }
+    aloneBus_ = QString::fromLatin1(address);
+    return aloneBus_;
+}
+
+std::optional<qint64> DesktopSession::launchApplicationAlone(const QString& program, const QStringList& arguments,
+                                                              QString* whyNot) {
+    const std::optional<QString> bus = aloneBus(whyNot);
+    if (!bus) return std::nullopt;
+    const std::optional<QString> accessibility = accessibilityBus();
+    if (!accessibility) {
+        *whyNot = QStringLiteral("the accessibility bus's address could not be read");
+        return std::nullopt;
+    }
+    QProcessEnvironment e = applicationEnvironment();
+    e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), *bus);
+    e.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), *accessibility);
+    // Files through GIO's local code only: no virtual file system daemons.
+    e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+    return launchWith(e, program, arguments, whyNot);
+}
+
+std::optional<qint64> DesktopSession::launchWith(const QProcessEnvironment& environment, const QString& program,
+                                                 const QStringList& arguments, QString* whyNot) {
     const QString path = findProgram(program);
     if (path.isEmpty()) {
         *whyNot = program + QStringLiteral(" is not installed (scripts/install-deps installs it)");
         return std::nullopt;
     }
     const QProcessEnvironment saved = environment_;
-    environment_ = applicationEnvironment();
+    environment_ = environment;
     QProcess* app = spawn(path, arguments);
     environment_ = saved;
     apps_.push_back(app);

@@ -118,6 +118,12 @@ public:
     // Launches an installed application (GTK ones with their accessibility
     // bridge loaded) and waits until a window of it shows; its process id.
     std::optional<qint64> launchApplication(const QString& program, const QStringList& arguments, QString* whyNot);
+    // The same on a session bus of its own, its widgets still on the
+    // desktop's accessibility bus: the names it claims there (a file
+    // manager's org.freedesktop.FileManager1) never answer the session's
+    // programs, and it starts no service of the machine's.
+    std::optional<qint64> launchApplicationAlone(const QString& program, const QStringList& arguments,
+                                                 QString* whyNot);
     // Ends every application launched so far but the first `keep`.
     void stopTestApps(std::size_t keep = 0);
     std::size_t applicationCount() const { return apps_.size(); }
@@ -143,6 +149,11 @@ private:
     DesktopSession() = default;
     QProcess* spawn(const QString& program, const QStringList& arguments);
     QProcessEnvironment applicationEnvironment() const;
+    std::optional<qint64> launchWith(const QProcessEnvironment& environment, const QString& program,
+                                     const QStringList& arguments, QString* whyNot);
+    // The address of the bus applications launched alone share; started on first use.
+    std::optional<QString> aloneBus(QString* whyNot);
+    std::optional<QString> accessibilityBus();
     // Runs xdotool and gives its output.
     std::optional<QByteArray> xdotoolOutput(const QStringList& arguments);
     static void stop(QProcess* process);
@@ -163,6 +174,7 @@ private:
     QString launcherProgram_;
     bool accessibilityEnabled_ = false;  // as last set
     std::optional<QByteArray> savedPath_;  // this process's PATH before the session
+    QString aloneBus_;
 };
 
 }  // namespace tipwell::testing

@@ -119,8 +119,10 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     budget -= static_cast<int>(kids.value.size());
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QList<AtspiObject> unknown;
+    QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
         if (!showing(k)) continue;
+        shown.append(k);
         const auto rect = knownExtents(k);
         if (!rect || unknownExtents(*rect)) {
             unknown.append(k);
@@ -130,9 +132,32 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
         if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
         return k;
     }
+    const auto role = run<int>([&] { return rawRole(node); });
+    if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB_LIST) return pageAt(shown, point, budget, within);
     if (unknownLevels <= 0) return std::nullopt;
     for (const AtspiObject& k : unknown.mid(0, 8)) {
         if (auto found = childAt(k, point, unknownLevels - 1, budget, within)) return found;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
+                                       const std::optional<QRect>& within) -> std::optional<AtspiObject> {
+    // A notebook's page lies below its tab, which GTK places where its
+    // label is (or nowhere while the tabs are hidden); every tab shows, but
+    // only the page on view does.
+    std::vector<AtspiObject> holders(tabs.begin(), tabs.begin() + std::min<qsizetype>(tabs.size(), 32));
+    if (holders.empty() || budget <= 0 || client.pastDeadline()) return std::nullopt;
+    QList<AtspiObject> pages;
+    for (const QList<AtspiObject>& list : childrenOfAll(holders, 4)) pages.append(list);
+    budget -= static_cast<int>(pages.size());
+    prefetch(pages, {AtspiRequest::state, AtspiRequest::extents});
+    for (const AtspiObject& page : pages) {
+        if (!showing(page)) continue;
+        const auto rect = knownExtents(page);
+        if (!rect || unknownExtents(*rect) || !rect->contains(point)) continue;
+        if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+        return page;
     }
     return std::nullopt;
 }
@@ -154,6 +179,15 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
             return Got<AtspiObject>{AXError::success, AtspiValues::object(a).value_or(AtspiObject())};
         });
         if (child.ok() && !child.value.isNull() && !(child.value == current)) {
+            // GTK answers a notebook tab's page for a point on the tab
+            // itself: the page is taken only where it shows and holds the
+            // point.
+            const auto role = run<int>([&] { return rawRole(current); });
+            if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB) {
+                prefetch({child.value}, {AtspiRequest::state, AtspiRequest::extents});
+                const auto rect = knownExtents(child.value);
+                if (!showing(child.value) || !rect || !rect->contains(point)) break;
+            }
             current = child.value;
             continue;
         }
@@ -226,7 +260,12 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     }
     const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
     if (!window) return {AXError::noValue, std::nullopt};
-    return {AXError::success, descend(*window, point)};
+    const AtspiObject found = descend(*window, point);
+    // Firefox swaps its Reload and Stop buttons as a page starts or ends
+    // loading: the one swapped out lingers nameless a moment.
+    const auto s = run<std::uint64_t>([&] { return states(found); });
+    if (s.ok() && has(s.value, ATSPI_STATE_DEFUNCT)) return {AXError::noValue, std::nullopt};
+    return {AXError::success, found};
 }
 
 }  // namespace tipwell

@@ -361,6 +361,10 @@ struct LinuxAccessibility::State {
     std::optional<AtspiObject> childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
                                        const std::optional<QRect>& within = std::nullopt);
 
+    // Among a notebook's tabs, the page on view under the point.
+    std::optional<AtspiObject> pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
+                                      const std::optional<QRect>& within);
+
     // The deepest object under the point, from `start` down: the
     // application's own answers first; where it has none, the children by
     // their extents.
