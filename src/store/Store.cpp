@@ -82,29 +82,66 @@ void Store::prepare() {
         StoreFiles::createExclusive(settingsURL(), Json::write(first.toJson()));
     }
 
-    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) installBuiltIn(entry.file, entry.json);
+    QList<std::pair<QString, Pack>> replaced;
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
+        if (auto before = installBuiltIn(entry.file, entry.json)) replaced.append({entry.file, std::move(*before)});
+    }
+    carryOverrides(replaced);
+    for (const DefaultPacks::Retired& old : DefaultPacks::retired()) retireBuiltIn(old.file, old.lastVersion);
 }
 
-void Store::installBuiltIn(const QString& file, const QString& text) {
+void Store::retireBuiltIn(const QString& file, qint64 lastVersion) {
     const auto path = packPath(file);
     if (!path) return;
     const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
+    if (!stored.ok()) return;
+    // Only the copy an earlier edition wrote goes: a file that does not
+    // decode, or whose version the user raised past the last shipped one,
+    // is the user's own, as with an update.
+    const auto pack = Pack::decode(stored.bytes);
+    if (!pack || pack->version.value_or(0) > lastVersion) return;
+    if (!keepReplacedCopy(file, stored.bytes)) {
+        logLine(QStringLiteral("couldn't keep a copy of Packs/%1, the retired pack stays this time").arg(file));
+        return;
+    }
+    if (!QFile::remove(*path)) logLine(QStringLiteral("couldn't take the retired pack Packs/%1 out").arg(file));
+}
+
+std::optional<Pack> Store::installBuiltIn(const QString& file, const QString& text) {
+    const auto path = packPath(file);
+    if (!path) return std::nullopt;
+    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
     if (stored.status == ReadResult::Status::missing) {
         StoreFiles::createExclusive(*path, text.toUtf8());
-        return;
+        return std::nullopt;
     }
     if (!stored.ok()) {
         logLine(QStringLiteral("Packs/%1 can't be read, left as it is").arg(file));
-        return;
+        return std::nullopt;
     }
-    if (!needsUpdate(stored.bytes, text)) return;
+    if (!needsUpdate(stored.bytes, text)) return std::nullopt;
     // The user's copy must be safe before it is replaced.
     if (!keepReplacedCopy(file, stored.bytes)) {
         logLine(QStringLiteral("couldn't keep a copy of Packs/%1, the built-in pack is not updated this time")
                     .arg(file));
-        return;
+        return std::nullopt;
     }
-    StoreFiles::writeAtomic(*path, text.toUtf8());
+    if (!StoreFiles::writeAtomic(*path, text.toUtf8())) return std::nullopt;
+    return Pack::decode(stored.bytes);
+}
+
+void Store::carryOverrides(const QList<std::pair<QString, Pack>>& replaced) {
+    // Only an update that brought new packs reads overrides.json here.
+    if (replaced.isEmpty() || !StoreFiles::mayExist(overridesURL())) return;
+    std::optional<PackOverrides> overrides = loadOverrides();
+    if (!overrides) return;
+    bool moved = false;
+    for (const auto& [file, before] : replaced) {
+        const QString* text = DefaultPacks::text(file);
+        const std::optional<Pack> after = text ? Pack::decode(text->toUtf8()) : std::nullopt;
+        if (after && overrides->carryOver(file, before, *after)) moved = true;
+    }
+    if (moved && !save(*overrides)) logLine(QStringLiteral("couldn't move your pack edits to the new built-in packs"));
 }
 
 bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {

@@ -113,7 +113,11 @@ private:
     bool saveState(const QString& path, const QByteArray& bytes);
     void keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes);
     bool keepReplacedCopy(const QString& file, const QByteArray& bytes);
-    void installBuiltIn(const QString& file, const QString& text);
+    void retireBuiltIn(const QString& file, qint64 lastVersion);
+    // Installs or updates one built-in pack; the stored copy it replaced, if any.
+    std::optional<Pack> installBuiltIn(const QString& file, const QString& text);
+    // Moves the user's edits of replaced built-in packs to their new rules.
+    void carryOverrides(const QList<std::pair<QString, Pack>>& replaced);
 
     QString base_;
     QString packsDir_;
