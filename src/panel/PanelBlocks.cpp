@@ -118,13 +118,21 @@ QSize WrappingLabel::sizeHint() const {
     const int extra = m.left() + m.right();
     const int natural = static_cast<int>(std::ceil(measure(QWIDGETSIZE_MAX / 2.0).width()));
     int w = 0;
-    if (testAttribute(Qt::WA_LaidOut)) {
+    if (testAttribute(Qt::WA_LaidOut) && isVisible()) {
         // The height for the width the layout gave, for containers that do
         // not ask for height-for-width.
         w = std::max(1, width() - extra);
     } else {
-        // Before any layout: as wide as it wants, up to 80 average characters.
-        w = std::max(1, std::min(natural, std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) - extra));
+        // Before it shows, QLabel's choice: at most 80 average characters,
+        // narrower while that still leaves few lines.
+        const int line = fontMetrics().lineSpacing();
+        w = std::max(1, std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) - extra);
+        QSizeF at = measure(w);
+        if (at.height() < 4 * line && at.width() > w / 2.0) {
+            w = std::max(1, w / 2);
+            at = measure(w);
+        }
+        if (at.height() < 2 * line && at.width() > w / 4.0) w = std::max(1, w / 4);
     }
     return {std::min(natural, w) + extra, heightForWidth(w + extra)};
 }

@@ -100,10 +100,12 @@ void Store::prepare() {
 
     // A pack that cannot be written now stays missing (or old) and is
     // installed at the next start.
+    QList<std::pair<QString, Pack>> replaced;
     for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
         const QString path = packsDir_ + QLatin1Char('/') + entry.file;
         QString error;
-        switch (installBuiltIn(entry.file, entry.json, &error)) {
+        std::optional<Pack> before;
+        switch (installBuiltIn(entry.file, entry.json, &error, &before)) {
         case Install::untouched: break;
         case Install::written: written.append(path); break;
         case Install::failed:
@@ -111,7 +113,10 @@ void Store::prepare() {
             failure(path, error);
             break;
         }
+        if (before) replaced.append({entry.file, std::move(*before)});
     }
+    carryOverrides(replaced);
+    for (const DefaultPacks::Retired& old : DefaultPacks::retired()) retireBuiltIn(old.file, old.lastVersion);
 
     for (const QString& path : written) noteWritten(path);
     if (failed.isEmpty()) return;
@@ -130,7 +135,25 @@ void Store::prepare() {
     noteFailed(failed, trouble, logText);
 }
 
-Store::Install Store::installBuiltIn(const QString& file, const QString& text, QString* error) {
+void Store::retireBuiltIn(const QString& file, qint64 lastVersion) {
+    const auto path = packPath(file);
+    if (!path) return;
+    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
+    if (!stored.ok()) return;
+    // Only the copy an earlier edition wrote goes: a file that does not
+    // decode, or whose version the user raised past the last shipped one,
+    // is the user's own, as with an update.
+    const auto pack = Pack::decode(stored.bytes);
+    if (!pack || pack->version.value_or(0) > lastVersion) return;
+    if (!keepReplacedCopy(file, stored.bytes)) {
+        logLine(QStringLiteral("couldn't keep a copy of Packs/%1, the retired pack stays this time").arg(file));
+        return;
+    }
+    if (!QFile::remove(*path)) logLine(QStringLiteral("couldn't take the retired pack Packs/%1 out").arg(file));
+}
+
+Store::Install Store::installBuiltIn(const QString& file, const QString& text, QString* error,
+                                     std::optional<Pack>* replaced) {
     const auto path = packPath(file);
     if (!path) return Install::untouched;
     const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
@@ -151,7 +174,23 @@ Store::Install Store::installBuiltIn(const QString& file, const QString& text, Q
                     .arg(file));
         return Install::untouched;
     }
-    return StoreFiles::writeAtomic(*path, text.toUtf8(), error) ? Install::written : Install::failed;
+    if (!StoreFiles::writeAtomic(*path, text.toUtf8(), error)) return Install::failed;
+    *replaced = Pack::decode(stored.bytes);
+    return Install::written;
+}
+
+void Store::carryOverrides(const QList<std::pair<QString, Pack>>& replaced) {
+    // Only an update that brought new packs reads overrides.json here.
+    if (replaced.isEmpty() || !StoreFiles::mayExist(overridesURL())) return;
+    std::optional<PackOverrides> overrides = loadOverrides();
+    if (!overrides) return;
+    bool moved = false;
+    for (const auto& [file, before] : replaced) {
+        const QString* text = DefaultPacks::text(file);
+        const std::optional<Pack> after = text ? Pack::decode(text->toUtf8()) : std::nullopt;
+        if (after && overrides->carryOver(file, before, *after)) moved = true;
+    }
+    if (moved && !save(*overrides)) logLine(QStringLiteral("couldn't move your pack edits to the new built-in packs"));
 }
 
 bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {

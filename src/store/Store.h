@@ -143,7 +143,12 @@ private:
     bool saveState(const QString& path, const QByteArray& bytes);
     void keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes);
     bool keepReplacedCopy(const QString& file, const QByteArray& bytes);
-    Install installBuiltIn(const QString& file, const QString& text, QString* error);
+    void retireBuiltIn(const QString& file, qint64 lastVersion);
+    // Installs or updates one built-in pack; `replaced` gets the stored copy
+    // an update replaced.
+    Install installBuiltIn(const QString& file, const QString& text, QString* error, std::optional<Pack>* replaced);
+    // Moves the user's edits of replaced built-in packs to their new rules.
+    void carryOverrides(const QList<std::pair<QString, Pack>>& replaced);
     // The store's writes, each noted as a success or a failure.
     bool writeFile(const QString& path, const QByteArray& bytes);
     StoreFiles::CreateResult createFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -159,12 +159,12 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     write(packs() + QStringLiteral("shared.json"), sharedJson);
     PackOverrides overrides;
     overrides.edit(QStringLiteral("shared.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("a")); });
-    overrides.edit(QStringLiteral("finder.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("b")); });
+    overrides.edit(QStringLiteral("obsidian.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("b")); });
     Store writer(base);
         writer.loadOverrides();  // a store replaces only a file it has read
         ASSERT_TRUE(writer.save(overrides));
     start({{QStringLiteral("disabledPacks"),
-            QJsonArray{QStringLiteral("shared.json"), QStringLiteral("finder.json"), QStringLiteral("shared.json")}}});
+            QJsonArray{QStringLiteral("shared.json"), QStringLiteral("obsidian.json"), QStringLiteral("shared.json")}}});
     ASSERT_TRUE(hasGroup(QStringLiteral("com.example.Shared")));
     core->state().setPackNotice(QStringLiteral("an earlier failure"));
 
@@ -172,8 +172,8 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Moved shared.json to the Trash"));
     EXPECT_FALSE(QFile::exists(packs() + QStringLiteral("shared.json")));
     EXPECT_EQ(read(trash() + QStringLiteral("shared.json")), sharedJson);
-    EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("finder.json")});
-    EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("finder.json")});
+    EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("obsidian.json")});
+    EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("obsidian.json")});
     EXPECT_FALSE(hasGroup(QStringLiteral("com.example.Shared")));
 
     // A second file of that name does not replace the first in the Trash.
@@ -190,7 +190,7 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
         QString notice;
     };
     const Case refused[] = {
-        {"a built-in pack: nothing at all", QStringLiteral("finder.json"), QStringLiteral("an earlier failure")},
+        {"a built-in pack: nothing at all", QStringLiteral("obsidian.json"), QStringLiteral("an earlier failure")},
         {"a file that is not there", QStringLiteral("ghost.json"), QStringLiteral("Couldn't remove ghost.json")},
     };
     for (const Case& c : refused) {
@@ -198,9 +198,9 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
         core->state().setPackNotice(QStringLiteral("an earlier failure"));
         core->removePack(c.file);
         EXPECT_EQ(core->state().packNotice(), c.notice);
-        EXPECT_TRUE(QFile::exists(packs() + QStringLiteral("finder.json")));
-        EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("finder.json")});
-        EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("finder.json")});
+        EXPECT_TRUE(QFile::exists(packs() + QStringLiteral("obsidian.json")));
+        EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("obsidian.json")});
+        EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("obsidian.json")});
     }
 }
 
