@@ -616,4 +616,16 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStr
     return result;
 }
 
+DesktopWithTestApp startWithTestApp(const DesktopOptions& options) {
+    DesktopWithTestApp out;
+    out.session = DesktopSession::start(&out.why, &out.noXServer, options);
+    if (!out.session) return out;
+    if (!out.session->setAccessibilityEnabled(true)) {
+        out.why = QStringLiteral("the accessibility switch could not be turned on");
+        return out;
+    }
+    out.app = out.session->launchTestApp(&out.why);
+    return out;
+}
+
 }  // namespace tipwell::testing

@@ -177,4 +177,16 @@ private:
     QString aloneBus_;
 };
 
+// A desktop with the accessibility switch on and the project's test
+// application running: where the tests of the whole program start. On a
+// failure `app` is empty and `why` says what failed; `noXServer` tells
+// that there was no X server to start.
+struct DesktopWithTestApp {
+    std::unique_ptr<DesktopSession> session;
+    std::optional<TestApp> app;
+    QString why;
+    bool noXServer = false;
+};
+DesktopWithTestApp startWithTestApp(const DesktopOptions& options = {});
+
 }  // namespace tipwell::testing

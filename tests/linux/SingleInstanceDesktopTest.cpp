@@ -32,14 +32,10 @@ const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
 class SingleInstanceDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        QString why;
-        bool noXServer = false;
-        session_ = DesktopSession::start(&why, &noXServer);
-        if (!session_ && noXServer) GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(session_) << why.toStdString();
-        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
-        const std::optional<testing::TestApp> app = session_->launchTestApp(&why);
+        auto [session, app, why, noXServer] = testing::startWithTestApp();
+        if (noXServer) GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(app) << why.toStdString();
+        session_ = std::move(session);
         app_ = *app;
         // A user past the walkthrough, with the click log, beside a tray.
         RunningProgram::Options options;

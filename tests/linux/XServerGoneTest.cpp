@@ -48,13 +48,8 @@ qint64 loggedShown(const RunningProgram& program) {
 }
 
 TEST_P(XServerGone, TheCountsNotYetWrittenAreSavedOnceAndTheProgramEndsWithStatusZero) {
-    QString why;
-    bool noXServer = false;
-    std::unique_ptr<DesktopSession> session(DesktopSession::start(&why, &noXServer));
-    if (!session && noXServer) GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(session) << why.toStdString();
-    ASSERT_TRUE(session->setAccessibilityEnabled(true));
-    const std::optional<testing::TestApp> app = session->launchTestApp(&why);
+    auto [session, app, why, noXServer] = testing::startWithTestApp();
+    if (noXServer) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(app) << why.toStdString();
 
     // Strict mode shows the hint of every click, and each one is counted.
