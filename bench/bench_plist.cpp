@@ -17,20 +17,12 @@ namespace {
 
 using namespace tipwell;
 using tipwell::test::BinaryWriter;
+using tipwell::test::keysOfNuls;
+using tipwell::test::namedOften;
 
 // An array naming one text of `length` bytes `references` times.
 QByteArray textNamedOften(int references, qsizetype length) {
-    BinaryWriter w(1);
-    const int shared = w.ascii(QByteArray(length, 'a'));
-    return w.bytes(w.array(std::vector<int>(size_t(references), shared)));
-}
-
-// A dictionary of `keys` entries whose keys are all one text of NULs.
-QByteArray keysOfNuls(int keys, qsizetype nuls) {
-    BinaryWriter w(1);
-    const int key = w.ascii(QByteArray(nuls, '\0'));
-    const int value = w.integer(1);
-    return w.bytes(w.dict(std::vector<std::pair<int, int>>(size_t(keys), {key, value})));
+    return namedOften(references, [length](BinaryWriter& w) { return w.ascii(QByteArray(length, 'a')); });
 }
 
 void parseEach(benchmark::State& state, const QByteArray& bytes, bool accepted) {

@@ -19,6 +19,8 @@
 using namespace tipwell;
 using namespace tipwell::toolreader;
 using tipwell::test::BinaryWriter;
+using tipwell::test::keysOfNuls;
+using tipwell::test::namedOften;
 
 namespace {
 
@@ -188,21 +190,6 @@ TEST(PropertyListTest, DepthAndExpandedSizeAreCheckedBeforeAnythingIsBuilt) {
         }
     }
     EXPECT_LT(doublingBinary(24).size(), 200);
-}
-
-// An array naming one object `references` times.
-QByteArray namedOften(int references, const std::function<int(BinaryWriter&)>& object) {
-    BinaryWriter w(1);
-    const int shared = object(w);
-    return w.bytes(w.array(std::vector<int>(size_t(references), shared)));
-}
-
-// A dictionary of `keys` entries whose keys are all one text of NULs.
-QByteArray keysOfNuls(int keys, qsizetype nuls) {
-    BinaryWriter w(1);
-    const int key = w.ascii(QByteArray(nuls, '\0'));
-    const int value = w.integer(1);
-    return w.bytes(w.dict(std::vector<std::pair<int, int>>(size_t(keys), {key, value})));
 }
 
 // The library copies a shared text at every reference: the bytes it would

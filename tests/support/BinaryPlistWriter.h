@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -76,5 +77,20 @@ private:
     int refSize_;
     std::vector<QByteArray> objects_;
 };
+
+// An array naming one object, made by `object`, `references` times.
+inline QByteArray namedOften(int references, const std::function<int(BinaryWriter&)>& object) {
+    BinaryWriter w(1);
+    const int shared = object(w);
+    return w.bytes(w.array(std::vector<int>(size_t(references), shared)));
+}
+
+// A dictionary of `keys` entries whose keys are all one text of NULs.
+inline QByteArray keysOfNuls(int keys, qsizetype nuls) {
+    BinaryWriter w(1);
+    const int key = w.ascii(QByteArray(nuls, '\0'));
+    const int value = w.integer(1);
+    return w.bytes(w.dict(std::vector<std::pair<int, int>>(size_t(keys), {key, value})));
+}
 
 }  // namespace tipwell::test
