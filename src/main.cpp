@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/Core.h"
+#include "app/DisplayLoss.h"
 #include "app/HintPanel.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "app/TipwellIcon.h"
 #include "app/TrayIcon.h"
 #include "app/Updater.h"
@@ -9,12 +11,14 @@
 #include "panel/PanelPageFactories.h"
 #include "panel/ShareCard.h"
 #include "selftest/SelfTest.h"
+#include "store/Store.h"
 #include "walkthrough/OnboardingController.h"
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxWindowServer.h"
+#include "platform/linux/X11Connection.h"
 #endif
 
 #include <QApplication>
@@ -68,12 +72,35 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // One copy per store: a second one would count the same clicks, show a
+    // second bubble and save its own counters over the first one's. The
+    // self-test never touches the user's store and takes no lock.
+    std::unique_ptr<SingleInstance> instance;
+    Core::Parts parts;
+    if (!selfTest) {
+        parts.storeBase = Store().base();
+        SingleInstance::Claim claim = SingleInstance::claim(*parts.storeBase);
+        switch (claim.outcome) {
+        case SingleInstance::Outcome::shown:
+            std::puts("Tipwell is already running; its panel was shown.");
+            return 0;
+        case SingleInstance::Outcome::noAnswer:
+            std::fputs("Tipwell is already running but did not answer; this start changed nothing.\n", stderr);
+            return 1;
+        case SingleInstance::Outcome::first:
+            instance = std::move(claim.guard);
+            break;
+        }
+    }
+
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
     // Declared before the coordinator, so gone after it: the coordinator stops
     // the event tap before the backend goes.
     std::unique_ptr<LinuxBackend> backend;
     std::optional<ScopedPlatform> platform;
     if (!selfTest) {
+        // A loss noticed before the watch below exists waits for it.
+        X11Connection::setServerGoneHandler(&DisplayLoss::noticed);
         backend = LinuxBackend::start();
         if (!backend) {
             std::fprintf(stderr, "Tipwell needs an X11 session: cannot connect to the X server at DISPLAY=%s.\n",
@@ -87,7 +114,7 @@ int main(int argc, char* argv[]) {
     }
 #endif
 
-    Core core;
+    Core core(std::move(parts));
     if (selfTest) return SelfTest::run() ? 0 : 1;
     core.setShareCardRenderer(&ShareCard::render);
     core.setOnboardingFactory([&core](AppState& state, std::function<void()> onFinish) {
@@ -107,13 +134,20 @@ int main(int argc, char* argv[]) {
     tray.onOpenPanel = [&panel](const QRect& trayGeometry) { panel.open(trayGeometry); };
     tray.onSetEnabled = [&core](bool on) { core.setEnabled(on); };
     tray.onQuit = [&core] { core.quit(); };
+    // A later start asks for the panel: opened as from the tray, never
+    // toggled shut.
+    instance->onShowPanel = [&panel, &tray] { panel.open(tray.systemTrayIcon().geometry()); };
     // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit.
     QuitSignals quitSignals([&core](int) { core.quit(); });
+    // The X server gone (a logout, a crashed display): the same save, then
+    // the end at once; nothing can be shown or asked without it.
+    DisplayLoss displayLoss([&core] { core.saveNow(); });
     core.start(QApplication::arguments());
     Updater::shared();
     if (!haveTray) panel.open();
     // The coordinator saves when the loop ends (it follows aboutToQuit).
     const int status = QApplication::exec();
+    instance->onShowPanel = {};
     HintPanel::setLevelRegistry({}, {});
     return status;
 #else

@@ -15,8 +15,11 @@
 // skipped with a note; none is installed here.
 
 #include "AccessibleTree.h"
+#include "Applications.h"
 #include "DesktopSession.h"
 #include "KeyBinding.h"
+#include "Machine.h"
+#include "Outcomes.h"
 #include "RunningProgram.h"
 
 #include <QCoreApplication>
@@ -26,16 +29,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextStream>
-#include <QThread>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -45,143 +42,10 @@ namespace tipwell::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using testing::AccessibleNode;
 using testing::AccessibleTree;
 using testing::DesktopSession;
 using testing::RunningProgram;
-
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-void sleepFor(std::chrono::milliseconds how) { std::this_thread::sleep_for(how); }
-
-// A way to open a dialog of the application: keys typed into its main
-// window, or a click on a button of it.
-struct DialogOpener {
-    QString what;
-    QString keys;    // xdotool key names
-    QString button;  // the name of a push button
-    // Its default button only closes the dialog (no file written, nothing
-    // left changed), so it may be clicked.
-    bool clickDefault = false;
-};
-
-struct MeasuredApp {
-    QString name;
-    QString program;
-    QStringList arguments;
-    QStringList environment;  // NAME=value, through env(1)
-    std::vector<DialogOpener> dialogs;
-};
-
-// The applications, in the order they are measured. An application whose program is
-// not installed is skipped.
-std::vector<MeasuredApp> applications() {
-    return {
-        {QStringLiteral("mousepad"),
-         QStringLiteral("mousepad"),
-         {},
-         {},
-         {{QStringLiteral("Go to line"), QStringLiteral("ctrl+l"), {}, true},
-          {QStringLiteral("Save As"), QStringLiteral("ctrl+shift+s"), {}, false},
-          {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
-        {QStringLiteral("gtk3-widget-factory"),
-         QStringLiteral("gtk3-widget-factory"),
-         {},
-         {},
-         {{QStringLiteral("Font chooser"), {}, QStringLiteral("Sans Regular"), true}}},
-        {QStringLiteral("geany"),
-         QStringLiteral("geany"),
-         // Its own settings folder: no session of the machine's user.
-         {QStringLiteral("--no-session"), QStringLiteral("--no-plugins"), QStringLiteral("--new-instance")},
-         {},
-         // Saving an untitled document asks where.
-         {{QStringLiteral("Save"), QStringLiteral("ctrl+s"), {}, false},
-          {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
-        {QStringLiteral("evince"), QStringLiteral("evince"), {}, {}, {}},
-        // Swing, through the accessibility bridge for Java.
-        {QStringLiteral("jconsole (Swing)"),
-         QStringLiteral("jconsole"),
-         {QStringLiteral("-J-cp"), QStringLiteral("-J/usr/share/java/java-atk-wrapper.jar"),
-          QStringLiteral("-J-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper")},
-         {},
-         {}},
-        {QStringLiteral("featherpad (Qt)"),
-         QStringLiteral("featherpad"),
-         {},
-         {QStringLiteral("QT_ACCESSIBILITY=1"), QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")},
-         {{QStringLiteral("Save As"), QStringLiteral("ctrl+shift+s"), {}, false}}},
-        {QStringLiteral("LibreOffice Writer"),
-         QStringLiteral("lowriter"),
-         {QStringLiteral("--norestore"), QStringLiteral("--nologo")},
-         {QStringLiteral("SAL_USE_VCLPLUGIN=gtk3")},
-         {}},
-        {QStringLiteral("firefox-esr"),
-         QStringLiteral("firefox-esr"),
-         {QStringLiteral("--new-instance"), QStringLiteral("about:blank")},
-         {QStringLiteral("GNOME_ACCESSIBILITY=1")},
-         {}},
-        {QStringLiteral("chromium"),
-         QStringLiteral("chromium"),
-         {QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--no-first-run"),
-          QStringLiteral("about:blank")},
-         {},
-         {}},
-    };
-}
-
-// Items that end the session, block it or leave something behind that the
-// next click would meet.
-bool harmful(const QString& name) {
-    static const QRegularExpression words(
-        QStringLiteral("\\b(quit|exit|close|print|revert|reload|new window|full ?screen|log ?out|restart|detach|"
-                       "inspector|save all|preferences|properties|menu ?bar|tool ?bar|status ?bar|contents|help|"
-                       "execute|run|compile|build)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    return words.match(name).hasMatch();
-}
-
-// Qt publishes an item's mnemonic ("Alt+D" for "&Delete") when it has no
-// shortcut; a mnemonic works only while its menu is open.
-bool isMnemonic(const QString& binding, const QString& name) {
-    static const QRegularExpression alt(QStringLiteral("^Alt\\+(\\w)$"));
-    const auto m = alt.match(binding);
-    return m.hasMatch() && name.contains(m.captured(1), Qt::CaseInsensitive);
-}
-
-bool isDialogRole(const QString& role) {
-    return role == u"dialog" || role == u"file chooser" || role == u"font chooser" || role == u"color chooser" ||
-           role == u"alert";
-}
-
-bool isMenuItemRole(const QString& role) {
-    return role == u"menu item" || role == u"check menu item" || role == u"radio menu item";
-}
-
-// The menu-item name a toolbar button is compared with: without an ellipsis.
-QString plainName(QString name) {
-    name = name.trimmed();
-    if (name.endsWith(QStringLiteral("…"))) name.chop(1);
-    if (name.endsWith(QStringLiteral("..."))) name.chop(3);
-    return name.trimmed().toLower();
-}
-
-enum class Verdict { right, wrong, missing };
-
-struct Outcome {
-    QString app;
-    QString element;  // what was clicked, as the application names it
-    QString expected;
-    QString got;  // the keys and the element the log names, "none", or "no line"
-    Verdict verdict = Verdict::missing;
-    std::optional<double> milliseconds;
-    // The logged hint is a key without modifiers (↩, Esc): the program holds
-    // such a hint back for the double-click interval.
-    bool plainKey = false;
-};
 
 // What is to be clicked and what the application says its keys are.
 struct Target {
@@ -193,84 +57,6 @@ struct Target {
 
 QString describe(const Target& t) {
     return QStringLiteral("%1 %2 “%3”").arg(t.kind, t.node.role, t.node.name.trimmed());
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(i, values.size() - 1)];
-}
-
-// Clicks through XTest on a connection of its own, so that the release's
-// moment is known to the millisecond (xdotool is a process start away).
-class Pointer {
-public:
-    explicit Pointer(const QByteArray& display) : dpy_(XOpenDisplay(display.constData())) {}
-    ~Pointer() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    bool ok() const { return dpy_ != nullptr; }
-    void move(QPoint at) {
-        XTestFakeMotionEvent(dpy_, -1, at.x(), at.y(), CurrentTime);
-        XSync(dpy_, False);
-    }
-    // A hand's click: the button held a little while. The release's moment.
-    Clock::time_point click(QPoint at) {
-        move(at);
-        sleepFor(60ms);
-        XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
-        XSync(dpy_, False);
-        sleepFor(80ms);
-        XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
-        XSync(dpy_, False);
-        return Clock::now();
-    }
-
-private:
-    Display* dpy_;
-};
-
-// One thread spinning per core, as long as it lives.
-class Hog {
-public:
-    Hog() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i) {
-            threads_.emplace_back([this] {
-                volatile std::uint64_t x = 0;
-                while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
-            });
-        }
-    }
-    ~Hog() {
-        stop_ = true;
-        for (std::thread& t : threads_) t.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
-
-QString machine() {
-    QString model;
-    QFile cpu(QStringLiteral("/proc/cpuinfo"));
-    if (cpu.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : cpu.readAll().split('\n')) {
-            if (line.startsWith("model name")) {
-                model = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-                break;
-            }
-        }
-    }
-    return QStringLiteral("%1 cores, %2").arg(std::thread::hardware_concurrency()).arg(model);
-}
-
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromUtf8(file.readAll()).section(u' ', 0, 2);
 }
 
 class HintQuality {
@@ -290,12 +76,11 @@ public:
         }
         out() << "== " << app.name << Qt::endl;
         QString why;
-        const std::optional<qint64> pid =
-            app.environment.isEmpty()
-                ? session_.launchApplication(app.program, app.arguments, &why)
-                : session_.launchApplication(QStringLiteral("env"), app.environment + QStringList{app.program} +
-                                                                         app.arguments,
-                                             &why);
+        const QString program = app.environment.isEmpty() ? app.program : QStringLiteral("env");
+        const QStringList arguments =
+            app.environment.isEmpty() ? app.arguments : app.environment + QStringList{app.program} + app.arguments;
+        const std::optional<qint64> pid = app.alone ? session_.launchApplicationAlone(program, arguments, &why)
+                                                    : session_.launchApplication(program, arguments, &why);
         if (!pid) {
             notes.append(app.name + QStringLiteral(": skipped, ") + why);
             session_.stopTestApps();
@@ -315,6 +100,7 @@ public:
             }
         }
         sleepFor(500ms);
+        if (app.opensMenusFirst) openMenus();
         const std::vector<Target> targets = collect();
         out() << "  " << targets.size() << " elements with a published shortcut" << Qt::endl;
         if (listOnly) {
@@ -363,6 +149,19 @@ private:
         activate();
         // No double click with the next one.
         sleepFor(250ms);
+    }
+
+    // Every menu of the menu bar opened once and closed.
+    void openMenus() {
+        activate();
+        for (const AccessibleNode& n : tree_.shown(pid_)) {
+            if (n.role != u"menu" || n.ancestorRoles.isEmpty() || n.ancestorRoles.back() != u"menu bar") continue;
+            pointer_.click(n.extents.center());
+            sleepFor(400ms);
+            session_.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            sleepFor(200ms);
+        }
+        activate();
     }
 
     std::vector<Target> collect() {
@@ -577,57 +376,6 @@ private:
     quint64 mainWindow_ = 0;
     QString app_;
 };
-
-void report(const std::vector<Outcome>& outcomes, const QStringList& order) {
-    auto summary = [](const QString& title, const std::vector<const Outcome*>& of) {
-        int right = 0, wrong = 0, missing = 0;
-        std::vector<double> times, chords, plain;
-        for (const Outcome* o : of) {
-            if (o->verdict == Verdict::right) ++right;
-            else if (o->verdict == Verdict::wrong) ++wrong;
-            else ++missing;
-            if (!o->milliseconds) continue;
-            times.push_back(*o->milliseconds);
-            (o->plainKey ? plain : chords).push_back(*o->milliseconds);
-        }
-        auto figures = [](const std::vector<double>& t) {
-            if (t.empty()) return QStringLiteral("none");
-            return QStringLiteral("median %1 ms, p90 %2 ms (%3)")
-                .arg(percentile(t, 0.5), 0, 'f', 1)
-                .arg(percentile(t, 0.9), 0, 'f', 1)
-                .arg(t.size());
-        };
-        out() << QStringLiteral("%1: %2 clicks, right %3, wrong %4, missing %5 (%6 % right)")
-                     .arg(title)
-                     .arg(of.size())
-                     .arg(right)
-                     .arg(wrong)
-                     .arg(missing)
-                     .arg(of.empty() ? 0.0 : 100.0 * right / static_cast<double>(of.size()), 0, 'f', 0)
-              << Qt::endl
-              << "    click to log line: all " << figures(times) << "; hints with a modifier or none "
-              << figures(chords) << "; plain-key hints " << figures(plain) << Qt::endl;
-    };
-    out() << Qt::endl << "== results" << Qt::endl;
-    std::vector<const Outcome*> all;
-    for (const QString& app : order) {
-        std::vector<const Outcome*> of;
-        for (const Outcome& o : outcomes) {
-            if (o.app == app) of.push_back(&o);
-        }
-        if (of.empty()) continue;
-        summary(app, of);
-        for (const Outcome* o : of) {
-            if (o->verdict == Verdict::right) continue;
-            out() << QStringLiteral("  %1  %2  expected %3  got %4")
-                         .arg(o->verdict == Verdict::wrong ? QStringLiteral("wrong  ") : QStringLiteral("missing"),
-                              o->element, o->expected, o->got)
-                  << Qt::endl;
-        }
-        all.insert(all.end(), of.begin(), of.end());
-    }
-    summary(QStringLiteral("total"), all);
-}
 
 int run(int argc, char** argv) {
     bool loaded = false, listOnly = false;

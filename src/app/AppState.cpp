@@ -54,6 +54,7 @@ void AppState::setTeachShortcut(const std::optional<QString>& value) {
 void AppState::setModeShortcut(const std::optional<QString>& value) {
     assign(this, modeShortcut_, value, &AppState::shortcutsChanged);
 }
+void AppState::setNotices(const QStringList& value) { assign(this, notices_, value, &AppState::noticesChanged); }
 void AppState::setSavings(const SavingsSummary& value) {
     savings_ = value;
     Q_EMIT savingsChanged();

@@ -43,6 +43,10 @@ public:
     const std::optional<QString>& teachShortcut() const { return teachShortcut_; }
     const std::optional<QString>& modeShortcut() const { return modeShortcut_; }
     const SavingsSummary& savings() const { return savings_; }
+    // One line each for what the user should know about Tipwell's own files:
+    // settings values not used, files that cannot be written, a share card
+    // not saved. Shown on the home page while they hold.
+    const QStringList& notices() const { return notices_; }
 
     // Hints are on.
     bool running() const { return enabled_; }
@@ -65,6 +69,7 @@ public:
     void setPackNotice(const std::optional<QString>& value);
     void setTeachShortcut(const std::optional<QString>& value);
     void setModeShortcut(const std::optional<QString>& value);
+    void setNotices(const QStringList& value);
     // Always announced: a recomputed summary is news even when equal.
     void setSavings(const SavingsSummary& value);
 
@@ -85,6 +90,7 @@ Q_SIGNALS:
     void packNoticeChanged();
     void shortcutsChanged();  // teachShortcut, modeShortcut
     void savingsChanged();
+    void noticesChanged();
     // After any of the above.
     void changed();
 
@@ -108,6 +114,7 @@ private:
     std::optional<QString> teachShortcut_;
     std::optional<QString> modeShortcut_;
     SavingsSummary savings_;
+    QStringList notices_;
 };
 
 }  // namespace tipwell

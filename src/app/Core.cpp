@@ -58,11 +58,19 @@ Core::Core(Parts parts)
       pendingClick_(main_),
       trustTimer_(main_),
       reloadWork_(main_),
+      packQueue_(parts.packQueue ? std::move(parts.packQueue)
+                                 : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
+                                                                         QualityOfService::utility)),
       saveWork_(main_),
       teachTimeout_(main_),
       launchReminder_(main_),
       lastMouseDown_(-std::numeric_limits<double>::infinity()),
-      tap_(std::make_unique<EventTap>()) {}
+      tap_(std::make_unique<EventTap>()) {
+    store_->setWriteTroubleObserver([this](const std::optional<QString>& trouble) {
+        writeNotice_ = trouble;
+        refreshNotices();
+    });
+}
 
 Core::~Core() {
     // The tap thread first: its callbacks reach the engine and this object.
@@ -281,6 +289,14 @@ void Core::finishOnboarding() {
 void Core::quit() {
     saveNow();
     QCoreApplication::quit();
+}
+
+void Core::refreshNotices() {
+    QStringList notices;
+    for (const std::optional<QString>* notice : {&settingsNotice_, &writeNotice_, &shareNotice_}) {
+        if (*notice) notices.append(**notice);
+    }
+    state_->setNotices(notices);
 }
 
 QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }

@@ -49,6 +49,7 @@ class OnboardingSession;
 class SerialQueue;
 class Store;
 class TeachPrompt;
+struct LoadedRules;
 
 // Settings are hand-editable: the values that become timers are clamped
 // first, and a value that is not a finite number counts as its default.
@@ -68,6 +69,8 @@ public:
         std::optional<QString> storeBase;          // default: the user's data folder
         std::unique_ptr<HintPresenter> bubble;
         std::unique_ptr<Engine> engine;
+        // Where the debounced reload reads the rule files.
+        std::unique_ptr<SerialQueue> packQueue;
     };
 
     // Builds everything with default settings; reads no file and starts
@@ -122,11 +125,15 @@ public:
 
     // --- rules
     // Reads settings, packs and overrides and pushes them into the UI state,
-    // the hot keys, the event tap and the engine.
+    // the hot keys, the event tap and the engine, now.
     void reloadRules();
     // The loaded packs without the switched-off ones, with the user's edits.
     QList<Pack> activePacks() const;
     void watchRuleFiles();
+    // The reload a change of the rule files asks for: 0.3 s after the last
+    // change, at most 1 s after the first, read on the pack queue and put in
+    // place on the main thread. Clicks meanwhile get the packs in place; a
+    // later reload supersedes one still being read.
     void scheduleReload();
 
     // --- switches and the mode key
@@ -206,6 +213,10 @@ public:
 
 private:
     void wireCallbacks();
+    // Reads the rules on the pack queue, then applies them here unless a
+    // later reload began meanwhile.
+    void readRulesAside();
+    void applyRules(LoadedRules loaded);
     void checkTrust(bool prompt);
     void applicationActivated(const std::optional<RunningApplication>& app);
     // Switches the web accessibility of the applications that need it; only
@@ -214,6 +225,9 @@ private:
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
     void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
     void writeState();
+    // The home page's notices from what the settings, the store's writes and
+    // the share card last said.
+    void refreshNotices();
     // Edits one pack's entry of the overrides, saves them and reloads.
     void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
     // A mode or on/off switch that could not be written to settings.json.
@@ -256,9 +270,15 @@ private:
     DelayedWork trustTimer_;
     DelayedWork reloadWork_;
     std::optional<double> firstUnreadChange_;  // uptime of the oldest change the next reload reads
+    std::unique_ptr<SerialQueue> packQueue_;
+    // The number of the latest reload begun; read on the pack queue too.
+    std::shared_ptr<std::atomic<quint64>> latestReload_ = std::make_shared<std::atomic<quint64>>(0);
+    quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
     DelayedWork saveWork_;
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
-    bool saveFailing_ = false;
+    std::optional<QString> settingsNotice_;  // settings.json values not used
+    std::optional<QString> writeNotice_;     // store files that cannot be written
+    std::optional<QString> shareNotice_;     // the share card not saved
     bool confirming_ = false;
     TeachStep teachStep_;
     DelayedWork teachTimeout_;

@@ -37,6 +37,7 @@ void Core::setEnabled(bool enabled) {
     if (state_->enabled() == enabled && settings_.enabled == enabled) return;
     state_->setEnabled(enabled);
     settings_.enabled = enabled;
+    ++settingsSwitches_;
     // The switch holds for this run even when it cannot be saved.
     const bool saved = store_->updateSettings([enabled](Settings& settings) { settings.enabled = enabled; });
     if (!saved) logLine(QStringLiteral("settings.json unreadable, on/off not saved"));
@@ -46,6 +47,7 @@ void Core::setEnabled(bool enabled) {
 void Core::setMode(bool strict) {
     if (settings_.isStrict() == strict) return;
     settings_.mode = strict ? QStringLiteral("strict") : QStringLiteral("relaxed");
+    ++settingsSwitches_;
     state_->setStrict(strict);
     engine_->configure(settings_, activePacks());
     const bool saved = store_->saveMode(settings_.mode);

@@ -8,10 +8,10 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "store/Store.h"
+#include "store/StoreFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace tipwell {
@@ -69,9 +69,7 @@ void Core::exportGroup(const AppGroup& group) {
     state_->setPackNotice(std::nullopt);
     const QString name = QFileInfo(*target).fileName();
     // Into the folder the user chose, which exists: none is made here.
-    QSaveFile file(*target);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
-    if (written) {
+    if (StoreFiles::replaceFile(*target, *bytes)) {
         state_->setPackNotice(QStringLiteral("Exported ") + name);
     } else {
         state_->setPackNotice(QStringLiteral("Couldn't save ") + name);
@@ -81,17 +79,23 @@ void Core::exportGroup(const AppGroup& group) {
 void Core::saveShareCard() {
     refreshSavings();
     // A folder of the user's is never made up: without Downloads nothing is
-    // written and nothing shown.
+    // written and nothing revealed.
     const std::optional<QString> folder = PackExport::downloadsFolder();
     if (!folder) {
         logLine(QStringLiteral("no Downloads folder, the share card is not saved"));
+        shareNotice_ = QStringLiteral("Couldn't save the share card: there is no Downloads folder");
+        refreshNotices();
         return;
     }
     const QString path = QDir(*folder).filePath(PackExport::shareCardName(clock_.now().toLocalTime().date()));
     if (shareCardRenderer_ && shareCardRenderer_(state_->savings(), path)) {
+        shareNotice_.reset();
+        refreshNotices();
         Platform::current().workspace->revealFile(path);
     } else {
         logLine(QStringLiteral("could not write the share card to ") + path);
+        shareNotice_ = QStringLiteral("Couldn't save the share card to ") + QDir(*folder).dirName();
+        refreshNotices();
     }
 }
 

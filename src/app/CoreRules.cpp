@@ -9,30 +9,65 @@
 #include "model/Log.h"
 #include "platform/Platform.h"
 #include "store/AppGroup.h"
+#include "store/LoadedRules.h"
 #include "store/Store.h"
+
+#include <atomic>
+#include <memory>
 
 namespace tipwell {
 
-QList<Pack> Core::activePacks() const {
-    QList<Pack> active;
-    for (const Pack& pack : packs_) {
-        if (settings_.disabledPacks.contains(pack.file)) continue;
-        active.append(overrides_.apply(pack));
-    }
-    return active;
-}
+QList<Pack> Core::activePacks() const { return LoadedRules::activePacks(packs_, settings_, overrides_); }
 
 void Core::reloadRules() {
-    // 1-3. A settings.json that is missing or does not decode gives the
-    // defaults and is left alone.
-    settings_ = store_->loadSettings();
-    auto [packs, errors] = store_->loadPacks();
-    packs_ = std::move(packs);
-    overrides_ = store_->loadOverrides().value_or(PackOverrides());
+    // Whatever a reload in the background has read is older than this.
+    ++*latestReload_;
+    applyRules(LoadedRules::read(*store_, store_->loadOverrides().value_or(PackOverrides())));
+}
+
+void Core::readRulesAside() {
+    const quint64 generation = ++*latestReload_;
+    // The overrides on this thread: reading them keeps the store's record of
+    // which state files this run knows.
+    PackOverrides overrides = store_->loadOverrides().value_or(PackOverrides());
+    MainThreadScheduler& main = main_;
+    const std::weak_ptr<int> weak = alive_;
+    const std::shared_ptr<std::atomic<quint64>> latest = latestReload_;
+    const quint64 switches = settingsSwitches_;
+    packQueue_->async([this, &main, weak, latest, generation, switches, base = store_->base(),
+                       overrides = std::move(overrides)]() mutable {
+        // A later reload began: this one would be thrown away.
+        if (latest->load() != generation) return;
+        auto loaded = std::make_shared<LoadedRules>(LoadedRules::read(Store(base), std::move(overrides)));
+        main.async([this, weak, latest, generation, switches, loaded] {
+            if (weak.expired() || latest->load() != generation) return;
+            // A switch saved to settings.json meanwhile may be missing from
+            // what was read: read again rather than undo it.
+            if (switches != settingsSwitches_) {
+                readRulesAside();
+                return;
+            }
+            applyRules(std::move(*loaded));
+        });
+    });
+}
+
+void Core::applyRules(LoadedRules loaded) {
+    // 1-3. What settings.json held that was not used is said once, until it
+    // changes.
+    settings_ = std::move(loaded.settings);
+    if (loaded.settingsNotice != settingsNotice_) {
+        if (loaded.settingsNotice) logLine(*loaded.settingsNotice);
+        settingsNotice_ = loaded.settingsNotice;
+        refreshNotices();
+    }
+    packs_ = std::move(loaded.packs);
+    overrides_ = std::move(loaded.overrides);
+    const QStringList& errors = loaded.errors;
 
     // 4-8.
     state_->setPackErrors(errors);
-    const QList<AppGroup> groups = AppGroup::build(packs_, settings_.disabledPacks, overrides_);
+    const QList<AppGroup>& groups = loaded.groups;
     state_->setGroups(groups);
     if (const std::optional<QString> open = state_->openGroup()) {
         const bool found = std::any_of(groups.cbegin(), groups.cend(), [&](const AppGroup& g) { return g.id == *open; });
@@ -69,17 +104,12 @@ void Core::reloadRules() {
                                                       : std::nullopt);
 
     // 13-16. What the engine and the tap see.
-    const QList<Pack> active = activePacks();
-    webAccessibilityApps_.clear();
-    for (const Pack& pack : active) {
-        if (!pack.enableWebAccessibility.value_or(false) || !pack.apps) continue;
-        for (const QString& app : *pack.apps) webAccessibilityApps_.insert(app);
-    }
-    bareLetters_ = Pack::bareLetters(active);
+    webAccessibilityApps_ = std::move(loaded.webAccessibilityApps);
+    bareLetters_ = std::move(loaded.bareLetters);
     const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication();
     const QString frontBundle = front && front->bundleId ? *front->bundleId : QString();
     tap_->setLetters(bareLetters_.value(frontBundle));
-    engine_->configure(settings_, active);
+    engine_->configure(settings_, loaded.active);
 
     // 17-19.
     refreshSavings();

@@ -60,17 +60,10 @@ void Core::saveNow() {
 
 void Core::writeState() {
     firstUnsaved_.reset();
-    const bool statsSaved = store_->save(stats_);
-    const bool savingsSaved = store_->save(savings_);
-    const bool saved = statsSaved && savingsSaved;
-    // One line per failing streak, not one per attempt.
-    if (!saved && !saveFailing_) {
-        logLine(QStringLiteral("could not save %1, kept in memory and tried again with the next change")
-                    .arg(!statsSaved && !savingsSaved ? QStringLiteral("stats.json and savings.json")
-                         : !statsSaved               ? QStringLiteral("stats.json")
-                                                     : QStringLiteral("savings.json")));
-    }
-    saveFailing_ = !saved;
+    // A failure keeps the values in memory for the next save; the store says
+    // it once per failing streak.
+    store_->save(stats_);
+    store_->save(savings_);
 }
 
 void Core::refreshSavings() { state_->setSavings(SavingsSummary(savings_, clock_.now(), settings_.savings)); }

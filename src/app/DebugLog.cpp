@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,18 @@ QString timeOfDay(const QDateTime& now) {
     text += offset < 0 ? u'-' : u'+';
     text += QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     return text;
+}
+
+// Append-only, owner-only when created, never through a link; an existing
+// file is never truncated or replaced. Only a regular file is kept open.
+int openRegular(const QByteArray& name, struct stat* st) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -48,16 +61,18 @@ QString line(const QDateTime& now, MouseAction action, const ElementInfo& info, 
 
 bool append(const QString& path, const QString& line) {
     const QByteArray name = QFile::encodeName(path);
-    // Append-only, owner-only when created, never through a link; an existing
-    // file is never truncated or replaced.
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     const QByteArray bytes = line.toUtf8() + '\n';
+    struct stat st {};
+    int fd = openRegular(name, &st);
+    if (fd < 0) return false;
+    if (st.st_size > 0 && st.st_size + bytes.size() > maxBytes) {
+        // Renaming moves the name, not what a link points to; a log that
+        // cannot be set aside is not written past its limit.
+        ::close(fd);
+        if (::rename(name.constData(), (name + ".1").constData()) != 0) return false;
+        fd = openRegular(name, &st);
+        if (fd < 0) return false;
+    }
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));

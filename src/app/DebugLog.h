@@ -3,7 +3,9 @@
 // the time of day, the gesture, the element and the verdict. Text from other
 // programs cannot forge a line: control and line-breaking characters become
 // spaces. The file is only ever appended to, created for the owner alone, and
-// never followed through a symbolic link.
+// never followed through a symbolic link. It stays under maxBytes: a line
+// that would pass it first renames the file to "<name>.1", replacing the
+// older one there, and starts a new file.
 
 #include "model/ElementInfo.h"
 
@@ -20,7 +22,11 @@ QString line(const QDateTime& now, MouseAction action, const ElementInfo& info, 
 // The text with every control, line or paragraph separator as a space.
 QString flatten(const QString& text);
 
-// Appends the line and a line feed; false when the file could not be written.
+// The most a log file holds before it is set aside for a new one.
+inline constexpr qint64 maxBytes = 1024 * 1024;
+
+// Appends the line and a line feed; false when the file could not be written
+// (also when a full file could not be set aside).
 bool append(const QString& path, const QString& line);
 
 }  // namespace tipwell::DebugLog

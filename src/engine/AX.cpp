@@ -255,8 +255,17 @@ AXElement actionable(const AXElement& e, QPointF at) {
     if (!passThroughRoles().contains(r)) return e;
     std::optional<AXElement> parent = parentOf(e);
     for (int i = 0; i < 3 && parent; ++i) {
-        const Attributes a(*parent, {kRole, kParent});
-        if (targets().contains(a.string(kRole).value_or(QString()))) return *parent;
+        const Attributes a(*parent, {kRole, kSubrole, kParent});
+        if (targets().contains(a.string(kRole).value_or(QString()))) {
+            // A target the click is not on holds it without being it: a
+            // notebook's tab holds its page, placed where its label is or,
+            // while the tabs are hidden, nowhere.
+            const std::optional<QRectF> f = frame(*parent);
+            const bool placed = f && f->width() > 0 && f->height() > 0;
+            const bool tab = a.string(kSubrole) == QLatin1String("AXTabButton");
+            if (placed ? contains(*f, at) : !tab) return *parent;
+            break;
+        }
         parent = i < 2 ? a.element(kParent) : std::nullopt;
     }
     if (r != kGroup) return e;

@@ -79,7 +79,11 @@ const QSet<QString>& HintSearch::contentRoles() {
 HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources sources)
     : running_(running),
       sources_(std::move(sources)),
-      menus_(clock, [this](qint32 pid) { return sources_.menus ? sources_.menus(pid) : MenuRead{}; }) {}
+      menus_(
+          clock, [this](qint32 pid) { return sources_.menus ? sources_.menus(pid) : MenuRead{}; },
+          [this](const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems) {
+              return sources_.menusChanged && sources_.menusChanged(emptyMenus, offItems);
+          }) {}
 
 void HintSearch::setSources(OutsideSources sources) {
     sources_ = std::move(sources);

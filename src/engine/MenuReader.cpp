@@ -24,6 +24,7 @@ const QString kChildren = QStringLiteral("AXChildren");
 const QString kRole = QStringLiteral("AXRole");
 const QString kTitle = QStringLiteral("AXTitle");
 const QString kMenuItem = QStringLiteral("AXMenuItem");
+const QString kMenuBarItem = QStringLiteral("AXMenuBarItem");
 const QString kEnabled = QStringLiteral("AXEnabled");
 
 class Walk {
@@ -87,13 +88,22 @@ private:
                 interrupt();
                 return;
             }
-            if (!visit(*row, names)) return;
+            if (!visit(children[i], *row, names)) return;
             if (!deeper) continue;
             if (stopped() || pastDeadline()) return;
             const std::pair<AXError, AXValue>& kids = answer(*row, names, kChildren);
+            if (depth == 0 && isEmptyMenu(*row, names, kids)) result.unfilled.push_back(children[i]);
             walkChildren(kids.first, kids.second, depth + 1);
             if (stopped()) return;
         }
+    }
+
+    static bool isEmptyMenu(const Row& row, const std::vector<QString>& names,
+                            const std::pair<AXError, AXValue>& kids) {
+        const auto& role = answer(row, names, kRole);
+        const AXValue::List* list = kids.first == AXError::success ? kids.second.list() : nullptr;
+        return role.first == AXError::success && role.second.string() && *role.second.string() == kMenuBarItem &&
+               list && list->empty();
     }
 
     static qsizetype validCount(const AXValue::List& list) {
@@ -132,7 +142,7 @@ private:
 
     // Records the item when it is a titled menu item; false when the
     // application stopped answering.
-    bool visit(const Row& row, const std::vector<QString>& names) {
+    bool visit(const AXElement& element, const Row& row, const std::vector<QString>& names) {
         const auto& role = answer(row, names, kRole);
         if (role.first == AXError::cannotComplete) return interrupt();
         if (role.first != AXError::success || !role.second.string() || *role.second.string() != kMenuItem) return true;
@@ -154,8 +164,10 @@ private:
         if (!shortcut) {
             const auto& enabled = answer(row, names, kEnabled);
             if (enabled.first == AXError::cannotComplete) return interrupt();
-            if (enabled.first == AXError::success && enabled.second.boolean() && !*enabled.second.boolean())
+            if (enabled.first == AXError::success && enabled.second.boolean() && !*enabled.second.boolean()) {
                 result.offWithout.insert(key);
+                result.offItems.insert(key, element);
+            }
         }
         auto it = result.shortcuts.find(key);
         if (it == result.shortcuts.end()) result.shortcuts.insert(key, shortcut);
@@ -187,6 +199,35 @@ private:
 };
 
 }  // namespace
+
+bool anyMenuFilled(const std::vector<AXElement>& menus, double requestTimeout) {
+    return menusChanged(menus, {}, requestTimeout);
+}
+
+bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems,
+                  double requestTimeout) {
+    std::vector<AXElement> all = emptyMenus;
+    all.insert(all.end(), offItems.begin(), offItems.end());
+    if (all.empty()) return false;
+    Accessibility& ax = *Platform::current().accessibility;
+    for (const AXElement& e : all) ax.setMessagingTimeout(e, requestTimeout);
+    // Both questions of every element in one round.
+    const auto rows = ax.copyAttributeValuesOfElements(all, {kChildren, kEnabled});
+    for (std::size_t i = 0; i < rows.size() && i < all.size(); ++i) {
+        if (rows[i].size() != 2) continue;
+        if (i < emptyMenus.size()) {
+            const AXValue::List* list = rows[i][0].first == AXError::success ? rows[i][0].second.list() : nullptr;
+            if (list && !list->empty()) return true;
+        } else {
+            // On now, or gone: Thunar makes a menu's items anew each time
+            // it opens.
+            const auto& on = rows[i][1];
+            if (on.first == AXError::invalidUIElement) return true;
+            if (on.first == AXError::success && on.second.boolean() && *on.second.boolean()) return true;
+        }
+    }
+    return false;
+}
 
 MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits) {
     const Platform& platform = Platform::current();
@@ -228,19 +269,38 @@ const MenuShortcuts& MenuCache::menu(qint32 pid) {
 
 MenuCache::Entry& MenuCache::read(qint32 pid) {
     MenuRead read = reader_ ? reader_(pid) : MenuRead{};
-    return *entries_.insert(
-        pid, Entry{clock_.uptime(), read.complete, std::move(read.shortcuts), std::move(read.offWithout)});
+    const double now = clock_.uptime();
+    std::vector<AXElement> offItems(read.offItems.cbegin(), read.offItems.cend());
+    return *entries_.insert(pid, Entry{now, read.complete, std::move(read.shortcuts), std::move(read.offWithout),
+                                       std::move(read.unfilled), std::move(offItems), now});
+}
+
+bool MenuCache::changedSince(Entry& entry) {
+    if ((entry.unfilled.empty() && entry.offItems.empty()) || !changeCheck_) return false;
+    const double now = clock_.uptime();
+    if (now - entry.checked < checkSeconds) return false;
+    entry.checked = now;
+    return changeCheck_(entry.unfilled, entry.offItems);
 }
 
 std::optional<std::optional<Shortcut>> MenuCache::itemByKey(const QString& key, qint32 pid) {
     if (key.isEmpty()) return std::nullopt;
     const MenuShortcuts* shortcuts = &menu(pid);
     auto it = shortcuts->constFind(key);
-    if (it == shortcuts->constEnd()) return std::nullopt;
+    if (it == shortcuts->constEnd()) {
+        // Not there, unless in a menu that was empty when read and has
+        // been opened since.
+        const auto entry = entries_.find(pid);
+        if (entry == entries_.end() || entry->unfilled.empty() || !changedSince(*entry)) return std::nullopt;
+        shortcuts = &read(pid).shortcuts;
+        it = shortcuts->constFind(key);
+        if (it == shortcuts->constEnd()) return std::nullopt;
+    }
     if (!it->has_value()) {
-        const auto entry = entries_.constFind(pid);
-        if (entry != entries_.constEnd() && entry->offWithout.contains(key) &&
-            clock_.uptime() - entry->built >= incompleteSeconds) {
+        // Off when read: read again once it may be on, or is.
+        const auto entry = entries_.find(pid);
+        if (entry != entries_.end() && entry->offWithout.contains(key) &&
+            (clock_.uptime() - entry->built >= incompleteSeconds || changedSince(*entry))) {
             shortcuts = &read(pid).shortcuts;
             it = shortcuts->constFind(key);
             if (it == shortcuts->constEnd()) return std::nullopt;

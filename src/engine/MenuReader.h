@@ -3,6 +3,7 @@
 // title to shortcut, and the engine's cache of recently read applications.
 
 #include "model/Shortcut.h"
+#include "platform/Accessibility.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tipwell {
 
@@ -32,6 +34,11 @@ struct MenuRead {
     // Titles whose items were switched off and showed no shortcut: GTK hides
     // the shortcut of an item that is off, so it is known once the item is on.
     QSet<QString> offWithout;
+    // Menus of the menu bar that held no items: some applications (Thunar)
+    // fill a menu only when it first opens, so what it holds is unknown yet.
+    std::vector<AXElement> unfilled;
+    // The elements of the items in `offWithout`.
+    QHash<QString, AXElement> offItems;
 };
 
 namespace AX {
@@ -49,6 +56,12 @@ struct MenuWalkLimits {
     int maxDepth = 6;
 };
 
+// Whether any of the menus, read empty before, holds items now, or any of
+// the items, read off, is on: one round of requests. Any thread.
+bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems,
+                  double requestTimeout = 0.3);
+bool anyMenuFilled(const std::vector<AXElement>& menus, double requestTimeout = 0.3);
+
 // Walks the menu bar of a process. The walk ends at the first request the
 // application does not complete and at the deadline; either makes the
 // result incomplete. Running out of budget does not. Any thread.
@@ -62,11 +75,18 @@ MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits = {});
 class MenuCache {
 public:
     using Reader = std::function<MenuRead(qint32 pid)>;
+    // Whether menus read empty hold items now, or items read off are on.
+    using ChangeCheck =
+        std::function<bool(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems)>;
 
     static constexpr double completeSeconds = 120.0;
     static constexpr double incompleteSeconds = 5.0;
+    // Menus read empty and items read off are asked again at most this
+    // often, when a lookup meets them.
+    static constexpr double checkSeconds = 1.0;
 
-    MenuCache(Clock& clock, Reader reader) : clock_(clock), reader_(std::move(reader)) {}
+    MenuCache(Clock& clock, Reader reader, ChangeCheck changeCheck = {})
+        : clock_(clock), reader_(std::move(reader)), changeCheck_(std::move(changeCheck)) {}
 
     // The menu dictionary of a process, read anew when the entry is stale.
     const MenuShortcuts& menu(qint32 pid);
@@ -74,8 +94,9 @@ public:
     // names none), else the item's shortcut, which may be empty.
     std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid);
     // The item for a name already normalised with menuTitleKey. An item
-    // read without a shortcut while it was off is read again once the
-    // entry is as old as an incomplete one may be.
+    // read without a shortcut while it was off is read again once it is on
+    // or the entry is as old as an incomplete one may be; a title not found
+    // while menus were empty, once one of them holds items.
     std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);
 
     void clear() { entries_.clear(); }
@@ -89,10 +110,16 @@ private:
         bool complete = true;
         MenuShortcuts shortcuts;
         QSet<QString> offWithout;
+        std::vector<AXElement> unfilled;
+        std::vector<AXElement> offItems;
+        double checked = 0;
     };
     Entry& read(qint32 pid);
+    // Whether a menu read empty was filled, or an item read off is on, since.
+    bool changedSince(Entry& entry);
     Clock& clock_;
     Reader reader_;
+    ChangeCheck changeCheck_;
     QHash<qint32, Entry> entries_;
 };
 

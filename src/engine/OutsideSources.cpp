@@ -27,6 +27,9 @@ OutsideSources OutsideSources::live(const Platform& platform) {
 
     OutsideSources sources;
     sources.menus = [](qint32 pid) { return AX::menuShortcuts(pid); };
+    sources.menusChanged = [](const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems) {
+        return AX::menusChanged(emptyMenus, offItems);
+    };
     sources.pageUrl = [](const AXElement& webArea) { return AX::url(webArea); };
     sources.runningApplications = [workspace] { return workspace->runningApplications(); };
     sources.neruClickHotkey = [neru] { return neru->clickHotkey(); };

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tipwell {
 
@@ -25,6 +26,10 @@ struct Platform;
 struct OutsideSources {
     // The menu bar of a process.
     std::function<MenuRead(qint32 pid)> menus = [](qint32) { return MenuRead{}; };
+    // Whether menus that a read found empty hold items now, or items it
+    // found off are on.
+    std::function<bool(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems)>
+        menusChanged = [](const std::vector<AXElement>&, const std::vector<AXElement>&) { return false; };
     // The address of the page a web area shows.
     std::function<std::optional<QUrl>(const AXElement& webArea)> pageUrl = [](const AXElement&) {
         return std::optional<QUrl>();

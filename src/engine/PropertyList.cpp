@@ -26,9 +26,10 @@ struct PlistDeleter {
 constexpr char keyNulStandIn = 0x7F;
 
 // The shape of a binary property list, read from its object table without
-// building anything: every reference in range, no circle, the depth and the
-// number of nodes the library would make (a shared object is copied at every
-// reference to it). Keys holding a NUL are noted for replacement.
+// building anything: every reference in range, no circle, the depth, the
+// number of nodes and the bytes of text and data the library would make (a
+// shared object is copied at every reference to it). Keys holding a NUL are
+// replaced once the shape is known to be within the limits.
 class BinaryShape {
 public:
     explicit BinaryShape(const QByteArray& bytes) : b_(bytes) {}
@@ -37,10 +38,12 @@ public:
     std::optional<QByteArray> check() {
         if (!readTrailer()) return std::nullopt;
         if (!walk()) return std::nullopt;
-        if (nulPositions_.empty()) return b_;
-        QByteArray patched = b_;
-        for (const qsizetype at : nulPositions_) patched[at] = keyNulStandIn;
-        return patched;
+        // Only now, with every size known to be within the limits.
+        std::optional<QByteArray> patched;
+        for (const quint64 key : keys_) {
+            if (!replaceNuls(key, patched)) return std::nullopt;
+        }
+        return patched ? *patched : b_;
     }
 
 private:
@@ -49,15 +52,27 @@ private:
         quint64 count = 0;       // items, entries or characters
         qsizetype payload = 0;   // where the references or characters start
     };
+    // What an object stands for once every shared reference is copied out.
+    struct Size {
+        qint64 nodes = 1;
+        qint64 bytes = 0;
+        int depth = 1;
+
+        void add(const Size& child) {
+            nodes = std::min(nodes + child.nodes, PropertyList::maxNodes + 1);
+            bytes = std::min(bytes + child.bytes, PropertyList::maxExpandedBytes + 1);
+            depth = std::max(depth, child.depth + 1);
+        }
+        bool within() const {
+            return nodes <= PropertyList::maxNodes && bytes <= PropertyList::maxExpandedBytes && depth <= PropertyList::maxDepth;
+        }
+    };
     struct Visit {
         quint64 index;
-        quint64 next = 0;       // the next reference to follow
-        qint64 nodes = 1;
-        int depth = 1;
-    };
-    struct Done {
-        qint64 nodes;
-        int depth;
+        Object object;
+        quint64 references = 0;  // how many the object holds
+        quint64 next = 0;        // the next reference to follow
+        Size size;
     };
 
     std::optional<quint64> uint(qsizetype at, int size) const {
@@ -92,7 +107,7 @@ private:
         o.type = marker >> 4;
         o.count = marker & 0xF;
         o.payload = at + 1;
-        if (o.count == 0xF && (o.type == 0x5 || o.type == 0x6 || o.type >= 0xA)) {
+        if (o.count == 0xF && (o.type == 0x4 || o.type == 0x5 || o.type == 0x6 || o.type >= 0xA)) {
             const auto sizeMarker = uint(at + 1, 1);
             if (!sizeMarker || (*sizeMarker >> 4) != 0x1 || (*sizeMarker & 0xF) > 3) return std::nullopt;
             const int size = 1 << (*sizeMarker & 0xF);
@@ -112,8 +127,22 @@ private:
         return o.type == 0xD ? o.count * 2 : o.count;
     }
 
-    // Notes the NULs of a string object used as a key.
-    bool noteKey(quint64 index) {
+    // The bytes the library allocates for the object's own text or data:
+    // UTF-16 text becomes UTF-8 of up to three bytes a unit, text gets its
+    // terminator.
+    static qint64 ownBytes(const Object& o) {
+        const quint64 cap = quint64(PropertyList::maxExpandedBytes) + 1;
+        switch (o.type) {
+        case 0x4: return qint64(std::min(o.count, cap));
+        case 0x5: return qint64(std::min(o.count + 1, cap));
+        case 0x6: return qint64(std::min(o.count, cap) * 3 + 1);
+        default: return 0;
+        }
+    }
+
+    // Replaces the NULs of a string object used as a key, in a copy of the
+    // bytes made on the first.
+    bool replaceNuls(quint64 index, std::optional<QByteArray>& patched) const {
         const auto o = object(index);
         if (!o) return false;
         if (o->type != 0x5 && o->type != 0x6) return true;  // the library refuses other keys
@@ -121,55 +150,61 @@ private:
         if (quint64(o->payload) > table_ || o->count > (table_ - quint64(o->payload)) / unit) return false;
         for (quint64 i = 0; i < o->count; ++i) {
             const qsizetype at = o->payload + qsizetype(i * unit);
-            if (unit == 1 ? b_[at] == 0 : (b_[at] == 0 && b_[at + 1] == 0)) nulPositions_.push_back(at + qsizetype(unit) - 1);
+            if (unit == 1 ? b_[at] == 0 : (b_[at] == 0 && b_[at + 1] == 0)) {
+                if (!patched) patched = b_;
+                (*patched)[at + qsizetype(unit) - 1] = keyNulStandIn;
+            }
         }
         return true;
     }
 
     // Depth-first over the references with an explicit stack; each object is
-    // measured once, so shared ones cost nothing more.
+    // measured once, so shared ones cost nothing more to check.
     bool walk() {
-        std::unordered_map<quint64, Done> done;
+        std::unordered_map<quint64, Size> done;
         std::unordered_set<quint64> open;
         std::vector<Visit> stack;
         auto enter = [&](quint64 index) {
             if (stack.size() >= size_t(PropertyList::maxDepth)) return false;
             // Every object reached is at least one node of the tree.
             if (done.size() + open.size() >= size_t(PropertyList::maxNodes)) return false;
+            const auto o = object(index);
+            if (!o) return false;
+            const auto count = references(*o);
+            if (!count) return false;
+            Visit visit{index, *o, *count, 0, Size{}};
+            visit.size.bytes = ownBytes(*o);
+            if (!visit.size.within()) return false;
             open.insert(index);
-            stack.push_back(Visit{index});
+            stack.push_back(visit);
             return true;
         };
         if (!enter(top_)) return false;
         while (!stack.empty()) {
             Visit& visit = stack.back();
-            const auto o = object(visit.index);
-            if (!o) return false;
-            const auto count = references(*o);
-            if (!count) return false;
-            if (visit.next < *count) {
+            if (visit.next < visit.references) {
                 const quint64 slot = visit.next++;
-                const auto child = uint(o->payload + qsizetype(slot * quint64(refSize_)), refSize_);
+                const auto child = uint(visit.object.payload + qsizetype(slot * quint64(refSize_)), refSize_);
                 if (!child || *child >= objects_ || open.count(*child)) return false;
-                if (o->type == 0xD && slot < o->count && !noteKey(*child)) return false;
+                // Each key object once, however many entries name it.
+                if (visit.object.type == 0xD && slot < visit.object.count) keys_.insert(*child);
                 if (const auto it = done.find(*child); it != done.end()) {
-                    visit.nodes = std::min(visit.nodes + it->second.nodes, PropertyList::maxNodes + 1);
-                    visit.depth = std::max(visit.depth, it->second.depth + 1);
-                    if (visit.nodes > PropertyList::maxNodes || visit.depth > PropertyList::maxDepth) return false;
+                    visit.size.add(it->second);
+                    if (!visit.size.within()) return false;
                     continue;
                 }
                 if (!enter(*child)) return false;
                 continue;
             }
-            const Visit finished = visit;
+            const quint64 index = visit.index;
+            const Size finished = visit.size;
             stack.pop_back();
-            open.erase(finished.index);
-            done.emplace(finished.index, Done{finished.nodes, finished.depth});
+            open.erase(index);
+            done.emplace(index, finished);
             if (!stack.empty()) {
                 Visit& parent = stack.back();
-                parent.nodes = std::min(parent.nodes + finished.nodes, PropertyList::maxNodes + 1);
-                parent.depth = std::max(parent.depth, finished.depth + 1);
-                if (parent.nodes > PropertyList::maxNodes || parent.depth > PropertyList::maxDepth) return false;
+                parent.size.add(finished);
+                if (!parent.size.within()) return false;
             }
         }
         return true;
@@ -181,7 +216,7 @@ private:
     quint64 objects_ = 0;
     quint64 top_ = 0;
     quint64 table_ = 0;
-    std::vector<qsizetype> nulPositions_;
+    std::unordered_set<quint64> keys_;  // the objects used as keys
 };
 
 // The same limits for XML, from its tags alone: elements nested no deeper

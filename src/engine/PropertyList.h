@@ -43,10 +43,12 @@ private:
 };
 
 // Limits checked on the bytes before the library builds anything: nesting
-// (the library reads and frees by recursion) and the number of nodes the
-// tree would have once shared references are copied out.
+// (the library reads and frees by recursion), and the number of nodes and
+// the bytes of text and data the tree would have once shared references are
+// copied out (a small file can name one long text many times over).
 inline constexpr int maxDepth = 64;
 inline constexpr qint64 maxNodes = 100000;
+inline constexpr qint64 maxExpandedBytes = 8 * 1024 * 1024;
 
 // Parses binary or XML property-list bytes; nothing for anything else and
 // for a document beyond the limits.

@@ -95,8 +95,12 @@ QStringList profileLocations(const QString& userFolder) {
 
 const QHash<QString, QString>& folders() {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("com.microsoft.VSCode"), QStringLiteral("Code")},
-        {QStringLiteral("com.todesktop.230313mzl4w4u92"), QStringLiteral("Cursor")},
+        // The ids the VS Code and Cursor packs name.
+        {QStringLiteral("code"), QStringLiteral("Code")},
+        {QStringLiteral("com.visualstudio.code"), QStringLiteral("Code")},
+        {QStringLiteral("code_code"), QStringLiteral("Code")},
+        {QStringLiteral("code-oss"), QStringLiteral("Code - OSS")},
+        {QStringLiteral("cursor"), QStringLiteral("Cursor")},
     };
     return table;
 }
@@ -248,7 +252,8 @@ Outcome resolve(const BindingFile& file, const QString& command, const std::opti
 }
 
 std::optional<QList<BindingFile>> readFiles(const QString& home, const QString& folder) {
-    const QString userFolder = home + QStringLiteral("/Library/Application Support/") + folder + QStringLiteral("/User");
+    // Where the Linux builds keep their settings (~/.config/Code/User).
+    const QString userFolder = home + QStringLiteral("/.config/") + folder + QStringLiteral("/User");
     QList<BindingFile> files;
     if (readCandidate(userFolder + QStringLiteral("/keybindings.json"), files) == ReadState::failed) {
         return std::nullopt;

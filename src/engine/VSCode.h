@@ -60,7 +60,7 @@ std::optional<Shortcut> shortcut(const QString& keyText);
 // What one file's bindings make of the command whose default is given.
 Outcome resolve(const BindingFile& file, const QString& command, const std::optional<Shortcut>& defaultShortcut);
 
-// The files of a folder under <home>/Library/Application Support: the user's
+// The files of a folder under <home>/.config: the user's
 // keybindings.json, then those of the profiles in storage.json that have
 // their own. Empty when none exists; nothing when one that exists cannot be
 // read or parsed.

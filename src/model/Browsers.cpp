@@ -2,12 +2,18 @@
 
 #include "model/Json.h"
 
+#include <QRegularExpression>
+
 namespace tipwell::Browsers {
 
 const QString& idsJson() {
+    // Each browser as its distribution package, Flathub and Snap name its
+    // desktop file.
     static const QString text = QStringLiteral(
-        R"(["com.apple.Safari", "com.google.Chrome", "com.brave.Browser", "company.thebrowser.Browser", )"
-        R"("org.mozilla.firefox", "com.microsoft.edgemac", "app.zen-browser.zen", "company.thebrowser.dia"])");
+        R"(["firefox", "firefox-esr", "org.mozilla.firefox", "firefox_firefox", )"
+        R"("chromium", "chromium-browser", "org.chromium.Chromium", "chromium_chromium", )"
+        R"("google-chrome", "com.google.Chrome", "brave-browser", "com.brave.Browser", "brave_brave", )"
+        R"("microsoft-edge", "com.microsoft.Edge", "app.zen_browser.zen"])");
     return text;
 }
 
@@ -30,19 +36,16 @@ const QSet<QString>& idSet() {
     return set;
 }
 
-const QStringList& webAppPrefixes() {
-    static const QStringList prefixes = {QStringLiteral("com.google.Chrome.app."),
-                                         QStringLiteral("com.brave.Browser.app."),
-                                         QStringLiteral("com.microsoft.edgemac.app.")};
-    return prefixes;
+bool isWebApp(const QString& appId) {
+    // A Chromium-based browser names an installed web application's desktop
+    // file after its own program, the 32-letter application id and the
+    // profile folder: "chrome-<id>-Default", "brave-<id>-Profile_1". The
+    // Flathub builds put their own id and ".flextop." in front.
+    static const QRegularExpression webApp(QStringLiteral(
+        "^(?:[A-Za-z0-9.]+\\.flextop\\.)?(?:chrome|chromium|brave|msedge)-[a-p]{32}-[A-Za-z0-9_]+$"));
+    return webApp.match(appId).hasMatch();
 }
 
-bool contains(const QString& bundleId) {
-    if (idSet().contains(bundleId)) return true;
-    for (const QString& prefix : webAppPrefixes()) {
-        if (bundleId.startsWith(prefix)) return true;
-    }
-    return false;
-}
+bool contains(const QString& appId) { return idSet().contains(appId) || isWebApp(appId); }
 
 }  // namespace tipwell::Browsers

@@ -8,18 +8,18 @@
 
 namespace tipwell::Browsers {
 
-// The JSON list text of the eight browser bundle ids.
+// The JSON list text of the browsers' desktop-file ids.
 const QString& idsJson();
-// The eight browser bundle ids, decoded from idsJson().
+// The browsers' desktop-file ids, decoded from idsJson().
 const QStringList& ids();
 const QSet<QString>& idSet();
 
-// Bundle-id prefixes of the web applications Chrome, Brave and Edge install,
-// in the order they are tried.
-const QStringList& webAppPrefixes();
+// Whether the application's id is that of a web application installed from
+// Chrome, Chromium, Brave or Edge.
+bool isWebApp(const QString& appId);
 
 // Whether the application shows web pages the site packs cover: one of the
 // browsers, or a web application installed from one.
-bool contains(const QString& bundleId);
+bool contains(const QString& appId);
 
 }  // namespace tipwell::Browsers

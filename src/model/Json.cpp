@@ -6,7 +6,9 @@
 #include <QJsonParseError>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tipwell::Json {
 
@@ -24,6 +26,14 @@ std::optional<qint64> toInteger(const QJsonValue& value) {
     // 2^63 itself does not fit.
     if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
     return static_cast<qint64>(d);
+}
+
+std::optional<qint64> toCount(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    if (const auto exact = toInteger(value)) return std::max<qint64>(*exact, 0);
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
+    return d < 0 ? 0 : std::numeric_limits<qint64>::max();
 }
 
 std::optional<double> toNumber(const QJsonValue& value) {
@@ -108,6 +118,9 @@ std::optional<qint64> Reader::optInteger(const QString& key) {
     return take(key, false, toInteger, "a whole number");
 }
 qint64 Reader::integer(const QString& key) { return take(key, true, toInteger, "a whole number").value_or(0); }
+
+std::optional<qint64> Reader::optCount(const QString& key) { return take(key, false, toCount, "a whole number"); }
+qint64 Reader::count(const QString& key) { return take(key, true, toCount, "a whole number").value_or(0); }
 
 std::optional<double> Reader::optNumber(const QString& key) { return take(key, false, toNumber, "a number"); }
 double Reader::number(const QString& key) { return take(key, true, toNumber, "a number").value_or(0); }

@@ -20,6 +20,9 @@ namespace tipwell::Json {
 // Value conversions; nothing when the JSON type is not the one asked for.
 std::optional<QString> toString(const QJsonValue& value);
 std::optional<qint64> toInteger(const QJsonValue& value);
+// A whole number as a count: below 0 gives 0, beyond the largest integer
+// gives the largest, so that a hand-edited count is what the counters hold.
+std::optional<qint64> toCount(const QJsonValue& value);
 std::optional<double> toNumber(const QJsonValue& value);
 std::optional<bool> toBool(const QJsonValue& value);
 std::optional<QStringList> toStringList(const QJsonValue& value);
@@ -36,6 +39,8 @@ public:
     QString string(const QString& key);
     std::optional<qint64> optInteger(const QString& key);
     qint64 integer(const QString& key);
+    std::optional<qint64> optCount(const QString& key);
+    qint64 count(const QString& key);
     std::optional<double> optNumber(const QString& key);
     double number(const QString& key);
     std::optional<bool> optBool(const QString& key);

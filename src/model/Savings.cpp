@@ -27,6 +27,8 @@ double addSeconds(double a, double b) {
     return r > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
 }
 
+double storedSeconds(double seconds) { return std::clamp(seconds, 0.0, Savings::maxSeconds); }
+
 }  // namespace
 
 QJsonObject SavingsSettings::toJson() const {
@@ -38,17 +40,18 @@ QJsonObject SavingsSettings::toJson() const {
     return o;
 }
 
-std::optional<SavingsSettings> SavingsSettings::fromJson(const QJsonObject& object, QString* error) {
-    Json::Reader r(object, QStringLiteral("savings"));
+SavingsSettings SavingsSettings::fromJson(const QJsonObject& object, QStringList* ignored) {
     SavingsSettings s;
-    if (const auto v = r.optNumber(QStringLiteral("pointSeconds"))) s.pointSeconds = *v;
-    if (const auto v = r.optNumber(QStringLiteral("clickSeconds"))) s.clickSeconds = *v;
-    if (const auto v = r.optNumber(QStringLiteral("handSeconds"))) s.handSeconds = *v;
-    if (const auto v = r.optNumber(QStringLiteral("shortcutSeconds"))) s.shortcutSeconds = *v;
-    if (!r.ok()) {
-        if (error) *error = r.error();
-        return std::nullopt;
-    }
+    const auto take = [&](const QString& key, double& field) {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull()) return;
+        if (const auto n = Json::toNumber(value)) field = std::clamp(*n, 0.0, maxSeconds);
+        else if (ignored) ignored->append(key);
+    };
+    take(QStringLiteral("pointSeconds"), s.pointSeconds);
+    take(QStringLiteral("clickSeconds"), s.clickSeconds);
+    take(QStringLiteral("handSeconds"), s.handSeconds);
+    take(QStringLiteral("shortcutSeconds"), s.shortcutSeconds);
     return s;
 }
 
@@ -103,9 +106,9 @@ std::optional<Savings> Savings::fromJson(const QJsonObject& object, QString* err
         }
         Json::Reader dr(it.value().toObject(), QStringLiteral("day \"%1\"").arg(it.key()));
         Day d;
-        d.presses = dr.integer(QStringLiteral("presses"));
-        d.mouseActions = dr.integer(QStringLiteral("mouseActions"));
-        d.seconds = dr.number(QStringLiteral("seconds"));
+        d.presses = dr.count(QStringLiteral("presses"));
+        d.mouseActions = dr.count(QStringLiteral("mouseActions"));
+        d.seconds = storedSeconds(dr.number(QStringLiteral("seconds")));
         if (!dr.ok()) {
             r.fail(dr.error());
             break;
@@ -119,8 +122,8 @@ std::optional<Savings> Savings::fromJson(const QJsonObject& object, QString* err
         }
         Json::Reader tr(it.value().toObject(), QStringLiteral("shortcut \"%1\"").arg(it.key()));
         Total t;
-        t.uses = tr.integer(QStringLiteral("uses"));
-        t.seconds = tr.number(QStringLiteral("seconds"));
+        t.uses = tr.count(QStringLiteral("uses"));
+        t.seconds = storedSeconds(tr.number(QStringLiteral("seconds")));
         if (!tr.ok()) {
             r.fail(tr.error());
             break;

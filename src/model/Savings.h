@@ -6,7 +6,9 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
+#include <limits>
 #include <optional>
 
 namespace tipwell {
@@ -17,9 +19,15 @@ struct SavingsSettings {
     double handSeconds = 0.8;
     double shortcutSeconds = 0.5;
 
+    // The range each constant is held to: beyond a minute per pointer trip
+    // the totals stop meaning anything, and below 0 a press would cost time.
+    static constexpr double maxSeconds = 60;
+
     QJsonObject toJson() const;
-    // Every key optional (absent or null takes its default).
-    static std::optional<SavingsSettings> fromJson(const QJsonObject& object, QString* error = nullptr);
+    // Every key optional (absent or null takes its default). A value that is
+    // not a number keeps its default and its key is added to `ignored`; a
+    // number is clamped to 0 to maxSeconds. Read from a hand-edited file.
+    static SavingsSettings fromJson(const QJsonObject& object, QStringList* ignored = nullptr);
 
     friend bool operator==(const SavingsSettings&, const SavingsSettings&) = default;
 };
@@ -43,8 +51,14 @@ struct Savings {
     void recordPress(const QString& display, const QString& day, const SavingsSettings& settings);
     void recordMouse(const QString& day);
 
+    // The most seconds one day or one shortcut can hold: every press the
+    // largest count allows, each saving the most the constants allow.
+    static constexpr double maxSeconds =
+        static_cast<double>(std::numeric_limits<qint64>::max()) * 3 * SavingsSettings::maxSeconds;
+
     QJsonObject toJson() const;
-    // All keys required.
+    // All keys required. Counts below 0 read as 0 and counts beyond the
+    // largest integer as the largest; seconds are held to 0 to maxSeconds.
     static std::optional<Savings> fromJson(const QJsonObject& object, QString* error = nullptr);
 };
 

@@ -50,7 +50,7 @@ QJsonObject countsToJson(const QMap<QString, qint64>& counts) {
 std::optional<QMap<QString, qint64>> countsFromJson(const QJsonObject& object) {
     QMap<QString, qint64> out;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const auto n = Json::toInteger(it.value());
+        const auto n = Json::toCount(it.value());
         if (!n) return std::nullopt;
         out.insert(it.key(), *n);
     }
@@ -126,43 +126,46 @@ QJsonObject Settings::toJson() const {
     return o;
 }
 
-std::optional<Settings> Settings::fromJson(const QJsonObject& object, QString* error) {
-    Json::Reader r(object, QStringLiteral("settings"));
+Settings Settings::fromJson(const QJsonObject& object, QStringList* ignored) {
     Settings s;
-    auto take = [](auto& field, const auto& value) {
-        if (value) field = *value;
+    const auto take = [&](const QString& key, auto& field, auto convert) {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull()) return;
+        if (const auto converted = convert(value)) field = *converted;
+        else if (ignored) ignored->append(key);
     };
-    take(s.cooldownSeconds, r.optNumber(QStringLiteral("cooldownSeconds")));
-    take(s.bubbleSeconds, r.optNumber(QStringLiteral("bubbleSeconds")));
-    take(s.graduateAfter, r.optInteger(QStringLiteral("graduateAfter")));
-    take(s.menuSearchHints, r.optBool(QStringLiteral("menuSearchHints")));
-    take(s.labelHints, r.optBool(QStringLiteral("labelHints")));
-    take(s.disabledPacks, r.optStringList(QStringLiteral("disabledPacks")));
-    take(s.teachShortcut, r.optString(QStringLiteral("teachShortcut")));
-    take(s.focusHints, r.optBool(QStringLiteral("focusHints")));
-    take(s.neruHints, r.optBool(QStringLiteral("neruHints")));
-    take(s.neruAfterRepeats, r.optInteger(QStringLiteral("neruAfterRepeats")));
-    take(s.textFieldHints, r.optBool(QStringLiteral("textFieldHints")));
-    take(s.bubbleFollowsCursor, r.optBool(QStringLiteral("bubbleFollowsCursor")));
-    take(s.worthItAfter, r.optInteger(QStringLiteral("worthItAfter")));
-    take(s.worthItDays, r.optInteger(QStringLiteral("worthItDays")));
-    take(s.alwaysWorthIt, r.optStringList(QStringLiteral("alwaysWorthIt")));
-    take(s.debugLog, r.optBool(QStringLiteral("debugLog")));
-    take(s.acceptSyntheticClicks, r.optBool(QStringLiteral("acceptSyntheticClicks")));
-    take(s.mode, r.optString(QStringLiteral("mode")));
-    take(s.enabled, r.optBool(QStringLiteral("enabled")));
-    take(s.modeShortcut, r.optString(QStringLiteral("modeShortcut")));
-    if (const auto nested = r.optObject(QStringLiteral("savings"))) {
-        QString nestedError;
-        const auto decoded = SavingsSettings::fromJson(*nested, &nestedError);
-        if (decoded) s.savings = *decoded;
-        else r.fail(nestedError);
+    take(QStringLiteral("cooldownSeconds"), s.cooldownSeconds, Json::toNumber);
+    take(QStringLiteral("bubbleSeconds"), s.bubbleSeconds, Json::toNumber);
+    take(QStringLiteral("graduateAfter"), s.graduateAfter, Json::toInteger);
+    take(QStringLiteral("menuSearchHints"), s.menuSearchHints, Json::toBool);
+    take(QStringLiteral("labelHints"), s.labelHints, Json::toBool);
+    take(QStringLiteral("disabledPacks"), s.disabledPacks, Json::toStringList);
+    take(QStringLiteral("teachShortcut"), s.teachShortcut, Json::toString);
+    take(QStringLiteral("focusHints"), s.focusHints, Json::toBool);
+    take(QStringLiteral("neruHints"), s.neruHints, Json::toBool);
+    take(QStringLiteral("neruAfterRepeats"), s.neruAfterRepeats, Json::toInteger);
+    take(QStringLiteral("textFieldHints"), s.textFieldHints, Json::toBool);
+    take(QStringLiteral("bubbleFollowsCursor"), s.bubbleFollowsCursor, Json::toBool);
+    take(QStringLiteral("worthItAfter"), s.worthItAfter, Json::toInteger);
+    take(QStringLiteral("worthItDays"), s.worthItDays, Json::toInteger);
+    take(QStringLiteral("alwaysWorthIt"), s.alwaysWorthIt, Json::toStringList);
+    take(QStringLiteral("debugLog"), s.debugLog, Json::toBool);
+    take(QStringLiteral("acceptSyntheticClicks"), s.acceptSyntheticClicks, Json::toBool);
+    take(QStringLiteral("mode"), s.mode, Json::toString);
+    take(QStringLiteral("enabled"), s.enabled, Json::toBool);
+    take(QStringLiteral("modeShortcut"), s.modeShortcut, Json::toString);
+    const QString savingsKey = QStringLiteral("savings");
+    const QJsonValue savings = object.value(savingsKey);
+    if (savings.isObject()) {
+        QStringList inner;
+        s.savings = SavingsSettings::fromJson(savings.toObject(), &inner);
+        if (ignored) {
+            for (const QString& key : inner) ignored->append(savingsKey + u'.' + key);
+        }
+    } else if (!savings.isUndefined() && !savings.isNull() && ignored) {
+        ignored->append(savingsKey);
     }
-    take(s.onboarded, r.optBool(QStringLiteral("onboarded")));
-    if (!r.ok()) {
-        if (error) *error = r.error();
-        return std::nullopt;
-    }
+    take(QStringLiteral("onboarded"), s.onboarded, Json::toBool);
     return s;
 }
 
@@ -238,7 +241,7 @@ std::optional<Stats> Stats::fromJson(const QJsonObject& object, QString* error) 
         }
     }
     if (const auto d = r.optString(QStringLiteral("day"))) s.day = *d;
-    if (const auto n = r.optInteger(QStringLiteral("shownToday"))) s.shownToday = *n;
+    if (const auto n = r.optCount(QStringLiteral("shownToday"))) s.shownToday = *n;
     if (const auto o = r.optObject(QStringLiteral("clicks"))) {
         for (auto it = o->constBegin(); it != o->constEnd(); ++it) {
             const auto perDay = it.value().isObject() ? countsFromJson(it.value().toObject()) : std::nullopt;

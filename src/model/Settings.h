@@ -65,8 +65,11 @@ struct Settings {
 
     // Writes all 22 keys.
     QJsonObject toJson() const;
-    // Every key optional; a key of the wrong type fails the document.
-    static std::optional<Settings> fromJson(const QJsonObject& object, QString* error = nullptr);
+    // Every key optional. People edit the file by hand, so one value of the
+    // wrong type costs only itself: it keeps its default and its key is added
+    // to `ignored` ("savings.pointSeconds" for one inside "savings"); every
+    // other key keeps its value.
+    static Settings fromJson(const QJsonObject& object, QStringList* ignored = nullptr);
 };
 
 struct Stats {
@@ -77,6 +80,8 @@ struct Stats {
     QString day;
     qint64 shownToday = 0;
     QMap<QString, QMap<QString, qint64>> clicks;
+    // Counts below 0 read as 0, counts beyond the largest integer as the
+    // largest; a value of the wrong type fails the document.
 
     // Counts one click today; returns the clicks of the last `days` days.
     qint64 recordClick(const QString& key, const QDateTime& today, qint64 days);

@@ -153,6 +153,7 @@ HomePage::HomePage(CoreActions& core, const PanelPageFactories& factories, std::
     page->setSpacing(pageSpacing);
 
     page->addWidget(makeHeader());
+    page->addWidget(notices_ = makeNoticeCard());
     page->addWidget(makeModeSection());
     page->addWidget(permission_ = makePermissionCard());
     if (factories.savings) {
@@ -358,6 +359,14 @@ QWidget* HomePage::makeErrorCard() {
     return card;
 }
 
+QWidget* HomePage::makeNoticeCard() {
+    QWidget* card = bareWidget(this, "noticeCard");
+    noticeLines_ = new QVBoxLayout(card);
+    noticeLines_->setContentsMargins(0, 0, 0, 0);
+    noticeLines_->setSpacing(4);
+    return card;
+}
+
 void HomePage::refresh() {
     const AppState& state = core_.state();
     status_->setText(statusLine(state));
@@ -383,6 +392,7 @@ void HomePage::refresh() {
     inspector_->setVisible(state.lastInspected().has_value());
     inspected_->setText(state.lastInspected().value_or(QString()));
     refreshErrors();
+    refreshNotices();
 }
 
 void HomePage::refreshRecent() {
@@ -414,6 +424,24 @@ void HomePage::refreshErrors() {
         QLabel* line = makeWrappingLabel(error, 11.5, QFont::Normal, Theme::error(), errors_);
         line->setObjectName(QStringLiteral("errorLine"));
         errorLines_->addWidget(line);
+    }
+}
+
+void HomePage::refreshNotices() {
+    const QStringList& notices = core_.state().notices();
+    notices_->setVisible(!notices.isEmpty());
+    if (notices == shownNotices_) {
+        return;
+    }
+    shownNotices_ = notices;
+    while (QLayoutItem* item = noticeLines_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& notice : notices) {
+        QLabel* line = makeWrappingLabel(notice, 11.5, QFont::Normal, Theme::error(), notices_);
+        line->setObjectName(QStringLiteral("noticeLine"));
+        noticeLines_->addWidget(line);
     }
 }
 

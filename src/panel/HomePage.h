@@ -1,6 +1,7 @@
 #pragma once
-// The panel's home page: on/off with its status line, the Relaxed/Strict
-// switch, the permission card while access is missing, the savings card, the
+// The panel's home page: on/off with its status line, the notices about
+// Tipwell's own files, the Relaxed/Strict switch, the permission card while
+// access is missing, the savings card, the
 // counters, the recent hints with their mute buttons, the entry to the pack
 // pages, the last inspected element, the rule files that failed to load and
 // the footer of commands. Its widgets are made once and follow AppState in
@@ -56,9 +57,11 @@ private:
     QWidget* makeRecentSection();
     QWidget* makeInspectorCard();
     QWidget* makeErrorCard();
+    QWidget* makeNoticeCard();
     void refresh();
     void refreshRecent();
     void refreshErrors();
+    void refreshNotices();
 
     CoreActions& core_;
     QLabel* status_ = nullptr;
@@ -78,6 +81,9 @@ private:
     QWidget* errors_ = nullptr;
     QVBoxLayout* errorLines_ = nullptr;
     QStringList shownErrors_;
+    QWidget* notices_ = nullptr;
+    QVBoxLayout* noticeLines_ = nullptr;
+    QStringList shownNotices_;
     PanelFooter* footer_ = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -15,12 +17,6 @@ namespace tipwell {
 
 namespace {
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
 
 QPainterPath capsule(const QRectF& rect) {
     QPainterPath path;
@@ -30,6 +26,13 @@ QPainterPath capsule(const QRectF& rect) {
 }
 
 }  // namespace
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
 
 QString plainToolTip(const QString& text) {
     if (text.isEmpty()) {
@@ -53,14 +56,124 @@ QLabel* makeLabel(const QString& text, double size, QFont::Weight weight, const 
 
 QLabel* makeWrappingLabel(const QString& text, double size, QFont::Weight weight, const QColor& color,
                           QWidget* parent) {
-    QLabel* label = makeLabel(text, size, weight, color, parent);
-    label->setWordWrap(true);
+    auto* label = new WrappingLabel(parent);
+    label->setFont(SystemFont::font(size, weight));
+    setTextColor(label, color);
+    label->setText(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A new policy would drop the height-for-width flag that wrapping needs.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
     return label;
+}
+
+// WrappingLabel
+
+namespace {
+
+QTextOption wrappingOption(Qt::Alignment alignment) {
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
+
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+bool WrappingLabel::ownLayout() const {
+    return !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+}
+
+QSizeF WrappingLabel::measure(qreal width) const {
+    QTextLayout layout(text(), font());
+    layout.setTextOption(wrappingOption(alignment()));
+    layout.beginLayout();
+    qreal height = 0;
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    if (!ownLayout()) return QLabel::heightForWidth(width);
+    const QMargins m = contentsMargins();
+    const qreal inner = std::max(1, width - m.left() - m.right());
+    return static_cast<int>(std::ceil(measure(inner).height())) + m.top() + m.bottom();
+}
+
+QSize WrappingLabel::sizeHint() const {
+    if (!ownLayout()) return QLabel::sizeHint();
+    const QMargins m = contentsMargins();
+    const int extra = m.left() + m.right();
+    const int natural = static_cast<int>(std::ceil(measure(QWIDGETSIZE_MAX / 2.0).width()));
+    int w = 0;
+    if (testAttribute(Qt::WA_LaidOut) && isVisible()) {
+        // The height for the width the layout gave, for containers that do
+        // not ask for height-for-width.
+        w = std::max(1, width() - extra);
+    } else {
+        // Before it shows, QLabel's choice: at most 80 average characters,
+        // narrower while that still leaves few lines.
+        const int line = fontMetrics().lineSpacing();
+        w = std::max(1, std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) - extra);
+        QSizeF at = measure(w);
+        if (at.height() < 4 * line && at.width() > w / 2.0) {
+            w = std::max(1, w / 2);
+            at = measure(w);
+        }
+        if (at.height() < 2 * line && at.width() > w / 4.0) w = std::max(1, w / 4);
+    }
+    return {std::min(natural, w) + extra, heightForWidth(w + extra)};
+}
+
+void WrappingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (ownLayout() && event->oldSize().width() != width() && heightForWidth(width()) != height()) updateGeometry();
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    if (!ownLayout()) {
+        // QLabel's own minimum is its longest word: never wider than a
+        // character here either, the rest is clipped.
+        return {fontMetrics().averageCharWidth() * 2, QLabel::minimumSizeHint().height()};
+    }
+    const QMargins m = contentsMargins();
+    return {fontMetrics().averageCharWidth() * 2 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent* event) {
+    if (!ownLayout()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QRect area = contentsRect();
+    QTextLayout layout(text(), font());
+    layout.setTextOption(wrappingOption(alignment()));
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    qreal top = area.top();
+    if (alignment() & Qt::AlignVCenter) top += (area.height() - height) / 2;
+    else if (alignment() & Qt::AlignBottom) top += area.height() - height;
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    layout.draw(&painter, QPointF(area.left(), top));
 }
 
 // Surface

@@ -16,6 +16,9 @@
 
 namespace tipwell {
 
+// The colour of a widget's text.
+void setTextColor(QWidget* widget, const QColor& color);
+
 // A tooltip that shows `text` literally, whatever markup it holds.
 QString plainToolTip(const QString& text);
 
@@ -25,6 +28,29 @@ QLabel* makeLabel(const QString& text, double size, QFont::Weight weight, const 
 // The same, wrapping onto as many lines as it needs (long words break too).
 QLabel* makeWrappingLabel(const QString& text, double size, QFont::Weight weight, const QColor& color,
                           QWidget* parent = nullptr);
+
+// A plain-text label that wraps at spaces and, where a word is wider than
+// the line (a file name, another program's text), inside the word: it never
+// asks for more width than one character. Selectable text is left to QLabel,
+// which keeps to word boundaries.
+class WrappingLabel : public QLabel {
+public:
+    explicit WrappingLabel(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool ownLayout() const;
+    // The text's height laid out at `width` (inside the margins), and the
+    // widest line's width.
+    QSizeF measure(qreal width) const;
+};
 
 // A filled rounded rectangle behind its children.
 class Surface : public QWidget {

@@ -6,13 +6,14 @@
 #include "app/TipwellIcon.h"
 #include "model/Shortcut.h"
 #include "panel/SavingsView.h"
+#include "store/StoreFiles.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QThread>
 #include <QTimeZone>
@@ -322,16 +323,16 @@ bool render(const SavingsSummary& summary, const QString& path) {
     if (picture.isNull()) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, "png");
+    // Encoded whole first, then written in one checked write: a disk that
+    // takes only part of it leaves the older file, never a cut-off picture.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(picture)) {
-        file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return StoreFiles::replaceFile(path, png);
 }
 
 }  // namespace ShareCard

@@ -71,8 +71,8 @@ Layout layout(const SavingsSummary& summary, const QDate& today, const QLocale& 
 QImage image(const SavingsSummary& summary, const QDate& today, const QLocale& locale = QLocale());
 
 // Draws the card for today and writes it to `path` as PNG, replacing an older
-// file whole or not at all. False when the picture or the file could not be
-// made; nothing is logged.
+// file whole or not at all; the folder must exist. False when the picture or
+// the file could not be made (a full disk among them); nothing is logged.
 bool render(const SavingsSummary& summary, const QString& path);
 
 }  // namespace ShareCard

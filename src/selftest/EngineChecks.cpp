@@ -3,6 +3,7 @@
 // applications count as browsers.
 
 #include "selftest/Blocks.h"
+#include "selftest/MacPacks.h"
 #include "selftest/PackLookup.h"
 
 #include "app/PlainKeyWait.h"
@@ -141,7 +142,8 @@ void textFocus(Checker& check) {
           focusRule && focusRule->matches(promptBox, MouseAction::focusText) &&
               !focusRule->matches(promptBox, MouseAction::click));
 
-    const std::optional<Pack> chatgpt = builtInNamed(QStringLiteral("ChatGPT"));
+    // The Codex application is macOS's: the pack is the self-test's own copy.
+    const std::optional<Pack> chatgpt = macOSPack(QStringLiteral("chatgpt.json"));
     const ElementInfo codexBox{.role = "AXTextArea", .title = "Work with Codex"};
     const Rule* first = chatgpt && !chatgpt->rules.isEmpty() ? &chatgpt->rules.front() : nullptr;
     check(QStringLiteral("ChatGPT pack hints Esc only when the focus moves into its message box"),
@@ -156,10 +158,10 @@ void textFocus(Checker& check) {
 
 // Block 20, line 29: which applications are browsers.
 void browsers(Checker& check) {
-    check(QStringLiteral("browsers include Safari and Chrome web apps"),
-          Browsers::contains(QStringLiteral("com.apple.Safari")) &&
-              Browsers::contains(QStringLiteral("com.google.Chrome.app.kbdhpemeclgiggljbfcmlnmibnmolaih")) &&
-              !Browsers::contains(QStringLiteral("com.microsoft.VSCode")));
+    check(QStringLiteral("browsers include Firefox and Chrome web apps"),
+          Browsers::contains(QStringLiteral("firefox-esr")) &&
+              Browsers::contains(QStringLiteral("chrome-kbdhpemeclgiggljbfcmlnmibnmolaih-Default")) &&
+              !Browsers::contains(QStringLiteral("code")));
 }
 
 }  // namespace tipwell::SelfTestBlocks

@@ -11,7 +11,7 @@ namespace {
 
 std::optional<Settings> decodeSettings(const QByteArray& text) {
     const std::optional<QJsonObject> object = Json::parseObject(text);
-    return object ? Settings::fromJson(*object) : std::nullopt;
+    return object ? std::optional<Settings>(Settings::fromJson(*object)) : std::nullopt;
 }
 
 QString boolText(bool value) {

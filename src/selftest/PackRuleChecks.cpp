@@ -1,9 +1,12 @@
-// Checks that pin the built-in packs on typical clicks: the browser, Dock and
-// VS Code packs, the tool letters of Figma and the packs for web sites.
+// Checks that pin the built-in packs on typical clicks: the browser and VS
+// Code packs, the macOS Dock pack the self-test keeps, the tool letters of
+// Figma and the packs for web sites.
 
 #include "selftest/Blocks.h"
+#include "selftest/MacPacks.h"
 #include "selftest/PackLookup.h"
 
+#include "model/Browsers.h"
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
@@ -60,9 +63,9 @@ void browserPack(Checker& check) {
                                .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
                                .nearbyButtons = {"Share", "Download"}};
 
-    check(QStringLiteral("browser pack covers Safari and Firefox"),
-          browser && browser->apps && browser->apps->contains(QStringLiteral("com.apple.Safari")) &&
-              browser->apps->contains(QStringLiteral("org.mozilla.firefox")),
+    check(QStringLiteral("browser pack covers Firefox and Chromium"),
+          browser && browser->apps && browser->apps->contains(QStringLiteral("firefox-esr")) &&
+              browser->apps->contains(QStringLiteral("chromium")),
           [&] { return browser && browser->apps ? Checker::list(*browser->apps) : QStringLiteral("no apps"); });
 
     const qint64 browserPriority = browser ? browser->priority.value_or(0) : 0;
@@ -72,7 +75,7 @@ void browserPack(Checker& check) {
     });
 
     const auto back = firstMatch(browser, toolbarBack);
-    check(QStringLiteral("browser Back button hints ⌘ ["), hasKeys(back, QStringLiteral("⌘ [")), [&] { return gotKeys(back); });
+    check(QStringLiteral("browser Back button hints ⌥ ←"), hasKeys(back, QStringLiteral("⌥ ←")), [&] { return gotKeys(back); });
 
     check(QStringLiteral("a web page's own Back button gets no browser hint"), noneMatches(browser, pageBack),
           [&] { return gotKeys(firstMatch(browser, pageBack)); });
@@ -94,7 +97,8 @@ void browserPack(Checker& check) {
 
 // Block 9: the Dock pack tries the launchers in order.
 void dockPack(Checker& check) {
-    const auto dock = builtInFile(QStringLiteral("dock-alfred.json"));
+    // The Dock is macOS's: the pack is the self-test's own copy.
+    const auto dock = macOSPack(QStringLiteral("dock-alfred.json"));
     const ElementInfo dockItem{.role = "AXDockItem", .subrole = "AXApplicationDockItem", .title = "Notes"};
     const QList<Rule> matching = allMatches(dock, dockItem);
 
@@ -116,7 +120,7 @@ void vscodePack(Checker& check) {
     const auto vscode = decodeText(DefaultPacks::vscode());
     bool backslash = false;
     if (vscode) {
-        for (const Rule& rule : vscode->rules) backslash = backslash || rule.keys == QStringLiteral("⌘ \\");
+        for (const Rule& rule : vscode->rules) backslash = backslash || rule.keys == QStringLiteral("⌃ \\");
     }
     check(QStringLiteral("VS Code split key is a backslash"), backslash);
 
@@ -124,24 +128,27 @@ void vscodePack(Checker& check) {
         .role = "AXButton",
         .detail = "GitLens Launchpad. It's always accessible using the `GitLens: Open Launchpad` command from the "
                   "Command Palette"};
-    check(QStringLiteral("VS Code: a tooltip that mentions the Command Palette gets no ⇧⌘P hint"),
+    check(QStringLiteral("VS Code: a tooltip that mentions the Command Palette gets no ⌃⇧P hint"),
           noneMatches(vscode, tooltipButton), [&] { return gotKeys(firstMatch(vscode, tooltipButton)); });
 }
 
 // Block 20, line 16: the single letters the key listener watches.
 void toolLetters(Checker& check) {
+    // Figma runs in a browser on Linux; a global pack (the macOS one) and the
+    // VS Code pack give no letters.
     auto figma = builtInNamed(QStringLiteral("Figma"));
     if (figma) figma->file = QStringLiteral("figma.json");
-    const auto macos = builtInFile(QStringLiteral("macos.json"));
+    const auto macos = macOSPack(QStringLiteral("macos.json"));
+    const auto vscode = builtInFile(QStringLiteral("vscode.json"));
 
     QHash<QString, QSet<QString>> letters;
-    if (figma && macos) letters = Pack::bareLetters({*figma, *macos});
-    const QHash<QString, QSet<QString>> want = {
-        {QStringLiteral("com.figma.Desktop"),
-         {QStringLiteral("V"), QStringLiteral("F"), QStringLiteral("R"), QStringLiteral("T"), QStringLiteral("P"),
-          QStringLiteral("H"), QStringLiteral("C")}},
-    };
-    check(QStringLiteral("Figma's tool letters are collected for Figma only"), figma && macos && letters == want, [&] {
+    if (figma && macos && vscode) letters = Pack::bareLetters({*figma, *macos, *vscode});
+    const QSet<QString> tools = {QStringLiteral("V"), QStringLiteral("F"), QStringLiteral("R"), QStringLiteral("T"),
+                                 QStringLiteral("P"), QStringLiteral("H"), QStringLiteral("C")};
+    QHash<QString, QSet<QString>> want;
+    for (const QString& browser : Browsers::ids()) want.insert(browser, tools);
+    check(QStringLiteral("Figma's tool letters are collected for the browsers only"),
+          figma && macos && vscode && !want.isEmpty() && letters == want, [&] {
         QStringList got;
         for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
             QStringList set = it.value().values();
@@ -184,7 +191,7 @@ void sitePacks(Checker& check) {
           [&] { return urlDetail(lookAlike); });
 
     const auto file = firstMatch(docs, fileMenu);
-    check(QStringLiteral("Docs menu bar File hints ⌃⌥F"), hasKeys(file, QStringLiteral("⌃ ⌥ F")), [&] { return gotKeys(file); });
+    check(QStringLiteral("Docs menu bar File hints ⌥⇧F"), hasKeys(file, QStringLiteral("⌥ ⇧ F")), [&] { return gotKeys(file); });
 
     check(QStringLiteral("Higgsfield pack covers a project page"), covers(higgsfield, projectPage),
           [&] { return urlDetail(projectPage); });

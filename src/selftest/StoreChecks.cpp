@@ -6,6 +6,7 @@
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
+#include "selftest/MacPacks.h"
 #include "selftest/PackLookup.h"
 #include "selftest/ThrowAwayStore.h"
 #include "store/AppGroup.h"
@@ -19,9 +20,9 @@
 namespace tipwell::SelfTestBlocks {
 namespace {
 
-const QString& macosText() {
+const QString& slackText() {
     static const QString empty;
-    const QString* text = DefaultPacks::text(QStringLiteral("macos.json"));
+    const QString* text = DefaultPacks::text(QStringLiteral("slack.json"));
     return text ? *text : empty;
 }
 
@@ -51,39 +52,47 @@ QString gotBytes(const std::optional<QByteArray>& bytes) {
 }  // namespace
 
 void updateRule(Checker& check) {
-    const QByteArray old = QStringLiteral("{ \"name\": \"macOS\", \"rules\": [{ \"keys\": \"⌘ W\", \"text\": \"Old\" }] }").toUtf8();
-    const QByteArray newer = QStringLiteral("{ \"name\": \"macOS\", \"version\": 99, \"rules\": [] }").toUtf8();
+    const QByteArray old = QStringLiteral("{ \"name\": \"Slack\", \"rules\": [{ \"keys\": \"⌘ G\", \"text\": \"Old\" }] }").toUtf8();
+    const QByteArray newer = QStringLiteral("{ \"name\": \"Slack\", \"version\": 99, \"rules\": [] }").toUtf8();
     const QByteArray broken = QByteArrayLiteral("{ oops");
-    const QString& macos = macosText();
+    const QString& slack = slackText();
 
-    check(QStringLiteral("unversioned built-in pack gets updated"), Store::needsUpdate(old, macos));
-    check(QStringLiteral("same version is left alone"), !Store::needsUpdate(macos.toUtf8(), macos));
-    check(QStringLiteral("a newer file on disk is left alone"), !Store::needsUpdate(newer, macos));
-    check(QStringLiteral("a file that doesn't parse is left alone"), !Store::needsUpdate(broken, macos));
+    check(QStringLiteral("unversioned built-in pack gets updated"), Store::needsUpdate(old, slack));
+    check(QStringLiteral("same version is left alone"), !Store::needsUpdate(slack.toUtf8(), slack));
+    check(QStringLiteral("a newer file on disk is left alone"), !Store::needsUpdate(newer, slack));
+    check(QStringLiteral("a file that doesn't parse is left alone"), !Store::needsUpdate(broken, slack));
 }
 
 void storePreparation(Checker& check) {
-    const QByteArray old = QStringLiteral("{ \"name\": \"macOS\", \"rules\": [{ \"keys\": \"⌘ W\", \"text\": \"Old\" }] }").toUtf8();
+    const QByteArray old = QStringLiteral("{ \"name\": \"Slack\", \"rules\": [{ \"keys\": \"⌘ G\", \"text\": \"Old\" }] }").toUtf8();
     const QByteArray broken = QByteArrayLiteral("{ oops");
+    // The macOS edition's window-button pack, which this edition takes out.
+    const QByteArray retired = macOSText(QStringLiteral("macos.json")).toUtf8();
     ThrowAwayStore temp(QStringLiteral("Tipwell-prepare-"));
     std::optional<Store>& store = temp.store;
     // Without a store: a list neither Vimium check accepts.
     const auto disabledPacks = [&] { return store ? store->loadSettings().disabledPacks : QStringList{QStringLiteral("?")}; };
     if (store) {
-        writeFile(store->packsDir() + QStringLiteral("/macos.json"), old);
-        writeFile(store->packsDir() + QStringLiteral("/finder.json"), broken);
+        writeFile(store->packsDir() + QStringLiteral("/slack.json"), old);
+        writeFile(store->packsDir() + QStringLiteral("/discord.json"), broken);
+        writeFile(store->packsDir() + QStringLiteral("/macos.json"), retired);
         store->prepare();
     }
 
-    const auto macos = store ? store->packData(QStringLiteral("macos.json")) : std::nullopt;
-    check(QStringLiteral("prepare rewrites an outdated built-in pack"), macos && *macos == macosText().toUtf8(),
-          [&] { return gotBytes(macos); });
-    const auto copy = store ? readFile(store->stateDir() + QStringLiteral("/replaced-packs/macos.json")) : std::nullopt;
+    const auto slack = store ? store->packData(QStringLiteral("slack.json")) : std::nullopt;
+    check(QStringLiteral("prepare rewrites an outdated built-in pack"), slack && *slack == slackText().toUtf8(),
+          [&] { return gotBytes(slack); });
+    const auto copy = store ? readFile(store->stateDir() + QStringLiteral("/replaced-packs/slack.json")) : std::nullopt;
     check(QStringLiteral("prepare keeps a copy of the replaced file"), copy && *copy == old,
           [&] { return gotBytes(copy); });
-    const auto finder = store ? store->packData(QStringLiteral("finder.json")) : std::nullopt;
-    check(QStringLiteral("prepare leaves a broken pack file alone"), finder && *finder == broken,
-          [&] { return gotBytes(finder); });
+    const auto discord = store ? store->packData(QStringLiteral("discord.json")) : std::nullopt;
+    check(QStringLiteral("prepare leaves a broken pack file alone"), discord && *discord == broken,
+          [&] { return gotBytes(discord); });
+    const auto macos = store ? store->packData(QStringLiteral("macos.json")) : std::nullopt;
+    const auto macosCopy =
+        store ? readFile(store->stateDir() + QStringLiteral("/replaced-packs/macos.json")) : std::nullopt;
+    check(QStringLiteral("prepare takes out a macOS-only pack and keeps a copy"),
+          store && !retired.isEmpty() && !macos && macosCopy && *macosCopy == retired, [&] { return gotBytes(macos); });
     const QStringList firstRun = disabledPacks();
     check(QStringLiteral("a new install starts with Vimium off"),
           firstRun == QStringList{QStringLiteral("browser-vimium.json")},
@@ -127,7 +136,7 @@ void taughtPacks(Checker& check) {
     search.keys = QStringLiteral("⇧ ⌘ F");
     search.text = QStringLiteral("Search");
 
-    const QString vscodeId = QStringLiteral("com.microsoft.VSCode");
+    const QString vscodeId = QStringLiteral("code");
     const QString vscodeName = QStringLiteral("VS Code");
     for (const Rule* rule : {&explorer, &explorer, &search}) {
         if (store) store->saveTaught(*rule, vscodeId, vscodeName, std::nullopt, std::nullopt, false);
@@ -137,7 +146,7 @@ void taughtPacks(Checker& check) {
     QStringList files;
     for (const Pack& pack : packs) files.append(pack.file);
     check(QStringLiteral("teach saves one pack per app"),
-          files == QStringList{QStringLiteral("my-com.microsoft.VSCode.json")},
+          files == QStringList{QStringLiteral("my-code.json")},
           [&] { return QStringLiteral("got ") + Checker::list(files); });
     const QStringList first = packs.isEmpty() ? QStringList() : labels(packs.first());
     check(QStringLiteral("teach replaces a rule for the same button"), !packs.isEmpty() &&
@@ -155,7 +164,7 @@ void taughtPacks(Checker& check) {
 
     // With the id of the rule the packs just loaded show at that position.
     const QString firstId = !packs.isEmpty() && !packs.first().rules.isEmpty() ? packs.first().rules.first().id() : QString();
-    if (store) store->deleteTaught(QStringLiteral("my-com.microsoft.VSCode.json"), 0, firstId);
+    if (store) store->deleteTaught(QStringLiteral("my-code.json"), 0, firstId);
     packs = loadPacks();
     const QStringList left = packs.isEmpty() ? QStringList() : labels(packs.first());
     check(QStringLiteral("deleting a taught rule keeps the others"),
@@ -166,8 +175,8 @@ void taughtPacks(Checker& check) {
 void overridesAndRows(Checker& check) {
     auto vscode = Pack::decode(DefaultPacks::vscode().toUtf8());
     if (vscode) vscode->file = QStringLiteral("vscode.json");
-    auto macos = Pack::decode(macosText().toUtf8());
-    if (macos) macos->file = QStringLiteral("macos.json");
+    // A global pack: the macOS window-button pack the self-test keeps.
+    const auto macos = macOSPack(QStringLiteral("macos.json"));
     const QString vscodeFile = QStringLiteral("vscode.json");
     const bool haveVscode = vscode && vscode->rules.size() >= 3;
 
@@ -189,7 +198,7 @@ void overridesAndRows(Checker& check) {
     check(QStringLiteral("override switches a shortcut off"), haveVscode && ruleCount == now.rules.size() + 1,
           [&] { return gotCount(now); });
     check(QStringLiteral("override leaves the pack file's rules alone"),
-          haveVscode && vscode->rules.first().keys == QStringLiteral("⇧ ⌘ E"));
+          haveVscode && vscode->rules.first().keys == QStringLiteral("⌃ ⇧ E"));
 
     o.edit(vscodeFile, [&](PackOverride& e) {
         if (haveVscode) e.deleted.insert(vscode->rules.at(2).id());
@@ -217,37 +226,44 @@ void overridesAndRows(Checker& check) {
           decoded && decoded->packs.contains(QStringLiteral("a.json")) &&
               decoded->packs.value(QStringLiteral("a.json")).off == QSet<QString>{QStringLiteral("x")});
 
+    // The rows: Cursor names one application, so what the user taught there
+    // joins its row.
+    auto cursor = Pack::decode(DefaultPacks::cursor().toUtf8());
+    if (cursor) cursor->file = QStringLiteral("cursor.json");
+    const qsizetype cursorCount = cursor ? cursor->rules.size() : -1;
     Pack taught;
-    taught.name = QStringLiteral("My shortcuts \u2013 VS Code");
-    taught.apps = QStringList{QStringLiteral("com.microsoft.VSCode")};
-    taught.appName = QStringLiteral("VS Code");
-    taught.file = QStringLiteral("my-com.microsoft.VSCode.json");
+    taught.name = QStringLiteral("My shortcuts \u2013 Cursor");
+    taught.apps = QStringList{QStringLiteral("cursor")};
+    taught.appName = QStringLiteral("Cursor");
+    taught.file = QStringLiteral("my-cursor.json");
     Rule outline;
     outline.label = QStringLiteral("Outline");
-    outline.keys = QStringLiteral("⌥ ⌘ O");
+    outline.keys = QStringLiteral("⌃ ⌥ O");
     outline.text = QStringLiteral("Outline");
     taught.rules = {outline};
 
     PackOverrides o2;
-    o2.edit(vscodeFile, [&](PackOverride& e) { e.off.insert(id0); });
+    o2.edit(QStringLiteral("cursor.json"), [&](PackOverride& e) {
+        if (cursor && !cursor->rules.isEmpty()) e.off.insert(cursor->rules.first().id());
+    });
     QList<Pack> packs;
     if (macos) packs.append(*macos);
-    if (vscode) packs.append(*vscode);
+    if (cursor) packs.append(*cursor);
     packs.append(taught);
     const QList<AppGroup> groups = AppGroup::build(packs, {QStringLiteral("macos.json")}, o2);
 
     QStringList names;
     for (const AppGroup& group : groups) names.append(group.name);
     check(QStringLiteral("one row per app, every-app packs last"),
-          names == QStringList({QStringLiteral("VS Code"), QStringLiteral("macOS")}),
+          names == QStringList({QStringLiteral("Cursor"), QStringLiteral("macOS")}),
           [&] { return QStringLiteral("got ") + Checker::list(names); });
     const AppGroup* first = groups.isEmpty() ? nullptr : &groups.first();
     check(QStringLiteral("app row holds built-in and taught shortcuts"),
-          first && vscode && first->shortcuts.size() == ruleCount + 1 &&
+          first && cursor && first->shortcuts.size() == cursorCount + 1 &&
               first->shortcuts.last().source() == QStringLiteral("Yours"),
           [&] { return QStringLiteral("got %1 rows").arg(first ? first->shortcuts.size() : -1); });
     check(QStringLiteral("switched-off shortcut is listed but not counted"),
-          first && vscode && first->activeCount() == ruleCount && first->isEdited(),
+          first && cursor && first->activeCount() == cursorCount && first->isEdited(),
           [&] { return QStringLiteral("got %1 active").arg(first ? first->activeCount() : -1); });
     const AppGroup* last = groups.isEmpty() ? nullptr : &groups.last();
     check(QStringLiteral("switched-off pack shows as off"), last && !last->enabled() && last->activeCount() == 0);
@@ -260,7 +276,7 @@ void toolLettersOverride(Checker& check) {
         PackOverrides overrides;
         overrides.packs.insert(figma->file, PackOverride{{figma->rules.first().id()}, {}, {}});
         const auto letters = Pack::bareLetters({overrides.apply(*figma)});
-        const auto entry = letters.constFind(QStringLiteral("com.figma.Desktop"));
+        const auto entry = letters.constFind(QStringLiteral("firefox"));
         ok = entry != letters.constEnd() && !entry->contains(QStringLiteral("V"));
     }
     check(QStringLiteral("a switched-off tool letter is not collected"), ok);

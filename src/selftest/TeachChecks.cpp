@@ -280,7 +280,7 @@ void keys(Checker& check) {
 
     ElementInfo tool = element(QStringLiteral("AXStaticText"));
     tool.textValue = QStringLiteral("V");
-    tool.bundleId = QStringLiteral("com.google.Chrome");
+    tool.bundleId = QStringLiteral("chromium");
     const auto toolTarget =
         Teach::pick(tool, MouseAction::click, QStringLiteral("Google Chrome"), designHost, false).target;
     check(QStringLiteral("teach allows a plain tool letter on clickable web text"),
@@ -302,7 +302,7 @@ void confirm(Checker& check) {
     // The rule the teach flow saves for an element known by a stable page id:
     // by that id, without its changing name.
     TeachTarget problems;
-    problems.bundleId = QStringLiteral("com.microsoft.VSCode");
+    problems.bundleId = QStringLiteral("code");
     problems.appName = QStringLiteral("VS Code");
     problems.role = QStringLiteral("AXButton");
     problems.label = QStringLiteral("Problems");
@@ -392,11 +392,11 @@ void plainLetters(Checker& check) {
     };
     const QStringList v{QStringLiteral("V")};
     check(QStringLiteral("a site pack's plain letter is heard in the browsers"),
-          entry("com.google.Chrome") == v && entry("com.apple.Safari") == v,
-          [&] { return got(quoted(entry("com.google.Chrome"))); });
+          entry("chromium") == v && entry("firefox-esr") == v,
+          [&] { return got(quoted(entry("chromium"))); });
     check(QStringLiteral("a site pack's plain letter stays out of other apps"),
-          !letters.contains(QStringLiteral("com.microsoft.VSCode")),
-          [&] { return got(quoted(entry("com.microsoft.VSCode"))); });
+          !letters.contains(QStringLiteral("code")),
+          [&] { return got(quoted(entry("code"))); });
 }
 
 }  // namespace TeachChecks

@@ -12,8 +12,8 @@
 namespace tipwell::TeachChecks {
 namespace {
 
-const QString chromeId = QStringLiteral("com.google.Chrome");
-const QString chromeName = QStringLiteral("Google Chrome");
+const QString chromeId = QStringLiteral("chromium");
+const QString chromeName = QStringLiteral("Chromium");
 
 Rule rule(const QString& role, const std::optional<QString>& label, const std::optional<QString>& domId,
           const QString& keys, const QString& text) {

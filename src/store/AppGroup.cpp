@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace tipwell {
 namespace {
@@ -19,8 +20,11 @@ const QString& taughtPrefix() {
 
 struct Line {
     ShortcutRow row;
-    QStringList caps;  // the row's keys split once, for merging
+    QSet<QString> ids;  // row.ruleIds, made on the first merge: most lines have one rule
 };
+
+// Lines merge when their text and key caps are the same.
+using LineKey = std::pair<QString, QStringList>;
 
 }  // namespace
 
@@ -84,6 +88,11 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
         // 3-4. Shortcut lines, merged within this pack only.
         const PackOverride edits = overrides.packs.value(pack.file);
         QList<Line> lines;
+        // Looked up by hash: a pack of a hundred thousand rules compared
+        // every line with every other.
+        QHash<LineKey, qsizetype> lineIndex;
+        lineIndex.reserve(pack.rules.size());
+        lines.reserve(pack.rules.size());
         for (qsizetype index = 0; index < pack.rules.size(); ++index) {
             const Rule& rule = pack.rules.at(index);
             const QString id = rule.id();
@@ -92,18 +101,22 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             const bool edited = rebound != edits.keys.constEnd();
             const QString keys = edited ? *rebound : rule.keys;
             const bool enabled = !edits.off.contains(id);
-            const QStringList caps = KeyCaps::split(keys);
+            LineKey lineKey{rule.text, KeyCaps::split(keys)};
 
-            auto same = std::find_if(lines.begin(), lines.end(), [&](const Line& line) {
-                return line.row.text == rule.text && line.caps == caps;
-            });
-            if (same != lines.end()) {
-                same->row.indices.append(int(index));
-                if (!same->row.ruleIds.contains(id)) same->row.ruleIds.append(id);
-                same->row.enabled = same->row.enabled || enabled;
-                same->row.edited = same->row.edited || edited;
+            const auto same = lineIndex.constFind(lineKey);
+            if (same != lineIndex.constEnd()) {
+                Line& line = lines[*same];
+                line.row.indices.append(int(index));
+                if (line.ids.isEmpty()) line.ids = QSet<QString>(line.row.ruleIds.cbegin(), line.row.ruleIds.cend());
+                if (!line.ids.contains(id)) {
+                    line.ids.insert(id);
+                    line.row.ruleIds.append(id);
+                }
+                line.row.enabled = line.row.enabled || enabled;
+                line.row.edited = line.row.edited || edited;
                 continue;
             }
+            lineIndex.insert(std::move(lineKey), lines.size());
             ShortcutRow row;
             row.pack = packRow;
             row.indices = {int(index)};
@@ -112,7 +125,7 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             row.keys = keys;
             row.enabled = enabled;
             row.edited = edited;
-            lines.append({std::move(row), caps});
+            lines.append({std::move(row), {}});
         }
 
         // 5. Join or open the group.
@@ -120,6 +133,7 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
         if (found != groupIndex.constEnd()) {
             AppGroup& group = groups[*found];
             group.packs.append(packRow);
+            group.shortcuts.reserve(group.shortcuts.size() + lines.size());
             for (Line& line : lines) group.shortcuts.append(std::move(line.row));
             if ((group.packs.size() == 2 || packRow.kind == PackRow::Kind::builtIn) && pack.appName) {
                 group.name = *pack.appName;
@@ -130,6 +144,7 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             group.id = key;
             group.bundleId = bundleId;
             group.packs = {packRow};
+            group.shortcuts.reserve(lines.size());
             for (Line& line : lines) group.shortcuts.append(std::move(line.row));
             group.note = pack.note;
             if (pack.appName) {

@@ -122,7 +122,7 @@ PackResult<QString> Store::importPack(const QString& path) {
         QString error;
         // The name is claimed by the write itself: a file that appears in
         // between moves the import on to the next name.
-        switch (StoreFiles::createExclusive(*path, read.bytes, &error)) {
+        switch (createFile(*path, read.bytes, &error)) {
         case StoreFiles::CreateResult::created: return candidate;
         case StoreFiles::CreateResult::exists: continue;
         case StoreFiles::CreateResult::failed: return PackError{error};

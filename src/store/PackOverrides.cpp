@@ -3,6 +3,7 @@
 #include "model/Json.h"
 #include "model/Text.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -15,6 +16,26 @@ QJsonArray sortedArray(const QSet<QString>& ids) {
     QStringList list(ids.begin(), ids.end());
     std::sort(list.begin(), list.end(), Text::codePointLess);
     return QJsonArray::fromStringList(list);
+}
+
+// A rule's id without its text: which element it is for.
+QString elementId(const Rule& rule) {
+    Rule bare = rule;
+    bare.text.clear();
+    return bare.id();
+}
+
+// Element id -> rule id, for the element ids that only one rule has.
+QHash<QString, QString> uniqueIds(const Pack& pack) {
+    QHash<QString, QString> ids;
+    QSet<QString> repeated;
+    for (const Rule& rule : pack.rules) {
+        const QString element = elementId(rule);
+        if (ids.contains(element)) repeated.insert(element);
+        ids.insert(element, rule.id());
+    }
+    for (const QString& element : repeated) ids.remove(element);
+    return ids;
 }
 
 }  // namespace
@@ -53,6 +74,39 @@ void PackOverrides::edit(const QString& file, const std::function<void(PackOverr
 }
 
 void PackOverrides::reset(const QString& file) { packs.remove(file); }
+
+bool PackOverrides::carryOver(const QString& file, const Pack& before, const Pack& after) {
+    const auto entry = packs.find(file);
+    if (entry == packs.end()) return false;
+    const QHash<QString, QString> oldIds = uniqueIds(before);
+    const QHash<QString, QString> newIds = uniqueIds(after);
+    QHash<QString, QString> moves;
+    for (auto it = oldIds.cbegin(); it != oldIds.cend(); ++it) {
+        const auto now = newIds.constFind(it.key());
+        if (now != newIds.constEnd() && *now != it.value()) moves.insert(it.value(), *now);
+    }
+    PackOverride& edits = *entry;
+    bool moved = false;
+    const auto moveIn = [&](QSet<QString>& ids) {
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            if (ids.remove(it.key())) {
+                ids.insert(it.value());
+                moved = true;
+            }
+        }
+    };
+    moveIn(edits.off);
+    moveIn(edits.deleted);
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+        const auto keys = edits.keys.constFind(it.key());
+        if (keys == edits.keys.constEnd()) continue;
+        const QString userKeys = *keys;
+        edits.keys.remove(it.key());
+        edits.keys.insert(it.value(), userKeys);
+        moved = true;
+    }
+    return moved;
+}
 
 bool PackOverrides::isEdited(const QString& file) const {
     const auto entry = packs.constFind(file);

@@ -36,6 +36,10 @@ struct PackOverrides {
     void reset(const QString& file);
     // The file has at least one edit.
     bool isEdited(const QString& file) const;
+    // Moves the file's edits from the rules of an earlier version of its pack
+    // to the same rules of the new version: a rule for the same element whose
+    // text, and so its id, changed. True when anything moved.
+    bool carryOver(const QString& file, const Pack& before, const Pack& after);
 
     // {"packs": {file: {"off": [...], "deleted": [...], "keys": {...}}}}; all
     // keys required when reading, all written.

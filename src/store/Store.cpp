@@ -74,37 +74,123 @@ void Store::prepare() {
     QDir().mkpath(packsDir_);
     QDir().mkpath(stateDir_);
 
+    // Everything written here is told as one: on a nearly full disk the
+    // user hears once which built-in packs are missing, not a line per file.
+    QStringList written;
+    QStringList failed;
+    QStringList failedPacks;
+    QString firstError;
+    const auto failure = [&](const QString& path, const QString& error) {
+        failed.append(path);
+        if (firstError.isEmpty()) firstError = error;
+    };
+
     // First start only; an existing settings.json is never touched, and the
     // exclusive write cannot replace one that appears in between.
     if (!StoreFiles::mayExist(settingsURL())) {
         Settings first;
         first.disabledPacks = {QStringLiteral("browser-vimium.json")};
-        StoreFiles::createExclusive(settingsURL(), Json::write(first.toJson()));
+        QString error;
+        switch (StoreFiles::createExclusive(settingsURL(), Json::write(first.toJson()), &error)) {
+        case StoreFiles::CreateResult::created: written.append(settingsURL()); break;
+        case StoreFiles::CreateResult::exists: break;
+        case StoreFiles::CreateResult::failed: failure(settingsURL(), error); break;
+        }
     }
 
-    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) installBuiltIn(entry.file, entry.json);
+    // A pack that cannot be written now stays missing (or old) and is
+    // installed at the next start.
+    QList<std::pair<QString, Pack>> replaced;
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
+        const QString path = packsDir_ + QLatin1Char('/') + entry.file;
+        QString error;
+        std::optional<Pack> before;
+        switch (installBuiltIn(entry.file, entry.json, &error, &before)) {
+        case Install::untouched: break;
+        case Install::written: written.append(path); break;
+        case Install::failed:
+            failedPacks.append(entry.file);
+            failure(path, error);
+            break;
+        }
+        if (before) replaced.append({entry.file, std::move(*before)});
+    }
+    carryOverrides(replaced);
+    for (const DefaultPacks::Retired& old : DefaultPacks::retired()) retireBuiltIn(old.file, old.lastVersion);
+
+    for (const QString& path : written) noteWritten(path);
+    if (failed.isEmpty()) return;
+    QStringList names;
+    for (const QString& path : failed) names.append(shownName(path));
+    QString logText = QStringLiteral("couldn't write %1 (%2)").arg(names.join(QStringLiteral(", ")), firstError);
+    QString trouble;
+    if (failedPacks.isEmpty()) {
+        trouble = QStringLiteral("Couldn't save %1: %2").arg(names.first(), firstError);
+    } else {
+        const QString packs = failedPacks.size() == 1 ? QStringLiteral("1 built-in pack")
+                                                      : QStringLiteral("%1 built-in packs").arg(failedPacks.size());
+        trouble = QStringLiteral("Couldn't install %1: %2. Tipwell tries again at its next start").arg(packs, firstError);
+        logText += QStringLiteral(", tried again at the next start");
+    }
+    noteFailed(failed, trouble, logText);
 }
 
-void Store::installBuiltIn(const QString& file, const QString& text) {
+void Store::retireBuiltIn(const QString& file, qint64 lastVersion) {
     const auto path = packPath(file);
     if (!path) return;
     const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
-    if (stored.status == ReadResult::Status::missing) {
-        StoreFiles::createExclusive(*path, text.toUtf8());
+    if (!stored.ok()) return;
+    // Only the copy an earlier edition wrote goes: a file that does not
+    // decode, or whose version the user raised past the last shipped one,
+    // is the user's own, as with an update.
+    const auto pack = Pack::decode(stored.bytes);
+    if (!pack || pack->version.value_or(0) > lastVersion) return;
+    if (!keepReplacedCopy(file, stored.bytes)) {
+        logLine(QStringLiteral("couldn't keep a copy of Packs/%1, the retired pack stays this time").arg(file));
         return;
+    }
+    if (!QFile::remove(*path)) logLine(QStringLiteral("couldn't take the retired pack Packs/%1 out").arg(file));
+}
+
+Store::Install Store::installBuiltIn(const QString& file, const QString& text, QString* error,
+                                     std::optional<Pack>* replaced) {
+    const auto path = packPath(file);
+    if (!path) return Install::untouched;
+    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
+    if (stored.status == ReadResult::Status::missing) {
+        const StoreFiles::CreateResult created = StoreFiles::createExclusive(*path, text.toUtf8(), error);
+        if (created == StoreFiles::CreateResult::failed) return Install::failed;
+        return created == StoreFiles::CreateResult::created ? Install::written : Install::untouched;
     }
     if (!stored.ok()) {
         logLine(QStringLiteral("Packs/%1 can't be read, left as it is").arg(file));
-        return;
+        return Install::untouched;
     }
-    if (!needsUpdate(stored.bytes, text)) return;
-    // The user's copy must be safe before it is replaced.
+    if (!needsUpdate(stored.bytes, text)) return Install::untouched;
+    // The user's copy must be safe before it is replaced; without it the
+    // older pack stays in use, which is not a missing pack.
     if (!keepReplacedCopy(file, stored.bytes)) {
         logLine(QStringLiteral("couldn't keep a copy of Packs/%1, the built-in pack is not updated this time")
                     .arg(file));
-        return;
+        return Install::untouched;
     }
-    StoreFiles::writeAtomic(*path, text.toUtf8());
+    if (!StoreFiles::writeAtomic(*path, text.toUtf8(), error)) return Install::failed;
+    *replaced = Pack::decode(stored.bytes);
+    return Install::written;
+}
+
+void Store::carryOverrides(const QList<std::pair<QString, Pack>>& replaced) {
+    // Only an update that brought new packs reads overrides.json here.
+    if (replaced.isEmpty() || !StoreFiles::mayExist(overridesURL())) return;
+    std::optional<PackOverrides> overrides = loadOverrides();
+    if (!overrides) return;
+    bool moved = false;
+    for (const auto& [file, before] : replaced) {
+        const QString* text = DefaultPacks::text(file);
+        const std::optional<Pack> after = text ? Pack::decode(text->toUtf8()) : std::nullopt;
+        if (after && overrides->carryOver(file, before, *after)) moved = true;
+    }
+    if (moved && !save(*overrides)) logLine(QStringLiteral("couldn't move your pack edits to the new built-in packs"));
 }
 
 bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {
@@ -136,12 +222,31 @@ bool Store::needsUpdate(const QByteArray& existing, const QString& bundled) {
 
 // ---------------------------------------------------------------- settings
 
-Settings Store::loadSettings() const {
+std::optional<QString> Store::SettingsRead::notice() const {
+    if (unreadable) return QStringLiteral("settings.json can't be read, so the defaults are used: ") + *unreadable;
+    if (ignoredKeys.isEmpty()) return std::nullopt;
+    QStringList quoted;
+    for (const QString& key : ignoredKeys) quoted.append(u'"' + key + u'"');
+    return QStringLiteral("settings.json: %1 %2 not valid, so the default is used")
+        .arg(quoted.join(QStringLiteral(", ")), ignoredKeys.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+Store::SettingsRead Store::readSettings() const {
+    SettingsRead out;
     const ReadResult read = GuardedFile::read(settingsURL(), maxFileBytes);
-    if (!read.ok()) return Settings();
-    const auto object = Json::parseObject(read.bytes);
-    if (!object) return Settings();
-    return Settings::fromJson(*object).value_or(Settings());
+    if (read.status == ReadResult::Status::missing) return out;
+    if (!read.ok()) {
+        out.unreadable = read.error;
+        return out;
+    }
+    QString error;
+    const auto object = Json::parseObject(read.bytes, &error);
+    if (!object) {
+        out.unreadable = error;
+        return out;
+    }
+    out.settings = Settings::fromJson(*object, &out.ignoredKeys);
+    return out;
 }
 
 bool Store::updateSettings(const std::function<void(Settings&)>& change) {
@@ -153,16 +258,15 @@ bool Store::updateSettings(const std::function<void(Settings&)>& change) {
             return false;
         }
         QString error;
-        std::optional<Settings> decoded;
-        if (const auto object = Json::parseObject(read.bytes, &error)) decoded = Settings::fromJson(*object, &error);
-        if (!decoded) {
+        const auto object = Json::parseObject(read.bytes, &error);
+        if (!object) {
             logLine(QStringLiteral("settings.json doesn't decode (%1), not overwritten").arg(error));
             return false;
         }
-        settings = std::move(*decoded);
+        settings = Settings::fromJson(*object);
     }
     if (change) change(settings);
-    return StoreFiles::writeAtomic(settingsURL(), Json::write(settings.toJson()));
+    return writeFile(settingsURL(), Json::write(settings.toJson()));
 }
 
 bool Store::saveMode(const QString& mode) {
@@ -225,8 +329,7 @@ void Store::keepBrokenCopy(const QString& path, const std::optional<QByteArray>&
         if (kept.isEmpty()) {
             const QString copy = stem + QLatin1Char('-') + now_().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                                  QStringLiteral(".json");
-            if (StoreFiles::createExclusive(brokenDir + QLatin1Char('/') + copy, *bytes) ==
-                StoreFiles::CreateResult::created) {
+            if (createFile(brokenDir + QLatin1Char('/') + copy, *bytes) == StoreFiles::CreateResult::created) {
                 kept = copy;
             }
         }
@@ -254,7 +357,7 @@ bool Store::saveState(const QString& path, const QByteArray& bytes) {
     }
     if (!known_.contains(path)) {
         // Not read this run: only a file that is not there may be written.
-        switch (StoreFiles::createExclusive(path, bytes)) {
+        switch (createFile(path, bytes)) {
         case StoreFiles::CreateResult::created: known_.insert(path); return true;
         case StoreFiles::CreateResult::failed: return false;
         case StoreFiles::CreateResult::exists: break;
@@ -266,7 +369,7 @@ bool Store::saveState(const QString& path, const QByteArray& bytes) {
         }
         return false;
     }
-    return StoreFiles::writeAtomic(path, bytes);
+    return writeFile(path, bytes);
 }
 
 bool Store::save(const PackOverrides& overrides) { return saveState(overridesURL(), Json::write(overrides.toJson())); }
@@ -298,7 +401,66 @@ bool Store::write(const Pack& pack, const QString& file) {
     const auto path = packPath(file);
     if (!path) return false;
     const auto bytes = json(pack);
-    return bytes && StoreFiles::writeAtomic(*path, *bytes);
+    return bytes && writeFile(*path, *bytes);
+}
+
+// ---------------------------------------------------------------- writes
+
+bool Store::writeFile(const QString& path, const QByteArray& bytes) {
+    QString error;
+    const bool ok = StoreFiles::writeAtomic(path, bytes, &error);
+    if (ok) noteWritten(path);
+    else noteFailed(path, error);
+    return ok;
+}
+
+StoreFiles::CreateResult Store::createFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QString why;
+    const StoreFiles::CreateResult result = StoreFiles::createExclusive(path, bytes, &why);
+    if (result == StoreFiles::CreateResult::created) noteWritten(path);
+    else if (result == StoreFiles::CreateResult::failed) noteFailed(path, why);
+    if (error) *error = why;
+    return result;
+}
+
+void Store::noteFailed(const QString& path, const QString& error) {
+    const QString name = shownName(path);
+    noteFailed({path}, QStringLiteral("Couldn't save %1: %2").arg(name, error),
+               QStringLiteral("couldn't write %1 (%2)").arg(name, error));
+}
+
+void Store::noteFailed(const QStringList& paths, const QString& trouble, const QString& logText) {
+    bool fresh = false;
+    for (const QString& path : paths) {
+        if (failing_.contains(path)) continue;
+        failing_.insert(path, trouble);
+        fresh = true;
+    }
+    // A file that keeps failing is said once, not on every retry.
+    if (!fresh) return;
+    logLine(logText + QStringLiteral("; not said again until it is written"));
+    tellTrouble();
+}
+
+void Store::noteWritten(const QString& path) {
+    if (failing_.remove(path) > 0) tellTrouble();
+}
+
+void Store::tellTrouble() {
+    // The line already shown stays while any file it names still fails.
+    std::optional<QString> trouble;
+    if (!failing_.isEmpty()) {
+        const QList<QString> lines = failing_.values();
+        trouble = writeTrouble_ && lines.contains(*writeTrouble_) ? *writeTrouble_ : lines.first();
+    }
+    if (trouble == writeTrouble_) return;
+    writeTrouble_ = trouble;
+    if (onWriteTrouble_) onWriteTrouble_(writeTrouble_);
+}
+
+QString Store::shownName(const QString& path) const {
+    const QString relative = QDir(base_).relativeFilePath(path);
+    return relative.startsWith(QLatin1String("..")) ? path : relative;
 }
 
 }  // namespace tipwell

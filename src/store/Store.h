@@ -8,9 +8,11 @@
 #include "model/Settings.h"
 #include "store/PackError.h"
 #include "store/PackOverrides.h"
+#include "store/StoreFiles.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -42,11 +44,27 @@ public:
     static bool needsUpdate(const QByteArray& existing, const QString& bundled);
 
     // --- settings.json
+    // What reading settings.json gave.
+    struct SettingsRead {
+        Settings settings;
+        // Keys whose values were of the wrong type and gave way to defaults.
+        QStringList ignoredKeys;
+        // Why a file that is there gave only the defaults (not JSON, not
+        // readable).
+        std::optional<QString> unreadable;
+
+        // One line for the user naming what was not used, or nothing when the
+        // file read whole or is not there.
+        std::optional<QString> notice() const;
+    };
+    // Reads settings.json, keeping every value that reads. Never writes it.
+    SettingsRead readSettings() const;
     // The stored settings, or the defaults.
-    Settings loadSettings() const;
+    Settings loadSettings() const { return readSettings().settings; }
     // The one read-modify-write of settings.json. Starts from the defaults only
     // when the file does not exist; a file that exists but cannot be read or
-    // decoded is never overwritten (false, logged).
+    // is not a JSON object is never overwritten (false, logged). A value of
+    // the wrong type is written back as its default.
     bool updateSettings(const std::function<void(Settings&)>& change);
     bool saveMode(const QString& mode);
 
@@ -98,6 +116,15 @@ public:
     // The single-position form; `ruleId` is the id the caller saw there.
     bool deleteTaught(const QString& file, int index, const QString& ruleId);
 
+    // --- failed writes
+    // A full disk is told once: the observer hears one line for the user
+    // when a store file cannot be written, and nothing once every file that
+    // failed has been written since. Each file is logged when it starts
+    // failing; writing it again and failing again is not told again.
+    using WriteTroubleObserver = std::function<void(const std::optional<QString>& trouble)>;
+    void setWriteTroubleObserver(WriteTroubleObserver observer) { onWriteTrouble_ = std::move(observer); }
+    const std::optional<QString>& writeTrouble() const { return writeTrouble_; }
+
     // The clock that names copies in State/broken (tests set a fixed one).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
@@ -109,11 +136,28 @@ public:
     static constexpr qint64 maxImportBytes = maxFileBytes;
 
 private:
+    // What installing one built-in pack did.
+    enum class Install { untouched, written, failed };
+
     bool write(const Pack& pack, const QString& file);
     bool saveState(const QString& path, const QByteArray& bytes);
     void keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes);
     bool keepReplacedCopy(const QString& file, const QByteArray& bytes);
-    void installBuiltIn(const QString& file, const QString& text);
+    void retireBuiltIn(const QString& file, qint64 lastVersion);
+    // Installs or updates one built-in pack; `replaced` gets the stored copy
+    // an update replaced.
+    Install installBuiltIn(const QString& file, const QString& text, QString* error, std::optional<Pack>* replaced);
+    // Moves the user's edits of replaced built-in packs to their new rules.
+    void carryOverrides(const QList<std::pair<QString, Pack>>& replaced);
+    // The store's writes, each noted as a success or a failure.
+    bool writeFile(const QString& path, const QByteArray& bytes);
+    StoreFiles::CreateResult createFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    void noteWritten(const QString& path);
+    void noteFailed(const QString& path, const QString& error);
+    void noteFailed(const QStringList& paths, const QString& trouble, const QString& logText);
+    void tellTrouble();
+    // The path as the user finds it in the store folder ("State/stats.json").
+    QString shownName(const QString& path) const;
 
     QString base_;
     QString packsDir_;
@@ -123,6 +167,9 @@ private:
     QSet<QString> refusalLogged_;
     QSet<QString> known_;           // state files this run has loaded, seen missing or written
     QSet<QString> unknownLogged_;
+    QHash<QString, QString> failing_;  // path of a file whose last write failed -> the line for the user
+    std::optional<QString> writeTrouble_;
+    WriteTroubleObserver onWriteTrouble_;
 };
 
 extern template std::optional<Stats> Store::load<Stats>(const QString& path);

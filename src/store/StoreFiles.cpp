@@ -26,6 +26,20 @@ bool makeParent(const QString& path, QString* error) {
     return false;
 }
 
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool mayExist(const QString& path) {
@@ -35,7 +49,10 @@ bool mayExist(const QString& path) {
 }
 
 bool writeAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-    if (!makeParent(path, error)) return false;
+    return makeParent(path, error) && replaceFile(path, bytes, error);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     // Unbuffered, so that a write the disk refuses fails here and not in a
     // flush that the commit would ignore; on disk before the rename, so that
@@ -71,8 +88,10 @@ CreateResult createExclusive(const QString& path, const QByteArray& bytes, QStri
         return CreateResult::failed;
     }
     const QString tempPath = temp.fileName();
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
-    const QString writeError = temp.errorString();
+    // Straight to the descriptor, so that the disk's own refusal ("No space
+    // left on device") is what the caller hears.
+    const bool written = writeAll(temp.handle(), bytes) && ::fsync(temp.handle()) == 0;
+    const QString writeError = written ? QString() : systemError(errno);
     temp.close();
     const QByteArray from = QFile::encodeName(tempPath);
     if (!written) {

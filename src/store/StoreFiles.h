@@ -13,6 +13,9 @@ bool mayExist(const QString& path);
 
 // Creates the parent folder, then replaces the file atomically.
 bool writeAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Replaces the file atomically in a folder that must exist (one the user
+// chose): the old file or the whole new one, never a part of it.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 enum class CreateResult { created, exists, failed };
 

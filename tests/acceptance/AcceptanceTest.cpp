@@ -55,14 +55,10 @@ class Acceptance : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        QString why;
-        bool noXServer = false;
-        session_ = DesktopSession::start(&why, &noXServer);
-        if (!session_ && noXServer) GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(session_) << why.toStdString();
-        ASSERT_TRUE(session_->setAccessibilityEnabled(true));
-        const std::optional<TestApp> app = session_->launchTestApp(&why);
+        auto [session, app, why, noXServer] = testing::startWithTestApp();
+        if (noXServer) GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(app) << why.toStdString();
+        session_ = std::move(session);
         app_ = *app;
         tree_ = AccessibleTree::connect(&why);
         ASSERT_TRUE(tree_) << why.toStdString();

@@ -210,7 +210,7 @@ TEST_F(CoreEditing, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
             overrides.edit(mainPack, [&](PackOverride& e) { e.off.insert(ruleId(mainPack, 0)); });
             overrides.edit(extraPack, [&](PackOverride& e) { e.keys.insert(ruleId(extraPack, 0), "⌥ ⌘ F"); });
         }
-        overrides.edit(QStringLiteral("finder.json"), [](PackOverride& e) { e.deleted.insert(QStringLiteral("x")); });
+        overrides.edit(QStringLiteral("obsidian.json"), [](PackOverride& e) { e.deleted.insert(QStringLiteral("x")); });
         saveOverrides(overrides);
         writeSettings({{QStringLiteral("disabledPacks"), QJsonArray{extraPack}}});
         core->reloadRules();
@@ -219,7 +219,7 @@ TEST_F(CoreEditing, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
         core->resetGroup(*editor());
         const auto after = Store(base).loadOverrides();
         ASSERT_TRUE(after);  // written in both cases
-        EXPECT_EQ(after->packs.keys(), QStringList{QStringLiteral("finder.json")});
+        EXPECT_EQ(after->packs.keys(), QStringList{QStringLiteral("obsidian.json")});
         EXPECT_FALSE(editor()->isEdited());
         EXPECT_EQ(disabledPacks(), QStringList{extraPack});  // the switches stay
     }

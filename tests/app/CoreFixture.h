@@ -86,6 +86,7 @@ protected:
         Core::Parts parts;
         parts.storeBase = base;
         parts.bubble = std::move(presenter);
+        parts.packQueue = std::move(packQueue);
         core = std::make_unique<Core>(std::move(parts));
     }
 
@@ -140,6 +141,7 @@ protected:
     QTemporaryDir dir;
     QString base;
     RecordingPresenter* bubble = nullptr;
+    std::unique_ptr<SerialQueue> packQueue;  // the next core's, when set
     std::unique_ptr<Core> core;
 };
 

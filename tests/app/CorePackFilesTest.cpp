@@ -159,12 +159,12 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     write(packs() + QStringLiteral("shared.json"), sharedJson);
     PackOverrides overrides;
     overrides.edit(QStringLiteral("shared.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("a")); });
-    overrides.edit(QStringLiteral("finder.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("b")); });
+    overrides.edit(QStringLiteral("obsidian.json"), [](PackOverride& e) { e.off.insert(QStringLiteral("b")); });
     Store writer(base);
         writer.loadOverrides();  // a store replaces only a file it has read
         ASSERT_TRUE(writer.save(overrides));
     start({{QStringLiteral("disabledPacks"),
-            QJsonArray{QStringLiteral("shared.json"), QStringLiteral("finder.json"), QStringLiteral("shared.json")}}});
+            QJsonArray{QStringLiteral("shared.json"), QStringLiteral("obsidian.json"), QStringLiteral("shared.json")}}});
     ASSERT_TRUE(hasGroup(QStringLiteral("com.example.Shared")));
     core->state().setPackNotice(QStringLiteral("an earlier failure"));
 
@@ -172,8 +172,8 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Moved shared.json to the Trash"));
     EXPECT_FALSE(QFile::exists(packs() + QStringLiteral("shared.json")));
     EXPECT_EQ(read(trash() + QStringLiteral("shared.json")), sharedJson);
-    EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("finder.json")});
-    EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("finder.json")});
+    EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("obsidian.json")});
+    EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("obsidian.json")});
     EXPECT_FALSE(hasGroup(QStringLiteral("com.example.Shared")));
 
     // A second file of that name does not replace the first in the Trash.
@@ -190,7 +190,7 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
         QString notice;
     };
     const Case refused[] = {
-        {"a built-in pack: nothing at all", QStringLiteral("finder.json"), QStringLiteral("an earlier failure")},
+        {"a built-in pack: nothing at all", QStringLiteral("obsidian.json"), QStringLiteral("an earlier failure")},
         {"a file that is not there", QStringLiteral("ghost.json"), QStringLiteral("Couldn't remove ghost.json")},
     };
     for (const Case& c : refused) {
@@ -198,9 +198,9 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
         core->state().setPackNotice(QStringLiteral("an earlier failure"));
         core->removePack(c.file);
         EXPECT_EQ(core->state().packNotice(), c.notice);
-        EXPECT_TRUE(QFile::exists(packs() + QStringLiteral("finder.json")));
-        EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("finder.json")});
-        EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("finder.json")});
+        EXPECT_TRUE(QFile::exists(packs() + QStringLiteral("obsidian.json")));
+        EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("obsidian.json")});
+        EXPECT_EQ(Store(base).loadOverrides()->packs.keys(), QStringList{QStringLiteral("obsidian.json")});
     }
 }
 
@@ -284,25 +284,30 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
 TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
     start();
     const QString path = downloads + QStringLiteral("/Tipwell-card-2026-03-02.png");
+    const QString notSaved = QStringLiteral("Couldn't save the share card to Downloads");
     struct Case {
         const char* what;
         bool downloadsFolder;
         std::optional<bool> renders;  // none: no renderer
         QString log;
         bool revealed;
+        QStringList notices;
     };
     const Case cases[] = {
-        {"written and revealed", true, true, QString(), true},
-        {"the picture fails", true, false, QStringLiteral("Tipwell: could not write the share card to ") + path,
-         false},
+        {"written and revealed", true, true, QString(), true, {}},
+        {"the picture or its file fails (a full disk)", true, false,
+         QStringLiteral("Tipwell: could not write the share card to ") + path, false, {notSaved}},
         {"no renderer", true, std::nullopt, QStringLiteral("Tipwell: could not write the share card to ") + path,
-         false},
+         false, {notSaved}},
         {"no Downloads folder: nothing written or shown", false, true,
-         QStringLiteral("Tipwell: no Downloads folder, the share card is not saved"), false},
+         QStringLiteral("Tipwell: no Downloads folder, the share card is not saved"), false,
+         {QStringLiteral("Couldn't save the share card: there is no Downloads folder")}},
+        {"a card written later clears the notice", true, true, QString(), true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.downloadsFolder) QDir(downloads).removeRecursively();
+        if (c.downloadsFolder) QDir().mkpath(downloads);
+        else QDir(downloads).removeRecursively();
         os.workspace.revealed.clear();
         QStringList rendered;
         std::optional<SavingsSummary> drawn;
@@ -326,6 +331,7 @@ TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
         EXPECT_EQ(os.workspace.revealed, c.revealed ? QStringList{path} : QStringList{});
         EXPECT_EQ(log.lines, c.log.isEmpty() ? QStringList{} : QStringList{c.log});
         EXPECT_FALSE(core->state().packNotice());
+        EXPECT_EQ(core->state().notices(), c.notices);
         EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);
     }
 }

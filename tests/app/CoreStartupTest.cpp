@@ -6,6 +6,7 @@
 #include "app/GlobalHotKey.h"
 #include "app/OnboardingSession.h"
 #include "engine/EventTap.h"
+#include "model/DefaultPacks.h"
 #include "model/KeyLayout.h"
 
 #include <QJsonArray>
@@ -70,7 +71,7 @@ TEST_F(CoreStartup, LoadsTheSavedCountersAndTheRules) {
     EXPECT_FALSE(core->state().enabled());
     EXPECT_EQ(core->state().modeShortcut(), QStringLiteral("⌃ + ⌥ + ⌘ + K"));
     EXPECT_EQ(core->state().teachShortcut(), QStringLiteral("⌃⌥⌘T"));
-    EXPECT_EQ(core->state().groups().size(), 23);
+    EXPECT_EQ(core->state().groups().size(), DefaultPacks::all().size());
     EXPECT_TRUE(core->state().packErrors().isEmpty());
 }
 

@@ -341,7 +341,7 @@ TEST_F(CoreTeach, AnApplicationThatDoesNotAnswerOnlyLosesTheWarning) {
 // A page in a browser: the rule goes into the site's pack, and the site
 // stands in for the browser's name.
 TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
-    FakeApp browser = os.app(300, QStringLiteral("com.google.Chrome"), QStringLiteral("Google Chrome"));
+    FakeApp browser = os.app(300, QStringLiteral("chromium"), QStringLiteral("Chromium"));
     FakeElement window = browser.window(QStringLiteral("Inbox"), {100, 100, 800, 600});
     os.windows.windows.prepend(os.windows.windows.takeLast());  // the browser in front
     FakeElement page = window.add(QStringLiteral("AXWebArea"), QRectF(100, 160, 800, 540));
@@ -355,7 +355,7 @@ TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
     ASSERT_TRUE(core->teachStep().target);
     EXPECT_EQ(core->teachStep().target->siteHost, QStringLiteral("mail.example.com"));
     key(keyB, EventFlags::command | EventFlags::shift);
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Google Chrome → ⇧⌘B")});
+    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Chromium → ⇧⌘B")});
     prompt->answer(true);
 
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved ⇧⌘B for “Archive” in mail.example.com"));
@@ -363,7 +363,7 @@ TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->sites, QStringList{QStringLiteral("mail.example.com")});
     EXPECT_FALSE(saved->apps.has_value());
-    EXPECT_FALSE(QFile::exists(packPath(QStringLiteral("my-com.google.Chrome.json"))));
+    EXPECT_FALSE(QFile::exists(packPath(QStringLiteral("my-chromium.json"))));
 
     clickAt({120, 180});
     EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⇧ ⌘ B"), QStringLiteral("Archive")));

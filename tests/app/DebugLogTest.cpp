@@ -3,7 +3,9 @@
 #include "app/DebugLog.h"
 #include "platform/Printers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -89,6 +91,60 @@ TEST(DebugLog, AppendsCreatesPrivatelyAndNeverFollowsALink) {
     EXPECT_FALSE(QFile::exists(target));
     // Nor is anything that is not a regular file.
     EXPECT_FALSE(DebugLog::append(dir.path(), QStringLiteral("line")));
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(DebugLog, AFullLogIsSetAsideForANewOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("debug.log"));
+    const QString older = path + QStringLiteral(".1");
+    const QByteArray nearlyFull = QByteArray(DebugLog::maxBytes - 7, 'x') + '\n';
+
+    // Up to the cap exactly, the file is appended to.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(nearlyFull);
+    }
+    ASSERT_TRUE(DebugLog::append(path, QStringLiteral("fits!")));
+    EXPECT_EQ(QFileInfo(path).size(), DebugLog::maxBytes);
+    EXPECT_FALSE(QFile::exists(older));
+
+    // The next line would pass it: the full file becomes the older one.
+    ASSERT_TRUE(DebugLog::append(path, QStringLiteral("new")));
+    EXPECT_EQ(contents(path), QByteArray("new\n"));
+    EXPECT_EQ(contents(older), nearlyFull + "fits!\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Only one older file is kept: the next rotation replaces it.
+    const QString line = QString(1000, u'y');
+    while (QFileInfo(path).size() + line.size() + 1 <= DebugLog::maxBytes) ASSERT_TRUE(DebugLog::append(path, line));
+    const QByteArray second = contents(path);
+    ASSERT_TRUE(DebugLog::append(path, line));
+    EXPECT_EQ(contents(older), second);
+    EXPECT_EQ(contents(path), line.toUtf8() + '\n');
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST(DebugLog, ALogThatCannotBeSetAsideStopsAtItsCap) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("debug.log"));
+    // A folder holding a file where the older log would go: no rename replaces it.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".1/kept")));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(DebugLog::maxBytes, 'x'));
+    }
+    EXPECT_FALSE(DebugLog::append(path, QStringLiteral("one more")));
+    EXPECT_EQ(QFileInfo(path).size(), DebugLog::maxBytes);
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral(".1/kept")).isDir());
 }
 
 }  // namespace

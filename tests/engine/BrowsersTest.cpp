@@ -14,16 +14,21 @@ TEST(Browsers, BrowsersAndTheirWebAppsCountOthersDoNot) {
         bool browser;
     };
     const std::vector<Case> cases = {
-        {"com.apple.Safari", true},
-        {"company.thebrowser.dia", true},
-        {"app.zen-browser.zen", true},
-        {"com.google.Chrome.app.kbdhpemeclgiggljbfcmlnmibnmolaih", true},
-        {"com.brave.Browser.app.abc", true},
-        {"com.microsoft.edgemac.app.xyz", true},
-        {"com.google.Chrome.canary", false},      // another edition, not in the list
-        {"com.google.Chrome.app", false},         // the prefix needs its dot
-        {"com.microsoft.VSCode", false},
-        {"COM.APPLE.SAFARI", false},              // bundle ids compare exactly
+        {"firefox-esr", true},
+        {"org.mozilla.firefox", true},
+        {"chromium_chromium", true},   // the snap
+        {"app.zen_browser.zen", true},
+        {"chrome-kbdhpemeclgiggljbfcmlnmibnmolaih-Default", true},
+        {"chromium-kbdhpemeclgiggljbfcmlnmibnmolaih-Profile_1", true},
+        {"brave-abcdefghijklmnopabcdefghijklmnop-Default", true},
+        {"msedge-abcdefghijklmnopabcdefghijklmnop-Default", true},
+        {"com.google.Chrome.flextop.chrome-kbdhpemeclgiggljbfcmlnmibnmolaih-Default", true},
+        {"chrome-remote-desktop", false},                            // no application id
+        {"chrome-kbdhpemeclgiggljbfcmlnmibnmolaiz-Default", false},  // "z" is no id letter
+        {"chrome-kbdhpemeclgiggljbfcmlnmibnmolaih", false},          // no profile
+        {"google-chrome-unstable", false},                           // another edition, not in the list
+        {"code", false},
+        {"FIREFOX", false},  // desktop-file ids compare exactly
         {"", false},
     };
     for (const Case& c : cases) {
@@ -35,6 +40,6 @@ TEST(Browsers, BrowsersAndTheirWebAppsCountOthersDoNot) {
 TEST(Browsers, EveryApplicationOfTheBrowserPackIsABrowser) {
     const std::optional<Pack> browser = Pack::decode(DefaultPacks::browser().toUtf8());
     ASSERT_TRUE(browser && browser->apps);
-    EXPECT_EQ(browser->apps->size(), 8);
+    EXPECT_EQ(browser->apps->size(), 16);
     for (const QString& id : *browser->apps) EXPECT_TRUE(Browsers::contains(id)) << id.toStdString();
 }

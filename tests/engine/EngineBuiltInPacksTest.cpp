@@ -1,8 +1,10 @@
 // The built-in packs through the engine's own order: the browser and web
-// players, the Dock's launchers and the VS Code pack, with every other pack
-// loaded alongside.
+// players in every Linux browser, the site packs, a launcher pack like the
+// macOS Dock's and the VS Code pack, with every other pack loaded alongside.
 
 #include "EngineSearchFixture.h"
+
+#include "model/Browsers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,9 @@ namespace {
 
 class BuiltInPacksTest : public SearchTest {
 protected:
-    BuiltInPacksTest() {
-        configure(builtInPacks());
-        // The browser's own History menu.
-        menu(300, {{QStringLiteral("Back"), QStringLiteral("⌘ [")}, {QStringLiteral("Forward"), QStringLiteral("⌘ ]")}});
-    }
+    BuiltInPacksTest() { configure(builtInPacks()); }
 
-    ElementInfo inBrowser(ElementInfo info, const QString& bundleId = kSafari) {
+    ElementInfo inBrowser(ElementInfo info, const QString& bundleId = kFirefox) {
         info.bundleId = bundleId;
         info.pid = 300;
         return info;
@@ -30,6 +28,8 @@ protected:
         return hint ? std::optional(hint->keys) : std::nullopt;
     }
 };
+
+const ElementInfo toolbarBack{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
 
 }  // namespace
 
@@ -42,7 +42,7 @@ TEST_F(BuiltInPacksTest, BrowserClicksGetTheBrowserPacksKeys) {
     const std::vector<Case> cases = {
         {"the toolbar's Back button",
          {.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}},
-         QStringLiteral("⌘ [")},
+         QStringLiteral("⌥ ←")},
         {"a page's own Back button",
          {.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}},
          std::nullopt},
@@ -79,18 +79,64 @@ TEST_F(BuiltInPacksTest, BrowserClicksGetTheBrowserPacksKeys) {
 }
 
 TEST_F(BuiltInPacksTest, VimiumsKeysNeedALiveSourceSoTheBrowserPackAnswers) {
-    const ElementInfo back{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
-    EXPECT_EQ(keys(inBrowser(back, QStringLiteral("com.google.Chrome"))), QStringLiteral("⌘ ["));
+    EXPECT_EQ(keys(inBrowser(toolbarBack, QStringLiteral("chromium"))), QStringLiteral("⌥ ←"));
 }
 
-TEST_F(BuiltInPacksTest, TheBrowsersBackButtonNeedsTheBackMenuItem) {
-    menus.clear();
-    configure(search.globalPacks() + search.appPacks().value(kSafari));  // empties the menu cache
-    const ElementInfo back{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
-    EXPECT_EQ(keys(inBrowser(back)), std::nullopt);
+// Firefox and Chromium show no menu bar item for these commands: the rules
+// stand on their own keys.
+TEST_F(BuiltInPacksTest, FirefoxAndChromiumGetTheLinuxKeysWithoutMenus) {
+    const ElementInfo reload{.role = "AXButton", .title = "Reload", .ancestorRoles = {"AXToolbar", "AXWindow"}};
+    const ElementInfo newTab{.role = "AXButton", .title = "Open a new tab", .ancestorRoles = {"AXTabGroup", "AXWindow"}};
+    const ElementInfo closeTab{.role = "AXButton", .title = "Close tab",
+                               .ancestorRoles = {"AXRadioButton", "AXTabGroup", "AXWindow"}};
+    const ElementInfo tab{.role = "AXRadioButton", .title = "Inbox", .ancestorRoles = {"AXTabGroup", "AXWindow"}};
+    for (const char* browser : {"firefox", "firefox-esr", "org.mozilla.firefox", "chromium", "chromium-browser",
+                                "org.chromium.Chromium", "chromium_chromium"}) {
+        SCOPED_TRACE(browser);
+        const QString id = QString::fromUtf8(browser);
+        EXPECT_EQ(keys(inBrowser(toolbarBack, id)), QStringLiteral("⌥ ←"));
+        EXPECT_EQ(keys(inBrowser(reload, id)), QStringLiteral("⌃ R"));
+        EXPECT_EQ(keys(inBrowser(newTab, id)), QStringLiteral("⌃ T"));
+        EXPECT_EQ(keys(inBrowser(closeTab, id)), QStringLiteral("⌃ W"));
+        EXPECT_EQ(keys(inBrowser(tab, id)), QStringLiteral("⌥ 1-8"));
+    }
+    EXPECT_EQ(menuReads, 0);
+    const std::optional<Hint> back = search.evaluate(inBrowser(toolbarBack), MouseAction::click, std::nullopt);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->shortcut, shortcut(QStringLiteral("⌥ ←")));
+    EXPECT_EQ(back->key, QStringLiteral("rule|Browser|⌥ ←|Back"));
 }
 
-TEST_F(BuiltInPacksTest, TheDockTriesTheLaunchersInOrder) {
+// Every browser of the list gets the browser pack and the site packs; an
+// application that is no browser gets neither.
+TEST_F(BuiltInPacksTest, EveryLinuxBrowserGetsTheBrowserAndSitePacks) {
+    const ElementInfo jumpTo{.role = "AXButton", .title = "Jump to…", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
+    QStringList apps = Browsers::ids();
+    apps << QStringLiteral("chrome-kbdhpemeclgiggljbfcmlnmibnmolaih-Default")
+         << QStringLiteral("msedge-abcdefghijklmnopabcdefghijklmnop-Profile_1");
+    for (const QString& id : apps) {
+        SCOPED_TRACE(id.toStdString());
+        url = QUrl(QStringLiteral("https://app.slack.com/client/T1/C2"));
+        ElementInfo page = inBrowser(jumpTo, id);
+        page.webArea = AXElement{};
+        EXPECT_EQ(keys(page), QStringLiteral("⌃ K"));
+        const bool webApp = Browsers::isWebApp(id);
+        EXPECT_EQ(keys(inBrowser(toolbarBack, id)), webApp ? std::nullopt : std::optional(QStringLiteral("⌥ ←")));
+    }
+    ElementInfo editor = inBrowser(jumpTo, QStringLiteral("code"));
+    editor.webArea = AXElement{};
+    EXPECT_EQ(keys(editor), std::nullopt);
+}
+
+// The launcher rules of the macOS Dock pack, which Linux does not install:
+// the engine still tries needs, running helpers and live keys in order.
+TEST_F(BuiltInPacksTest, ALauncherPackTriesTheLaunchersInOrder) {
+    configure(builtInPacks() + QList<Pack>{pack(R"({ "name": "Dock", "version": 7, "apps": ["com.apple.dock"], "rules": [
+        { "role": "AXDockItem", "subrole": "AXApplicationDockItem", "needs": "aerospaceWorkspace", "liveKeys": "aerospace.workspace", "keys": "⌥ {workspace}", "text": "{title} is on workspace {workspace}" },
+        { "role": "AXDockItem", "subrole": "AXApplicationDockItem", "requiresRunning": "com.runningwithcrayons.Alfred", "needs": "alfredHotkey", "keys": "{hotkey}", "text": "Open {title} with Alfred" },
+        { "role": "AXDockItem", "subrole": "AXApplicationDockItem", "requiresRunning": "com.raycast.macos", "liveKeys": "raycast", "keys": "⌥ Space", "text": "Open {title} with Raycast" },
+        { "role": "AXDockItem", "subrole": "AXApplicationDockItem", "liveKeys": "spotlight", "keys": "⌘ Space", "text": "Open {title} with Spotlight" }
+    ]})")});
     const ElementInfo notes{.role = "AXDockItem",
                             .subrole = "AXApplicationDockItem",
                             .title = "Notes",
@@ -138,23 +184,23 @@ TEST_F(BuiltInPacksTest, TheDockTriesTheLaunchersInOrder) {
 
 TEST_F(BuiltInPacksTest, TheVSCodePack) {
     const ElementInfo split{.role = "AXButton",
-                            .detail = "Split Editor Right (⌘\\)",
-                            .bundleId = "com.microsoft.VSCode",
+                            .detail = "Split Editor Right (Ctrl+\\)",
+                            .bundleId = "code",
                             .pid = 60};
-    vscode = QStringLiteral("⌘ \\");  // the default is in force
+    vscode = QStringLiteral("⌃ \\");  // the default is in force
     const std::optional<Hint> hint = search.evaluate(split, MouseAction::click, std::nullopt);
     ASSERT_TRUE(hint);
-    EXPECT_EQ(hint->keys, QStringLiteral("⌘ \\"));
+    EXPECT_EQ(hint->keys, QStringLiteral("⌃ \\"));
     EXPECT_EQ(hint->text, QStringLiteral("Split the editor"));
     EXPECT_EQ(vscodeAsked, (QStringList{QStringLiteral("Code"), QStringLiteral("workbench.action.splitEditor"),
-                                        QStringLiteral("⌘ \\")}));
+                                        QStringLiteral("⌃ \\")}));
 
     const ElementInfo tooltip{
         .role = "AXButton",
         .detail = "GitLens Launchpad. It's always accessible using the `GitLens: Open Launchpad` command from the "
                   "Command Palette",
-        .bundleId = "com.microsoft.VSCode",
+        .bundleId = "code",
         .pid = 60};
-    vscode = QStringLiteral("⇧ ⌘ P");
+    vscode = QStringLiteral("⌃ ⇧ P");
     EXPECT_EQ(keys(tooltip), std::nullopt);
 }

@@ -75,10 +75,8 @@ protected:
 }  // namespace
 
 TEST_F(EndToEndTest, ABrowsersToolbarBackButtonGetsItsShortcutAPagesOwnGetsNothing) {
-    FakeApp safari = os.app(300, QStringLiteral("com.apple.Safari"), QStringLiteral("Safari"));
-    FakeElement history = submenu(menuBar(safari), QStringLiteral("History"));
-    item(history, QStringLiteral("Back"), QStringLiteral("["), 0);
-    FakeElement window = safari.window(QStringLiteral("Example"), {100, 100, 1000, 700});
+    FakeApp firefox = os.app(300, QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"));
+    FakeElement window = firefox.window(QStringLiteral("Example"), {100, 100, 1000, 700});
     window.toolbar(QRectF(100, 128, 1000, 40)).group(QRectF(100, 128, 200, 40)).button(QStringLiteral("Back"), QRectF(110, 133, 40, 30));
     FakeElement page = window.add(QStringLiteral("AXWebArea"), QRectF(100, 170, 1000, 600));
     page.set(QStringLiteral("AXURL"), AXValue(QUrl(QStringLiteral("https://example.com/app"))));
@@ -87,10 +85,10 @@ TEST_F(EndToEndTest, ABrowsersToolbarBackButtonGetsItsShortcutAPagesOwnGetsNothi
 
     const Result toolbar = click({120, 140});
     ASSERT_TRUE(toolbar.hint);
-    EXPECT_EQ(toolbar.hint->keys, QStringLiteral("⌘ ["));
-    EXPECT_EQ(toolbar.hint->key, QStringLiteral("rule|Browser|⌘ [|Back"));
-    EXPECT_EQ(toolbar.hint->shortcut, shortcut(QStringLiteral("⌘ [")));
-    EXPECT_EQ(toolbar.hint->appName, QStringLiteral("Safari"));
+    EXPECT_EQ(toolbar.hint->keys, QStringLiteral("⌥ ←"));
+    EXPECT_EQ(toolbar.hint->key, QStringLiteral("rule|Browser|⌥ ←|Back"));
+    EXPECT_EQ(toolbar.hint->shortcut, shortcut(QStringLiteral("⌥ ←")));
+    EXPECT_EQ(toolbar.hint->appName, QStringLiteral("Firefox ESR"));
     EXPECT_EQ(toolbar.action, MouseAction::click);
     EXPECT_EQ(toolbar.thread, QStringLiteral("main"));
 
@@ -250,7 +248,9 @@ TEST_F(EndToEndTest, ACloseButtonReadsTheMenusAtThePressForTheRelease) {
     item(file, QStringLiteral("Close Window"), QStringLiteral("w"), 1);  // an unusual ⇧⌘W
     FakeElement window = app.window(QStringLiteral("Untitled"), {100, 100, 800, 600});
     window.windowButton(QStringLiteral("AXCloseButton"), {110, 105, 12, 12});
-    start();
+    // A window-button rule resolved through the menus, as the macOS pack had.
+    start(builtInPacks() + QList<Pack>{pack(R"({"name": "Windows", "rules": [
+        {"subrole": "AXCloseButton", "menu": "Close Window|Close", "keys": "⌃ W", "text": "Close window"}]})")});
 
     engine->mouseDown({115, 110});
     EXPECT_EQ(reads(QStringLiteral("AXMenuBar")), 0);
@@ -272,7 +272,7 @@ TEST_F(EndToEndTest, APagesAddressIsReadOnlyForABrowsersWebAreaWhileSitePacksExi
         web.set(QStringLiteral("AXURL"), AXValue(QUrl(QStringLiteral("https://docs.google.com/document/d/1/edit"))));
         web.button(QStringLiteral("Share"), QRectF(frame.x() + 10, frame.y() + 10, 60, 30));
     };
-    pageIn(300, QStringLiteral("com.google.Chrome"), {100, 100, 500, 400});
+    pageIn(300, QStringLiteral("chromium"), {100, 100, 500, 400});
     pageIn(400, QStringLiteral("com.example.Reader"), {700, 100, 500, 400});
     start();
 

@@ -374,10 +374,10 @@ protected:
                         {"role": "AXButton", "title": "Bold", "keys": "⌘ B", "text": "Bold", "menu": "Bold"}]})"),
                    pack(R"({"name": "Wiki", "sites": ["wiki.example.org"], "rules": [
                         {"role": "AXButton", "title": "Bold", "keys": "⌃ B", "text": "Wiki bold"}]})"),
-                   pack(R"({"name": "Browser", "apps": ["com.apple.Safari"], "rules": [
+                   pack(R"({"name": "Browser", "apps": ["firefox-esr"], "rules": [
                         {"role": "AXButton", "title": "Bold", "keys": "⌘ ⌥ B", "text": "Browser bold"}]})")});
         page = element(QStringLiteral("AXButton"), QStringLiteral("Bold"));
-        page.bundleId = kSafari;
+        page.bundleId = kFirefox;
         page.webArea = AXElement(std::make_shared<Web>());
         // The browser's own menus have no Bold: the site rule keeps its keys.
         menu(42, {{QStringLiteral("Bold"), std::nullopt}});
@@ -425,7 +425,7 @@ TEST_F(SiteTest, ThePageAddressIsReadOnlyWhenTheCheaperTestsPass) {
     };
     const std::vector<Case> cases = {
         {"a browser's web area", [](ElementInfo&) {}, 1},
-        {"a Chrome web app", [](ElementInfo& i) { i.bundleId = QStringLiteral("com.google.Chrome.app.abc"); }, 1},
+        {"a Chrome web app", [](ElementInfo& i) { i.bundleId = QStringLiteral("chrome-kbdhpemeclgiggljbfcmlnmibnmolaih-Default"); }, 1},
         {"not a browser", [](ElementInfo& i) { i.bundleId = kEditor; }, 0},
         {"no bundle id", [](ElementInfo& i) { i.bundleId.reset(); }, 0},
         {"no web area", [](ElementInfo& i) { i.webArea.reset(); }, 0},
@@ -530,7 +530,7 @@ TEST_F(TextFieldTest, SearchIsTriedBeforeFindAndOnlyForSearchFields) {
 TEST_F(TextFieldTest, NoSitePackMenuItemOrButtonHintInATextField) {
     configure({pack(R"({"name": "Site", "sites": ["example.com"], "rules": [{"role": "AXTextField", "keys": "⌘ E", "text": "site"}]})")});
     ElementInfo webField = field;
-    webField.bundleId = kSafari;
+    webField.bundleId = kFirefox;
     webField.webArea = AXElement();
     webField.isDefaultButton = true;
     webField.title.reset();

@@ -61,7 +61,7 @@ inline Shortcut shortcut(const QString& keys) {
     return s.value_or(Shortcut{});
 }
 
-// The 23 built-in packs, each of which must decode.
+// The built-in packs, each of which must decode.
 inline QList<Pack> builtInPacks() {
     QList<Pack> packs;
     for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
@@ -69,7 +69,7 @@ inline QList<Pack> builtInPacks() {
         EXPECT_TRUE(p) << entry.file.toStdString();
         if (p) packs.append(*p);
     }
-    EXPECT_EQ(packs.size(), 23);
+    EXPECT_EQ(packs.size(), DefaultPacks::all().size());
     return packs;
 }
 

@@ -200,7 +200,7 @@ TEST_F(ResolutionTest, LiveKeysComeFromTheToolsOrSkipTheRule) {
     vscode = QStringLiteral("⌘ ⇧ K");
     aerospaceKeys = {{QStringLiteral("focus"), QStringLiteral("⌥ H/J/K/L")},
                      {QStringLiteral("workspace"), QStringLiteral("⌥ 3")}};
-    const ElementInfo code = button(QStringLiteral("Palette"), QStringLiteral("com.microsoft.VSCode"));
+    const ElementInfo code = button(QStringLiteral("Palette"), QStringLiteral("code"));
     const ElementInfo editor = button(QStringLiteral("Palette"));
     struct Case {
         const char* name;

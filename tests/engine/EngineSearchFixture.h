@@ -13,7 +13,7 @@
 namespace tipwell::testing {
 
 inline const QString kEditor = QStringLiteral("com.example.Editor");
-inline const QString kSafari = QStringLiteral("com.apple.Safari");
+inline const QString kFirefox = QStringLiteral("firefox-esr");
 
 class SearchTest : public ::testing::Test {
 protected:

@@ -240,7 +240,8 @@ TEST_F(MenuWalkTest, ItemsSwitchedOffWithoutAShortcutAreNoted) {
     // undo); one that is on, or that shows its shortcut, is settled.
     const QString enabled = QStringLiteral("AXEnabled");
     FakeElement edit = submenu(bar, QStringLiteral("Edit"));
-    item(edit, QStringLiteral("Undo")).set(enabled, AXValue(false));
+    FakeElement undo = item(edit, QStringLiteral("Undo"));
+    undo.set(enabled, AXValue(false));
     item(edit, QStringLiteral("Cut"), QStringLiteral("x"), 0).set(enabled, AXValue(false));
     item(edit, QStringLiteral("Paste Special")).set(enabled, AXValue(true));
     item(edit, QStringLiteral("Preferences…"));
@@ -248,7 +249,31 @@ TEST_F(MenuWalkTest, ItemsSwitchedOffWithoutAShortcutAreNoted) {
     const MenuRead read = AX::menuShortcuts(100);
     EXPECT_TRUE(read.complete);
     EXPECT_EQ(read.offWithout, QSet<QString>{QStringLiteral("undo")});
+    EXPECT_EQ(read.offItems.keys(), QList<QString>{QStringLiteral("undo")});
     EXPECT_EQ(lookUp(read.shortcuts, QStringLiteral("Undo")), Item(std::optional<Shortcut>()));
+    EXPECT_FALSE(AX::menusChanged({}, {read.offItems.value(QStringLiteral("undo"))}));
+    undo.set(enabled, AXValue(true));
+    EXPECT_TRUE(AX::menusChanged({}, {read.offItems.value(QStringLiteral("undo"))}));
+}
+
+TEST_F(MenuWalkTest, MenusOfTheBarWithoutItemsAreNoted) {
+    // Thunar fills a menu the first time it opens: until then its title
+    // stands in the bar with nothing below it.
+    FakeElement go = bar.add(QStringLiteral("AXMenuBarItem"));
+    go.title(QStringLiteral("Go"));
+    FakeElement help = bar.add(QStringLiteral("AXMenuBarItem"));
+    help.title(QStringLiteral("Help"));
+    FakeElement file = submenu(bar, QStringLiteral("File"));
+    item(file, QStringLiteral("Open"), QStringLiteral("o"), 0);
+    FakeElement none = submenu(file, QStringLiteral("Recent"));  // an empty submenu is settled
+
+    const MenuRead read = AX::menuShortcuts(100);
+    EXPECT_TRUE(read.complete);
+    EXPECT_EQ(read.unfilled, (std::vector<AXElement>{go.element(), help.element()}));
+    EXPECT_FALSE(AX::anyMenuFilled(read.unfilled));
+    item(go, QStringLiteral("Back"), QString(QChar(0xF702)), 2);
+    EXPECT_TRUE(AX::anyMenuFilled(read.unfilled));
+    EXPECT_FALSE(AX::anyMenuFilled({}));
 }
 
 // ---- the cache ----
@@ -269,6 +294,8 @@ protected:
     fake::FakeClock clock{time};
     MenuRead next;
     int reads = 0;
+    int checks = 0;
+    bool filled = false;
     qint32 lastPid = 0;
     MenuCache cache;
 };
@@ -364,6 +391,89 @@ TEST_F(MenuCacheTest, AnItemReadWhileOffIsAskedAgainOnceItMayBeOn) {
     time.advance(MenuCache::incompleteSeconds);
     cache.menuItem(QStringLiteral("Undo"), 7);
     EXPECT_EQ(reads, 2);  // now settled
+}
+
+TEST_F(MenuCacheTest, ATitleMissingWhileMenusWereEmptyIsLookedForOnceOneFills) {
+    // The Go menu was empty when read: a toolbar's Back finds nothing until
+    // the menu has been opened, and then its key without waiting for the
+    // entry to age.
+    MenuCache lazy(clock,
+                   [this](qint32) {
+                       ++reads;
+                       return next;
+                   },
+                   [this](const std::vector<AXElement>& menus, const std::vector<AXElement>& items) {
+                       ++checks;
+                       EXPECT_EQ(menus.size(), 1u);
+                       EXPECT_TRUE(items.empty());
+                       return filled;
+                   });
+    next.unfilled.push_back(AXElement());
+    struct Step {
+        double after;  // seconds since the step before
+        QString title;
+        Item want;
+        int reads, checks;
+    };
+    const std::vector<Step> steps = {
+        {0, QStringLiteral("Back"), std::nullopt, 1, 0},          // just read: not asked again yet
+        {1, QStringLiteral("Back"), std::nullopt, 1, 1},          // asked: still empty
+        {0.5, QStringLiteral("Back"), std::nullopt, 1, 1},        // at most once a second
+        {0, QStringLiteral("Save"), Item(shortcut("⌘ S")), 1, 1},  // found titles ask nothing
+        {0.5, QStringLiteral("Back"), Item(shortcut("⌥ ←")), 2, 2},  // opened meanwhile: read again
+        {5, QStringLiteral("Back"), Item(shortcut("⌥ ←")), 2, 2},
+        {0, QStringLiteral("Forward"), std::nullopt, 2, 2},  // the new read has no empty menu left
+        {5, QStringLiteral("Forward"), std::nullopt, 2, 2},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Step& step = steps[i];
+        time.advance(step.after);
+        if (i == 4) {
+            filled = true;
+            next.shortcuts.insert(QStringLiteral("back"), shortcut("⌥ ←"));
+            next.unfilled.clear();
+        }
+        EXPECT_EQ(lazy.menuItem(step.title, 7), step.want);
+        EXPECT_EQ(reads, step.reads);
+        EXPECT_EQ(checks, step.checks);
+    }
+}
+
+TEST_F(MenuCacheTest, AnItemReadWhileOffIsReadAgainAsSoonAsItIsOn) {
+    // Thunar's Go ▸ Back was off when its menu last opened; once the menu
+    // opened with Back on, the item is on and the menus are read again.
+    bool on = false;
+    int asked = 0;
+    MenuCache watched(clock,
+                      [this](qint32) {
+                          ++reads;
+                          return next;
+                      },
+                      [&](const std::vector<AXElement>& menus, const std::vector<AXElement>& items) {
+                          ++asked;
+                          EXPECT_TRUE(menus.empty());
+                          EXPECT_EQ(items.size(), 1u);
+                          return on;
+                      });
+    next.shortcuts.insert(QStringLiteral("back"), std::nullopt);
+    next.offWithout.insert(QStringLiteral("back"));
+    next.offItems.insert(QStringLiteral("back"), AXElement());
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    time.advance(1);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(asked, 1);  // at most once a second
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Print"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(asked, 1);  // an item read on without a shortcut has none
+    on = true;
+    next.shortcuts.insert(QStringLiteral("back"), shortcut("⌥ ←"));
+    next.offWithout.clear();
+    next.offItems.clear();
+    time.advance(1);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(shortcut("⌥ ←")));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(MenuCacheTest, ATitleThatNamesNothingReadsNoMenus) {

@@ -1,6 +1,7 @@
 #include "engine/PropertyList.h"
 
 #include "ToolReaderFixture.h"
+#include "support/BinaryPlistWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,14 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <vector>
 
 using namespace tipwell;
 using namespace tipwell::toolreader;
+using tipwell::test::BinaryWriter;
+using tipwell::test::keysOfNuls;
+using tipwell::test::namedOften;
 
 namespace {
 
@@ -33,73 +38,6 @@ const QByteArray kEveryType = xmlPlist(
     "<key>nested</key><dict><key>inner</key><integer>1048576</integer></dict>"
     "</dict>");
 
-
-// A binary property list written object by object, for shapes the library
-// never writes itself: shared and nested references, damaged keys.
-class BinaryWriter {
-public:
-    explicit BinaryWriter(int refSize = 4) : refSize_(refSize) {}
-
-    int ascii(const QByteArray& text) { return add(counted(0x50, text.size()) + text); }
-    int utf16(const QString& text) {
-        QByteArray body = counted(0x60, text.size());
-        for (QChar c : text) body.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
-        return add(body);
-    }
-    int integer(quint8 value) { return add(QByteArray("\x10", 1) + char(value)); }
-    int array(const std::vector<int>& items) {
-        QByteArray body = counted(0xA0, qsizetype(items.size()));
-        for (int item : items) body += ref(item);
-        return add(body);
-    }
-    int dict(const std::vector<std::pair<int, int>>& entries) {
-        QByteArray body = counted(0xD0, qsizetype(entries.size()));
-        for (const auto& entry : entries) body += ref(entry.first);
-        for (const auto& entry : entries) body += ref(entry.second);
-        return add(body);
-    }
-    // Reserves an object to be written later, so that objects may refer forward.
-    int reserve() { return add(QByteArray()); }
-    void set(int index, int sameAs) { objects_[size_t(index)] = objects_[size_t(sameAs)]; }
-
-    QByteArray bytes(int top) const {
-        QByteArray out("bplist00");
-        std::vector<quint64> offsets;
-        for (const QByteArray& object : objects_) {
-            offsets.push_back(quint64(out.size()));
-            out += object;
-        }
-        const quint64 table = quint64(out.size());
-        const int offsetSize = table < 0x100 ? 1 : table < 0x10000 ? 2 : 4;
-        for (quint64 offset : offsets) out += bigEndian(offset, offsetSize);
-        out += QByteArray(6, '\0');
-        out += char(offsetSize);
-        out += char(refSize_);
-        out += bigEndian(objects_.size(), 8);
-        out += bigEndian(quint64(top), 8);
-        out += bigEndian(table, 8);
-        return out;
-    }
-
-private:
-    static QByteArray bigEndian(quint64 value, int size) {
-        QByteArray out(size, '\0');
-        for (int i = size - 1; i >= 0; --i, value >>= 8) out[i] = char(value & 0xFF);
-        return out;
-    }
-    static QByteArray counted(int marker, qsizetype count) {
-        if (count < 15) return QByteArray(1, char(marker | int(count)));
-        return QByteArray(1, char(marker | 0xF)) + QByteArray("\x12", 1) + bigEndian(quint64(count), 4);
-    }
-    QByteArray ref(int index) const { return bigEndian(quint64(index), refSize_); }
-    int add(const QByteArray& object) {
-        objects_.push_back(object);
-        return int(objects_.size()) - 1;
-    }
-
-    int refSize_;
-    std::vector<QByteArray> objects_;
-};
 
 // Arrays nested `depth` deep around an empty one, in binary form.
 QByteArray nestedBinary(int depth) {
@@ -254,6 +192,53 @@ TEST(PropertyListTest, DepthAndExpandedSizeAreCheckedBeforeAnythingIsBuilt) {
     EXPECT_LT(doublingBinary(24).size(), 200);
 }
 
+// The library copies a shared text at every reference: the bytes it would
+// make are counted per reference before it builds anything, and each key is
+// looked at once however many entries name it.
+TEST(PropertyListTest, TextNamedManyTimesOverIsCountedAtEveryReference) {
+    const qsizetype mib = 1024 * 1024;
+    const auto ascii = [](qsizetype length) {
+        return [length](BinaryWriter& w) { return w.ascii(QByteArray(length, 'a')); };
+    };
+    const auto euros = [](qsizetype length) {  // three bytes each in UTF-8
+        return [length](BinaryWriter& w) { return w.utf16(QString(length, QChar(0x20AC))); };
+    };
+    const auto data = [](qsizetype length) {
+        return [length](BinaryWriter& w) { return w.data(QByteArray(length, 'd')); };
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int items;  // 0: gives nothing
+    } cases[] = {
+        // Once 2.5 GB and 11 s.
+        {"a 50 KB text named 50,000 times", namedOften(50000, ascii(50 * 1024)), 0},
+        // Once 2.1 GB inside the key check.
+        {"11,600 keys naming one text of 22,600 NULs", keysOfNuls(11600, 22600), 0},
+        // Once std::bad_alloc.
+        {"a million keys naming one text of 4 MiB of NULs", keysOfNuls(1000000, 4 * mib), 0},
+        {"a 1 MiB text named 7 times", namedOften(7, ascii(mib)), 7},
+        {"a 1 MiB text named 9 times", namedOften(9, ascii(mib)), 0},
+        {"UTF-16 text named twice, 6 MiB as UTF-8", namedOften(2, euros(mib)), 2},
+        {"UTF-16 text named three times, 9 MiB as UTF-8", namedOften(3, euros(mib)), 0},
+        {"1 MiB of data named 9 times", namedOften(9, data(mib)), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), ToolFiles::maxBytes);
+        const auto root = PropertyList::parse(c.bytes);
+        if (c.items == 0) {
+            EXPECT_FALSE(root.has_value());
+            continue;
+        }
+        ASSERT_TRUE(root.has_value());
+        const auto items = root->items();
+        ASSERT_TRUE(items.has_value());
+        EXPECT_EQ(items->size(), c.items);
+    }
+    EXPECT_LT(namedOften(50000, ascii(50 * 1024)).size(), 110 * 1024);
+}
+
 TEST(PropertyListTest, ReferencesInACircleGiveNothing) {
     BinaryWriter w;
     const int first = w.reserve();
@@ -291,6 +276,21 @@ TEST(PropertyListTest, AKeyHoldingANulNeverMatchesAShorterKey) {
         ASSERT_TRUE(keys.has_value());
         EXPECT_EQ(keys->member("64"), std::nullopt);
         EXPECT_EQ(keys->member("65")->integer(), 2);
+    }
+    {
+        // One key object in two dictionaries: looked at once, replaced for both.
+        BinaryWriter w;
+        const int key = w.ascii("64" + nul + "x");
+        const int first = w.dict({{key, w.integer(1)}});
+        const int second = w.dict({{key, w.integer(2)}, {w.ascii("65"), w.integer(3)}});
+        const auto parsed = PropertyList::parse(w.bytes(w.array({first, second})));
+        ASSERT_TRUE(parsed.has_value());
+        const auto items = parsed->items();
+        ASSERT_TRUE(items.has_value());
+        ASSERT_EQ(items->size(), 2);
+        EXPECT_EQ((*items)[0].member("64"), std::nullopt);
+        EXPECT_EQ((*items)[1].member("64"), std::nullopt);
+        EXPECT_EQ((*items)[1].member("65")->integer(), 3);
     }
     // XML may hold no NUL at all.
     EXPECT_FALSE(PropertyList::parse(xmlPlist("<dict><key>64" + nul + "x</key><integer>1</integer></dict>")));

@@ -37,7 +37,7 @@ struct EditorHome {
     QTemporaryDir dir;
     QString home() const { return dir.path(); }
     QString user(const QString& folder = "Code") const {
-        return dir.filePath("Library/Application Support/" + folder + "/User");
+        return dir.filePath(".config/" + folder + "/User");
     }
     bool write(const QString& relative, const QByteArray& bytes, const QString& folder = "Code") const {
         return writeFile(user(folder) + "/" + relative, bytes);
@@ -56,9 +56,10 @@ const QByteArray kRebound = R"([
 
 TEST(VSCodeTest, FoldersOfTheTwoEditors) {
     const auto& folders = VSCode::folders();
-    EXPECT_EQ(folders.size(), 2);
-    EXPECT_EQ(folders.value("com.microsoft.VSCode"), "Code");
-    EXPECT_EQ(folders.value("com.todesktop.230313mzl4w4u92"), "Cursor");
+    EXPECT_EQ(folders.size(), 5);
+    for (const char* id : {"code", "com.visualstudio.code", "code_code"}) EXPECT_EQ(folders.value(id), "Code") << id;
+    EXPECT_EQ(folders.value("code-oss"), "Code - OSS");
+    EXPECT_EQ(folders.value("cursor"), "Cursor");
 }
 
 TEST(VSCodeTest, StripsCommentsAndTrailingCommas) {

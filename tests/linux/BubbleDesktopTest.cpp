@@ -30,13 +30,8 @@ using testing::ShownWindow;
 using testing::waitUntil;
 
 TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCreditedAndSaved) {
-    QString why;
-    bool noXServer = false;
-    std::unique_ptr<DesktopSession> session(DesktopSession::start(&why, &noXServer));
-    if (!session && noXServer) GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(session) << why.toStdString();
-    ASSERT_TRUE(session->setAccessibilityEnabled(true));
-    const std::optional<testing::TestApp> app = session->launchTestApp(&why);
+    auto [session, app, why, noXServer] = testing::startWithTestApp();
+    if (noXServer) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(app) << why.toStdString();
 
     // A user who finished the walkthrough, in Strict mode, with the click log

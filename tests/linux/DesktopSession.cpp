@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -262,6 +263,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
         return nullptr;
     }
     s->display_ = ":" + number;
+    s->xServer_ = x;
     s->environment_.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s->display_));
 
     QProcess* bus = s->spawn(dbus, {QStringLiteral("--config-file=") + s->runtimeDir_.path() +
@@ -274,23 +276,8 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     }
     s->environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
 
-    s->spawn(launcher, {QStringLiteral("--launch-immediately")});
-    const QString dbusSend = findProgram(QStringLiteral("dbus-send"));
-    const bool busUp = waitUntil(
-        [&] {
-            QProcess probe;
-            probe.setProcessEnvironment(s->environment_);
-            probe.start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                   QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                   QStringLiteral("org.a11y.Bus.GetAddress")});
-            return probe.waitForFinished(2000) && probe.exitCode() == 0 &&
-                   probe.readAllStandardOutput().contains("unix:");
-        },
-        10s, 50ms);
-    if (!busUp) {
-        *whyNot = QStringLiteral("the accessibility bus did not start");
-        return nullptr;
-    }
+    s->launcherProgram_ = launcher;
+    if (!s->launchAccessibilityBus(whyNot)) return nullptr;
 
     if (options.accessibilityOn && !s->setAccessibilityEnabled(true)) {
         *whyNot = QStringLiteral("the desktop's accessibility could not be switched on");
@@ -326,6 +313,59 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     return s;
 }
 
+bool DesktopSession::launchAccessibilityBus(QString* whyNot) {
+    spawn(launcherProgram_, {QStringLiteral("--launch-immediately")});
+    launcher_ = processes_.size() - 1;
+    const QString dbusSend = findProgram(QStringLiteral("dbus-send"));
+    const bool busUp = waitUntil(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment_);
+            probe.start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                   QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                   QStringLiteral("org.a11y.Bus.GetAddress")});
+            return probe.waitForFinished(2000) && probe.exitCode() == 0 &&
+                   probe.readAllStandardOutput().contains("unix:");
+        },
+        10s, 50ms);
+    if (!busUp) *whyNot = QStringLiteral("the accessibility bus did not start");
+    return busUp;
+}
+
+void DesktopSession::stopAccessibilityBus() {
+    if (launcher_ >= processes_.size()) return;
+    QProcess* p = processes_[launcher_].get();
+    const qint64 pid = p->processId();
+    if (p->state() == QProcess::NotRunning || pid <= 0) return;
+    // The launcher's group holds the bus it started and what that bus
+    // started (the registry): all of them, at once.
+    ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    p->waitForFinished(5000);
+    waitUntil([&] { return ::kill(-static_cast<pid_t>(pid), 0) != 0; }, 5s);
+}
+
+bool DesktopSession::startAccessibilityBus(QString* whyNot) {
+    if (launcher_ >= processes_.size()) {
+        *whyNot = QStringLiteral("no accessibility bus was started");
+        return false;
+    }
+    stopAccessibilityBus();
+    // In the old one's place: the session still ends it before the buses.
+    std::unique_ptr<QProcess> old = std::move(processes_[launcher_]);
+    processes_.erase(processes_.begin() + static_cast<std::ptrdiff_t>(launcher_));
+    const std::size_t at = launcher_;
+    if (!launchAccessibilityBus(whyNot)) return false;
+    std::unique_ptr<QProcess> started = std::move(processes_.back());
+    processes_.pop_back();
+    processes_.insert(processes_.begin() + static_cast<std::ptrdiff_t>(at), std::move(started));
+    launcher_ = at;
+    if (accessibilityEnabled_ && !setAccessibilityEnabled(true)) {
+        *whyNot = QStringLiteral("the desktop's accessibility could not be switched on again");
+        return false;
+    }
+    return true;
+}
+
 void DesktopSession::stop(QProcess* p) {
     // The whole process group, so that helpers the process started go too.
     if (p->state() == QProcess::NotRunning) return;
@@ -351,6 +391,24 @@ DesktopSession::~DesktopSession() {
     if (savedPath_) qputenv("PATH", *savedPath_);
 }
 
+bool DesktopSession::killXServer(int signal) {
+    if (!xServer_ || xServer_->state() == QProcess::NotRunning) return false;
+    const qint64 pid = xServer_->processId();
+    ::kill(static_cast<pid_t>(pid), signal);
+    if (!xServer_->waitForFinished(5000)) return false;
+    // A killed server leaves its lock and socket behind; a later server would
+    // take them over, but nothing of a test stays in /tmp.
+    const QString number = QString::fromLatin1(display_.mid(1));
+    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+    QFile lockFile(lock);
+    if (lockFile.open(QIODevice::ReadOnly) && lockFile.readAll().trimmed().toLongLong() == pid) {
+        lockFile.close();
+        QFile::remove(lock);
+        QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+    }
+    return true;
+}
+
 bool DesktopSession::setAccessibilityEnabled(bool enabled) {
     QProcess p;
     p.setProcessEnvironment(environment_);
@@ -359,7 +417,9 @@ bool DesktopSession::setAccessibilityEnabled(bool enabled) {
              QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
              QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
              enabled ? QStringLiteral("variant:boolean:true") : QStringLiteral("variant:boolean:false")});
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool done = p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (done) accessibilityEnabled_ = enabled;
+    return done;
 }
 
 bool DesktopSession::xdotool(const QStringList& arguments) { return xdotoolOutput(arguments).has_value(); }
@@ -419,13 +479,80 @@ std::optional<DesktopSession::ShownWindow> DesktopSession::windowOf(qint64 pid, 
 
 std::optional<qint64> DesktopSession::launchApplication(const QString& program, const QStringList& arguments,
                                                          QString* whyNot) {
+    return launchWith(applicationEnvironment(), program, arguments, whyNot);
+}
+
+std::optional<QString> DesktopSession::accessibilityBus() {
+    QProcess p;
+    p.setProcessEnvironment(environment_);
+    p.start(findProgram(QStringLiteral("dbus-send")),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"), QStringLiteral("--dest=org.a11y.Bus"),
+             QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    const QString address = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (!address.startsWith(QLatin1String("unix:"))) return std::nullopt;
+    return address;
+}
+
+std::optional<QString> DesktopSession::aloneBus(QString* whyNot) {
+    if (!aloneBus_.isEmpty()) return aloneBus_;
+    // Like the session's bus, with a folder of services of its own that
+    // stays empty.
+    const QString root = runtimeDir_.path();
+    QDir(root).mkpath(QStringLiteral("alone/services"));
+    QFile session(root + QStringLiteral("/session-bus.conf"));
+    if (!session.open(QIODevice::ReadOnly)) {
+        *whyNot = QStringLiteral("no session bus configuration");
+        return std::nullopt;
+    }
+    QByteArray config = session.readAll();
+    config.replace("<listen>unix:dir=" + root.toHtmlEscaped().toUtf8() + "</listen>",
+                   "<listen>unix:dir=" + (root + QStringLiteral("/alone")).toHtmlEscaped().toUtf8() + "</listen>");
+    config.replace("<servicedir>" + (root + QStringLiteral("/services")).toHtmlEscaped().toUtf8() + "</servicedir>",
+                   "<servicedir>" + (root + QStringLiteral("/alone/services")).toHtmlEscaped().toUtf8() +
+                       "</servicedir>");
+    if (!writeFile(root + QStringLiteral("/alone/bus.conf"), config)) {
+        *whyNot = QStringLiteral("the bus configuration could not be written");
+        return std::nullopt;
+    }
+    QProcess* bus = spawn(findProgram(QStringLiteral("dbus-daemon")),
+                          {QStringLiteral("--config-file=") + root + QStringLiteral("/alone/bus.conf"),
+                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const QByteArray address = firstLine(bus, 10s);
+    if (address.isEmpty()) {
+        *whyNot = QStringLiteral("a bus of its own did not start");
+        return std::nullopt;
+    }
+    aloneBus_ = QString::fromLatin1(address);
+    return aloneBus_;
+}
+
+std::optional<qint64> DesktopSession::launchApplicationAlone(const QString& program, const QStringList& arguments,
+                                                              QString* whyNot) {
+    const std::optional<QString> bus = aloneBus(whyNot);
+    if (!bus) return std::nullopt;
+    const std::optional<QString> accessibility = accessibilityBus();
+    if (!accessibility) {
+        *whyNot = QStringLiteral("the accessibility bus's address could not be read");
+        return std::nullopt;
+    }
+    QProcessEnvironment e = applicationEnvironment();
+    e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), *bus);
+    e.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), *accessibility);
+    // Files through GIO's local code only: no virtual file system daemons.
+    e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+    return launchWith(e, program, arguments, whyNot);
+}
+
+std::optional<qint64> DesktopSession::launchWith(const QProcessEnvironment& environment, const QString& program,
+                                                 const QStringList& arguments, QString* whyNot) {
     const QString path = findProgram(program);
     if (path.isEmpty()) {
         *whyNot = program + QStringLiteral(" is not installed (scripts/install-deps installs it)");
         return std::nullopt;
     }
     const QProcessEnvironment saved = environment_;
-    environment_ = applicationEnvironment();
+    environment_ = environment;
     QProcess* app = spawn(path, arguments);
     environment_ = saved;
     apps_.push_back(app);
@@ -487,6 +614,18 @@ std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStr
     result.password = *password;
     result.toolbarButton = *toolbar;
     return result;
+}
+
+DesktopWithTestApp startWithTestApp(const DesktopOptions& options) {
+    DesktopWithTestApp out;
+    out.session = DesktopSession::start(&out.why, &out.noXServer, options);
+    if (!out.session) return out;
+    if (!out.session->setAccessibilityEnabled(true)) {
+        out.why = QStringLiteral("the accessibility switch could not be turned on");
+        return out;
+    }
+    out.app = out.session->launchTestApp(&out.why);
+    return out;
 }
 
 }  // namespace tipwell::testing

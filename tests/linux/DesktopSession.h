@@ -89,9 +89,25 @@ public:
     QByteArray display() const { return display_; }
     const QProcessEnvironment& environment() const { return environment_; }
 
+    // Sends `signal` to the X server alone (SIGTERM as a logout does, SIGKILL
+    // as a crash would) and waits until it has ended; the buses and the
+    // programs started on the desktop are left to notice. False when the
+    // server was not running or did not end in time.
+    bool killXServer(int signal);
+
     // Switches the desktop's accessibility flag (what an assistive
     // technology or the desktop's settings do); false on failure.
     bool setAccessibilityEnabled(bool enabled);
+
+    // Kills the accessibility bus with its launcher (and what the bus
+    // started), as a crash or a desktop that restarts them does: every
+    // program loses its connection to it. Waits until they are gone.
+    void stopAccessibilityBus();
+    // Starts the launcher again and waits until it hands out a new bus; the
+    // desktop's accessibility flag is set as it was, as a desktop's launcher
+    // reads it from the desktop's settings. False, with the reason, when the
+    // bus does not come up.
+    bool startAccessibilityBus(QString* whyNot);
 
     // Runs xdotool with the arguments and waits for it; false on failure.
     bool xdotool(const QStringList& arguments);
@@ -102,6 +118,12 @@ public:
     // Launches an installed application (GTK ones with their accessibility
     // bridge loaded) and waits until a window of it shows; its process id.
     std::optional<qint64> launchApplication(const QString& program, const QStringList& arguments, QString* whyNot);
+    // The same on a session bus of its own, its widgets still on the
+    // desktop's accessibility bus: the names it claims there (a file
+    // manager's org.freedesktop.FileManager1) never answer the session's
+    // programs, and it starts no service of the machine's.
+    std::optional<qint64> launchApplicationAlone(const QString& program, const QStringList& arguments,
+                                                 QString* whyNot);
     // Ends every application launched so far but the first `keep`.
     void stopTestApps(std::size_t keep = 0);
     std::size_t applicationCount() const { return apps_.size(); }
@@ -127,19 +149,44 @@ private:
     DesktopSession() = default;
     QProcess* spawn(const QString& program, const QStringList& arguments);
     QProcessEnvironment applicationEnvironment() const;
+    std::optional<qint64> launchWith(const QProcessEnvironment& environment, const QString& program,
+                                     const QStringList& arguments, QString* whyNot);
+    // The address of the bus applications launched alone share; started on first use.
+    std::optional<QString> aloneBus(QString* whyNot);
+    std::optional<QString> accessibilityBus();
     // Runs xdotool and gives its output.
     std::optional<QByteArray> xdotoolOutput(const QStringList& arguments);
     static void stop(QProcess* process);
     // Writes the bus configuration, the service files and the stand-ins.
     bool prepareStandIns(const DesktopOptions& options, QString* whyNot);
     QString askedFile() const { return runtimeDir_.path() + QStringLiteral("/asked.log"); }
+    // Starts the accessibility bus launcher and waits until it hands out the
+    // bus's address.
+    bool launchAccessibilityBus(QString* whyNot);
 
     QTemporaryDir runtimeDir_{scratchTemplate(QStringLiteral("tipwell-desktop"))};
     QByteArray display_;
+    QProcess* xServer_ = nullptr;
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     std::vector<QProcess*> apps_;
+    std::size_t launcher_ = 0;  // its index in processes_
+    QString launcherProgram_;
+    bool accessibilityEnabled_ = false;  // as last set
     std::optional<QByteArray> savedPath_;  // this process's PATH before the session
+    QString aloneBus_;
 };
+
+// A desktop with the accessibility switch on and the project's test
+// application running: where the tests of the whole program start. On a
+// failure `app` is empty and `why` says what failed; `noXServer` tells
+// that there was no X server to start.
+struct DesktopWithTestApp {
+    std::unique_ptr<DesktopSession> session;
+    std::optional<TestApp> app;
+    QString why;
+    bool noXServer = false;
+};
+DesktopWithTestApp startWithTestApp(const DesktopOptions& options = {});
 
 }  // namespace tipwell::testing

@@ -56,6 +56,50 @@ TEST_F(RealApplications, GtkClicksAreDescribedThroughPressAndRelease) {
     cancelTheDialog();
 }
 
+TEST_F(RealApplications, ANotebooksPageOnViewIsReadNotItsTabs) {
+    // With a second tab open, GTK places each tab where its label is and
+    // every tab shows, but only the page on view does: a click on the page
+    // reads what is there, one on a tab reads the tab. Each application runs
+    // alone (on a bus of its own), so that mousepad opens a window of its
+    // own and the suite's mousepad keeps its one tab.
+    struct Case {
+        const char* app;
+        QStringList arguments;
+        const char* newTab;  // xdotool keys
+        QString role, title;  // where to click, found after the new tab opened
+        QString want;
+    };
+    const QString home = session_->launchEnvironment().value(QStringLiteral("HOME"));
+    const std::vector<Case> cases = {
+        {"mousepad", {}, "ctrl+n", QStringLiteral("AXTextArea"), QString(), QStringLiteral("AXTextArea \"\"")},
+        {"mousepad", {}, "ctrl+n", QStringLiteral("AXRadioButton"), QStringLiteral("Untitled 1"),
+         QStringLiteral("AXRadioButton \"Untitled 1\"")},
+        {"thunar", {home}, "ctrl+t", QStringLiteral("AXGroup"), QStringLiteral("Icon view"),
+         QStringLiteral("AXGroup \"\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app + (u' ' + c.role + u' ' + c.title).toStdString());
+        QString why;
+        const auto pid = session_->launchApplicationAlone(QString::fromLatin1(c.app), c.arguments, &why);
+        ASSERT_TRUE(pid) << why.toStdString();
+        const auto window = session_->windowOf(*pid);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id), "key", c.newTab}));
+        // The first page's tab shows once there are two.
+        ASSERT_TRUE(find(*pid, QStringLiteral("AXRadioButton"), c.app == std::string("mousepad")
+                                                                    ? QStringLiteral("Untitled 1")
+                                                                    : QStringLiteral("home")));
+        pause(500ms);
+        const auto at = find(*pid, c.role, c.title);
+        ASSERT_TRUE(at);
+        const auto seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen).toStdString(), c.want.toStdString());
+        EXPECT_EQ(seen->info.pid, *pid);
+        session_->stopTestApps(suiteApplications_);
+    }
+}
+
 TEST_F(RealApplications, GtkWidgetsOfAnApplicationStartedAfterwards) {
     QString why;
     const auto factory = session_->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &why);

@@ -216,6 +216,21 @@ bool RunningProgram::relaunch(const QStringList& arguments, QString* whyNot) {
     return true;
 }
 
+std::optional<RunningProgram::Ended> RunningProgram::runAnother(const QStringList& arguments,
+                                                               std::chrono::milliseconds deadline) {
+    QProcess* another = spawn(executableFolder() + QStringLiteral("/tipwell"), arguments);
+    if (!another->waitForStarted(5000)) return std::nullopt;
+    if (!another->waitForFinished(static_cast<int>(deadline.count()))) {
+        stopProcess(another);
+        return std::nullopt;
+    }
+    Ended ended;
+    ended.exitCode = another->exitCode();
+    ended.crashed = another->exitStatus() != QProcess::NormalExit;
+    ended.output = QString::fromLocal8Bit(another->readAll());
+    return ended;
+}
+
 RunningProgram::~RunningProgram() {
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) stopProcess(it->get());
 }
@@ -301,6 +316,12 @@ QString RunningProgram::stacks() const {
         gdb.waitForFinished(5000);
     }
     return QString::fromLocal8Bit(gdb.readAll());
+}
+
+QString RunningProgram::ending() const {
+    if (running()) return QStringLiteral("still running");
+    if (program_->exitStatus() == QProcess::CrashExit) return QStringLiteral("crashed");
+    return QStringLiteral("exit status %1").arg(program_->exitCode());
 }
 
 bool RunningProgram::running() const { return program_->state() != QProcess::NotRunning; }

@@ -62,6 +62,16 @@ public:
     // it has ended; false, with the reason, when it cannot.
     bool relaunch(const QStringList& arguments, QString* whyNot);
 
+    // Another start of the program in the same home while this one may still
+    // run, waited for: how it ended and what it printed; nothing when it
+    // could not start or did not end within the deadline (then it is killed).
+    struct Ended {
+        int exitCode = -1;
+        bool crashed = false;
+        QString output;
+    };
+    std::optional<Ended> runAnother(const QStringList& arguments, std::chrono::milliseconds deadline);
+
     qint64 pid() const;
     QString home() const { return home_.path(); }
     // <home>/data/Tipwell, the program's store folder.
@@ -94,6 +104,8 @@ public:
     bool terminate(std::chrono::milliseconds deadline);
     // Waits for the program to end by itself; true when it ended with 0.
     bool waitForExit(std::chrono::milliseconds deadline);
+    // How it ended: "exit status N", or "crashed" when a signal ended it.
+    QString ending() const;
     bool running() const;
 
 private:

@@ -35,12 +35,15 @@ std::vector<std::string> headerKeys(const QString& json) {
 }
 
 const std::vector<std::string> kBrowsers = {
-    "com.apple.Safari",    "com.google.Chrome",     "com.brave.Browser",   "company.thebrowser.Browser",
-    "org.mozilla.firefox", "com.microsoft.edgemac", "app.zen-browser.zen", "company.thebrowser.dia",
+    "firefox",       "firefox-esr",       "org.mozilla.firefox", "firefox_firefox", "chromium",
+    "chromium-browser", "org.chromium.Chromium", "chromium_chromium", "google-chrome", "com.google.Chrome",
+    "brave-browser", "com.brave.Browser", "brave_brave",         "microsoft-edge",  "com.microsoft.Edge",
+    "app.zen_browser.zen",
 };
 
 const std::vector<std::string> kVimiumBrowsers = {
-    "com.brave.Browser", "com.google.Chrome", "com.microsoft.edgemac", "company.thebrowser.Browser"};
+    "chromium",  "chromium-browser", "org.chromium.Chromium", "chromium_chromium", "google-chrome", "com.google.Chrome",
+    "brave-browser", "com.brave.Browser", "brave_brave",      "microsoft-edge",    "com.microsoft.Edge"};
 
 struct PackCase {
     const char* file;
@@ -57,62 +60,56 @@ struct PackCase {
 const std::vector<PackCase>& packCases() {
     using V = std::vector<std::string>;
     static const std::vector<PackCase> cases = {
-        {"aerospace.json", "AeroSpace", 2, {"name", "version", "requiresRunning", "priority", "rules"}, 4,
-         std::nullopt, std::nullopt, std::nullopt, 10},
-        {"browser.json", "Browser", 8, {"name", "version", "apps", "enableWebAccessibility", "rules"}, 21,
+        {"browser.json", "Browser", 9, {"name", "version", "apps", "enableWebAccessibility", "rules"}, 21,
          kBrowsers, std::nullopt, std::nullopt, std::nullopt},
-        {"browser-vimium.json", "Vimium (add-on)", 3,
+        {"browser-vimium.json", "Vimium (add-on)", 4,
          {"name", "version", "apps", "priority", "note", "enableWebAccessibility", "rules"}, 8, kVimiumBrowsers,
          std::nullopt, std::nullopt, 5},
-        {"dock-alfred.json", "Dock", 7, {"name", "version", "apps", "rules"}, 4, V{"com.apple.dock"},
-         std::nullopt, std::nullopt, std::nullopt},
-        {"finder.json", "Finder", 5, {"name", "version", "apps", "rules"}, 3, V{"com.apple.finder"},
-         std::nullopt, std::nullopt, std::nullopt},
-        {"macos.json", "macOS", 3, {"name", "version", "rules"}, 3, std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt},
-        {"vscode.json", "VS Code", 3,
+        {"vscode.json", "VS Code", 4,
          {"name", "appName", "apps", "version", "note", "enableWebAccessibility", "rules"}, 14,
-         V{"com.microsoft.VSCode"}, std::nullopt, "VS Code", std::nullopt},
-        {"cursor.json", "Cursor", 3,
-         {"name", "appName", "apps", "version", "note", "enableWebAccessibility", "rules"}, 16,
-         V{"com.todesktop.230313mzl4w4u92"}, std::nullopt, "Cursor", std::nullopt},
-        {"notion.json", "Notion", 3,
-         {"name", "appName", "apps", "sites", "version", "enableWebAccessibility", "rules"}, 9, V{"notion.id"},
-         V{"notion.so", "notion.com"}, "Notion", std::nullopt},
-        {"slack.json", "Slack", 2,
+         V{"code", "com.visualstudio.code", "code_code", "code-oss"}, std::nullopt, "VS Code", std::nullopt},
+        {"cursor.json", "Cursor", 4,
+         {"name", "appName", "apps", "version", "note", "enableWebAccessibility", "rules"}, 16, V{"cursor"},
+         std::nullopt, "Cursor", std::nullopt},
+        {"notion.json", "Notion", 4, {"name", "appName", "sites", "version", "enableWebAccessibility", "rules"}, 8,
+         std::nullopt, V{"notion.so", "notion.com"}, "Notion", std::nullopt},
+        {"slack.json", "Slack", 3,
          {"name", "appName", "apps", "sites", "version", "enableWebAccessibility", "rules"}, 10,
-         V{"com.tinyspeck.slackmacgap"}, V{"app.slack.com"}, "Slack", std::nullopt},
-        {"figma.json", "Figma", 2,
-         {"name", "appName", "apps", "sites", "version", "enableWebAccessibility", "rules"}, 9,
-         V{"com.figma.Desktop"}, V{"figma.com"}, "Figma", std::nullopt},
-        {"chatgpt.json", "ChatGPT", 1, {"name", "appName", "apps", "version", "rules"}, 1, V{"com.openai.codex"},
-         std::nullopt, "ChatGPT", std::nullopt},
-        {"google-docs.json", "Google Docs", 1, {"name", "appName", "sites", "version", "rules"}, 17,
+         V{"slack", "com.slack.Slack", "slack_slack"}, V{"app.slack.com"}, "Slack", std::nullopt},
+        {"figma.json", "Figma", 3, {"name", "appName", "sites", "version", "enableWebAccessibility", "rules"}, 9,
+         std::nullopt, V{"figma.com"}, "Figma", std::nullopt},
+        {"google-docs.json", "Google Docs", 2, {"name", "appName", "sites", "version", "rules"}, 17,
          std::nullopt, V{"docs.google.com/document"}, "Google Docs", std::nullopt},
-        {"zoom.json", "Zoom", 1, {"name", "appName", "apps", "version", "rules"}, 12, V{"us.zoom.xos"},
+        {"zoom.json", "Zoom", 2, {"name", "appName", "apps", "version", "rules"}, 12, V{"Zoom", "us.zoom.Zoom"},
          std::nullopt, "Zoom", std::nullopt},
-        {"teams.json", "Microsoft Teams", 1, {"name", "appName", "apps", "version", "enableWebAccessibility", "rules"},
-         7, V{"com.microsoft.teams2"}, std::nullopt, "Teams", std::nullopt},
-        {"jetbrains.json", "JetBrains IDEs", 1, {"name", "appName", "apps", "version", "rules"}, 14,
-         V{"com.jetbrains.intellij", "com.jetbrains.intellij.ce", "com.jetbrains.PhpStorm",
-           "com.jetbrains.datagrip", "com.jetbrains.WebStorm", "com.jetbrains.pycharm", "com.jetbrains.pycharm.ce",
-           "com.jetbrains.goland", "com.jetbrains.rider"},
+        {"teams.json", "Microsoft Teams", 2,
+         {"name", "appName", "sites", "version", "enableWebAccessibility", "rules"}, 7, std::nullopt,
+         V{"teams.microsoft.com", "teams.cloud.microsoft", "teams.live.com"}, "Teams", std::nullopt},
+        {"jetbrains.json", "JetBrains IDEs", 2, {"name", "appName", "apps", "version", "rules"}, 14,
+         V{"jetbrains-idea", "jetbrains-idea-ce", "jetbrains-pycharm", "jetbrains-pycharm-ce", "jetbrains-goland",
+           "jetbrains-webstorm", "jetbrains-phpstorm", "jetbrains-datagrip", "jetbrains-rider", "jetbrains-clion",
+           "com.jetbrains.IntelliJ-IDEA-Ultimate", "com.jetbrains.IntelliJ-IDEA-Community",
+           "com.jetbrains.PyCharm-Professional", "com.jetbrains.PyCharm-Community", "com.jetbrains.GoLand",
+           "com.jetbrains.WebStorm", "com.jetbrains.PhpStorm", "com.jetbrains.DataGrip", "com.jetbrains.Rider",
+           "com.jetbrains.CLion", "intellij-idea-ultimate_intellij-idea-ultimate",
+           "intellij-idea-community_intellij-idea-community", "pycharm-professional_pycharm-professional",
+           "pycharm-community_pycharm-community", "goland_goland", "webstorm_webstorm", "phpstorm_phpstorm",
+           "datagrip_datagrip", "rider_rider", "clion_clion"},
          std::nullopt, "JetBrains IDEs", std::nullopt},
-        {"spotify.json", "Spotify", 1,
+        {"spotify.json", "Spotify", 2,
          {"name", "appName", "apps", "sites", "version", "enableWebAccessibility", "rules"}, 10,
-         V{"com.spotify.client"}, V{"open.spotify.com"}, "Spotify", std::nullopt},
-        {"discord.json", "Discord", 1,
+         V{"spotify", "com.spotify.Client", "spotify_spotify"}, V{"open.spotify.com"}, "Spotify", std::nullopt},
+        {"discord.json", "Discord", 2,
          {"name", "appName", "apps", "sites", "version", "enableWebAccessibility", "rules"}, 12,
-         V{"com.hnc.Discord"}, V{"discord.com"}, "Discord", std::nullopt},
-        {"obsidian.json", "Obsidian", 1, {"name", "appName", "apps", "version", "enableWebAccessibility", "rules"},
-         3, V{"md.obsidian"}, std::nullopt, "Obsidian", std::nullopt},
-        {"chatgpt-web.json", "ChatGPT (web)", 1, {"name", "appName", "sites", "version", "rules"}, 1,
+         V{"discord", "com.discordapp.Discord", "discord_discord"}, V{"discord.com"}, "Discord", std::nullopt},
+        {"obsidian.json", "Obsidian", 2, {"name", "appName", "apps", "version", "enableWebAccessibility", "rules"},
+         3, V{"obsidian", "md.obsidian.Obsidian", "obsidian_obsidian"}, std::nullopt, "Obsidian", std::nullopt},
+        {"chatgpt-web.json", "ChatGPT (web)", 2, {"name", "appName", "sites", "version", "rules"}, 1,
          std::nullopt, V{"chatgpt.com"}, "ChatGPT", std::nullopt},
-        {"postman.json", "Postman", 3, {"name", "appName", "apps", "version", "enableWebAccessibility", "rules"},
-         5, V{"com.postmanlabs.mac"}, std::nullopt, "Postman", std::nullopt},
-        {"linear.json", "Linear", 1,
-         {"name", "appName", "apps", "sites", "version", "enableWebAccessibility", "rules"}, 4, V{"com.linear"},
-         V{"linear.app"}, "Linear", std::nullopt},
+        {"postman.json", "Postman", 4, {"name", "appName", "apps", "version", "enableWebAccessibility", "rules"},
+         5, V{"com.getpostman.Postman", "postman_postman"}, std::nullopt, "Postman", std::nullopt},
+        {"linear.json", "Linear", 2, {"name", "appName", "sites", "version", "enableWebAccessibility", "rules"}, 4,
+         std::nullopt, V{"linear.app"}, "Linear", std::nullopt},
         {"higgsfield.json", "Higgsfield", 2, {"name", "appName", "sites", "version", "note", "rules"}, 3,
          std::nullopt, V{"higgsfield.ai"}, "Higgsfield", std::nullopt},
     };
@@ -133,7 +130,7 @@ TEST(DefaultPacks, FilesAreUniqueAndInInstallationOrder) {
     std::vector<std::string> expected;
     for (const PackCase& c : packCases()) expected.push_back(c.file);
     EXPECT_EQ(files, expected);
-    EXPECT_EQ(unique.size(), 23u);
+    EXPECT_EQ(unique.size(), 18u);
 }
 
 TEST(DefaultPacks, EachPackDecodesWithItsHeaderAndRuleCount) {
@@ -176,17 +173,55 @@ TEST(DefaultPacks, EachPackDecodesWithItsHeaderAndRuleCount) {
     }
 }
 
-TEST(DefaultPacks, TheTwoGlobalPacksAreAeroSpaceAndMacOS) {
-    std::vector<std::string> global;
+TEST(DefaultPacks, NoPackIsGlobal) {
+    // The two global packs were macOS's (AeroSpace, the window buttons).
     for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
         const std::optional<Pack> pack = Pack::decode(entry.json.toUtf8());
         ASSERT_TRUE(pack.has_value()) << str(entry.file);
-        if (pack->isGlobal()) global.push_back(str(entry.file));
+        EXPECT_FALSE(pack->isGlobal()) << str(entry.file);
     }
-    EXPECT_EQ(global, (std::vector<std::string>{"aerospace.json", "macos.json"}));
-    const std::optional<Pack> aerospace = decodeBuiltIn(QStringLiteral("aerospace.json"));
-    ASSERT_TRUE(aerospace.has_value());
-    EXPECT_EQ(aerospace->requiresRunning, std::optional<QString>(QStringLiteral("bobko.aerospace")));
+}
+
+// Command stands for Super in the key notation, which no Linux application
+// here binds: a ⌘ left in a rule's keys or text is a macOS key not ported.
+TEST(DefaultPacks, NoRuleNamesSuperOrAMacOSApplication) {
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) {
+        SCOPED_TRACE(str(entry.file));
+        const std::optional<Pack> pack = Pack::decode(entry.json.toUtf8());
+        ASSERT_TRUE(pack.has_value());
+        for (const Rule& rule : pack->rules) {
+            EXPECT_FALSE(rule.keys.contains(u'⌘')) << str(rule.keys);
+            EXPECT_FALSE(rule.text.contains(u'⌘')) << str(rule.text);
+            EXPECT_FALSE(rule.keys.startsWith(QStringLiteral("fn "))) << str(rule.keys);
+        }
+        // The macOS bundle ids the packs named before; the Flathub ids that
+        // happen to look alike (com.google.Chrome) are Linux ids.
+        static const QSet<QString> macIds = {
+            QStringLiteral("com.apple.Safari"),          QStringLiteral("company.thebrowser.Browser"),
+            QStringLiteral("com.microsoft.edgemac"),     QStringLiteral("app.zen-browser.zen"),
+            QStringLiteral("com.microsoft.VSCode"),      QStringLiteral("com.todesktop.230313mzl4w4u92"),
+            QStringLiteral("notion.id"),                 QStringLiteral("com.tinyspeck.slackmacgap"),
+            QStringLiteral("com.figma.Desktop"),         QStringLiteral("us.zoom.xos"),
+            QStringLiteral("com.microsoft.teams2"),      QStringLiteral("com.jetbrains.intellij"),
+            QStringLiteral("com.spotify.client"),        QStringLiteral("com.hnc.Discord"),
+            QStringLiteral("md.obsidian"),               QStringLiteral("com.postmanlabs.mac"),
+            QStringLiteral("com.linear"),
+        };
+        for (const QString& app : pack->apps.value_or(QStringList())) {
+            EXPECT_FALSE(macIds.contains(app) || app.startsWith(QStringLiteral("com.apple."))) << str(app);
+        }
+    }
+}
+
+TEST(DefaultPacks, TheMacOSOnlyPacksAreRetired) {
+    std::vector<std::pair<std::string, qint64>> retired;
+    for (const DefaultPacks::Retired& r : DefaultPacks::retired()) {
+        retired.emplace_back(str(r.file), r.lastVersion);
+        EXPECT_FALSE(DefaultPacks::isBuiltIn(r.file)) << str(r.file);
+    }
+    EXPECT_EQ(retired, (std::vector<std::pair<std::string, qint64>>{
+                           {"aerospace.json", 2}, {"dock-alfred.json", 7}, {"finder.json", 5}, {"macos.json", 3},
+                           {"chatgpt.json", 1}}));
 }
 
 // The layout a person writes: two-space indentation, one rule per line with a
@@ -224,8 +259,9 @@ TEST(DefaultPacks, LookUpByFileName) {
         EXPECT_EQ(*json, entry.json);
     }
     // Names are compared exactly: a taught or imported file never counts.
-    for (const char* file : {"", "Browser.json", "macos", "macos.json ", "my-com.apple.finder.json",
-                             "shared-finder.json", "Packs/finder.json"}) {
+    // The macOS edition's own packs are no longer built in.
+    for (const char* file : {"", "Browser.json", "vscode", "vscode.json ", "my-code.json", "shared-slack.json",
+                             "Packs/slack.json", "macos.json", "finder.json", "dock-alfred.json"}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(DefaultPacks::isBuiltIn(QString::fromUtf8(file)));
         EXPECT_EQ(DefaultPacks::text(QString::fromUtf8(file)), nullptr);
@@ -240,9 +276,9 @@ TEST(DefaultPacks, JoinedTextsAreTheListedOnes) {
                                                  QStringLiteral(",\n")));
 }
 
-TEST(Browsers, IdsAreTheEightBrowsersOfTheBrowserPack) {
+TEST(Browsers, IdsAreTheBrowsersOfTheBrowserPack) {
     EXPECT_EQ(strs(Browsers::ids()), kBrowsers);
-    EXPECT_EQ(Browsers::idSet().size(), 8);
+    EXPECT_EQ(Browsers::idSet().size(), 16);
     for (const std::string& id : kBrowsers) EXPECT_TRUE(Browsers::idSet().contains(QString::fromStdString(id)));
     EXPECT_FALSE(Browsers::idSet().contains(QStringLiteral("com.google.Chrome.canary")));
 
@@ -276,15 +312,11 @@ TEST(DefaultPacks, BareLettersOfTheBuiltInPacks) {
     }
     const QHash<QString, QSet<QString>> letters = Pack::bareLetters(packs);
 
-    // Figma and Linear also serve sites, but their apps decide the targets.
-    // Every browser gets F through the Higgsfield site pack; the Vimium
-    // browsers add X and R; the global packs give nothing.
-    std::map<std::string, std::set<std::string>> expected = {
-        {"com.figma.Desktop", {"V", "F", "R", "T", "P", "H", "C"}},
-        {"com.linear", {"C"}},
-    };
-    for (const std::string& browser : kBrowsers) expected[browser] = {"F"};
-    for (const std::string& browser : kVimiumBrowsers) expected[browser] = {"X", "R", "F"};
+    // Figma, Linear and Higgsfield run in the browsers: every browser gets
+    // their letters; the Vimium browsers add X and R.
+    std::map<std::string, std::set<std::string>> expected;
+    for (const std::string& browser : kBrowsers) expected[browser] = {"V", "F", "R", "T", "P", "H", "C"};
+    for (const std::string& browser : kVimiumBrowsers) expected[browser].insert("X");
 
     std::map<std::string, std::set<std::string>> got;
     for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
@@ -304,18 +336,19 @@ struct StringCase {
 
 TEST(DefaultPacks, TrickyStringsReadAsWritten) {
     const std::vector<StringCase> cases = {
-        // Command and a backslash: three characters.
-        {"vscode.json", 9, Field::keys, "\u2318 \\"},
-        {"cursor.json", 11, Field::keys, "\u2318 \\"},
-        {"notion.json", 2, Field::keys, "\u2318 \\"},
-        {"google-docs.json", 13, Field::keys, "\u2318 \\"},
+        // Control and a backslash: three characters.
+        {"vscode.json", 9, Field::keys, "\u2303 \\"},
+        {"cursor.json", 11, Field::keys, "\u2303 \\"},
+        {"notion.json", 2, Field::keys, "\u2303 \\"},
+        {"google-docs.json", 13, Field::keys, "\u2303 \\"},
         {"vscode.json", 6, Field::keys, "\u2303 `"},
         {"jetbrains.json", 11, Field::keys, "\u21E7 \u21E7"},
-        {"browser.json", 1, Field::keys, "\u2318 1-8"},
-        {"browser.json", 1, Field::text, "Jump to tab 1\u20138. \u23189 is the last tab"},
-        {"google-docs.json", 7, Field::text, "Normal text. \u2318\u23251\u20136 for headings 1\u20136"},
+        {"browser.json", 1, Field::keys, "\u2325 1-8"},
+        {"browser.json", 1, Field::text, "Jump to tab 1\u20138. \u23259 is the last tab"},
+        {"browser.json", 0, Field::text, "Close tab. \u2303\u21E7T reopens it"},
+        {"browser.json", 3, Field::keys, "\u2325 \u2190"},
+        {"google-docs.json", 7, Field::text, "Normal text. \u2303\u23251\u20136 for headings 1\u20136"},
         {"slack.json", 9, Field::text, "All unreads. \u2325\u21E7\u2193 / \u2191 jumps to the next / previous one"},
-        {"dock-alfred.json", 0, Field::keys, "\u2325 {workspace}"},
         {"vscode.json", 0, Field::note,
          "VS Code shows \u201CScreen Reader Optimized\u201D once Tipwell reads its buttons. To keep the editor "
          "as usual, set editor.accessibilitySupport to off in VS Code's settings."},
@@ -342,7 +375,7 @@ TEST(DefaultPacks, TrickyStringsReadAsWritten) {
     }
     EXPECT_EQ(decodeBuiltIn(QStringLiteral("vscode.json"))->rules[9].keys.size(), 3);
     // In the text the backslash is doubled, as JSON requires.
-    EXPECT_TRUE(DefaultPacks::vscode().contains(QString::fromUtf8("\"keys\": \"\u2318 \\\\\"")));
+    EXPECT_TRUE(DefaultPacks::vscode().contains(QString::fromUtf8("\"keys\": \"\u2303 \\\\\"")));
 }
 
 TEST(DefaultPacks, HiggsfieldNoteTellsVimiumUsersToExcludeF) {

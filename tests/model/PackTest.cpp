@@ -261,7 +261,8 @@ TEST(PackBareLetters, SitePacksGoToEveryBrowser) {
     for (const QString& id : Browsers::ids()) want[str(id)] = {"C"};
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(map, want);
-    EXPECT_EQ(map.count("com.apple.Safari"), 1u);
+    EXPECT_EQ(map.count("firefox-esr"), 1u);
+    EXPECT_EQ(map.count("chromium"), 1u);
 }
 
 TEST(PackBareLetters, GlobalAndEmptyPacksGiveNothing) {

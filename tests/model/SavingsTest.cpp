@@ -111,23 +111,54 @@ TEST(SavingsRecord, RecordMouse) {
     }
 }
 
-TEST(SavingsSettingsJson, OptionalKeysAndStrictTypes) {
-    const auto empty = SavingsSettings::fromJson(objectOf("{}"));
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(*empty, SavingsSettings());
+TEST(SavingsSettingsJson, OptionalKeysAndMistypedOnesKeepTheirDefaults) {
+    EXPECT_EQ(SavingsSettings::fromJson(objectOf("{}")), SavingsSettings());
+    EXPECT_EQ(SavingsSettings::fromJson(objectOf(R"({"clickSeconds": 0.4, "handSeconds": null, "x": 1})")),
+              (SavingsSettings{1.1, 0.4, 0.8, 0.5}));
 
-    const auto partial = SavingsSettings::fromJson(objectOf(R"({"clickSeconds": 0.4, "handSeconds": null, "x": 1})"));
-    ASSERT_TRUE(partial.has_value());
-    EXPECT_EQ(*partial, (SavingsSettings{1.1, 0.4, 0.8, 0.5}));
-
-    expectObjectFailures({R"({"pointSeconds": "1"})", R"({"shortcutSeconds": [0.5]})", R"({"clickSeconds": false})"},
-                         &SavingsSettings::fromJson);
+    QStringList ignored;
+    const SavingsSettings mistyped = SavingsSettings::fromJson(
+        objectOf(R"({"pointSeconds": "1", "shortcutSeconds": [0.5], "clickSeconds": false, "handSeconds": 0.3})"),
+        &ignored);
+    EXPECT_EQ(mistyped, (SavingsSettings{1.1, 0.2, 0.3, 0.5}));
+    EXPECT_EQ(ignored, (QStringList{QStringLiteral("pointSeconds"), QStringLiteral("clickSeconds"),
+                                    QStringLiteral("shortcutSeconds")}));
 
     const QJsonObject written = SavingsSettings{2, 0.3, 0.9, 0.1}.toJson();
     EXPECT_EQ(written.size(), 4);
-    const auto back = SavingsSettings::fromJson(written);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, (SavingsSettings{2, 0.3, 0.9, 0.1}));
+    EXPECT_EQ(SavingsSettings::fromJson(written), (SavingsSettings{2, 0.3, 0.9, 0.1}));
+}
+
+// Constants from a hand-edited file are held to 0 to a minute, so that the
+// time a press saves is a finite number of seconds that the totals can add.
+TEST(SavingsSettingsJson, ConstantsAreClampedAndTotalsStayTrue) {
+    struct Case {
+        const char* json;
+        SavingsSettings want;
+        double savedPerPress;
+    };
+    const std::vector<Case> cases = {
+        {R"({"pointSeconds": 1e308})", {60, 0.2, 0.8, 0.5}, 60.5},
+        {R"({"pointSeconds": 1e308, "clickSeconds": 1e308, "handSeconds": 1e308})", {60, 60, 60, 0.5}, 179.5},
+        {R"({"pointSeconds": -5, "shortcutSeconds": -1e308})", {0, 0.2, 0.8, 0}, 1.0},
+        {R"({"shortcutSeconds": 1e308})", {1.1, 0.2, 0.8, 60}, 0},
+        {R"({"handSeconds": 5e-324})", {1.1, 0.2, 5e-324, 0.5}, 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        QStringList ignored;
+        const SavingsSettings settings = SavingsSettings::fromJson(objectOf(c.json), &ignored);
+        EXPECT_TRUE(ignored.isEmpty());
+        EXPECT_EQ(settings, c.want);
+
+        Savings savings;
+        for (int i = 0; i < 3; ++i) savings.recordPress(QStringLiteral("⌘S"), dayBack(i), settings);
+        const SavingsSummary summary(savings, today, settings);
+        EXPECT_NEAR(summary.totalSeconds, 3 * c.savedPerPress, 1e-9);
+        ASSERT_TRUE(summary.yearSeconds.has_value());
+        EXPECT_TRUE(std::isfinite(*summary.yearSeconds));
+        EXPECT_EQ(summary.tripsAvoided, 3);
+    }
 }
 
 TEST(SavingsJson, RoundTripKeepsLargeCounters) {
@@ -193,8 +224,6 @@ TEST(SavingsJson, MissingKeyOrWrongTypeFailsTheWholeFile) {
         R"({"days": {"2026-05-20": {"presses": 1.5, "mouseActions": 0, "seconds": 0}}, "shortcuts": {}})",
         R"({"days": {"2026-05-20": {"presses": "1", "mouseActions": 0, "seconds": 0}}, "shortcuts": {}})",
         R"({"days": {"2026-05-20": {"presses": 1, "mouseActions": 0, "seconds": "0"}}, "shortcuts": {}})",
-        R"({"days": {"2026-05-20": {"presses": 18446744073709551616, "mouseActions": 0, "seconds": 0}},
-            "shortcuts": {}})",
         R"({"days": {"2026-05-20": 5}, "shortcuts": {}})",
         R"({"days": {}, "shortcuts": {"⌘S": {"seconds": 1.6}}})",
         R"({"days": {}, "shortcuts": {"⌘S": {"uses": 1}}})",
@@ -202,6 +231,52 @@ TEST(SavingsJson, MissingKeyOrWrongTypeFailsTheWholeFile) {
         R"({"days": {}, "shortcuts": {"⌘S": []}})",
     };
     expectObjectFailures(cases, &Savings::fromJson);
+}
+
+// Counts and seconds of the right type but out of range are held to what the
+// counters can take; a document of the wrong type still fails (above).
+TEST(SavingsJson, OutOfRangeValuesAreClamped) {
+    struct Case {
+        const char* name;
+        const char* day;    // the members of one day
+        const char* total;  // the members of one shortcut's total
+        Day wantDay;
+        Total wantTotal;
+    };
+    const std::vector<Case> cases = {
+        {"negative counts read as 0", R"("presses": -4, "mouseActions": -1, "seconds": 2)", R"("uses": -9, "seconds": 1)",
+         {0, 0, 2}, {0, 1}},
+        {"counts beyond the largest integer saturate",
+         R"("presses": 18446744073709551616, "mouseActions": 1e300, "seconds": 0)", R"("uses": 1e19, "seconds": 0)",
+         {maxCount, maxCount, 0}, {maxCount, 0}},
+        {"the largest negative number reads as 0", R"("presses": -1e300, "mouseActions": 0, "seconds": 0)",
+         R"("uses": -9223372036854775808, "seconds": 0)", {0, 0, 0}, {0, 0}},
+        {"negative seconds read as 0", R"("presses": 1, "mouseActions": 0, "seconds": -1e308)",
+         R"("uses": 1, "seconds": -0.5)", {1, 0, 0}, {1, 0}},
+        {"seconds beyond any count's saving are held there", R"("presses": 1, "mouseActions": 0, "seconds": 1e308)",
+         R"("uses": 1, "seconds": 1.7976931348623157e308)", {1, 0, Savings::maxSeconds}, {1, Savings::maxSeconds}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = std::string(R"({"days": {"2026-05-20": {)") + c.day +
+                                 R"(}}, "shortcuts": {"⌘S": {)" + c.total + "}}}";
+        const auto s = Savings::fromJson(objectOf(json.c_str()));
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->days.value(QStringLiteral("2026-05-20")), c.wantDay);
+        EXPECT_EQ(s->shortcuts.value(QStringLiteral("⌘S")), c.wantTotal);
+    }
+
+    // Totals over many saturated days stay finite and are written back.
+    Savings full;
+    for (int i = 0; i < 1000; ++i) full.days.insert(dayBack(i), Day{maxCount, maxCount, Savings::maxSeconds});
+    const SavingsSummary summary(full, today, SavingsSettings());
+    EXPECT_TRUE(std::isfinite(summary.totalSeconds));
+    EXPECT_GT(summary.totalSeconds, Savings::maxSeconds);
+    const auto reread = Json::parseObject(Json::write(full.toJson()));
+    ASSERT_TRUE(reread.has_value());
+    const auto back = Savings::fromJson(*reread);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->days, full.days);
 }
 
 using Scores = std::vector<std::optional<double>>;

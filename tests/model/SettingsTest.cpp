@@ -150,61 +150,101 @@ TEST(SettingsJson, EmptyObjectAndNullsGiveDefaults) {
                                        "worthItAfter": null, "cooldownSeconds": null})",
                              R"({"unknownKey": [1, 2], "another": {"x": true}})"}) {
         SCOPED_TRACE(json);
-        const auto s = Settings::fromJson(objectOf(json));
-        ASSERT_TRUE(s.has_value());
-        EXPECT_EQ(s->toJson(), Settings().toJson());
+        QStringList ignored;
+        const Settings s = Settings::fromJson(objectOf(json), &ignored);
+        EXPECT_EQ(s.toJson(), Settings().toJson());
+        EXPECT_TRUE(ignored.isEmpty());
     }
 }
 
 TEST(SettingsJson, OnlyModeStrict) {
-    const auto s = Settings::fromJson(objectOf(R"({"mode": "strict"})"));
-    ASSERT_TRUE(s.has_value());
-    EXPECT_TRUE(s->isStrict());
+    const Settings s = Settings::fromJson(objectOf(R"({"mode": "strict"})"));
+    EXPECT_TRUE(s.isStrict());
     Settings want;
     want.mode = QStringLiteral("strict");
-    EXPECT_EQ(s->toJson(), want.toJson());
+    EXPECT_EQ(s.toJson(), want.toJson());
 
     // Any other text counts as Relaxed.
-    const auto odd = Settings::fromJson(objectOf(R"({"mode": "Strict"})"));
-    ASSERT_TRUE(odd.has_value());
-    EXPECT_FALSE(odd->isStrict());
+    EXPECT_FALSE(Settings::fromJson(objectOf(R"({"mode": "Strict"})")).isStrict());
 }
 
 TEST(SettingsJson, NestedSavingsKeysAreOptional) {
-    const auto s = Settings::fromJson(objectOf(R"({"savings": {"pointSeconds": 2.5, "shortcutSeconds": null}})"));
-    ASSERT_TRUE(s.has_value());
+    const Settings s = Settings::fromJson(objectOf(R"({"savings": {"pointSeconds": 2.5, "shortcutSeconds": null}})"));
     SavingsSettings want;
     want.pointSeconds = 2.5;
-    EXPECT_EQ(s->savings, want);
-
-    const auto empty = Settings::fromJson(objectOf(R"({"savings": {}})"));
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(empty->savings, SavingsSettings());
+    EXPECT_EQ(s.savings, want);
+    EXPECT_EQ(Settings::fromJson(objectOf(R"({"savings": {}})")).savings, SavingsSettings());
 }
 
-TEST(SettingsJson, WrongTypeFailsTheDocument) {
-    const std::vector<const char*> cases = {
-        R"({"enabled": "yes"})",
-        R"({"enabled": 1})",
-        R"({"cooldownSeconds": "300"})",
-        R"({"bubbleSeconds": true})",
-        R"({"graduateAfter": 2.5})",
-        R"({"worthItAfter": "2"})",
-        R"({"worthItDays": 1e30})",
-        R"({"neruAfterRepeats": []})",
-        R"({"disabledPacks": "browser-vimium.json"})",
-        R"({"disabledPacks": ["a.json", 3]})",
-        R"({"alwaysWorthIt": [null]})",
-        R"({"teachShortcut": 5})",
-        R"({"modeShortcut": {}})",
-        R"({"mode": false})",
-        R"({"onboarded": "false"})",
-        R"({"savings": 5})",
-        R"({"savings": []})",
-        R"({"savings": {"pointSeconds": "1.1"}})",
-        R"({"savings": {"handSeconds": true}})",
+// A hand-edited file with one value of the wrong type: that key alone takes
+// its default and is named; the values around it stay.
+TEST(SettingsJson, AValueOfTheWrongTypeCostsOnlyItsOwnKey) {
+    struct Case {
+        const char* member;   // the mistyped member, as written
+        const char* ignored;  // the key named for it
     };
-    expectObjectFailures(cases, &Settings::fromJson);
+    const std::vector<Case> cases = {
+        {R"("bubbleSeconds": "long")", "bubbleSeconds"},
+        {R"("bubbleSeconds": true)", "bubbleSeconds"},
+        {R"("cooldownSeconds": "300")", "cooldownSeconds"},
+        {R"("enabled": "yes")", "enabled"},
+        {R"("enabled": 1)", "enabled"},
+        {R"("graduateAfter": 2.5)", "graduateAfter"},
+        {R"("worthItAfter": "2")", "worthItAfter"},
+        {R"("worthItDays": 1e30)", "worthItDays"},
+        {R"("neruAfterRepeats": [])", "neruAfterRepeats"},
+        {R"("disabledPacks": "browser-vimium.json")", "disabledPacks"},
+        {R"("alwaysWorthIt": ["⌘K", 3])", "alwaysWorthIt"},
+        {R"("teachShortcut": 5)", "teachShortcut"},
+        {R"("modeShortcut": {})", "modeShortcut"},
+        {R"("debugLog": "on")", "debugLog"},
+        {R"("savings": 5)", "savings"},
+        {R"("savings": [])", "savings"},
+        {R"("savings": {"pointSeconds": "1.1", "handSeconds": 0.25})", "savings.pointSeconds"},
+    };
+    // The values a user set around the mistake, none of them defaults; a
+    // mistyped member replaces the value of its key.
+    const QJsonObject around = objectOf(R"({"mode": "strict", "onboarded": true, "labelHints": false,
+                                            "disabledPacks": ["figma.json"], "modeShortcut": "⌥M"})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        QJsonObject object = around;
+        const QJsonObject member = objectOf(("{" + std::string(c.member) + "}").c_str());
+        for (auto it = member.begin(); it != member.end(); ++it) object.insert(it.key(), it.value());
+
+        QStringList ignored;
+        const Settings s = Settings::fromJson(object, &ignored);
+        EXPECT_EQ(ignored, QStringList{QString::fromUtf8(c.ignored)});
+        EXPECT_TRUE(s.isStrict());
+        EXPECT_TRUE(s.onboarded);
+        EXPECT_FALSE(s.labelHints);
+
+        // Exactly what the file gives without the mistyped value.
+        const QString key = QString::fromUtf8(c.ignored);
+        const QString top = key.section(u'.', 0, 0);
+        if (key.contains(u'.')) {
+            QJsonObject nested = object.value(top).toObject();
+            nested.remove(key.section(u'.', 1));
+            object.insert(top, nested);
+        } else {
+            object.remove(top);
+        }
+        EXPECT_EQ(s.toJson(), Settings::fromJson(object).toJson());
+    }
+}
+
+TEST(SettingsJson, EveryMistypedKeyIsNamed) {
+    QStringList ignored;
+    const Settings s = Settings::fromJson(
+        objectOf(R"({"bubbleSeconds": "long", "enabled": "no", "savings": {"clickSeconds": [], "handSeconds": {}},
+                     "cooldownSeconds": 12})"),
+        &ignored);
+    EXPECT_EQ(ignored, (QStringList{QStringLiteral("bubbleSeconds"), QStringLiteral("enabled"),
+                                    QStringLiteral("savings.clickSeconds"), QStringLiteral("savings.handSeconds")}));
+    EXPECT_EQ(s.bubbleSeconds, Settings().bubbleSeconds);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.savings, SavingsSettings());
+    EXPECT_EQ(s.cooldownSeconds, 12);
 }
 
 TEST(SettingsJson, RoundTripThroughTheWrittenForm) {
@@ -234,13 +274,14 @@ TEST(SettingsJson, RoundTripThroughTheWrittenForm) {
 
     const auto reread = Json::parseObject(Json::write(s.toJson()));
     ASSERT_TRUE(reread.has_value());
-    const auto back = Settings::fromJson(*reread);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->toJson(), s.toJson());
-    EXPECT_EQ(back->graduateAfter, std::numeric_limits<qint64>::max());
-    EXPECT_EQ(back->worthItDays, std::numeric_limits<qint64>::min());
-    EXPECT_EQ(back->disabledPacks, s.disabledPacks);
-    EXPECT_EQ(back->savings.handSeconds, 0.25);
+    QStringList ignored;
+    const Settings back = Settings::fromJson(*reread, &ignored);
+    EXPECT_TRUE(ignored.isEmpty());
+    EXPECT_EQ(back.toJson(), s.toJson());
+    EXPECT_EQ(back.graduateAfter, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(back.worthItDays, std::numeric_limits<qint64>::min());
+    EXPECT_EQ(back.disabledPacks, s.disabledPacks);
+    EXPECT_EQ(back.savings.handSeconds, 0.25);
 }
 
 TEST(SettingsJson, NonFiniteValuesAreNeverWritten) {
@@ -251,11 +292,12 @@ TEST(SettingsJson, NonFiniteValuesAreNeverWritten) {
     // The written file must stay readable.
     const auto reread = Json::parseObject(Json::write(s.toJson()));
     ASSERT_TRUE(reread.has_value());
-    const auto back = Settings::fromJson(*reread);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_TRUE(std::isfinite(back->cooldownSeconds));
-    EXPECT_TRUE(std::isfinite(back->bubbleSeconds));
-    EXPECT_TRUE(std::isfinite(back->savings.pointSeconds));
+    QStringList ignored;
+    const Settings back = Settings::fromJson(*reread, &ignored);
+    EXPECT_TRUE(ignored.isEmpty());
+    EXPECT_TRUE(std::isfinite(back.cooldownSeconds));
+    EXPECT_TRUE(std::isfinite(back.bubbleSeconds));
+    EXPECT_TRUE(std::isfinite(back.savings.pointSeconds));
 }
 
 TEST(DayKey, LocalDateAndDayArithmetic) {

@@ -176,6 +176,37 @@ TEST(StatsJson, MissingAndNullKeysTakeEmptyValues) {
     EXPECT_EQ(partial->day, QStringLiteral("2026-03-10"));
 }
 
+// Counts of the right type but out of range: never below 0, and beyond the
+// largest integer the largest.
+TEST(StatsJson, CountsAreClampedToWhatTheCountersHold) {
+    struct Case {
+        const char* json;
+        qint64 want;
+    };
+    const std::vector<Case> cases = {
+        {"-3", 0},
+        {"-9223372036854775808", 0},
+        {"-1e300", 0},
+        {"0", 0},
+        {"42", 42},
+        {"9223372036854775807", maxCount},
+        {"9223372036854775808", maxCount},
+        {"1e300", maxCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::string json = std::string(R"({"shown": {"k": )") + c.json + R"(}, "used": {"k": )" + c.json +
+                                 R"(}, "shownToday": )" + c.json + R"(, "clicks": {"k": {"2026-03-10": )" + c.json +
+                                 "}}}";
+        const auto s = Stats::fromJson(objectOf(json.c_str()));
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->shown.value(QStringLiteral("k")), c.want);
+        EXPECT_EQ(s->used.value(QStringLiteral("k")), c.want);
+        EXPECT_EQ(s->shownToday, c.want);
+        EXPECT_EQ(s->clicks.value(QStringLiteral("k")).value(QStringLiteral("2026-03-10")), c.want);
+    }
+}
+
 TEST(StatsJson, WrongTypeFailsTheDocument) {
     const std::vector<const char*> cases = {
         R"({"muted": "rule|a"})",
@@ -188,6 +219,8 @@ TEST(StatsJson, WrongTypeFailsTheDocument) {
         R"({"shortcuts": {"rule|a": {"modifiers": 8}}})",
         R"({"day": 20260310})",
         R"({"shownToday": "4"})",
+        R"({"shownToday": 1.5})",
+        R"({"shown": {"rule|a": -0.5}})",
         R"({"clicks": {"rule|a": 3}})",
         R"({"clicks": {"rule|a": {"2026-03-10": true}}})",
         R"({"clicks": {"rule|a": null}})",

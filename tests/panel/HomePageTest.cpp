@@ -237,6 +237,30 @@ TEST_F(HomePageTest, ErrorCardListsEveryFailedFileInOrder) {
     EXPECT_FALSE(shown(card, &home));
 }
 
+TEST_F(HomePageTest, NoticesStandUnderTheHeaderWhileTheyHold) {
+    HomePage& home = page();
+    QWidget* card = child(home, "noticeCard");
+    EXPECT_FALSE(shown(card, &home));
+    const QStringList notices{QStringLiteral("settings.json: \"<b>bubbleSeconds</b>\" is not valid, so the default is used"),
+                              QStringLiteral("Couldn't save State/stats.json: No space left on device")};
+    core.appState.setNotices(notices);
+    page();
+    EXPECT_TRUE(shown(card, &home));
+    EXPECT_LT(child(home, "header")->geometry().bottom(), card->geometry().top());
+    EXPECT_LT(card->geometry().bottom(), child(home, "modeSection")->geometry().top());
+    QStringList lines;
+    for (QLabel* line : card->findChildren<QLabel*>(QStringLiteral("noticeLine"))) {
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), Theme::error());
+        lines.append(line->text());
+    }
+    EXPECT_EQ(lines, notices);
+    core.appState.setNotices({notices[1]});
+    EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("noticeLine")).size(), 1);
+    core.appState.setNotices({});
+    EXPECT_FALSE(shown(card, &home));
+}
+
 TEST_F(HomePageTest, OutsideTextWithMarkupIsShownLiterally) {
     const QString markup = QStringLiteral("<b>Save</b> &amp; <img src=x> close");
     core.appState.setRecent({recentHint(QStringLiteral("⌘S"), markup, markup, QStringLiteral("k"))});

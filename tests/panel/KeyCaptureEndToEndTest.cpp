@@ -23,12 +23,12 @@ protected:
     void SetUp() override {
         CoreFixture::SetUp();
         start();  // installs the built-in packs
-        // A built-in group with a plain ⌘-letter shortcut to re-key.
+        // A built-in group with a plain Ctrl-letter shortcut to re-key.
         for (const AppGroup& group : core->state().groups()) {
             for (int i = 0; i < group.shortcuts.size() && !found; ++i) {
                 const ShortcutRow& r = group.shortcuts[i];
                 const QStringList caps = KeyCaps::split(r.keys);
-                if (r.pack.kind == PackRow::Kind::builtIn && caps.size() == 2 && caps[0] == QStringLiteral("⌘") &&
+                if (r.pack.kind == PackRow::Kind::builtIn && caps.size() == 2 && caps[0] == QStringLiteral("⌃") &&
                     caps[1].size() == 1 && caps[1][0] >= u'A' && caps[1][0] <= u'Z' && caps[1] != QStringLiteral("K")) {
                     found = true;
                     groupId = group.id;
@@ -39,7 +39,7 @@ protected:
             }
             if (found) break;
         }
-        ASSERT_TRUE(found) << "no built-in ⌘-letter shortcut";
+        ASSERT_TRUE(found) << "no built-in Ctrl-letter shortcut";
         core->state().setOpenGroup(groupId);
         page = std::make_unique<AppPackPage>(*core);
         page->resize(340, 600);
@@ -82,7 +82,7 @@ protected:
     QString groupId;
     int rowIndex = 0;
     QString packFile;
-    int ownKey = 0;  // the letter of the rule's own ⌘-letter keys
+    int ownKey = 0;  // the letter of the rule's own Ctrl-letter keys
 };
 
 TEST_F(KeyCaptureEndToEnd, PressedKeysAreSavedShownAndUndoneByTheRulesOwnKeys) {
@@ -103,9 +103,9 @@ TEST_F(KeyCaptureEndToEnd, PressedKeysAreSavedShownAndUndoneByTheRulesOwnKeys) {
 
     // The rule's own keys remove the entry again, and with it the badge.
     startCapture();
-    press(Qt::Key_A + (ownKey - 'A'), Qt::MetaModifier);
+    press(Qt::Key_A + (ownKey - 'A'), Qt::ControlModifier);
     EXPECT_FALSE(savedKeys());
-    EXPECT_EQ(row()->keysButton()->caps(), (QStringList{QStringLiteral("⌘"), QString(QChar(ownKey))}));
+    EXPECT_EQ(row()->keysButton()->caps(), (QStringList{QStringLiteral("⌃"), QString(QChar(ownKey))}));
     EXPECT_TRUE(row()->badgeLabel()->text().isEmpty() || !row()->badgeLabel()->isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "panel/ShareCard.h"
 #include "SampleSavings.h"
 #include "support/Artifacts.h"
+#include "support/FileSizeLimit.h"
 #include "platform/Printers.h"
 
 #include <QApplication>
@@ -207,6 +208,33 @@ TEST(ShareCard, MissingFolderGivesFalseAndNoFile) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// A disk that takes only part of the picture: render says so, and the older
+// card is left whole, with nothing cut off beside it.
+TEST(ShareCard, AFullDiskKeepsTheOlderCardAndReportsFailure) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tipwell-card-2024-01-15.png"));
+    ASSERT_TRUE(ShareCard::render(SavingsSummary{}, path));
+    const QByteArray older = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_GT(older.size(), 4096);
+
+    bool written = true;
+    {
+        test::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.applied());
+        written = ShareCard::render(realisticWeek(), path);
+    }
+    EXPECT_FALSE(written);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), older);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Tipwell-card-2024-01-15.png")});
 }
 
 TEST(ShareCard, ASecondRenderReplacesTheFirstAndLeavesNoTemporaryFile) {

@@ -21,11 +21,11 @@ TEST(BuiltInPackChecks, PrintsALoadLineThenAVersionLinePerPackAllPassing) {
             names.push_back("bundled pack " + entry.file.toStdString() + suffix);
         }
     }
-    ASSERT_EQ(names.size(), 46u);
+    ASSERT_EQ(names.size(), 36u);
     EXPECT_EQ(run.lines, passing(names));
     EXPECT_EQ(run.failures, 0);
-    EXPECT_EQ(run.lines.front(), "PASS  bundled pack aerospace.json loads\n");
-    EXPECT_EQ(run.lines[5], "PASS  bundled pack macos.json loads\n");
+    EXPECT_EQ(run.lines.front(), "PASS  bundled pack browser.json loads\n");
+    EXPECT_EQ(run.lines[2], "PASS  bundled pack vscode.json loads\n");
     EXPECT_EQ(run.lines.back(), "PASS  bundled pack higgsfield.json has a version\n");
 }
 

@@ -46,7 +46,8 @@ TEST(StoreChecksTest, EveryLinePassesWithItsExactName) {
           "a file that doesn't parse is left alone"}},
         {"store preparation", SelfTestBlocks::storePreparation,
          {"prepare rewrites an outdated built-in pack", "prepare keeps a copy of the replaced file",
-          "prepare leaves a broken pack file alone", "a new install starts with Vimium off",
+          "prepare leaves a broken pack file alone", "prepare takes out a macOS-only pack and keeps a copy",
+          "a new install starts with Vimium off",
           "an existing install keeps Vimium on"}},
         {"import validation", SelfTestBlocks::importValidation,
          {"pack reads appBundleId as its one app", "import accepts a shared pack", "import refuses a pack without rules",
@@ -93,7 +94,7 @@ TEST(StoreChecksTest, WithoutATemporaryFolderTheStoreBlocksFail) {
         int lines;
     };
     const std::vector<Case> cases = {
-        {"store preparation", SelfTestBlocks::storePreparation, 5},
+        {"store preparation", SelfTestBlocks::storePreparation, 6},
         {"taught packs", SelfTestBlocks::taughtPacks, 5},
     };
     for (const Case& c : cases) {

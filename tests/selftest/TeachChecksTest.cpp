@@ -180,7 +180,7 @@ TEST(TeachChecksTest, PlaceInTheWholeRun) {
     SelfTest::run([&](const QByteArray& line) {
         names.append(QString::fromUtf8(line).section(QStringLiteral("  → "), 0, 0).mid(6).trimmed());
     });
-    const qsizetype browsers = names.indexOf(QStringLiteral("browsers include Safari and Chrome web apps"));
+    const qsizetype browsers = names.indexOf(QStringLiteral("browsers include Firefox and Chrome web apps"));
     ASSERT_GE(browsers, 0);
     EXPECT_EQ(names.mid(browsers + 1, teachNames.size()), teachNames);
 

@@ -28,19 +28,19 @@ const AppGroup* find(const QList<AppGroup>& groups, const QString& id) {
     return nullptr;
 }
 
-// finder.json is a built-in file name.
-const char* builtInFinder = R"({ "name": "Finder", "appName": "Finder", "apps": ["com.apple.finder"], "note": "built-in note",
+// obsidian.json is a built-in file name.
+const char* builtInObsidian = R"({ "name": "Obsidian", "appName": "Obsidian", "apps": ["obsidian"], "note": "built-in note",
   "rules": [{ "label": "A", "keys": "⌘ A", "text": "A" }, { "label": "B", "keys": "⌘ B", "text": "B" }] })";
-const char* taughtFinder = R"({ "name": "My shortcuts – Files", "appName": "Files", "apps": ["com.apple.finder"],
+const char* taughtObsidian = R"({ "name": "My shortcuts – Files", "appName": "Files", "apps": ["obsidian"],
   "rules": [{ "label": "T", "keys": "⌘ T", "text": "T" }] })";
 
 TEST(AppGroupTest, PacksOfOneApplicationShareAGroup) {
-    const QList<Pack> packs = {makePack(builtInFinder, "finder.json"), makePack(taughtFinder, "my-com.apple.finder.json")};
+    const QList<Pack> packs = {makePack(builtInObsidian, "obsidian.json"), makePack(taughtObsidian, "my-obsidian.json")};
     const auto groups = AppGroup::build(packs, {}, {});
     ASSERT_EQ(groups.size(), 1);
     const AppGroup& g = groups.first();
-    EXPECT_EQ(g.id, QStringLiteral("com.apple.finder"));
-    EXPECT_EQ(g.bundleId, QStringLiteral("com.apple.finder"));
+    EXPECT_EQ(g.id, QStringLiteral("obsidian"));
+    EXPECT_EQ(g.bundleId, QStringLiteral("obsidian"));
     EXPECT_EQ(g.name, QStringLiteral("Files"));  // the second pack's appName
     EXPECT_EQ(g.note, QStringLiteral("built-in note"));
     EXPECT_FALSE(g.isGlobal);
@@ -52,23 +52,23 @@ TEST(AppGroupTest, PacksOfOneApplicationShareAGroup) {
     EXPECT_EQ(texts, QStringList({"A", "B", "T"}));
     EXPECT_EQ(g.shortcuts.first().source(), std::nullopt);
     EXPECT_EQ(g.shortcuts.last().source(), QStringLiteral("Yours"));
-    EXPECT_EQ(g.shortcuts.last().id(), QStringLiteral("my-com.apple.finder.json#0"));
+    EXPECT_EQ(g.shortcuts.last().id(), QStringLiteral("my-obsidian.json#0"));
 }
 
 TEST(AppGroupTest, ABuiltInPackJoiningLaterNamesTheGroup) {
-    const char* taughtOnly = R"({ "name": "Mine", "apps": ["com.apple.finder"], "rules": [] })";
-    const char* imported = R"({ "name": "Shared", "appName": "Shared Finder", "apps": ["com.apple.finder"], "rules": [] })";
-    const char* third = R"({ "name": "Third", "appName": "Third name", "apps": ["com.apple.finder"], "rules": [] })";
-    auto groups = AppGroup::build({makePack(taughtOnly, "my-com.apple.finder.json")}, {}, {});
-    EXPECT_EQ(names(groups), QStringList{"com.apple.finder"});  // a taught pack without appName shows its bundle id
+    const char* taughtOnly = R"({ "name": "Mine", "apps": ["obsidian"], "rules": [] })";
+    const char* imported = R"({ "name": "Shared", "appName": "Shared Obsidian", "apps": ["obsidian"], "rules": [] })";
+    const char* third = R"({ "name": "Third", "appName": "Third name", "apps": ["obsidian"], "rules": [] })";
+    auto groups = AppGroup::build({makePack(taughtOnly, "my-obsidian.json")}, {}, {});
+    EXPECT_EQ(names(groups), QStringList{"obsidian"});  // a taught pack without appName shows its bundle id
 
-    groups = AppGroup::build({makePack(taughtOnly, "my-com.apple.finder.json"), makePack(builtInFinder, "finder.json")}, {}, {});
-    EXPECT_EQ(names(groups), QStringList{"Finder"});
+    groups = AppGroup::build({makePack(taughtOnly, "my-obsidian.json"), makePack(builtInObsidian, "obsidian.json")}, {}, {});
+    EXPECT_EQ(names(groups), QStringList{"Obsidian"});
 
     // Neither the second pack nor a built-in one: the third imported pack does not rename.
-    groups = AppGroup::build({makePack(imported, "a.json"), makePack(taughtOnly, "my-com.apple.finder.json"),
+    groups = AppGroup::build({makePack(imported, "a.json"), makePack(taughtOnly, "my-obsidian.json"),
                               makePack(third, "c.json")}, {}, {});
-    EXPECT_EQ(names(groups), QStringList{"Shared Finder"});
+    EXPECT_EQ(names(groups), QStringList{"Shared Obsidian"});
     EXPECT_EQ(groups.first().packs.first().kind, PackRow::Kind::imported);
     EXPECT_EQ(groups.first().shortcuts.size(), 0);
 }
@@ -179,7 +179,7 @@ TEST(AppGroupTest, PackRowKinds) {
         std::optional<QString> source;
     };
     const std::vector<Case> cases = {
-        {"finder.json", PackRow::Kind::builtIn, std::nullopt},
+        {"obsidian.json", PackRow::Kind::builtIn, std::nullopt},
         {"my-com.x.json", PackRow::Kind::taught, QStringLiteral("Yours")},
         {"my-site-x.com.json", PackRow::Kind::taught, QStringLiteral("Yours")},
         {"shared-my-com.x.json", PackRow::Kind::imported, QStringLiteral("Name")},

@@ -142,7 +142,7 @@ TEST_F(PackFilesTest, ImportNamesTheStoredFile) {
     };
     const std::vector<Case> cases = {
         {QStringLiteral("my-com.acme.app.json"), QStringLiteral("shared-my-com.acme.app.json")},
-        {QStringLiteral("macos.json"), QStringLiteral("macos-2.json")},
+        {QStringLiteral("slack.json"), QStringLiteral("slack-2.json")},
         {QStringLiteral("notes.txt"), QStringLiteral("notes.json")},
         {QStringLiteral("README"), QStringLiteral("README.json")},
         {QStringLiteral("tab\there.json"), QStringLiteral("tab-here.json")},

@@ -137,6 +137,35 @@ TEST_F(PackOverridesTest, AHandWrittenEmptyEntryCountsAsNoEdit) {
     EXPECT_EQ(o.apply(pack).rules, pack.rules);
 }
 
+// A new version of a built-in pack may reword a rule's text, which is part of
+// its id: the edits follow the rule for the same element, and only where
+// that element names one rule in both versions.
+TEST_F(PackOverridesTest, CarryOverFollowsARewordedRuleToItsNewId) {
+    Pack next = pack;
+    next.rules[1].text = QStringLiteral("B, reworded");  // one rule for its element
+    next.rules[0].text = QStringLiteral("A, reworded");  // the element of two rules
+    next.rules.removeAt(2);                              // gone in the new version
+    PackOverrides o;
+    o.edit(pack.file, [&](PackOverride& e) {
+        e.off.insert(id(1));
+        e.keys.insert(id(1), QStringLiteral("⌃ B"));
+        e.deleted.insert(id(0));
+        e.deleted.insert(id(2));
+    });
+    o.edit(QStringLiteral("other.json"), [&](PackOverride& e) { e.off.insert(id(1)); });
+
+    EXPECT_TRUE(o.carryOver(pack.file, pack, next));
+    const PackOverride moved = o.packs.value(pack.file);
+    EXPECT_EQ(moved.off, QSet<QString>{next.rules[1].id()});
+    EXPECT_EQ(moved.keys, (QMap<QString, QString>{{next.rules[1].id(), QStringLiteral("⌃ B")}}));
+    EXPECT_EQ(moved.deleted, (QSet<QString>{id(0), id(2)}));  // ambiguous, or gone: left as they were
+    EXPECT_EQ(o.packs.value(QStringLiteral("other.json")).off, QSet<QString>{id(1)});
+
+    EXPECT_FALSE(o.carryOver(pack.file, next, next)) << "nothing changed";
+    EXPECT_FALSE(o.carryOver(QStringLiteral("unedited.json"), pack, next));
+    EXPECT_FALSE(o.packs.contains(QStringLiteral("unedited.json")));
+}
+
 TEST(PackOverridesJsonTest, Decoding) {
     struct Case {
         const char* json;

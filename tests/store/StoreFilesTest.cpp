@@ -3,6 +3,7 @@
 // reported. A file-size limit on this process stands in for a full disk.
 
 #include "store/StoreFiles.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,35 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 namespace tipwell {
 namespace {
 
-// While it lives, no file of this process grows past `bytes` (writes past it
-// fail with EFBIG, as they fail with ENOSPC on a full disk).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        applied_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    bool applied() const { return applied_; }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-    bool applied_ = false;
-};
+using test::FileSizeLimit;
 
 QByteArray read(const QString& path) {
     QFile f(path);

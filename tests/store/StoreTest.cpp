@@ -16,7 +16,7 @@
 namespace tipwell::testing {
 namespace {
 
-const QByteArray oldMacos = QStringLiteral(R"({ "name": "macOS", "rules": [{ "keys": "⌘ W", "text": "Old" }] })").toUtf8();
+const QByteArray oldSlack = QStringLiteral(R"({ "name": "Slack", "rules": [{ "keys": "⌘ G", "text": "Old" }] })").toUtf8();
 
 QByteArray builtInBytes(const QString& file) { return DefaultPacks::text(file)->toUtf8(); }
 
@@ -124,7 +124,7 @@ TEST_F(StoreTest, PrepareOnAnEmptyFolderInstallsEverythingAndIsIdempotent) {
     EXPECT_TRUE(QFileInfo(store->stateDir()).isDir());
     EXPECT_EQ(store->loadSettings().disabledPacks, QStringList{QStringLiteral("browser-vimium.json")});
     EXPECT_EQ(objectOf(read(store->settingsURL())).size(), 22);
-    ASSERT_EQ(DefaultPacks::all().size(), 23);
+    ASSERT_EQ(DefaultPacks::all().size(), 18);
     for (const auto& entry : DefaultPacks::all()) {
         SCOPED_TRACE(entry.file.toStdString());
         EXPECT_EQ(store->packData(entry.file), entry.json.toUtf8());
@@ -141,9 +141,9 @@ TEST_F(StoreTest, PrepareOnAnEmptyFolderInstallsEverythingAndIsIdempotent) {
 
 TEST_F(StoreTest, PrepareBringsBackADeletedBuiltInPack) {
     store->prepare();
-    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Packs/finder.json"))));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Packs/discord.json"))));
     store->prepare();
-    EXPECT_EQ(store->packData(QStringLiteral("finder.json")), builtInBytes(QStringLiteral("finder.json")));
+    EXPECT_EQ(store->packData(QStringLiteral("discord.json")), builtInBytes(QStringLiteral("discord.json")));
 }
 
 TEST_F(StoreTest, PrepareReplacesOnlyAnOlderDecodableBuiltInPack) {
@@ -152,65 +152,174 @@ TEST_F(StoreTest, PrepareReplacesOnlyAnOlderDecodableBuiltInPack) {
         QByteArray stored;
         bool replaced;
     };
-    const QByteArray current = builtInBytes(QStringLiteral("macos.json"));
+    const QByteArray current = builtInBytes(QStringLiteral("slack.json"));
     const std::vector<Case> cases = {
-        {"no version", oldMacos, true},
-        {"lower version", R"({ "name": "macOS", "version": 2, "rules": [] })", true},
+        {"no version", oldSlack, true},
+        {"lower version", R"({ "name": "Slack", "version": 2, "rules": [] })", true},
         {"same version", R"({ "name": "mine", "version": 3, "rules": [] })", false},
-        {"higher version", R"({ "name": "macOS", "version": 99, "rules": [] })", false},
+        {"higher version", R"({ "name": "Slack", "version": 99, "rules": [] })", false},
         {"does not decode", "{ oops", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(base()).removeRecursively();
-        write(at(QStringLiteral("Packs/macos.json")), c.stored);
+        write(at(QStringLiteral("Packs/slack.json")), c.stored);
         store->prepare();
-        const auto copy = read(at(QStringLiteral("State/replaced-packs/macos.json")));
+        const auto copy = read(at(QStringLiteral("State/replaced-packs/slack.json")));
         if (c.replaced) {
-            EXPECT_EQ(store->packData(QStringLiteral("macos.json")), current);
+            EXPECT_EQ(store->packData(QStringLiteral("slack.json")), current);
             EXPECT_EQ(copy, c.stored);
         } else {
-            EXPECT_EQ(store->packData(QStringLiteral("macos.json")), c.stored);
+            EXPECT_EQ(store->packData(QStringLiteral("slack.json")), c.stored);
             EXPECT_FALSE(copy.has_value());
         }
     }
 }
 
 TEST_F(StoreTest, AnOutdatedPackStaysWhenItsCopyCannotBeKept) {
-    write(at(QStringLiteral("Packs/macos.json")), oldMacos);
+    write(at(QStringLiteral("Packs/slack.json")), oldSlack);
     write(at(QStringLiteral("State/replaced-packs")), "a file where the folder should be");
     store->prepare();
-    EXPECT_EQ(store->packData(QStringLiteral("macos.json")), oldMacos);
+    EXPECT_EQ(store->packData(QStringLiteral("slack.json")), oldSlack);
     ASSERT_EQ(logs.size(), 1);
-    EXPECT_TRUE(logs.first().contains(QStringLiteral("macos.json"))) << logs.first().toStdString();
+    EXPECT_TRUE(logs.first().contains(QStringLiteral("slack.json"))) << logs.first().toStdString();
 }
 
 TEST_F(StoreTest, AnEarlierReplacedCopyIsNeverOverwritten) {
-    const QByteArray earlier = R"({ "name": "macOS", "version": 1, "rules": [] })";
-    write(at(QStringLiteral("State/replaced-packs/macos.json")), earlier);
-    write(at(QStringLiteral("State/replaced-packs/macos-2.json")), "another earlier copy");
-    write(at(QStringLiteral("Packs/macos.json")), oldMacos);
+    const QByteArray earlier = R"({ "name": "Slack", "version": 1, "rules": [] })";
+    write(at(QStringLiteral("State/replaced-packs/slack.json")), earlier);
+    write(at(QStringLiteral("State/replaced-packs/slack-2.json")), "another earlier copy");
+    write(at(QStringLiteral("Packs/slack.json")), oldSlack);
     store->prepare();
-    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/macos.json"))), earlier);
-    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/macos-2.json"))), QByteArray("another earlier copy"));
-    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/macos-3.json"))), oldMacos);
-    EXPECT_EQ(store->packData(QStringLiteral("macos.json")), builtInBytes(QStringLiteral("macos.json")));
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/slack.json"))), earlier);
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/slack-2.json"))), QByteArray("another earlier copy"));
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/slack-3.json"))), oldSlack);
+    EXPECT_EQ(store->packData(QStringLiteral("slack.json")), builtInBytes(QStringLiteral("slack.json")));
 }
 
 TEST_F(StoreTest, AnIdenticalReplacedCopyIsNotMadeAgain) {
-    write(at(QStringLiteral("State/replaced-packs/macos.json")), oldMacos);
-    write(at(QStringLiteral("Packs/macos.json")), oldMacos);
+    write(at(QStringLiteral("State/replaced-packs/slack.json")), oldSlack);
+    write(at(QStringLiteral("Packs/slack.json")), oldSlack);
     store->prepare();
-    EXPECT_EQ(entries(at(QStringLiteral("State/replaced-packs"))), QStringList{QStringLiteral("macos.json")});
-    EXPECT_EQ(store->packData(QStringLiteral("macos.json")), builtInBytes(QStringLiteral("macos.json")));
+    EXPECT_EQ(entries(at(QStringLiteral("State/replaced-packs"))), QStringList{QStringLiteral("slack.json")});
+    EXPECT_EQ(store->packData(QStringLiteral("slack.json")), builtInBytes(QStringLiteral("slack.json")));
+}
+
+// The macOS edition installed packs of macOS-only programs; the copies it
+// wrote leave the packs folder, as a copy in replaced-packs, and anything the
+// user made of them stays.
+TEST_F(StoreTest, PrepareTakesOutTheMacOSOnlyPacksAnEarlierEditionInstalled) {
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray stored;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"the last shipped macOS pack", "macos.json",
+         R"({ "name": "macOS", "version": 3, "rules": [{ "subrole": "AXCloseButton", "keys": "⌘ W", "text": "Close window" }] })",
+         true},
+        {"an older Dock pack", "dock-alfred.json", R"({ "name": "Dock", "version": 5, "rules": [] })", true},
+        {"an unversioned Finder pack", "finder.json", R"({ "name": "Finder", "rules": [] })", true},
+        {"the ChatGPT desktop pack", "chatgpt.json", R"({ "name": "ChatGPT", "version": 1, "rules": [] })", true},
+        {"a version the user raised to keep it", "aerospace.json",
+         R"({ "name": "AeroSpace", "version": 3, "rules": [] })", false},
+        {"a file that does not decode", "finder.json", "{ oops", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(base()).removeRecursively();
+        const QString file = QString::fromUtf8(c.file);
+        write(at(QStringLiteral("Packs/") + file), c.stored);
+        store->prepare();
+        const auto copy = read(at(QStringLiteral("State/replaced-packs/") + file));
+        if (c.taken) {
+            EXPECT_FALSE(store->packData(file).has_value());
+            EXPECT_EQ(copy, c.stored);
+        } else {
+            EXPECT_EQ(store->packData(file), c.stored);
+            EXPECT_FALSE(copy.has_value());
+        }
+        // What the pack list is built from: the built-in packs, nothing of
+        // macOS's unless the user kept it.
+        QStringList loaded;
+        for (const Pack& pack : store->loadPacks().first) loaded.append(pack.file);
+        const bool listed = !c.taken && Pack::decode(c.stored).has_value();
+        EXPECT_EQ(loaded.contains(file), listed);
+        EXPECT_EQ(loaded.size(), DefaultPacks::all().size() + (listed ? 1 : 0));
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
+}
+
+// An install of the macOS edition upgraded in place: its browser pack gives
+// way to the Linux one, and the user's edits of it and own packs are kept.
+TEST_F(StoreTest, AnUpgradeFromTheMacOSEditionKeepsTheUsersEdits) {
+    // The macOS edition's browser.json, cut to three of its rules.
+    const QByteArray macBrowser = QStringLiteral(R"({ "name": "Browser", "version": 8, "apps": ["com.apple.Safari"], "rules": [
+    { "role": "AXButton", "inside": "AXTabGroup", "outside": "AXWebArea", "labelContains": "Close", "keys": "⌘ W", "text": "Close tab. ⌘⇧T reopens it" },
+    { "role": "AXRadioButton", "inside": "AXTabGroup", "outside": "AXWebArea", "keys": "⌘ 1-8", "text": "Jump to tab 1–8. ⌘9 is the last tab" },
+    { "role": "AXButton", "inside": "AXToolbar", "label": "Back", "menu": "Back", "keys": "⌘ [", "text": "Back" }
+  ] })").toUtf8();
+    const std::optional<Pack> before = Pack::decode(macBrowser);
+    ASSERT_TRUE(before.has_value());
+    const QString closeTab = before->rules[0].id();
+    const QString jumpTab = before->rules[1].id();
+    const QString back = before->rules[2].id();
+
+    PackOverrides edits;
+    edits.edit(QStringLiteral("browser.json"), [&](PackOverride& e) {
+        e.off.insert(closeTab);
+        e.keys.insert(jumpTab, QStringLiteral("⌃ 1-8"));
+        e.keys.insert(back, QStringLiteral("⌥ ⌫"));
+    });
+    edits.edit(QStringLiteral("my-code.json"), [&](PackOverride& e) { e.off.insert(QStringLiteral("mine")); });
+    const QByteArray mine = R"({ "name": "My shortcuts – VS Code", "apps": ["code"], "rules": [{ "label": "Outline", "keys": "⌃ ⇧ O", "text": "Outline" }] })";
+    write(at(QStringLiteral("Packs/browser.json")), macBrowser);
+    write(at(QStringLiteral("Packs/my-code.json")), mine);
+    write(at(QStringLiteral("overrides.json")), Json::write(edits.toJson()));
+
+    store->prepare();
+
+    EXPECT_EQ(store->packData(QStringLiteral("browser.json")), builtInBytes(QStringLiteral("browser.json")));
+    EXPECT_EQ(read(at(QStringLiteral("State/replaced-packs/browser.json"))), macBrowser);
+    EXPECT_EQ(store->packData(QStringLiteral("my-code.json")), mine);
+
+    const std::optional<PackOverrides> kept = store->loadOverrides();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->packs.value(QStringLiteral("my-code.json")).off, QSet<QString>{QStringLiteral("mine")});
+    std::optional<Pack> after = Pack::decode(builtInBytes(QStringLiteral("browser.json")));
+    ASSERT_TRUE(after.has_value());
+    after->file = QStringLiteral("browser.json");
+    const Pack shown = kept->apply(*after);
+    const auto rule = [&](const QString& text) -> std::optional<Rule> {
+        for (const Rule& r : shown.rules) {
+            if (r.text == text) return r;
+        }
+        return std::nullopt;
+    };
+    // The switched-off Close tab rule is still off though its text changed.
+    EXPECT_FALSE(rule(QStringLiteral("Close tab. ⌃⇧T reopens it")).has_value());
+    const auto jump = rule(QStringLiteral("Jump to tab 1–8. ⌥9 is the last tab"));
+    ASSERT_TRUE(jump.has_value());
+    EXPECT_EQ(jump->keys, QStringLiteral("⌃ 1-8"));
+    const auto backRule = rule(QStringLiteral("Back"));
+    ASSERT_TRUE(backRule.has_value());
+    EXPECT_EQ(backRule->keys, QStringLiteral("⌥ ⌫"));
+    EXPECT_EQ(shown.rules.size(), after->rules.size() - 1);
+    EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
+
+    // A second start changes nothing more.
+    const auto overridesBefore = read(at(QStringLiteral("overrides.json")));
+    store->prepare();
+    EXPECT_EQ(read(at(QStringLiteral("overrides.json"))), overridesBefore);
 }
 
 TEST_F(StoreTest, AnUnreadableBuiltInPackFileIsLeftAloneAndLogged) {
-    makeFifo(at(QStringLiteral("Packs/finder.json")));
+    makeFifo(at(QStringLiteral("Packs/discord.json")));
     store->prepare();
-    EXPECT_TRUE(isFifo(at(QStringLiteral("Packs/finder.json"))));
+    EXPECT_TRUE(isFifo(at(QStringLiteral("Packs/discord.json"))));
     ASSERT_EQ(logs.size(), 1);
-    EXPECT_TRUE(logs.first().contains(QStringLiteral("finder.json"))) << logs.first().toStdString();
+    EXPECT_TRUE(logs.first().contains(QStringLiteral("discord.json"))) << logs.first().toStdString();
 }
 
 TEST_F(StoreTest, PrepareNeverTouchesAnExistingSettingsFile) {
@@ -228,17 +337,46 @@ TEST_F(StoreTest, PrepareNeverTouchesAnExistingSettingsFile) {
     EXPECT_TRUE(isFifo(store->settingsURL()));
 }
 
-TEST_F(StoreTest, LoadSettingsFallsBackToTheFullDefaults) {
-    const std::vector<QByteArray> cases = {R"({ "mode": "strict", "enabled": "yes" })", "{ oops"};
-    for (const QByteArray& bytes : cases) {
-        SCOPED_TRACE(bytes.toStdString());
-        write(store->settingsURL(), bytes);
-        const Settings loaded = store->loadSettings();
-        EXPECT_EQ(loaded.mode, QStringLiteral("relaxed"));
-        EXPECT_TRUE(loaded.enabled);
+TEST_F(StoreTest, ReadSettingsKeepsWhatReadsAndNamesWhatDoesNot) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool strict;
+        QStringList ignored;
+        bool unreadable;
+        std::optional<QString> notice;
+    };
+    const std::vector<Case> cases = {
+        {"read whole", R"({ "mode": "strict" })", true, {}, false, std::nullopt},
+        {"one value mistyped", R"({ "mode": "strict", "bubbleSeconds": "long" })", true,
+         {QStringLiteral("bubbleSeconds")}, false,
+         QStringLiteral(R"(settings.json: "bubbleSeconds" is not valid, so the default is used)")},
+        {"two values mistyped", R"({ "mode": "strict", "enabled": "yes", "savings": { "pointSeconds": [] } })", true,
+         {QStringLiteral("enabled"), QStringLiteral("savings.pointSeconds")}, false,
+         QStringLiteral(R"(settings.json: "enabled", "savings.pointSeconds" are not valid, so the default is used)")},
+        {"not JSON", "{ oops", false, {}, true, std::nullopt},
+        {"not an object", "[]", false, {}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(store->settingsURL(), c.bytes);
+        const Store::SettingsRead read = store->readSettings();
+        EXPECT_EQ(read.settings.isStrict(), c.strict);
+        EXPECT_EQ(read.ignoredKeys, c.ignored);
+        EXPECT_EQ(read.unreadable.has_value(), c.unreadable);
+        if (c.unreadable) {
+            ASSERT_TRUE(read.notice().has_value());
+            EXPECT_TRUE(read.notice()->startsWith(QStringLiteral("settings.json can't be read"))) << read.notice()->toStdString();
+        } else {
+            EXPECT_EQ(read.notice(), c.notice);
+        }
+        EXPECT_EQ(store->loadSettings().toJson(), read.settings.toJson());
     }
-    write(store->settingsURL(), R"({ "mode": "strict" })");
-    EXPECT_TRUE(store->loadSettings().isStrict());
+    // Reading never writes, and a missing file is no trouble.
+    EXPECT_EQ(this->read(store->settingsURL()), QByteArray("[]"));
+    QFile::remove(store->settingsURL());
+    EXPECT_FALSE(store->readSettings().notice().has_value());
+    EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
 }
 
 TEST_F(StoreTest, UpdateSettingsWritesTheWholeValue) {
@@ -264,7 +402,7 @@ TEST_F(StoreTest, UpdateSettingsWritesTheWholeValue) {
 }
 
 TEST_F(StoreTest, UpdateSettingsNeverOverwritesABrokenSettingsFile) {
-    const std::vector<QByteArray> cases = {"{ oops", R"({ "enabled": "yes" })", "[]", ""};
+    const std::vector<QByteArray> cases = {"{ oops", "[]", ""};
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());
         logs.clear();
@@ -276,6 +414,19 @@ TEST_F(StoreTest, UpdateSettingsNeverOverwritesABrokenSettingsFile) {
         EXPECT_EQ(read(store->settingsURL()), bytes);
         EXPECT_EQ(logs.size(), 2);
     }
+}
+
+// A change the user makes is saved with the default in place of the value
+// that did not read; the values around it stay.
+TEST_F(StoreTest, UpdateSettingsWritesTheDefaultOfAMistypedValue) {
+    write(store->settingsURL(), R"({ "mode": "strict", "bubbleSeconds": "long", "onboarded": true })");
+    ASSERT_TRUE(store->updateSettings([](Settings& s) { s.enabled = false; }));
+    const QJsonObject written = objectOf(read(store->settingsURL()));
+    EXPECT_EQ(written.value(QStringLiteral("bubbleSeconds")).toDouble(), Settings().bubbleSeconds);
+    EXPECT_EQ(written.value(QStringLiteral("mode")).toString(), QStringLiteral("strict"));
+    EXPECT_TRUE(written.value(QStringLiteral("onboarded")).toBool());
+    EXPECT_FALSE(written.value(QStringLiteral("enabled")).toBool());
+    EXPECT_FALSE(store->readSettings().notice().has_value());
 }
 
 TEST_F(StoreTest, UpdateSettingsNeverOverwritesAnUnreadableSettingsFile) {

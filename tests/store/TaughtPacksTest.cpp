@@ -62,7 +62,7 @@ TEST_F(TaughtPacksTest, ANewApplicationPack) {
 }
 
 TEST_F(TaughtPacksTest, ANewSitePackIsForItsLowerCasedHostOnly) {
-    const auto result = teach(archive, QStringLiteral("com.google.Chrome"), std::nullopt, QStringLiteral("Mail.Example.COM"));
+    const auto result = teach(archive, QStringLiteral("chromium"), std::nullopt, QStringLiteral("Mail.Example.COM"));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value(), QStringLiteral("my-site-mail.example.com.json"));
     const auto p = pack(result.value());
@@ -71,9 +71,9 @@ TEST_F(TaughtPacksTest, ANewSitePackIsForItsLowerCasedHostOnly) {
     EXPECT_EQ(p->sites, QStringList{QStringLiteral("mail.example.com")});
     EXPECT_FALSE(p->apps.has_value());
     EXPECT_EQ(p->appName, QStringLiteral("mail.example.com"));
-    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Packs/my-com.google.Chrome.json"))));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Packs/my-chromium.json"))));
 
-    EXPECT_EQ(teach(archive, QStringLiteral("com.google.Chrome"), std::nullopt, QStringLiteral("news.example.org")).value(),
+    EXPECT_EQ(teach(archive, QStringLiteral("chromium"), std::nullopt, QStringLiteral("news.example.org")).value(),
               QStringLiteral("my-site-news.example.org.json"));
     EXPECT_EQ(pack(result.value())->rules.size(), 1);
 }
@@ -94,7 +94,7 @@ TEST_F(TaughtPacksTest, FileNamesNeverLeaveThePacksFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(Store::taughtSiteFile(c.text), c.site);
-        EXPECT_EQ(teach(archive, QStringLiteral("com.google.Chrome"), std::nullopt, c.text).value(), c.site);
+        EXPECT_EQ(teach(archive, QStringLiteral("chromium"), std::nullopt, c.text).value(), c.site);
         EXPECT_EQ(teach(archive, c.text).value(), c.app);
         EXPECT_TRUE(QFileInfo(at(QStringLiteral("Packs/") + c.app)).isFile());
     }
@@ -110,8 +110,8 @@ TEST_F(TaughtPacksTest, ABlankBundleIdOrHostIsRefused) {
     const std::vector<Case> cases = {
         {QString(), std::nullopt, QStringLiteral("Couldn't save my-.json")},
         {QStringLiteral(" \t"), std::nullopt, QStringLiteral("Couldn't save my- -.json")},
-        {QStringLiteral("com.google.Chrome"), QString(), QStringLiteral("Couldn't save my-site-.json")},
-        {QStringLiteral("com.google.Chrome"), QStringLiteral("  "), QStringLiteral("Couldn't save my-site-  .json")},
+        {QStringLiteral("chromium"), QString(), QStringLiteral("Couldn't save my-site-.json")},
+        {QStringLiteral("chromium"), QStringLiteral("  "), QStringLiteral("Couldn't save my-site-  .json")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -223,8 +223,8 @@ TEST_F(TaughtPacksTest, TeachingAButtonAgainReplacesItsOlderCopies) {
 TEST_F(TaughtPacksTest, OtherPacksAreNeverTouched) {
     ASSERT_TRUE(teach(archive, QStringLiteral("com.example.one")).ok());
     ASSERT_TRUE(teach(archive, QStringLiteral("com.example.two")).ok());
-    ASSERT_TRUE(teach(archive, QStringLiteral("com.google.Chrome"), std::nullopt, QStringLiteral("one.example.com")).ok());
-    ASSERT_TRUE(teach(archive, QStringLiteral("com.google.Chrome"), std::nullopt, QStringLiteral("two.example.com")).ok());
+    ASSERT_TRUE(teach(archive, QStringLiteral("chromium"), std::nullopt, QStringLiteral("one.example.com")).ok());
+    ASSERT_TRUE(teach(archive, QStringLiteral("chromium"), std::nullopt, QStringLiteral("two.example.com")).ok());
     for (const char* file : {"my-com.example.one.json", "my-com.example.two.json", "my-site-one.example.com.json",
                              "my-site-two.example.com.json"}) {
         SCOPED_TRACE(file);
@@ -235,7 +235,7 @@ TEST_F(TaughtPacksTest, OtherPacksAreNeverTouched) {
 TEST_F(TaughtPacksTest, OnlyApplicationPacksAreMarkedForWebAccessibility) {
     ASSERT_TRUE(teach(archive, QStringLiteral("com.example.chromium"), std::nullopt, std::nullopt, true).ok());
     EXPECT_EQ(pack(QStringLiteral("my-com.example.chromium.json"))->enableWebAccessibility, true);
-    ASSERT_TRUE(teach(archive, QStringLiteral("com.google.Chrome"), std::nullopt, QStringLiteral("site.example"), true).ok());
+    ASSERT_TRUE(teach(archive, QStringLiteral("chromium"), std::nullopt, QStringLiteral("site.example"), true).ok());
     EXPECT_FALSE(pack(QStringLiteral("my-site-site.example.json"))->enableWebAccessibility.has_value());
 }
 

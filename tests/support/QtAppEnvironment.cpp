@@ -16,7 +16,12 @@ public:
     void SetUp() override {
         if (!QApplication::instance()) {
             const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-            if (platform.isEmpty() || platform == "offscreen") {
+            // A death test's child inherits the setting of its parent, whose
+            // file is gone by then.
+            const QByteArray inherited = "offscreen:configfile=";
+            const bool orphaned =
+                platform.startsWith(inherited) && !QFile::exists(QString::fromLocal8Bit(platform.mid(inherited.size())));
+            if (platform.isEmpty() || platform == "offscreen" || orphaned) {
                 // One file per process: ctest runs many at once.
                 config_ = QDir::temp().filePath(QStringLiteral("tipwell-screen-%1.json").arg(getpid()));
                 const QString& config = config_;

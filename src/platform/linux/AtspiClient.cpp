@@ -53,10 +53,22 @@ size_t qHash(const AtspiClient::Key& key, size_t seed) noexcept {
 
 AtspiClient::AtspiClient(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-AtspiClient::~AtspiClient() {
+AtspiClient::~AtspiClient() { closePeers(); }
+
+void AtspiClient::closePeers() {
     for (const Peer& peer : std::as_const(peers_)) {
         if (!peer.name.isEmpty()) QDBusConnection::disconnectFromPeer(peer.name);
     }
+    peers_.clear();
+}
+
+void AtspiClient::setBus(QDBusConnection bus) {
+    closePeers();
+    bus_ = std::move(bus);
+    noted_.clear();
+    taskCache_.clear();
+    scopeCaches_.clear();
+    cache_ = &taskCache_;
 }
 
 void AtspiClient::forgetBus(const QString& bus) {

@@ -87,6 +87,10 @@ public:
     AtspiClient& operator=(const AtspiClient&) = delete;
 
     QDBusConnection& bus() { return bus_; }
+    // Another connection to the accessibility bus (the bus came back, or
+    // went: an unconnected one): what was learned over the old one goes, with
+    // the applications' direct connections.
+    void setBus(QDBusConnection bus);
 
     // Starts one task: each request waits at most `requestMs`, none past
     // `deadline`. Answers are kept for the read scope `scope` (the last few
@@ -140,6 +144,7 @@ private:
     // The connection a request to `bus` goes over.
     QDBusConnection connectionFor(const QString& bus);
     void openPeer(const QString& bus, const QDBusMessage& addressReply);
+    void closePeers();
 
     struct Peer {
         QString name;  // of the open connection; empty: none offered

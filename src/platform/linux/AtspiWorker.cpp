@@ -1,6 +1,7 @@
 #include "platform/linux/AtspiWorker.h"
 
 #include "platform/SerialQueue.h"
+#include "platform/linux/AtspiBusLink.h"
 
 #include <QDBusMessage>
 #include <QEventLoop>
@@ -23,33 +24,6 @@ std::condition_variable& taskDone() {
     return cv;
 }
 
-QString uniqueConnectionName(const char* what) {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("tipwell-%1-%2").arg(QLatin1String(what)).arg(++counter);
-}
-
-// The address of the accessibility bus: the environment's, else the one the
-// session bus's launcher hands out (starting the bus when it is not up).
-QString accessibilityBusAddress() {
-    const QString fromEnvironment = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    const QString name = uniqueConnectionName("session");
-    QString address;
-    {
-        QDBusConnection session = AtspiWorker::connectToSession(name);
-        if (session.isConnected()) {
-            const QDBusMessage reply = session.call(
-                QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                               QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-                QDBus::Block, 3000);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                address = reply.arguments().constFirst().toString();
-        }
-    }
-    QDBusConnection::disconnectFromBus(name);
-    return address;
-}
-
 }  // namespace
 
 QDBusConnection AtspiWorker::connectToSession(const QString& name) {
@@ -59,58 +33,65 @@ QDBusConnection AtspiWorker::connectToSession(const QString& name) {
 }
 
 // What the thread and the handles share: the context object the work is
-// posted to, while the thread's loop runs.
+// posted to, while the thread's loop runs, and the state of the connection.
 struct AtspiWorker::Core {
     std::mutex mutex;
     QObject* context = nullptr;  // lives on the worker; null once the loop ended
     QEventLoop* loop = nullptr;
-    QString busName;
+    AtspiBusLink* link = nullptr;  // worker only
+    BusWatcher watcher;            // worker only
+    std::atomic<bool> ready{false};
 };
 
 std::shared_ptr<AtspiWorker> AtspiWorker::start() {
     std::shared_ptr<AtspiWorker> worker(new AtspiWorker());
     auto core = std::make_shared<Core>();
     worker->core_ = core;
-    auto connected = std::make_shared<std::promise<std::optional<QDBusConnection>>>();
-    auto ready = connected->get_future();
+    auto started = std::make_shared<std::promise<void>>();
+    auto ready = started->get_future();
     // The thread uses no member: it keeps what it needs in the core.
-    worker->thread_ = std::thread([core, connected] {
+    worker->thread_ = std::thread([core, started] {
         setCurrentThreadName(QStringLiteral("Tipwell.AT-SPI"));
         QEventLoop loop;
         QObject context;
-        std::optional<QDBusConnection> bus;
-        const QString address = accessibilityBusAddress();
-        if (!address.isEmpty()) {
-            const QString name = uniqueConnectionName("a11y");
-            QDBusConnection c = QDBusConnection::connectToBus(address, name);
-            if (c.isConnected()) {
-                bus = c;
-                core->busName = name;
-            } else {
-                QDBusConnection::disconnectFromBus(name);
+        {
+            AtspiBusLink link;
+            link.setChanged([core = core.get()](std::optional<QDBusConnection> bus) {
+                core->ready.store(bus.has_value());
+                if (core->watcher) core->watcher(std::move(bus));
+            });
+            core->link = &link;
+            link.start();
+            {
+                std::lock_guard guard(core->mutex);
+                core->context = &context;
+                core->loop = &loop;
             }
-        }
-        {
-            std::lock_guard guard(core->mutex);
-            core->context = &context;
-            core->loop = &loop;
-        }
-        connected->set_value(bus);
-        loop.exec();
-        {
-            std::lock_guard guard(core->mutex);
-            core->context = nullptr;
-            core->loop = nullptr;
+            started->set_value();
+            loop.exec();
+            {
+                std::lock_guard guard(core->mutex);
+                core->context = nullptr;
+                core->loop = nullptr;
+            }
+            core->ready.store(false);
+            core->watcher = nullptr;
+            core->link = nullptr;
         }
         // Work posted but not run goes with the context, unrun.
-        if (!core->busName.isEmpty()) QDBusConnection::disconnectFromBus(core->busName);
     });
     worker->threadId_ = worker->thread_.get_id();
-    if (std::optional<QDBusConnection> bus = ready.get()) {
-        worker->bus_ = *bus;
-        worker->ready_ = true;
-    }
+    ready.wait();
     return worker;
+}
+
+bool AtspiWorker::isReady() const { return core_->ready.load(); }
+
+void AtspiWorker::setBusWatcher(BusWatcher watcher) {
+    post([core = core_.get(), watcher = std::move(watcher)]() mutable {
+        core->watcher = std::move(watcher);
+        if (core->watcher && core->link && core->link->connected()) core->watcher(core->link->bus());
+    });
 }
 
 QObject* AtspiWorker::context() const {

@@ -8,7 +8,8 @@
 // runs here, one at a time, and the asking thread waits with a deadline.
 // D-Bus signals sent to the worker's context object (focus events, answers
 // awaited without blocking) are delivered here between tasks, in the order
-// they came in.
+// they came in. The connection is kept across restarts of the bus (see
+// AtspiBusLink): whoever reads through it is told of each new one.
 
 #include <QDBusConnection>
 #include <QString>
@@ -27,19 +28,23 @@ namespace tipwell {
 
 class AtspiWorker {
 public:
-    // Starts the thread and connects to the accessibility bus on it.
+    // Starts the thread and connects to the accessibility bus on it (waiting
+    // a few seconds at most for the bus's address).
     static std::shared_ptr<AtspiWorker> start();
     // Stops the thread (after the work queued before) and joins it.
     ~AtspiWorker();
     AtspiWorker(const AtspiWorker&) = delete;
     AtspiWorker& operator=(const AtspiWorker&) = delete;
 
-    // The accessibility bus was found and connected.
-    bool isReady() const { return ready_; }
+    // Connected to the accessibility bus now (false while it is down).
+    bool isReady() const;
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
 
-    // The connection to the accessibility bus (not connected when not ready).
-    QDBusConnection bus() const { return bus_; }
+    // Called on the worker with the connection to the accessibility bus, at
+    // once when there is one and again with each new one after the bus came
+    // back; with nothing when the bus went away. One watcher at a time.
+    using BusWatcher = std::function<void(std::optional<QDBusConnection>)>;
+    void setBusWatcher(BusWatcher watcher);
     // A private connection to the session bus under `name` (the bus of this
     // process's environment now: libdbus remembers the first one it saw).
     static QDBusConnection connectToSession(const QString& name);
@@ -70,8 +75,6 @@ private:
     std::shared_ptr<Core> core_;
     std::thread thread_;
     std::thread::id threadId_;
-    bool ready_ = false;
-    QDBusConnection bus_{QString()};
     std::atomic<bool> stopped_{false};
 };
 

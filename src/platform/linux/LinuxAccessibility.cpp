@@ -62,38 +62,23 @@ int milliseconds(double seconds) {
 
 LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Windows windows)
     : worker_(std::move(worker)),
-      state_(std::make_shared<State>(worker_->bus())),
+      state_(std::make_shared<State>(QDBusConnection(QString()))),
       privacy_(std::make_shared<KeyPrivacy>()) {
     state_->windows = std::move(windows);
     state_->privacy = privacy_;
     systemWide_ = AXElement(std::make_shared<AtspiRef>(Kind::systemWide, AtspiObject{}, 0));
-    if (!worker_->isReady()) {
-        privacy_->setAvailable(false);
-        return;
-    }
-    worker_->post([state = state_] {
-        State* s = state.get();
-        s->listener = std::make_unique<FocusListener>([s](const QDBusMessage& m) { s->focusEvent(m); },
-                                                      [s](const QDBusMessage& m) { s->windowActivated(m); });
-        QDBusConnection bus = s->client.bus();
-        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                    QStringLiteral("StateChanged"), s->listener.get(), SLOT(stateChanged(QDBusMessage)));
-        // Toolkits send the events someone registered for.
-        QDBusMessage registration = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        registration << QStringLiteral("object:state-changed:focused");
-        bus.call(registration, QDBus::Block, 1000);
-        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
-                    s->listener.get(), SLOT(activated(QDBusMessage)));
-        registration.setArguments({QStringLiteral("window:activate")});
-        bus.call(registration, QDBus::Block, 1000);
-        // The translations are read now rather than during a first click.
-        CancelWords::ofUser();
+    privacy_->setAvailable(worker_->isReady());
+    // Told of the connection there is, of the bus going away and of each new
+    // connection once it is back.
+    worker_->setBusWatcher([weak = std::weak_ptr<State>(state_)](std::optional<QDBusConnection> bus) {
+        if (const auto s = weak.lock()) s->attach(std::move(bus));
     });
+    // The translations are read now rather than during a first click.
+    worker_->post([] { CancelWords::ofUser(); });
 }
 
 LinuxAccessibility::~LinuxAccessibility() {
+    worker_->setBusWatcher(nullptr);
     // The worker-side state ends on the worker (or here, once it stopped).
     worker_->post([state = std::move(state_)]() mutable { state.reset(); });
 }

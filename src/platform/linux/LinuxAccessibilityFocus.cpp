@@ -12,6 +12,41 @@ namespace tipwell {
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
 
+auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus) -> void {
+    listener.reset();
+    client.setBus(bus ? *bus : QDBusConnection(QString()));
+    apps.clear();
+    pidByBus.clear();
+    dialogButtons.clear();
+    defaultButtons = DefaultButtons();
+    activatedWindow.reset();
+    popupUnread = false;
+    focused.reset();
+    privacy->setSecure(false, Clock::now());
+    privacy->setAvailable(bus.has_value());
+    if (!bus) return;
+    listener = std::make_unique<FocusListener>([this](const QDBusMessage& m) { focusEvent(m); },
+                                               [this](const QDBusMessage& m) { windowActivated(m); });
+    bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                 listener.get(), SLOT(stateChanged(QDBusMessage)));
+    // Toolkits send the events someone registered for.
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    registration << QStringLiteral("object:state-changed:focused");
+    bus->call(registration, QDBus::Block, 1000);
+    bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+                 listener.get(), SLOT(activated(QDBusMessage)));
+    registration.setArguments({QStringLiteral("window:activate")});
+    bus->call(registration, QDBus::Block, 1000);
+    // Connected again: the focus is looked up, as no event tells of the one
+    // there already is (at start the backend asks for it).
+    if (std::exchange(attached, true) && windows.activePid) {
+        client.beginTask(150, Clock::now() + 500ms, 0);
+        activeChanged(windows.activePid());
+    }
+}
+
 auto LinuxAccessibility::State::activeWindow(const AtspiObject& app) -> std::optional<AtspiObject> {
     const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
     if (!kids.ok()) return std::nullopt;

@@ -150,8 +150,10 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QList<AtspiObject> unknown;
     QList<AtspiObject> under;
+    QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
         if (!showing(k)) continue;
+        shown.append(k);
         const auto rect = knownExtents(k);
         if (!rect || unknownExtents(*rect)) {
             unknown.append(k);
@@ -177,6 +179,8 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
         }
         return k;
     }
+    const auto role = run<int>([&] { return rawRole(node); });
+    if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB_LIST) return pageAt(shown, point, budget, within);
     if (unknownLevels <= 0) return std::nullopt;
     for (const AtspiObject& k : unknown.mid(0, 8)) {
         if (auto found = childAt(k, point, unknownLevels - 1, budget, within)) return found;
@@ -207,6 +211,27 @@ auto LinuxAccessibility::State::popoverAt(const AtspiObject& window, QPoint poin
     for (const AtspiObject& k : under) {
         const auto p = parent(k);
         if (p && p->ok() && !p->value.isNull() && !(p->value == window)) return k;
+    }
+    return std::nullopt;
+}
+
+auto LinuxAccessibility::State::pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
+                                       const std::optional<QRect>& within) -> std::optional<AtspiObject> {
+    // A notebook's page lies below its tab, which GTK places where its
+    // label is (or nowhere while the tabs are hidden); every tab shows, but
+    // only the page on view does.
+    std::vector<AtspiObject> holders(tabs.begin(), tabs.begin() + std::min<qsizetype>(tabs.size(), 32));
+    if (holders.empty() || budget <= 0 || client.pastDeadline()) return std::nullopt;
+    QList<AtspiObject> pages;
+    for (const QList<AtspiObject>& list : childrenOfAll(holders, 4)) pages.append(list);
+    budget -= static_cast<int>(pages.size());
+    prefetch(pages, {AtspiRequest::state, AtspiRequest::extents});
+    for (const AtspiObject& page : pages) {
+        if (!showing(page)) continue;
+        const auto rect = knownExtents(page);
+        if (!rect || unknownExtents(*rect) || !rect->contains(point)) continue;
+        if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+        return page;
     }
     return std::nullopt;
 }
@@ -260,6 +285,15 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
         if (askedOf && !answerHolds(current, *askedOf, point)) return *askedOf;
         if (isMenuTitle(current)) return current;
         if (child.ok() && !child.value.isNull() && !(child.value == current)) {
+            // GTK answers a notebook tab's page for a point on the tab
+            // itself: the page is taken only where it shows and holds the
+            // point.
+            const auto role = run<int>([&] { return rawRole(current); });
+            if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB) {
+                prefetch({child.value}, {AtspiRequest::state, AtspiRequest::extents});
+                const auto rect = knownExtents(child.value);
+                if (!showing(child.value) || !rect || !rect->contains(point)) break;
+            }
             askedOf = current;
             current = child.value;
             continue;
@@ -334,8 +368,12 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     }
     const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
     if (!window) return {AXError::noValue, std::nullopt};
-    if (const auto popover = popoverAt(*window, point)) return {AXError::success, descend(*popover, point)};
-    return {AXError::success, descend(*window, point)};
+    const AtspiObject found = descend(popoverAt(*window, point).value_or(*window), point);
+    // Firefox swaps its Reload and Stop buttons as a page starts or ends
+    // loading: the one swapped out lingers nameless a moment.
+    const auto s = run<std::uint64_t>([&] { return states(found); });
+    if (s.ok() && has(s.value, ATSPI_STATE_DEFUNCT)) return {AXError::noValue, std::nullopt};
+    return {AXError::success, found};
 }
 
 }  // namespace tipwell

@@ -232,11 +232,18 @@ struct LinuxAccessibility::State {
     std::optional<AtspiObject> activatedWindow;
     // The latest key moment a settling of the focus is under way for.
     std::optional<Clock::time_point> settling;
+    // Connected to the bus before: a connection now is a reconnection.
+    bool attached = false;
 
     explicit State(QDBusConnection bus) : client(std::move(bus)) {}
     ~State() {
         if (session) QDBusConnection::disconnectFromBus(sessionName);
     }
+
+    // A new connection to the accessibility bus, or none while the bus is
+    // down. Applications and their objects are named anew on a new bus: all
+    // that was read over the old one goes, and the events are asked for again.
+    void attach(std::optional<QDBusConnection> bus);
 
     // ----- the derivations: each answers, or notes what it needs and answers nothing -----
 
@@ -375,6 +382,10 @@ struct LinuxAccessibility::State {
     // popup beside it, never under a point on the title (Swing places them
     // from the title, over it).
     bool isMenuTitle(const AtspiObject& o);
+
+    // Among a notebook's tabs, the page on view under the point.
+    std::optional<AtspiObject> pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
+                                      const std::optional<QRect>& within);
 
     // The deepest object under the point, from `start` down: the
     // application's own answers first; where it has none, the children by

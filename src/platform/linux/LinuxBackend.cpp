@@ -11,6 +11,8 @@
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XInputEventSource.h"
 
+#include <QGuiApplication>
+
 #include <X11/Xlib.h>
 
 namespace tipwell {
@@ -23,6 +25,11 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
     }
     b->windows_ = std::make_unique<X11Windows>(displayName);
     if (!b->windows_->isConnected()) return nullptr;
+    // Qt's own Xlib connection, which the bubble and the dialogs ask on the
+    // main thread: losing it must not end the process from inside Xlib either.
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        X11Connection::watch(x11->display());
+    }
     b->events_ = std::make_unique<X11EventThread>(displayName);
     if (!b->events_->isConnected()) return nullptr;
 

@@ -21,6 +21,17 @@ XErrorHandler& previousHandler() {
     static XErrorHandler h = nullptr;
     return h;
 }
+// Connections others opened whose loss we handle (Qt's own).
+std::set<Display*>& watchedDisplays() {
+    static std::set<Display*> s;
+    return s;
+}
+XIOErrorHandler& previousIOHandler() {
+    static XIOErrorHandler h = nullptr;
+    return h;
+}
+std::atomic<void (*)()> serverGoneHandler{nullptr};
+std::atomic<bool> serverGoneTold{false};
 
 thread_local X11ErrorTrap* currentTrap = nullptr;
 
@@ -46,6 +57,27 @@ int trapErrors(Display* display, XErrorEvent* event) {
     return previous ? previous(display, event) : 0;
 }
 
+int connectionBroke(Display* display);
+
+int connectionBroke(Display* display) {
+    bool known = false;
+    XIOErrorHandler previous = nullptr;
+    {
+        std::lock_guard guard(registryMutex());
+        known = ourDisplays().count(display) || watchedDisplays().count(display);
+        previous = previousIOHandler();
+    }
+    // Another library's connection: its handler decides (Xlib's default and
+    // Qt's print and exit).
+    if (!known) return previous ? previous(display) : 0;
+    // Returning hands over to the connection's exit handler, which returns
+    // too: the thread goes on with a dead connection and stops by itself.
+    if (void (*handler)() = serverGoneHandler.load()) {
+        if (!serverGoneTold.exchange(true)) handler();
+    }
+    return 0;
+}
+
 namespace {
 
 // Makes sure our handler is the one installed; another library may have
@@ -58,6 +90,19 @@ void installHandler() {
     }
 }
 
+// The I/O error handler is process-wide and called before a connection's
+// own exit handler; Qt's exits. Qt installs it when its platform starts, so
+// ours goes in with each connection opened after that.
+void installIOHandler() {
+    XIOErrorHandler old = XSetIOErrorHandler(connectionBroke);
+    if (old != connectionBroke) {
+        std::lock_guard guard(registryMutex());
+        previousIOHandler() = old;
+    }
+}
+
+void keepGoing(Display*, void*) {}
+
 }  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& name) {
@@ -66,6 +111,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& name) {
     Display* d = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!d) return nullptr;
     installHandler();
+    installIOHandler();
     return std::unique_ptr<X11Connection>(new X11Connection(d));
 }
 
@@ -85,6 +131,19 @@ X11Connection::~X11Connection() {
         ourDisplays().erase(display_);
     }
     XCloseDisplay(display_);
+}
+
+void X11Connection::setServerGoneHandler(void (*handler)()) { serverGoneHandler.store(handler); }
+
+void X11Connection::watch(Display* display) {
+    if (!display) return;
+    {
+        std::lock_guard guard(registryMutex());
+        watchedDisplays().insert(display);
+    }
+    // Its owner finds the dead connection in its own time.
+    XSetIOErrorExitHandler(display, keepGoing, nullptr);
+    installIOHandler();
 }
 
 void X11Connection::connectionLost(Display*, void* self) {

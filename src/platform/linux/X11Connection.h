@@ -2,7 +2,9 @@
 // One Xlib connection used by one thread at a time, with the helpers every
 // part of the backend needs: cached atoms, property reads, and error traps.
 // X errors on these connections never end the process (Xlib's default), and
-// a server that goes away marks the connection lost instead of exiting.
+// a server that goes away marks the connection lost instead of exiting: the
+// process-wide I/O error handler (Qt's, which exits, until ours replaces it)
+// returns for our connections, and so does each one's exit handler.
 
 #include <QByteArray>
 
@@ -38,6 +40,13 @@ public:
     bool isLost() const { return lost_.load(std::memory_order_relaxed); }
 
     Atom atom(const char* name);
+
+    // Called once per process, on the thread that first found the server
+    // gone, from inside Xlib: it must only hand the news on.
+    static void setServerGoneHandler(void (*handler)());
+    // A connection someone else opened (Qt's own): its loss counts the same
+    // and no longer ends the process from inside Xlib.
+    static void watch(Display* display);
 
     // The 32-bit items of a property of the given type (AnyPropertyType for
     // any); nothing when it is missing or of another format.

@@ -1,0 +1,55 @@
+#pragma once
+// The applications hint_quality measures, and what it makes of their
+// widgets' names, roles and key bindings.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tipwell::bench {
+
+// A way to open a dialog of the application: keys typed into its main
+// window, or a click on a button of it.
+struct DialogOpener {
+    QString what;
+    QString keys;    // xdotool key names
+    QString button;  // the name of a push button
+    // Its default button only closes the dialog (no file written, nothing
+    // left changed), so it may be clicked.
+    bool clickDefault = false;
+};
+
+struct MeasuredApp {
+    QString name;
+    QString program;
+    QStringList arguments;
+    QStringList environment;  // NAME=value, through env(1)
+    std::vector<DialogOpener> dialogs;
+    // Runs on a session bus of its own: a file manager would otherwise
+    // become the session's, and one already running would take the window.
+    bool alone = false;
+    // Fills its menus only when they first open: each is opened once before
+    // the published shortcuts are read, as a user would have.
+    bool opensMenusFirst = false;
+};
+
+// The applications, in the order they are measured. An application whose
+// program is not installed is skipped.
+std::vector<MeasuredApp> applications();
+
+// Items that end the session, block it or leave something behind that the
+// next click would meet.
+bool harmful(const QString& name);
+
+// Qt publishes an item's mnemonic ("Alt+D" for "&Delete") when it has no
+// shortcut; a mnemonic works only while its menu is open.
+bool isMnemonic(const QString& binding, const QString& name);
+
+bool isDialogRole(const QString& role);
+bool isMenuItemRole(const QString& role);
+
+// The menu-item name a toolbar button is compared with: without an ellipsis.
+QString plainName(QString name);
+
+}  // namespace tipwell::bench
