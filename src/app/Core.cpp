@@ -296,6 +296,10 @@ void Core::refreshNotices() {
     for (const std::optional<QString>* notice : {&settingsNotice_, &writeNotice_, &shareNotice_}) {
         if (*notice) notices.append(**notice);
     }
+    // A key the desktop refused would otherwise just be missing from the page.
+    for (const GlobalHotKey* key : {hotKey_.get(), teachHotKey_.get()}) {
+        if (key->problem()) notices.append(*key->problem());
+    }
     state_->setNotices(notices);
 }
 

@@ -102,6 +102,7 @@ void Core::applyRules(LoadedRules loaded) {
     teachHotKey_->registerShortcut(teach);
     state_->setTeachShortcut(teachHotKey_->shortcut() ? std::optional<QString>(teachHotKey_->shortcut()->compact())
                                                       : std::nullopt);
+    refreshNotices();
 
     // 13-16. What the engine and the tap see.
     webAccessibilityApps_ = std::move(loaded.webAccessibilityApps);

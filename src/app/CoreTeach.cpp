@@ -77,6 +77,7 @@ void Core::cancelTeaching(const std::optional<QString>& message) {
     state_->setTeaching(false);
     tap_->teachKeys = false;
     hotKey_->registerShortcut(Shortcut::parse(settings_.modeShortcut));
+    refreshNotices();
     teachTimeout_.cancel();
     if (message) {
         bubble_->show(teachHint(QStringLiteral("Esc"), *message), mousePoint(),

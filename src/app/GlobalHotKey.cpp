@@ -33,7 +33,40 @@ void installDispatch(HotKeys& keys) {
     keys.setOnPress([](std::uint32_t id) { GlobalHotKey::dispatch(id); });
 }
 
+// The cause as a log line gives it.
+QString causeText(HotKeyResult result) {
+    switch (result) {
+    case HotKeyResult::heldElsewhere: return QStringLiteral("another program holds it");
+    case HotKeyResult::noModifierKey: return QStringLiteral("a modifier of it has no key on this keyboard");
+    case HotKeyResult::noSuchKey: return QStringLiteral("its key is not on this keyboard");
+    case HotKeyResult::failed:
+    case HotKeyResult::registered: break;
+    }
+    return QStringLiteral("refused");
+}
+
+// The modifier the desktop may lack: X maps Super and Alt to modifier bits
+// only where the keymap says so.
+QString missingModifier(const Modifiers& modifiers) {
+    if (modifiers.contains(Modifiers::command())) return QStringLiteral("Super");
+    if (modifiers.contains(Modifiers::option())) return QStringLiteral("Alt");
+    return QStringLiteral("modifier");
+}
+
 }  // namespace
+
+QString GlobalHotKey::problemText(const QString& name, const Shortcut& shortcut, HotKeyResult refusal) {
+    const QString head = QStringLiteral("The %1 key %2 ").arg(name, shortcut.plussed());
+    switch (refusal) {
+    case HotKeyResult::heldElsewhere: return head + QStringLiteral("is taken by another program");
+    case HotKeyResult::noModifierKey:
+        return head + QStringLiteral("can't work: this keyboard has no %1 key mapped").arg(missingModifier(shortcut.modifiers));
+    case HotKeyResult::noSuchKey: return head + QStringLiteral("can't work: that key is not on this keyboard");
+    case HotKeyResult::failed:
+    case HotKeyResult::registered: break;
+    }
+    return head + QStringLiteral("could not be set up");
+}
 
 void HotKeyRegistry::set(std::uint32_t id, std::optional<Handler> handler) {
     if (handler && *handler) {
@@ -76,6 +109,7 @@ bool GlobalHotKey::registerShortcut(const std::optional<Shortcut>& shortcut) {
     }
     if (!shortcut && !registered_) {
         shortcut_.reset();
+        problem_.reset();
         return true;
     }
     HotKeys& keys = *Platform::current().hotKeys;
@@ -84,6 +118,7 @@ bool GlobalHotKey::registerShortcut(const std::optional<Shortcut>& shortcut) {
         registered_ = false;
     }
     shortcut_.reset();
+    problem_.reset();
     if (!shortcut) {
         return true;
     }
@@ -91,12 +126,14 @@ bool GlobalHotKey::registerShortcut(const std::optional<Shortcut>& shortcut) {
     const std::optional<int> code = keyCode(shortcut->key);
     if (!code) {
         logLine(QStringLiteral("no key code for %1 shortcut %2, skipped").arg(name_, compact));
+        problem_ = problemText(name_, *shortcut, HotKeyResult::noSuchKey);
         return false;
     }
     installDispatch(keys);
-    if (!keys.registerHotKey(id_, *code, carbonModifiers(shortcut->modifiers))) {
-        // X answers a grab another client holds with BadAccess (10).
-        logLine(QStringLiteral("could not register %1 shortcut %2 (error %3), skipped").arg(name_, compact).arg(10));
+    const HotKeyResult result = keys.registerHotKey(id_, *code, carbonModifiers(shortcut->modifiers));
+    if (result != HotKeyResult::registered) {
+        logLine(QStringLiteral("could not register %1 shortcut %2 (%3), skipped").arg(name_, compact, causeText(result)));
+        problem_ = problemText(name_, *shortcut, result);
         return false;
     }
     registered_ = true;

@@ -3,6 +3,7 @@
 // on the platform's HotKeys service, and the table of handlers by id.
 
 #include "model/Shortcut.h"
+#include "platform/HotKeys.h"
 
 #include <QHash>
 
@@ -42,6 +43,12 @@ public:
 
     std::function<void()> onPress;
     const std::optional<Shortcut>& shortcut() const { return shortcut_; }
+    // Why the latest requested combination is not registered, in words the
+    // home page shows ("The mode key ⌃⌥⌘K is taken by another program");
+    // none while it is registered or none was asked for.
+    const std::optional<QString>& problem() const { return problem_; }
+    // The words for a refusal of `shortcut` as the `name` key.
+    static QString problemText(const QString& name, const Shortcut& shortcut, HotKeyResult refusal);
     std::uint32_t id() const { return id_; }
     const QString& name() const { return name_; }
 
@@ -57,6 +64,7 @@ private:
     std::uint32_t id_;
     QString name_;
     std::optional<Shortcut> shortcut_;
+    std::optional<QString> problem_;
     bool registered_ = false;
     std::shared_ptr<bool> alive_;
 };

@@ -63,7 +63,7 @@ public:
 
 class InertHotKeys final : public HotKeys {
 public:
-    bool registerHotKey(std::uint32_t, int, std::uint32_t) override { return false; }
+    HotKeyResult registerHotKey(std::uint32_t, int, std::uint32_t) override { return HotKeyResult::failed; }
     void unregisterHotKey(std::uint32_t) override {}
     void setOnPress(std::function<void(std::uint32_t)>) override {}
 };

@@ -70,6 +70,43 @@ TEST_F(CoreModeKey, PressesSwitchTheModeAndATriplePressTurnsHintsOffAndOn) {
     EXPECT_TRUE(core->state().recent().isEmpty());
 }
 
+// A key the desktop refuses is not just left off the home page: a notice
+// says which key and why, until a reload gets it.
+TEST_F(CoreModeKey, ARefusedKeyIsANoticeWithItsCause) {
+    struct Case {
+        const char* name;
+        bool taken;
+        bool noSuper;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"held by another program", true, false, QStringLiteral("The mode key ⌃ + ⌥ + ⌘ + K is taken by another program")},
+        {"no Super key", false, true,
+         QStringLiteral("The mode key ⌃ + ⌥ + ⌘ + K can't work: this keyboard has no Super key mapped")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.reset();
+        makeCore();
+        os.hotKeys.taken.clear();
+        if (c.taken) os.hotKeys.taken << qMakePair(40, std::uint32_t{0x1900});
+        os.hotKeys.noCommandKey = c.noSuper;
+        start({{QStringLiteral("teachShortcut"), QStringLiteral("⌃⌥T")}});
+        EXPECT_FALSE(os.hotKeys.registered.contains(GlobalHotKey::modeId));
+        EXPECT_FALSE(core->state().modeShortcut());
+        EXPECT_EQ(core->state().notices(), QStringList{c.notice});
+        // The teach key, without Super, is had and says nothing.
+        EXPECT_TRUE(os.hotKeys.registered.contains(GlobalHotKey::teachId));
+
+        os.hotKeys.taken.clear();
+        os.hotKeys.noCommandKey = false;
+        core->reloadRules();
+        os.time.advance(0.3);
+        EXPECT_TRUE(os.hotKeys.registered.contains(GlobalHotKey::modeId));
+        EXPECT_TRUE(core->state().notices().isEmpty());
+    }
+}
+
 TEST_F(CoreModeKey, WithoutAModeKeyTheBubbleShowsAQuestionMark) {
     start({{QStringLiteral("modeShortcut"), QStringLiteral("K")}});
     ASSERT_FALSE(core->hotKey().shortcut());

@@ -113,7 +113,40 @@ TEST(GlobalHotKey, RefusalsStayUnregisteredAndLogOneLine) {
     EXPECT_FALSE(teach.registerShortcut(
         Shortcut{Modifiers::control() | Modifiers::option() | Modifiers::command(), QStringLiteral("T")}));
     ASSERT_EQ(log.lines.size(), 2);
-    EXPECT_TRUE(log.lines[1].startsWith(QStringLiteral("Tipwell: could not register teach shortcut ⌃⌥⌘T (error ")));
+    EXPECT_EQ(log.lines[1], QStringLiteral("Tipwell: could not register teach shortcut ⌃⌥⌘T (another program holds it), skipped"));
     EXPECT_FALSE(teach.shortcut().has_value());
     EXPECT_FALSE(fake.hotKeys.registered.contains(GlobalHotKey::teachId));
+}
+
+// The cause of a refusal is kept in words for the home page, and goes once
+// the key is had or no longer asked for.
+TEST(GlobalHotKey, ARefusalKeepsItsCauseUntilTheKeyIsHad) {
+    fake::FakePlatform fake;
+    ScopedPlatform platform(fake.platform());
+    LogCapture log;
+    const Shortcut teachKeys{Modifiers::control() | Modifiers::option() | Modifiers::command(), QStringLiteral("T")};
+    GlobalHotKey teach(GlobalHotKey::teachId, QStringLiteral("teach"));
+
+    fake.hotKeys.taken << qMakePair(17, std::uint32_t{0x1900});
+    EXPECT_FALSE(teach.registerShortcut(teachKeys));
+    EXPECT_EQ(teach.problem(), QStringLiteral("The teach key ⌃ + ⌥ + ⌘ + T is taken by another program"));
+
+    fake.hotKeys.taken.clear();
+    fake.hotKeys.noCommandKey = true;
+    EXPECT_FALSE(teach.registerShortcut(teachKeys));
+    EXPECT_EQ(teach.problem(),
+              QStringLiteral("The teach key ⌃ + ⌥ + ⌘ + T can't work: this keyboard has no Super key mapped"));
+    EXPECT_TRUE(log.lines.last().contains(QStringLiteral("(a modifier of it has no key on this keyboard)")));
+
+    EXPECT_FALSE(teach.registerShortcut(Shortcut{Modifiers::command(), QStringLiteral("F13")}));
+    EXPECT_EQ(teach.problem(), QStringLiteral("The teach key ⌘ + F13 can't work: that key is not on this keyboard"));
+
+    fake.hotKeys.noCommandKey = false;
+    EXPECT_TRUE(teach.registerShortcut(teachKeys));
+    EXPECT_FALSE(teach.problem());
+    fake.hotKeys.noCommandKey = true;
+    EXPECT_FALSE(teach.registerShortcut(Shortcut{Modifiers::command(), QStringLiteral("Y")}));
+    EXPECT_TRUE(teach.problem());
+    EXPECT_TRUE(teach.registerShortcut(std::nullopt));
+    EXPECT_FALSE(teach.problem());
 }

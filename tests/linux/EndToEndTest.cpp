@@ -527,8 +527,8 @@ TEST_F(LinuxDesktop, AGrabbedHotKeyFiresOncePerPress) {
         presses.push_back(id);
     });
     const std::uint32_t all = HotKeyModifiers::control | HotKeyModifiers::option | HotKeyModifiers::command;
-    ASSERT_TRUE(hotKeys.registerHotKey(1, 40, all));  // ⌃⌥⌘K
-    ASSERT_TRUE(hotKeys.registerHotKey(2, 17, all));  // ⌃⌥⌘T, a marker
+    ASSERT_EQ(hotKeys.registerHotKey(1, 40, all), HotKeyResult::registered);  // ⌃⌥⌘K
+    ASSERT_EQ(hotKeys.registerHotKey(2, 17, all), HotKeyResult::registered);  // ⌃⌥⌘T, a marker
     auto count = [&](std::uint32_t id) { return std::count(presses.begin(), presses.end(), id); };
     auto pressMarker = [&] {
         const auto before = count(2);
@@ -562,7 +562,23 @@ TEST_F(LinuxDesktop, AGrabbedHotKeyFiresOncePerPress) {
     // Virtual key 41 is the ";" key, evdev 39, X key code 47.
     XGrabKey(other, 39 + 8, ControlMask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
     XSync(other, False);
-    EXPECT_FALSE(hotKeys.registerHotKey(3, 41, HotKeyModifiers::control));
+    EXPECT_EQ(hotKeys.registerHotKey(3, 41, HotKeyModifiers::control), HotKeyResult::heldElsewhere);
+
+    // A keyboard with no Super key on a modifier cannot give ⌘.
+    XModifierKeymap* saved = XGetModifierMapping(other);
+    ASSERT_TRUE(saved);
+    XModifierKeymap* noSuper = XGetModifierMapping(other);
+    for (int i = 0; i < noSuper->max_keypermod; ++i) noSuper->modifiermap[Mod4MapIndex * noSuper->max_keypermod + i] = 0;
+    ASSERT_EQ(XSetModifierMapping(other, noSuper), MappingSuccess);
+    XSync(other, False);
+    EXPECT_TRUE(pumpUntil([&] { return hotKeys.registerHotKey(3, 40, all) == HotKeyResult::noModifierKey; }, 5s));
+    EXPECT_EQ(hotKeys.registerHotKey(3, 40, HotKeyModifiers::control | HotKeyModifiers::option),
+              HotKeyResult::registered);
+    hotKeys.unregisterHotKey(3);
+    XSetModifierMapping(other, saved);
+    XSync(other, False);
+    XFreeModifiermap(noSuper);
+    XFreeModifiermap(saved);
     XCloseDisplay(other);
     hotKeys.setOnPress(nullptr);
 }

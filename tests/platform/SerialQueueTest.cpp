@@ -294,7 +294,7 @@ TEST(PlatformInstall, MissingServicesAreInert) {
         EXPECT_EQ(p.accessibility, &os.ax);
         ASSERT_NE(p.windowServer, nullptr);
         EXPECT_EQ(p.windowServer->onScreenWindows(), std::nullopt);
-        EXPECT_FALSE(p.hotKeys->registerHotKey(1, 0, 0));
+        EXPECT_EQ(p.hotKeys->registerHotKey(1, 0, 0), HotKeyResult::failed);
         EXPECT_FALSE(p.eventTapSource->create(0x416, {}));
         EXPECT_TRUE(p.workspace->runningApplications().isEmpty());
         EXPECT_FALSE(p.homeFolder.isEmpty());

@@ -573,10 +573,12 @@ void FakeKeyboardLayoutProvider::selectNone() {
 
 // ---- hot keys ----
 
-bool FakeHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) {
-    if (taken.contains(qMakePair(keyCode, modifiers))) return false;
+HotKeyResult FakeHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) {
+    registered.remove(id);
+    if (noCommandKey && (modifiers & HotKeyModifiers::command)) return HotKeyResult::noModifierKey;
+    if (taken.contains(qMakePair(keyCode, modifiers))) return HotKeyResult::heldElsewhere;
     registered.insert(id, Registration{keyCode, modifiers});
-    return true;
+    return HotKeyResult::registered;
 }
 
 void FakeHotKeys::unregisterHotKey(std::uint32_t id) { registered.remove(id); }

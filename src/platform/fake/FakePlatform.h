@@ -285,7 +285,7 @@ public:
         int keyCode = 0;
         std::uint32_t modifiers = 0;
     };
-    bool registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) override;
+    HotKeyResult registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) override;
     void unregisterHotKey(std::uint32_t id) override;
     void setOnPress(std::function<void(std::uint32_t)> handler) override { onPress_ = std::move(handler); }
     // The user presses the combination registered under `id`.
@@ -294,6 +294,8 @@ public:
     QMap<std::uint32_t, Registration> registered;
     // Combinations another program holds: (key code, modifiers).
     QList<QPair<int, std::uint32_t>> taken;
+    // The keyboard has no Super key mapped: combinations with ⌘ are refused.
+    bool noCommandKey = false;
 
 private:
     std::function<void(std::uint32_t)> onPress_;

@@ -74,17 +74,16 @@ void LinuxHotKeys::loadMasks(X11Connection& c) {
     XFreeModifiermap(map);
 }
 
-bool LinuxHotKeys::grab(X11Connection& c, const Grab& g) {
+HotKeyResult LinuxHotKeys::grab(X11Connection& c, const Grab& g) {
     X11ErrorTrap trap(c.display());
     for (unsigned int locks : {0u, static_cast<unsigned int>(LockMask), masks_.numLock, LockMask | masks_.numLock}) {
         XGrabKey(c.display(), g.keycode, g.mask | locks, c.root(), False, GrabModeAsync, GrabModeAsync);
     }
-    if (trap.sync() != 0) {
-        // Another program holds the combination: leave nothing half grabbed.
-        ungrab(c, g);
-        return false;
-    }
-    return true;
+    const int error = trap.sync();
+    if (error == 0) return HotKeyResult::registered;
+    // Leave nothing half grabbed. BadAccess: another client holds the grab.
+    ungrab(c, g);
+    return error == BadAccess ? HotKeyResult::heldElsewhere : HotKeyResult::failed;
 }
 
 void LinuxHotKeys::ungrab(X11Connection& c, const Grab& g) {
@@ -102,19 +101,22 @@ bool LinuxHotKeys::stillUsed(const Grab& g, std::uint32_t exceptId) const {
     return false;
 }
 
-bool LinuxHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) {
+HotKeyResult LinuxHotKeys::registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) {
     unregisterHotKey(id);
     const auto keycode = KeyCodes::xkbFromVirtual(keyCode);
-    if (!keycode || *keycode > 255) return false;
-    bool ok = false;
+    if (!keycode || *keycode > 255) return HotKeyResult::noSuchKey;
+    HotKeyResult result = HotKeyResult::failed;
     const bool ran = events_.sync([&](X11Connection& c) {
         const auto mask = xMask(modifiers, masks_);
-        if (!mask) return;
+        if (!mask) {
+            result = HotKeyResult::noModifierKey;
+            return;
+        }
         const Grab g{*keycode, *mask};
-        ok = stillUsed(g, id) || grab(c, g);
-        if (ok) registered_[id] = g;
+        result = stillUsed(g, id) ? HotKeyResult::registered : grab(c, g);
+        if (result == HotKeyResult::registered) registered_[id] = g;
     });
-    return ran && ok;
+    return ran ? result : HotKeyResult::failed;
 }
 
 void LinuxHotKeys::unregisterHotKey(std::uint32_t id) {

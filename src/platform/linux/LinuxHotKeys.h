@@ -25,7 +25,7 @@ public:
     LinuxHotKeys(X11EventThread& events, MainThreadScheduler& mainThread);
     ~LinuxHotKeys() override;
 
-    bool registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) override;
+    HotKeyResult registerHotKey(std::uint32_t id, int keyCode, std::uint32_t modifiers) override;
     void unregisterHotKey(std::uint32_t id) override;
     void setOnPress(std::function<void(std::uint32_t id)> handler) override;
 
@@ -49,7 +49,7 @@ private:
     };
     void onEvent(X11Connection& connection, XEvent& event);
     void loadMasks(X11Connection& connection);
-    bool grab(X11Connection& connection, const Grab& g);
+    HotKeyResult grab(X11Connection& connection, const Grab& g);
     void ungrab(X11Connection& connection, const Grab& g);
     bool stillUsed(const Grab& g, std::uint32_t exceptId) const;
 
