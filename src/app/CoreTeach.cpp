@@ -24,6 +24,7 @@ constexpr double teachSeconds = 60.0;
 
 const QString teachHintKey = QStringLiteral("teach");
 const QString cancelledMessage = QStringLiteral("Teaching cancelled");
+const QString needsAccessText = QStringLiteral("Teaching needs Accessibility access first");
 
 bool isPlainEsc(const Shortcut& shortcut) {
     return shortcut.key == QLatin1String("Esc") && shortcut.modifiers.isEmpty();
@@ -46,6 +47,11 @@ QString Core::hintText(const QString& label, const std::optional<QString>& help)
 void Core::teachHotKeyPressed() {
     switch (Teach::toggle(state_->teaching(), confirming_)) {
     case Teach::Toggle::start:
+        // The key works with the panel closed, where its notice is unseen.
+        if (!tap_->isRunning()) {
+            bubble_->show(teachHint(QStringLiteral("?"), needsAccessText), mousePoint(),
+                          SettingLimits::bubbleSeconds(settings_));
+        }
         startTeaching();
         return;
     case Teach::Toggle::cancel:
@@ -58,7 +64,7 @@ void Core::teachHotKeyPressed() {
 
 void Core::startTeaching() {
     if (!tap_->isRunning()) {
-        state_->setPackNotice(QStringLiteral("Teaching needs Accessibility access first"));
+        state_->setPackNotice(needsAccessText);
         return;
     }
     teachStep_ = TeachStep::click();

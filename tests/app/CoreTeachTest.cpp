@@ -551,5 +551,18 @@ TEST_F(CoreTeach, WithoutTheAccessibilityPermissionTeachingDoesNotStart) {
     EXPECT_TRUE(modeKeyRegistered());
 }
 
+// The teach key is pressed with the panel closed: its notice would go
+// unseen, so a bubble says it where the pointer is.
+TEST_F(CoreTeach, TheTeachKeyWithoutThePermissionSaysSoInABubble) {
+    os.ax.trusted = false;
+    start();
+    ASSERT_FALSE(core->tap().isRunning());
+    teachHotKey();
+    EXPECT_FALSE(core->state().teaching());
+    ASSERT_EQ(bubble->shown.size(), 1u);
+    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("?"), QStringLiteral("Teaching needs Accessibility access first")));
+    EXPECT_TRUE(modeKeyRegistered());
+}
+
 }  // namespace
 }  // namespace tipwell::testing
