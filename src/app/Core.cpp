@@ -198,6 +198,10 @@ void Core::applicationActivated(const std::optional<RunningApplication>& app) {
         switchWebAccessibility({*app}, false);
         const QString bundle = app->bundleId.value_or(QString());
         tap_->setLetters(bareLetters_.value(bundle));
+    } else {
+        // A window of no application: the last one's letters would be credited
+        // for keys typed into it.
+        tap_->setLetters({});
     }
     engine_->refreshFocus(0.2);
 }

@@ -118,6 +118,13 @@ TEST_F(CoreCrediting, ABareLetterIsCreditedOnlyWhenNotTyping) {
     os.app(200, QStringLiteral("com.example.Other"), QStringLiteral("Other"));
     os.workspace.activate(200);
     EXPECT_TRUE(core->tap().letters().isEmpty());
+
+    // A window that names no application (the desktop, a window without a
+    // process) leaves none of the editor's letters behind.
+    os.workspace.activate(100);
+    ASSERT_EQ(core->tap().letters(), QSet<QString>{QStringLiteral("N")});
+    os.workspace.activate(std::nullopt);
+    EXPECT_TRUE(core->tap().letters().isEmpty());
 }
 
 TEST_F(CoreCrediting, TheFirstUpdateAfterMidnightStartsANewDay) {
