@@ -57,6 +57,7 @@ Core::Core(Parts parts)
       teachHotKey_(std::make_unique<GlobalHotKey>(2, QStringLiteral("teach"))),
       pendingClick_(main_),
       trustTimer_(main_),
+      trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
       reloadWork_(main_),
       packQueue_(parts.packQueue ? std::move(parts.packQueue)
                                  : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
@@ -224,16 +225,34 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
 }
 
 void Core::checkTrust(bool prompt) {
-    const bool trusted = Platform::current().accessibility->isProcessTrusted(prompt);
+    trustRead(Platform::current().accessibility->isProcessTrusted(prompt));
+}
+
+void Core::trustRead(bool trusted) {
     state_->setTrusted(trusted);
     if (!trusted || !tap_->start()) {
         if (!trustTimer_.pending()) {
-            trustTimer_.schedule(trustPollSeconds, [this] { checkTrust(false); });
+            trustTimer_.schedule(trustPollSeconds, [this] { pollTrust(); });
         }
         return;
     }
     trustTimer_.cancel();
     switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
+}
+
+void Core::pollTrust() {
+    if (trustPolling_) return;
+    trustPolling_ = true;
+    const std::weak_ptr<int> weak = alive_;
+    MainThreadScheduler* main = &main_;
+    trustQueue_->async([this, weak, main] {
+        const bool trusted = Platform::current().accessibility->isProcessTrusted(false);
+        main->async([this, weak, trusted] {
+            if (weak.expired()) return;
+            trustPolling_ = false;
+            trustRead(trusted);
+        });
+    });
 }
 
 std::optional<std::pair<QString, QStringList>> Core::accessibilitySettings(const ProgramFinder& findExecutable) {

@@ -218,6 +218,11 @@ private:
     void readRulesAside();
     void applyRules(LoadedRules loaded);
     void checkTrust(bool prompt);
+    // The permission as just read: starts the tap, or polls again later.
+    void trustRead(bool trusted);
+    // One poll on the trust queue: the read can wait seconds on a desktop
+    // whose accessibility bus is slow or gone.
+    void pollTrust();
     void applicationActivated(const std::optional<RunningApplication>& app);
     // Switches the web accessibility of the applications that need it; only
     // while trusted. With `complete`, `apps` is every running application
@@ -268,6 +273,8 @@ private:
     QSet<qint32> webAccessibilityDone_;
     QHash<QString, QSet<QString>> bareLetters_;
     DelayedWork trustTimer_;
+    std::unique_ptr<SerialQueue> trustQueue_;
+    bool trustPolling_ = false;  // a poll's read is on its way
     DelayedWork reloadWork_;
     std::optional<double> firstUnreadChange_;  // uptime of the oldest change the next reload reads
     std::unique_ptr<SerialQueue> packQueue_;

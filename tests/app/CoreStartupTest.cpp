@@ -167,6 +167,26 @@ TEST_F(CoreStartup, WebAccessibilityOnlyWhileTrustedAndOncePerProcess) {
     EXPECT_EQ(os.ax.count(QStringLiteral("trusted")), 2) << "at start and one poll, which found the permission";
 }
 
+// The poll reads the permission on a queue of its own: on a desktop whose
+// accessibility bus is slow each read can wait seconds, which the interface
+// must not. Its answer is applied on the main thread.
+TEST_F(CoreStartup, ThePermissionPollReadsOffTheMainThread) {
+    os.ax.trusted = false;
+    start();
+    ASSERT_EQ(os.ax.trustQueues.size(), 1);
+    for (int poll = 0; poll < 3; ++poll) os.time.advance(Core::trustPollSeconds);
+    const QStringList polls = os.ax.trustQueues.mid(1);
+    EXPECT_EQ(polls, QStringList(3, QStringLiteral("Tipwell.trust")));
+    EXPECT_FALSE(core->state().trusted());
+
+    os.ax.trusted = true;
+    os.time.advance(Core::trustPollSeconds);
+    EXPECT_TRUE(core->state().trusted());
+    EXPECT_TRUE(core->tap().isRunning());
+    os.time.advance(10 * Core::trustPollSeconds);
+    EXPECT_EQ(os.ax.trustQueues.size(), 5) << "no poll once trusted";
+}
+
 TEST_F(CoreStartup, ATapThatCannotStartKeepsThePollGoing) {
     os.tap.refuse = true;
     start();

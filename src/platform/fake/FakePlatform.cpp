@@ -413,6 +413,7 @@ AXError FakeAccessibility::pid(const AXElement& element, qint32& out) {
 
 bool FakeAccessibility::isProcessTrusted(bool prompt) {
     log({QStringLiteral("trusted"), {}, {}, 0, 0});
+    trustQueues.append(time_.currentLabel());
     if (prompt) ++trustPrompts;
     return trusted;
 }

@@ -157,6 +157,9 @@ public:
 
     bool trusted = true;
     int trustPrompts = 0;
+    // The queue each trust check ran on ("main", a queue's label, or "" on
+    // the test's own thread).
+    QStringList trustQueues;
     void setResponsive(qint32 pid, bool responsive);
     double globalTimeout() const;
 
