@@ -105,4 +105,21 @@ void setInputRegion(QWidget* window, const QRegion& region) {
 #endif
 }
 
+std::optional<bool> keyIsDown(quint32 nativeScanCode) {
+#ifdef TIPWELL_HAVE_X11
+    if (nativeScanCode < 8 || nativeScanCode > 255 || !qGuiApp ||
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return std::nullopt;
+    }
+    Display* display = x11Display();
+    if (!display) return std::nullopt;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    return (keys[nativeScanCode / 8] & (1 << (nativeScanCode % 8))) != 0;
+#else
+    Q_UNUSED(nativeScanCode);
+    return std::nullopt;
+#endif
+}
+
 }  // namespace tipwell::FloatingWindow

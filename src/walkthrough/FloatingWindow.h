@@ -8,6 +8,8 @@
 #include <QList>
 #include <QRegion>
 
+#include <optional>
+
 class QWidget;
 
 namespace tipwell {
@@ -45,6 +47,10 @@ void joinAllDesktops(QWidget* window);
 // On X11 limits where the window takes pointer input to `region` (window
 // coordinates); an empty region lets every click through. Elsewhere nothing.
 void setInputRegion(QWidget* window, const QRegion& region);
+
+// Whether the key of a native scan code (the X key code) is down on the
+// keyboard now; none where the platform cannot say (not X11).
+std::optional<bool> keyIsDown(quint32 nativeScanCode);
 
 }  // namespace FloatingWindow
 

@@ -354,6 +354,7 @@ void OnboardingController::installKeyMonitor() {
     listening_ = true;
     heardOwn_ = {};
     heardGlobal_ = {};
+    ownKeysDown_.clear();
 }
 
 void OnboardingController::removeKeyMonitor() {
@@ -365,9 +366,34 @@ void OnboardingController::removeKeyMonitor() {
 bool OnboardingController::eventFilter(QObject* watched, QEvent* event) {
     // Every key press reaches one of the program's windows first; the widget
     // inside gets it after, so the window is where a press is judged once.
-    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+    if (!watched->isWindowType()) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        return ownWindowKeyDown(characters(*key), flags(key->modifiers()), key->isAutoRepeat());
+        // Qt tells a repeat by the release and press X sends for it arriving
+        // together, which a busy or composited desktop does not always give:
+        // a key pressed again while down is a repeat whatever the flag says.
+        const quint32 code = key->nativeScanCode();
+        bool held = false;
+        if (code != 0) {
+            held = ownKeysDown_.contains(code);
+            ownKeysDown_.insert(code);
+        }
+        return ownWindowKeyDown(characters(*key), flags(key->modifiers()), key->isAutoRepeat() || held);
+    }
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A repeat's release comes while the key is still down.
+        if (!FloatingWindow::keyIsDown(key->nativeScanCode()).value_or(false)) {
+            ownKeysDown_.remove(key->nativeScanCode());
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        // Released elsewhere, it is never heard released here.
+        ownKeysDown_.clear();
+        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -172,6 +173,9 @@ private:
     std::unique_ptr<GlassPanel> notch_;
     std::unique_ptr<GlassPanel> card_;
     bool listening_ = false;
+    // Keys (native scan codes) held down in the program's own windows: a
+    // held key's repeats do not always carry Qt's repeat flag there.
+    QSet<quint32> ownKeysDown_;
     Heard heardOwn_;
     Heard heardGlobal_;
     QList<QMetaObject::Connection> sinks_;

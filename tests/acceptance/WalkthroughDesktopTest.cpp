@@ -1,0 +1,163 @@
+// The walkthrough of the real program on a desktop with a compositing
+// manager: what only a real X server shows. A held lesson key (real key
+// repeats, delivered to the lesson card or to another window).
+
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+#include "RunningProgram.h"
+#include "support/Artifacts.h"
+
+#include "app/GlobalHotKey.h"
+#include "model/ElementInfo.h"
+#include "platform/KeyCodes.h"
+#include "walkthrough/OnboardingController.h"
+#include "walkthrough/OnboardingFlow.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <thread>
+
+namespace tipwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AccessibleNode;
+using testing::AccessibleTree;
+using testing::DesktopSession;
+using testing::ensureApplication;
+using testing::RunningProgram;
+using testing::ShownWindow;
+using testing::waitUntil;
+
+// The lesson key as xdotool names it ("super+bracketleft"), from the
+// lesson's own hint: the key the walkthrough teaches, whatever it is.
+QString lessonKeyForXdotool(Display* dpy) {
+    const std::optional<Shortcut> shortcut = OnboardingController::lessonHint().shortcut;
+    if (!shortcut) return {};
+    QStringList parts;
+    if (shortcut->modifiers.contains(Modifiers::control())) parts << QStringLiteral("ctrl");
+    if (shortcut->modifiers.contains(Modifiers::option())) parts << QStringLiteral("alt");
+    if (shortcut->modifiers.contains(Modifiers::shift())) parts << QStringLiteral("shift");
+    if (shortcut->modifiers.contains(Modifiers::command())) parts << QStringLiteral("super");
+    const std::optional<int> virtualKey = GlobalHotKey::keyCode(shortcut->key);
+    if (!virtualKey) return {};
+    const std::optional<int> code = KeyCodes::xkbFromVirtual(*virtualKey);
+    if (!code) return {};
+    const KeySym sym = XKeycodeToKeysym(dpy, static_cast<KeyCode>(*code), 0);
+    const char* name = sym == NoSymbol ? nullptr : XKeysymToString(sym);
+    if (!name) return {};
+    parts << QString::fromLatin1(name);
+    return parts.join(u'+');
+}
+
+class WalkthroughDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        testing::DesktopOptions options;
+        options.windowManager = true;
+        options.accessibilityOn = true;
+        QString why;
+        bool noXServer = false;
+        session_ = DesktopSession::start(&why, &noXServer, options);
+        if (noXServer) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(session_) << why.toStdString();
+        dpy_ = XOpenDisplay(session_->display().constData());
+        ASSERT_TRUE(dpy_);
+        tree_ = AccessibleTree::connect(&why);
+        ASSERT_TRUE(tree_) << why.toStdString();
+    }
+
+    void TearDown() override {
+        tipwell_.reset();
+        tree_.reset();
+        if (dpy_) XCloseDisplay(dpy_);
+        session_.reset();
+    }
+
+    ::testing::AssertionResult startAt(const QString& step) {
+        RunningProgram::Options options;
+        options.compositor = true;
+        options.arguments = {QStringLiteral("--onboarding-step"), step};
+        QString why;
+        tipwell_ = RunningProgram::start(*session_, options, &why);
+        if (!tipwell_) return ::testing::AssertionFailure() << why.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The practice count the lesson card shows: its counter reads "… n/goal"
+    // until the goal, then the counter goes.
+    std::optional<int> practiced() const {
+        static const QRegularExpression counter(QStringLiteral("(\\d+)/%1$").arg(OnboardingFlow::practiceGoal));
+        bool cardShown = false;
+        for (const AccessibleNode& node : tree_->shown(tipwell_->pid())) {
+            const QRegularExpressionMatch match = counter.match(node.name);
+            if (match.hasMatch()) return match.captured(1).toInt();
+            cardShown = cardShown || node.name == QStringLiteral("Learned. It goes quiet now");
+        }
+        return cardShown ? std::optional<int>(OnboardingFlow::practiceGoal) : std::nullopt;
+    }
+
+    bool practicedIs(int count, std::chrono::milliseconds deadline) const {
+        return waitUntil([&] { return practiced() == count; }, deadline, 50ms);
+    }
+
+    // The process of the window that has the keyboard.
+    qint64 activeWindowPid() const {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(session_->environment());
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+        if (!xdotool.waitForFinished(5000)) return 0;
+        return xdotool.readAllStandardOutput().trimmed().toLongLong();
+    }
+
+    // Holds the key down past the keyboard's repeat delay, as a user does.
+    bool hold(const QString& key) {
+        return session_->xdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"), QStringLiteral("1.5"),
+                                  QStringLiteral("keyup"), key});
+    }
+
+    std::unique_ptr<DesktopSession> session_;
+    Display* dpy_ = nullptr;
+    std::unique_ptr<AccessibleTree> tree_;
+    std::unique_ptr<RunningProgram> tipwell_;
+};
+
+// A held lesson key is one press, on both of the roads it arrives by: the
+// lesson card's own window (focused) and the listen-only stream (another
+// window focused).
+TEST_F(WalkthroughDesktop, AHeldLessonKeyCountsOnceWhereverTheKeyboardIs) {
+    const QString key = lessonKeyForXdotool(dpy_);
+    ASSERT_FALSE(key.isEmpty()) << "the lesson key has no key on this keyboard";
+    ASSERT_TRUE(session_->xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("795")}));
+    QString why;
+    const std::optional<testing::TestApp> app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    ASSERT_TRUE(startAt(QStringLiteral("practice")));
+    ASSERT_TRUE(practicedIs(0, 10s)) << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return activeWindowPid() == tipwell_->pid(); }, 5s, 50ms))
+        << "the lesson card does not have the keyboard";
+
+    ASSERT_TRUE(hold(key));
+    EXPECT_TRUE(practicedIs(1, 3s)) << "counted " << practiced().value_or(-1) << " with the card focused";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(practiced(), 1);
+
+    // Another window has the keyboard: the listen-only stream's road.
+    ASSERT_TRUE(session_->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                   QString::number(app->windowId)}));
+    ASSERT_TRUE(waitUntil([&] { return activeWindowPid() == app->pid; }, 5s, 50ms));
+    ASSERT_TRUE(hold(key));
+    EXPECT_TRUE(practicedIs(2, 3s)) << "counted " << practiced().value_or(-1) << " with another window focused";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(practiced(), 2);
+}
+
+}  // namespace
+}  // namespace tipwell
