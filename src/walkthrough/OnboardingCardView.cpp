@@ -266,7 +266,7 @@ QVBoxLayout* headingColumn(QWidget* parent) {
 }  // namespace
 
 OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppState& state, QWidget* parent)
-    : QWidget(parent), controller_(controller), state_(state) {
+    : QWidget(parent), controller_(controller), state_(state), shownStep_(controller.flow().step) {
     setObjectName(QStringLiteral("cardView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -434,7 +434,8 @@ QWidget* OnboardingCardView::buildMode() {
 }
 
 void OnboardingCardView::refresh(bool animated) {
-    const Step step = controller_.flow().step;
+    if (OnboardingFlow::panel(controller_.flow().step) == GlassPanelKind::card) shownStep_ = controller_.flow().step;
+    const Step step = shownStep_;
     static_cast<LessonDots*>(dots_)->setLesson(OnboardingFlow::lesson(step).value_or(0), animated);
     tryIt_->setVisible(step != Step::practice && step != Step::mode);
     practice_->setVisible(step == Step::practice);

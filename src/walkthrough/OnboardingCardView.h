@@ -7,6 +7,8 @@
 // control; the keys themselves are heard by the controller. Return presses
 // the lesson's "Continue" when it shows, Esc the skip. Main thread.
 
+#include "walkthrough/OnboardingFlow.h"
+
 #include <QWidget>
 
 class QAbstractButton;
@@ -49,6 +51,9 @@ private:
 
     OnboardingController& controller_;
     AppState& state_;
+    // The step whose section shows: a panel fading out keeps its own while
+    // the next step's panel comes in.
+    OnboardingFlow::Step shownStep_;
 
     QAbstractButton* skip_ = nullptr;
     QWidget* dots_ = nullptr;

@@ -166,7 +166,7 @@ void addFlexibleSpace(QHBoxLayout* layout, int minimum) {
 }  // namespace
 
 OnboardingNotchView::OnboardingNotchView(OnboardingController& controller, AppState& state, QWidget* parent)
-    : QWidget(parent), controller_(controller), state_(state) {
+    : QWidget(parent), controller_(controller), state_(state), shownStep_(controller.flow().step) {
     setObjectName(QStringLiteral("notchView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -330,7 +330,8 @@ QWidget* OnboardingNotchView::buildClosing() {
 }
 
 void OnboardingNotchView::refresh() {
-    const Step step = controller_.flow().step;
+    if (OnboardingFlow::panel(controller_.flow().step) == GlassPanelKind::notch) shownStep_ = controller_.flow().step;
+    const Step step = shownStep_;
     const bool trusted = controller_.trusted();
     layout()->setContentsMargins(24, controller_.menuBarHeight() + 14, 24, 20);
 

@@ -5,6 +5,8 @@
 // and calls one controller action per button; Return presses the step's main
 // button and Esc its skip, while the panel has the keyboard. Main thread.
 
+#include "walkthrough/OnboardingFlow.h"
+
 #include <QWidget>
 
 class QAbstractButton;
@@ -39,6 +41,9 @@ private:
 
     OnboardingController& controller_;
     AppState& state_;
+    // The step whose section shows: a panel fading out keeps its own while
+    // the next step's panel comes in.
+    OnboardingFlow::Step shownStep_;
 
     QWidget* welcome_ = nullptr;
     QAbstractButton* showMe_ = nullptr;

@@ -8,7 +8,8 @@ namespace tipwell::StepKeys {
 bool press(QKeyEvent* event, QAbstractButton* main, QAbstractButton* skip) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool escape = event->key() == Qt::Key_Escape;
-    if (!(enter || escape) || event->modifiers() != Qt::NoModifier) return false;
+    // Keypad Enter carries the keypad flag; it is Return all the same.
+    if (!(enter || escape) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (QAbstractButton* button = enter ? main : skip) button->click();
     event->accept();
     return true;

@@ -169,6 +169,38 @@ TEST_F(OnboardingControllerTest, LeavingPermissionBeforeTheAdvanceCancelsIt) {
     }
 }
 
+// The panel a step leaves fades out showing that step, not the next one's
+// section of the same panel.
+TEST_F(OnboardingControllerTest, APanelFadingOutKeepsTheSectionItHad) {
+    struct Row {
+        const char* from;
+        std::function<void(OnboardingController&)> act;
+        GlassPanelKind leaving;
+        const char* kept;
+        const char* notShown;
+    };
+    const std::vector<Row> rows = {
+        {"mode", [](OnboardingController& c) { c.goNext(); }, GlassPanelKind::card, "modeSection", "tryItSection"},
+        {"permission", [](OnboardingController& c) { c.skip(); }, GlassPanelKind::notch, "permissionSection",
+         "welcomeSection"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.from);
+        state.setTrusted(false);
+        OnboardingController& c = shown(QString::fromLatin1(row.from));
+        settle();
+        row.act(c);
+        GlassPanel* leaving = panelOf(row.leaving);
+        ASSERT_NE(leaving, nullptr);
+        ASSERT_TRUE(leaving->dismissing());
+        QWidget* content = leaving->content();
+        EXPECT_TRUE(content->findChild<QWidget*>(QLatin1String(row.kept))->isVisibleTo(content));
+        EXPECT_FALSE(content->findChild<QWidget*>(QLatin1String(row.notShown))->isVisibleTo(content));
+        controller.reset();
+        flushDeletes();
+    }
+}
+
 TEST_F(OnboardingControllerTest, TrustLostBeforeTheAdvanceKeepsTheStep) {
     OnboardingController& c = shown(QStringLiteral("permission"));
     state.setTrusted(true);
@@ -418,11 +450,17 @@ TEST_F(OnboardingControllerTest, ReturnOnTheClosingStepFinishesOnce) {
     pressIn(notch, Qt::Key_Return);
     pressIn(notch, Qt::Key_Return);
     EXPECT_EQ(finishes, 1);
+    // Keypad Enter is Return too; with Ctrl it is neither.
+    OnboardingController& keypad = shown(QStringLiteral("done"));
+    pressIn(keypad.notch(), Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier);
+    EXPECT_EQ(finishes, 1);
+    pressIn(keypad.notch(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(finishes, 2);
     // Esc has no business on the closing step.
     OnboardingController& again = shown(QStringLiteral("done"));
     pressIn(again.notch(), Qt::Key_Escape);
     EXPECT_EQ(again.flow().step, Step::done);
-    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(finishes, 2);
 }
 
 TEST_F(OnboardingControllerTest, TwoQuickEscapesOnThePermissionStepLeaveTheClosingPanelUp) {
