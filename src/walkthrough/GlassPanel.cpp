@@ -26,12 +26,16 @@ QColor withAlpha(QColor color, double a) {
     return color;
 }
 
-// The glass without a blur behind it: a dark or a light surface.
+// The glass without a blur behind it: a dark or a light surface. No desktop
+// here blurs what lies behind a window, so the glass is all but opaque:
+// anything more see-through lets the text of the window behind read.
+constexpr double unblurredGlassAlpha = 0.96;
+
 QColor glass(bool dark, bool translucent) {
     if (dark) {
-        return translucent ? withAlpha(Brand::ink(), 0.74) : QColor::fromRgbF(0.17f, 0.17f, 0.2f);
+        return translucent ? withAlpha(Brand::ink(), unblurredGlassAlpha) : QColor::fromRgbF(0.17f, 0.17f, 0.2f);
     }
-    return translucent ? withAlpha(Brand::wash(), 0.8) : Brand::wash();
+    return translucent ? withAlpha(Brand::wash(), unblurredGlassAlpha) : Brand::wash();
 }
 
 QColor hairline(bool dark) { return dark ? withAlpha(Qt::white, 0.14) : withAlpha(Brand::ink(), 0.1); }

@@ -154,7 +154,9 @@ TEST(GlassPanelTest, PresentingTheNotchSlidesItDownWhileItFadesIn) {
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.alpha(), 0);
     EXPECT_EQ(panel.panelGeometry(), target.translated(0, -180));
-    QTest::qWait(Motion::ms(0.42) + 150);
+    EXPECT_TRUE(panel.animating());
+    // However late a busy machine runs the animation: where it ends counts.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.animating(); }, 10000));
     EXPECT_EQ(panel.alpha(), 1);
     EXPECT_EQ(panel.panelGeometry(), target);
 }
@@ -167,8 +169,23 @@ TEST(GlassPanelTest, PresentingTheCardOnlyFadesIt) {
     const QRect target = GlassPanel::placement(Kind::card, 200, screen->geometry(), screen->availableGeometry());
     EXPECT_EQ(panel.panelGeometry(), target);
     EXPECT_EQ(panel.alpha(), 0);
-    QTest::qWait(Motion::ms(0.25) + 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.animating(); }, 10000));
     EXPECT_EQ(panel.alpha(), 1);
+}
+
+// Linux desktops give no blur behind a window: the glass there is all but
+// opaque, so that nothing behind it reads through its text.
+TEST(GlassPanelTest, GlassWithoutBlurHidesWhatLiesBehind) {
+    for (Kind kind : {Kind::notch, Kind::card}) {
+        GlassPanel panel(kind, new Block(120), true);
+        const QRect frame(0, 0, 1440, 900);
+        panel.place(frame, frame, false);
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QPoint middle = panel.panelGeometry().center() - panel.geometry().topLeft();
+        EXPECT_GE(qAlpha(image.pixel(middle)), 245) << (kind == Kind::notch ? "notch" : "card");
+    }
 }
 
 TEST(GlassPanelTest, DismissHidesUnlessThePanelIsShownAgainMeanwhile) {
