@@ -1,6 +1,7 @@
 #include "panel/PanelBlocks.h"
 
 #include "app/BrandFont.h"
+#include "app/LineBreaks.h"
 #include "app/Theme.h"
 #include "panel/Symbols.h"
 
@@ -92,17 +93,7 @@ bool WrappingLabel::ownLayout() const {
 QSizeF WrappingLabel::measure(qreal width) const {
     QTextLayout layout(text(), font());
     layout.setTextOption(wrappingOption(alignment()));
-    layout.beginLayout();
-    qreal height = 0;
-    qreal widest = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return {widest, height};
+    return LineBreaks::layOut(layout, width);
 }
 
 int WrappingLabel::heightForWidth(int width) const {
@@ -160,14 +151,7 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     const QRect area = contentsRect();
     QTextLayout layout(text(), font());
     layout.setTextOption(wrappingOption(alignment()));
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
+    const qreal height = LineBreaks::layOut(layout, area.width()).height();
     qreal top = area.top();
     if (alignment() & Qt::AlignVCenter) top += (area.height() - height) / 2;
     else if (alignment() & Qt::AlignBottom) top += area.height() - height;

@@ -1,5 +1,7 @@
 #include "walkthrough/BrandText.h"
 
+#include "app/LineBreaks.h"
+
 #include <QFontMetricsF>
 #include <QLayout>
 #include <QPainter>
@@ -21,18 +23,7 @@ double layOut(QTextLayout& layout, const BrandText::Style& style, double width) 
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setFont(style.font);
-    layout.beginLayout();
-    double y = 0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        if (!first) y += style.lineSpacing;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        first = false;
-    }
-    layout.endLayout();
-    return y;
+    return LineBreaks::layOut(layout, width, style.lineSpacing).height();
 }
 
 double naturalWidth(const QString& text, const QFont& font) {

@@ -291,6 +291,23 @@ OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppStat
 
 double OnboardingCardView::bubbleOpacity(int practiced) { return std::max(0.1, 1 - 0.2 * practiced); }
 
+int OnboardingCardView::heightForWidth(int width) const {
+    const int shown = QWidget::heightForWidth(width);
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = std::max(1, width - margins.left() - margins.right());
+    const auto heightOf = [inner](const QWidget* section) {
+        return section->hasHeightForWidth() ? section->heightForWidth(inner) : section->sizeHint().height();
+    };
+    int tallest = 0;
+    int current = 0;
+    for (const QWidget* section : {tryIt_, practice_, mode_}) {
+        const int height = heightOf(section);
+        tallest = std::max(tallest, height);
+        if (!section->isHidden()) current = height;
+    }
+    return shown - current + tallest;
+}
+
 QWidget* OnboardingCardView::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);

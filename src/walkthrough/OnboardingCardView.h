@@ -38,6 +38,11 @@ public:
     // The practice lesson's bubble opacity for a count of presses.
     static double bubbleOpacity(int practiced);
 
+    // As tall as its tallest lesson needs, whichever shows: the card keeps
+    // its size from step to step, the shorter lessons leaving room below.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
