@@ -1,27 +1,33 @@
 // The walkthrough's demo layer: one frame's timing, and painting the stage
 // of one frame on a 1920 by 1080 layer, as it happens up to 60 times a second.
 
+#include "walkthrough/DemoModel.h"
 #include "walkthrough/DemoTimeline.h"
 #include "walkthrough/DemoView.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+
+#include <sys/resource.h>
+
+#include <chrono>
 
 namespace {
 
 using namespace tipwell;
 
-// Fonts and painting need an application; offscreen is enough.
+// Fonts, painting and the view need an application; offscreen is enough.
 void needApplication() {
-    static QGuiApplication* app = [] {
+    static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "bench_demo";
         static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
+        return new QApplication(argc, argv);
     }();
     (void)app;
 }
@@ -66,5 +72,37 @@ BENCHMARK(BM_DemoStageWithTheCard)->Unit(benchmark::kMillisecond);
 
 void BM_DemoStageDimmedBehindTheLessonCard(benchmark::State& state) { paintStage(state, 2.9, 0.35); }
 BENCHMARK(BM_DemoStageDimmedBehindTheLessonCard)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The layer as the walkthrough shows it, a 1920 by 1080 view ticking 60 times
+// a second through one whole loop of the demo (7.5 s of wall time), the
+// backing store composed offscreen as X's shared memory would be: the share
+// of one core the process spends, as `core_percent`. The look is 0 for the
+// demo itself, 1 for the dimmed stage behind the lesson card.
+void BM_DemoLoopCoreShare(benchmark::State& state) {
+    needApplication();
+    DemoModel model;
+    model.setLook(state.range(0) == 0 ? DemoModel::Look::demo : DemoModel::Look::frosted);
+    QElapsedTimer clock;
+    clock.start();
+    DemoView view(model, false, 0, [&] { return clock.nsecsElapsed() / 1e9; });
+    view.resize(1920, 1080);
+    view.show();
+    double share = 0;
+    for (auto _ : state) {
+        const double cpuBefore = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < 7500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        share = (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
+    }
+    state.counters["core_percent"] = share * 100;
+}
+BENCHMARK(BM_DemoLoopCoreShare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

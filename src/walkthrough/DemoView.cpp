@@ -37,6 +37,21 @@ QColor alpha(QColor color, double a) {
 // The light frosted materials, without a blur behind them.
 QColor popoverMaterial() { return alpha(Brand::wash(), 0.9); }
 QColor fullScreenMaterial() { return alpha(Qt::white, 0.6); }
+// The stage's own area: opaque enough that no window behind it reads.
+QColor stageMaterial() { return alpha(Brand::wash(), 0.97); }
+
+constexpr double stageWidth = 620;
+constexpr double stageHeight = 380;
+constexpr double stageRadius = 22;
+constexpr double stageMargin = 24;
+constexpr double stagePadding = 20;  // the path keeps this far from the area's edge
+constexpr double stageDrop = 60;     // below the middle of the screen
+constexpr double belowNotch = 240;   // the notch panel's content ends above this
+
+// Where the path runs: the stage area less its padding.
+QRectF playArea(const QSizeF& layer) {
+    return DemoView::stageArea(layer).adjusted(stagePadding, stagePadding, -stagePadding, -stagePadding);
+}
 
 QPainterPath roundedPath(const QRectF& rect, double r) {
     QPainterPath path;
@@ -264,11 +279,22 @@ Frame drawn(Frame frame) {
 
 void DemoView::tick() {
     if (painted_ && drawn(currentFrame()) == *painted_ && fade_.state() != QAbstractAnimation::Running) return;
-    update();
+    // Only the stage moves; the wash and the arrow stay as they are.
+    update(fade_.state() == QAbstractAnimation::Running ? rect() : stageArea(QSizeF(size())).toAlignedRect());
+}
+
+QRectF DemoView::stageArea(const QSizeF& size) {
+    const double w = std::max(0.0, std::min(stageWidth, size.width() - 2 * stageMargin));
+    const double h = std::max(0.0, std::min(stageHeight, size.height() - 2 * stageMargin));
+    const double x = (size.width() - w) / 2;
+    // Below the notch panel where the screen allows, else as low as fits.
+    const double y = std::min(std::max(size.height() / 2 - h / 2 + stageDrop, belowNotch), size.height() - h - stageMargin);
+    return {x, std::max(0.0, y), w, h};
 }
 
 QRectF DemoView::targetRect(const QSizeF& size) {
-    const QPointF target = DemoTimeline::point(1, size) + QPointF(6, 4);
+    const QRectF stage = playArea(size);
+    const QPointF target = stage.topLeft() + DemoTimeline::point(1, stage.size()) + QPointF(6, 4);
     const QSizeF s = targetSize();
     return {target - QPointF(s.width() / 2, s.height() / 2), s};
 }
@@ -309,15 +335,23 @@ void DemoView::paintFrost(QPainter& painter, const QSizeF& size) {
     painter.fillRect(rect, alpha(Brand::wash(), 0.25));
 }
 
-void DemoView::paintStage(QPainter& painter, const QSizeF& size, const DemoTimeline::Frame& frame) {
+void DemoView::paintStage(QPainter& painter, const QSizeF& layer, const DemoTimeline::Frame& frame) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF area = stageArea(layer);
+    const QPainterPath backdrop = roundedPath(area, stageRadius);
+    painter.fillPath(backdrop, stageMaterial());
+    strokeInside(painter, area, stageRadius, alpha(Brand::ink(), 0.08));
+    painter.setClipRect(area);
+    const QRectF stage = playArea(layer);
+    painter.translate(stage.topLeft());
+    const QSizeF size = stage.size();
     const double base = painter.opacity();
     const QPointF target = DemoTimeline::point(1, size);
     const QPointF pointer = DemoTimeline::point(frame.progress, size);
 
-    paintTarget(painter, targetRect(size), frame.clickAge && *frame.clickAge < 0.2);
+    paintTarget(painter, targetRect(layer).translated(-stage.topLeft()), frame.clickAge && *frame.clickAge < 0.2);
     paintTrail(painter, size, frame);
     if (frame.clickAge && *frame.clickAge < 0.5) paintRipple(painter, target, *frame.clickAge);
     if (frame.elapsed > 0 && (!frame.clickAge || *frame.clickAge < 0.5)) {
@@ -372,9 +406,11 @@ void DemoView::paintEvent(QPaintEvent*) {
     if (stageOpacity_ >= 1) {
         paintStage(painter, size, frame);
     } else if (stageOpacity_ > 0) {
-        // Dimmed as one picture, so the card still covers the trail.
+        // Dimmed as one picture, so the card still covers the trail; the
+        // picture holds the stage's area alone.
+        const QRectF area = stageArea(size);
         const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (size * ratio).toSize();
+        const QSize pixels = (area.size() * ratio).toSize();
         if (layer_.size() != pixels) {
             layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer_.setDevicePixelRatio(ratio);
@@ -382,10 +418,11 @@ void DemoView::paintEvent(QPaintEvent*) {
         layer_.fill(Qt::transparent);
         {
             QPainter stage(&layer_);
+            stage.translate(-area.topLeft());
             paintStage(stage, size, frame);
         }
         painter.setOpacity(stageOpacity_);
-        painter.drawImage(QPointF(0, 0), layer_);
+        painter.drawImage(area.topLeft(), layer_);
     }
     if (model_.menuBarIcon()) {
         painter.setOpacity(1);

@@ -39,6 +39,12 @@ public:
     static double stageOpacity(DemoModel::Look look);
     static double frostOpacity(DemoModel::Look look);
 
+    // The calm area the stage plays in on a layer of `size`: a backdrop of
+    // its own, centred below the notch panel, so that the pointer and the
+    // button are never drawn over the desktop's windows. Only this area is
+    // repainted as the stage moves.
+    static QRectF stageArea(const QSizeF& size);
+
     // Painters of one picture of the layer, in the layer's coordinates.
     static void paintFrost(QPainter& painter, const QSizeF& size);
     static void paintStage(QPainter& painter, const QSizeF& size, const DemoTimeline::Frame& frame);

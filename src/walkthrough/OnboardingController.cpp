@@ -194,8 +194,9 @@ void OnboardingController::presentStep() {
     const Step step = flow_.step;
     DemoModel& model = demo_->model();
     switch (step) {
-    case Step::welcome:
-    case Step::done: model.setLook(DemoModel::Look::demo); break;
+    case Step::welcome: model.setLook(DemoModel::Look::demo); break;
+    // The closing step points at the tray icon; the loop would only distract.
+    case Step::done:
     case Step::permission: model.setLook(DemoModel::Look::hidden); break;
     case Step::tryIt:
     case Step::practice:

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,16 +103,57 @@ TEST(DemoViewTest, ReduceMotionHoldsTheFinishedSceneWithoutTicking) {
     EXPECT_EQ(view.currentFrame(), (DemoTimeline::Frame{1, 1.8, std::nullopt, 1, 1, 1}));
 }
 
-TEST(DemoViewTest, ThePointerTravelsToTheBackButton) {
+TEST(DemoViewTest, ThePointerTravelsToTheBackButtonInsideItsOwnArea) {
     const QSize size(1000, 800);
-    EXPECT_EQ(DemoView::targetRect(size).center(), QPointF(146, 244));
-    // At the start the pointer's white body lies just below and right of P0.
+    const QRectF area = DemoView::stageArea(size);
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(area));
+    EXPECT_GE(area.top(), 240) << "below the notch panel";
+    EXPECT_TRUE(area.contains(DemoView::targetRect(size)));
+    const QPointF target = DemoView::targetRect(size).center() - QPointF(6, 4);
+    // At the start the pointer's white body lies just below and right of the
+    // path's first point, inside the area.
     const QImage start = render(size, 0.1);
-    EXPECT_LT(distance(start.pixel(803, 698), Qt::white), 10);
+    const QRectF play = area.adjusted(20, 20, -20, -20);
+    const QPointF first = play.topLeft() + DemoTimeline::point(0, play.size());
+    EXPECT_LT(distance(start.pixel((first + QPointF(3, 10)).toPoint()), Qt::white), 10);
     // At the end of the trip it rests on the button.
     const QImage end = render(size, 3.0);
-    EXPECT_LT(distance(end.pixel(142, 253), Qt::white), 10);
-    EXPECT_EQ(qAlpha(start.pixel(143, 250)) > 0, true);  // the button is always there
+    EXPECT_LT(distance(end.pixel((DemoView::targetRect(size).center() + QPointF(-4, 9)).toPoint()), Qt::white), 10);
+    EXPECT_GT(qAlpha(start.pixel(DemoView::targetRect(size).center().toPoint())), 0);  // always there
+    // Outside its area the stage draws nothing over the desktop.
+    for (const QPoint outside : {QPoint(10, 10), QPoint(990, 790), QPoint(int(area.left()) - 30, 500),
+                                 QPoint(int(area.right()) + 30, 500)}) {
+        EXPECT_EQ(qAlpha(end.pixel(outside)), 0) << outside.x() << "," << outside.y();
+        EXPECT_EQ(qAlpha(start.pixel(outside)), 0) << outside.x() << "," << outside.y();
+    }
+}
+
+// What moves is repainted, not the whole screen the layer covers.
+TEST(DemoViewTest, TicksRepaintOnlyTheStageArea) {
+    struct PaintSpy : QObject {
+        QRegion painted;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(event)->region();
+                ++paints;
+            }
+            return false;
+        }
+    };
+    DemoModel model;
+    DemoView view(model, false, 0, [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
+    view.resize(1000, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(100);
+    PaintSpy spy;
+    view.installEventFilter(&spy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.paints >= 3; }, 5000));
+    view.removeEventFilter(&spy);
+    EXPECT_TRUE(QRegion(DemoView::stageArea(QSizeF(1000, 800)).toAlignedRect()).contains(spy.painted.boundingRect()))
+        << spy.painted.boundingRect().x() << "," << spy.painted.boundingRect().y() << " "
+        << spy.painted.boundingRect().width() << "x" << spy.painted.boundingRect().height();
 }
 
 TEST(DemoViewTest, ArrowOnlyWhenTheTrayIconIsKnown) {

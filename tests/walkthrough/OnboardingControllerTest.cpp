@@ -76,7 +76,7 @@ TEST_F(OnboardingControllerTest, StartsOnTheStepNamedOnTheCommandLine) {
         {"tryIt", Step::tryIt, GlassPanelKind::card, Look::frosted, true},
         {"practice", Step::practice, GlassPanelKind::card, Look::frosted, true},
         {"mode", Step::mode, GlassPanelKind::card, Look::frosted, false},
-        {"done", Step::done, GlassPanelKind::notch, Look::demo, false},
+        {"done", Step::done, GlassPanelKind::notch, Look::hidden, false},
         // A name that is no step leaves the tour at its start.
         {"Practice", Step::welcome, GlassPanelKind::notch, Look::demo, false},
     };
