@@ -1,6 +1,7 @@
 // The walkthrough of the real program on a desktop with a compositing
 // manager: what only a real X server shows. A held lesson key (real key
-// repeats, delivered to the lesson card or to another window).
+// repeats, delivered to the lesson card or to another window) and the dark
+// notch panel over a coloured desktop background.
 
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <thread>
@@ -49,19 +51,42 @@ QString lessonKeyForXdotool(Display* dpy) {
     if (!virtualKey) return {};
     const std::optional<int> code = KeyCodes::xkbFromVirtual(*virtualKey);
     if (!code) return {};
-    const KeySym sym = XKeycodeToKeysym(dpy, static_cast<KeyCode>(*code), 0);
+    const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(*code), 0, 0);
     const char* name = sym == NoSymbol ? nullptr : XKeysymToString(sym);
     if (!name) return {};
     parts << QString::fromLatin1(name);
     return parts.join(u'+');
 }
 
+// A desktop background of one colour, as a wallpaper setter leaves it: the
+// root window's picture, named where compositing managers look for it.
+void setBackground(Display* dpy, const QColor& color) {
+    const Window root = DefaultRootWindow(dpy);
+    const Pixmap pixmap = XCreatePixmap(dpy, root, 1, 1, static_cast<unsigned>(DefaultDepth(dpy, DefaultScreen(dpy))));
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, gc, color.rgb() & 0xFFFFFFu);
+    XFillRectangle(dpy, pixmap, gc, 0, 0, 1, 1);
+    XFreeGC(dpy, gc);
+    XSetWindowBackgroundPixmap(dpy, root, pixmap);
+    XClearWindow(dpy, root);
+    const Atom property = XInternAtom(dpy, "_XROOTPMAP_ID", False);
+    XChangeProperty(dpy, root, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pixmap),
+                    1);
+    XSync(dpy, False);
+}
+
+int distance(QRgb a, const QColor& b) {
+    return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue())});
+}
+
 class WalkthroughDesktop : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ensureApplication();
+    void SetUp() override { ensureApplication(); }
+
+    // The desktop, with openbox to hand the keyboard around when asked.
+    void startDesktop(bool windowManager) {
         testing::DesktopOptions options;
-        options.windowManager = true;
+        options.windowManager = windowManager;
         options.accessibilityOn = true;
         QString why;
         bool noXServer = false;
@@ -133,6 +158,8 @@ protected:
 // lesson card's own window (focused) and the listen-only stream (another
 // window focused).
 TEST_F(WalkthroughDesktop, AHeldLessonKeyCountsOnceWhereverTheKeyboardIs) {
+    startDesktop(true);
+    if (IsSkipped() || HasFatalFailure()) return;
     const QString key = lessonKeyForXdotool(dpy_);
     ASSERT_FALSE(key.isEmpty()) << "the lesson key has no key on this keyboard";
     ASSERT_TRUE(session_->xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("795")}));
@@ -157,6 +184,48 @@ TEST_F(WalkthroughDesktop, AHeldLessonKeyCountsOnceWhereverTheKeyboardIs) {
     EXPECT_TRUE(practicedIs(2, 3s)) << "counted " << practiced().value_or(-1) << " with another window focused";
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(practiced(), 2);
+}
+
+// The dark notch panel hangs from the top of the screen: beside it, the
+// desktop shows as it was, whatever the compositing manager does with the
+// panel's window (its see-through margins hold the shadow).
+TEST_F(WalkthroughDesktop, BesideTheNotchPanelTheDesktopShowsAsItWas) {
+    // Without a window manager the program's windows are the root's own
+    // children, where their places are read.
+    startDesktop(false);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QColor background(128, 166, 213);
+    setBackground(dpy_, background);
+    ASSERT_TRUE(session_->xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("700")}));
+    ASSERT_TRUE(startAt(QStringLiteral("welcome")));
+    const std::optional<AccessibleNode> showMe = tree_->waitForNamed(tipwell_->pid(), QStringLiteral("Show me"), 10s);
+    ASSERT_TRUE(showMe);
+    // The notch panel's window: the one that holds its button, narrower than
+    // the screen (the demo layer covers it all).
+    std::optional<QRect> notch;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const ShownWindow& w : tipwell_->topLevelWindows(false)) {
+                if (w.geometry.contains(showMe->extents.center()) && w.geometry.width() < 1280) notch = w.geometry;
+            }
+            return notch.has_value() && notch->top() <= 0;
+        },
+        5s, 50ms));
+    std::this_thread::sleep_for(800ms);  // slid and faded in
+    const QImage screen = testing::grabScreen(session_->display());
+    test::saveArtifact(screen, QStringLiteral("walkthrough-desktop-welcome"));
+    // The panel is the window less its shadow margins, which are as wide on
+    // either side.
+    const int panelWidth = 400;
+    const int left = notch->left() + (notch->width() - panelWidth) / 2;
+    const int right = left + panelWidth - 1;
+    EXPECT_LT(qGray(screen.pixel(left + 40, 10)), 80) << "the panel itself is dark";
+    for (int y = 0; y < 30; y += 3) {
+        for (int beside : {15, 30}) {
+            EXPECT_LT(distance(screen.pixel(left - beside, y), background), 40) << beside << " left, y " << y;
+            EXPECT_LT(distance(screen.pixel(right + beside, y), background), 40) << beside << " right, y " << y;
+        }
+    }
 }
 
 }  // namespace
