@@ -109,7 +109,6 @@ TEST(DemoViewTest, ThePointerTravelsToTheBackButtonInsideItsOwnArea) {
     EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(area));
     EXPECT_GE(area.top(), 240) << "below the notch panel";
     EXPECT_TRUE(area.contains(DemoView::targetRect(size)));
-    const QPointF target = DemoView::targetRect(size).center() - QPointF(6, 4);
     // At the start the pointer's white body lies just below and right of the
     // path's first point, inside the area.
     const QImage start = render(size, 0.1);
