@@ -340,22 +340,16 @@ void Acceptance::stageWalkthrough() {
         << "no click logged; the program said: " << tipwell_->output().toStdString();
 }
 
-// 2. The toolbar's "Save": held back by the repeat filter once in Relaxed,
-// then the bubble by the pointer with the menu's shortcut; pressing it
-// credits it.
+// 2. The toolbar's "Save": its menu's ⌃S is one of the everyday keys, so
+// Relaxed mode shows it at the first click, in the bubble by the pointer;
+// pressing it credits it.
 void Acceptance::stageHintAndCredit() {
     ASSERT_TRUE(app_.widgets.contains(QStringLiteral("toolbarSave")));
     const QPoint save = app_.widgets.value(QStringLiteral("toolbarSave")).center();
     const std::optional<QStringList> first = clickAndRead(save);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (repeat 1/2 in 7d)")))
+    EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (shown)")))
         << first->join(u'\n').toStdString();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(noWindowAt(save, 0ms)) << "a bubble for a click the repeat filter holds back";
-
-    const std::optional<QStringList> second = clickAndRead(save);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->last().endsWith(QStringLiteral(" -> [⌃S] Save (shown)"))) << second->join(u'\n').toStdString();
     const std::optional<ShownWindow> bubble = windowAt(save, 3s);
     ASSERT_TRUE(bubble) << "no bubble by the pointer";
     EXPECT_LT(bubble->geometry.width(), 400);
