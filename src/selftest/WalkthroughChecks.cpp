@@ -25,7 +25,7 @@ namespace tipwell::SelfTestBlocks {
 namespace {
 
 using Step = OnboardingFlow::Step;
-using EventFlags::command;
+using EventFlags::option;
 using EventFlags::shift;
 
 QString stepList(const QList<Step>& steps) {
@@ -165,14 +165,16 @@ void nextGate(Checker& check) {
 }
 
 void lessonKey(Checker& check) {
-    const QString open = QStringLiteral("[");
-    check(QStringLiteral("onboarding lesson accepts ⌘["), OnboardingFlow::isLessonKey(open, command, false));
+    // The lines keep their names from the Mac keyboard's ⌘[; the lesson key
+    // on Linux is Back as the browsers bind it, ⌥←, and ⌥→ is Forward.
+    const QString left = QStringLiteral("←");
+    check(QStringLiteral("onboarding lesson accepts ⌘["), OnboardingFlow::isLessonKey(left, option, false));
     check(QStringLiteral("onboarding lesson rejects ⇧⌘["),
-          !OnboardingFlow::isLessonKey(open, shift | command, false));
+          !OnboardingFlow::isLessonKey(left, shift | option, false));
     check(QStringLiteral("onboarding lesson rejects ⌘]"),
-          !OnboardingFlow::isLessonKey(QStringLiteral("]"), command, false));
-    check(QStringLiteral("onboarding lesson rejects plain ["), !OnboardingFlow::isLessonKey(open, 0, false));
-    check(QStringLiteral("onboarding lesson rejects a key repeat"), !OnboardingFlow::isLessonKey(open, command, true));
+          !OnboardingFlow::isLessonKey(QStringLiteral("→"), option, false));
+    check(QStringLiteral("onboarding lesson rejects plain ["), !OnboardingFlow::isLessonKey(left, 0, false));
+    check(QStringLiteral("onboarding lesson rejects a key repeat"), !OnboardingFlow::isLessonKey(left, option, true));
 }
 
 void demo(Checker& check) {

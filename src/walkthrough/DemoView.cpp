@@ -3,6 +3,7 @@
 #include "app/BrandFont.h"
 #include "app/Theme.h"
 #include "walkthrough/Motion.h"
+#include "walkthrough/OnboardingFlow.h"
 #include "walkthrough/Shadow.h"
 
 #include <QFontMetricsF>
@@ -291,7 +292,7 @@ void DemoView::paintCompareCard(QPainter& painter, QPointF origin, double bars) 
     paintRow(painter, QRectF(inner.left(), inner.top(), inner.width(), row), QStringLiteral("Mouse"),
              DemoCard::mouseSeconds, Brand::mouseBar(), 1 * bars);
     paintRow(painter, QRectF(inner.left(), inner.top() + row + cardSpacing, inner.width(), row),
-             QStringLiteral("⌘ ["), DemoCard::keysSeconds, Brand::keysBar(),
+             OnboardingFlow::lessonKeys(), DemoCard::keysSeconds, Brand::keysBar(),
              DemoCard::keysSeconds / DemoCard::mouseSeconds * bars);
 
     const QRectF caption(inner.left(), inner.top() + 2 * (row + cardSpacing), inner.width(), captionHeight());

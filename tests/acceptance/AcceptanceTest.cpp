@@ -45,8 +45,8 @@ using testing::waitUntil;
 const QString typedWord = QStringLiteral("quokkaplumage");
 const QString modeKey = QStringLiteral("ctrl+alt+super+k");
 const QString teachKey = QStringLiteral("ctrl+alt+super+t");
-// The walkthrough's lesson key, ⌘[.
-const QString lessonKey = QStringLiteral("super+bracketleft");
+// The walkthrough's lesson key, ⌥← (Back in the browsers).
+const QString lessonKey = QStringLiteral("alt+Left");
 // "Save" of the test application (its toolbar button and its push button):
 // the hint key of the menu item's keys.
 const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
@@ -286,9 +286,9 @@ void Acceptance::stageWalkthrough() {
     // Try it: click "Back", then its keys instead.
     ASSERT_TRUE(widget(QStringLiteral("Click Back with your mouse")));
     ASSERT_TRUE(clickWidget(QStringLiteral("Back"), QStringLiteral("push button")));
-    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press ⌘ [ instead"));
+    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press ⌥ ← instead"));
     ASSERT_TRUE(card);
-    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("⌘ [ Back"));
+    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("⌥ ← Back"));
     ASSERT_TRUE(bubble) << "no lesson bubble";
     // The bubble's window lies above the card's, where it can be seen.
     const std::vector<ShownWindow> stack = tipwell_->topLevelWindows(false);
@@ -307,7 +307,7 @@ void Acceptance::stageWalkthrough() {
 
     // Practice: five presses, each counted once.
     for (int done = 0; done < 5; ++done) {
-        ASSERT_TRUE(widget(QStringLiteral("Press ⌘ [   %1/5").arg(done)))
+        ASSERT_TRUE(widget(QStringLiteral("Press ⌥ ←   %1/5").arg(done)))
             << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
         ASSERT_TRUE(press(lessonKey));
     }

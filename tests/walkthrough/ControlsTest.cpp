@@ -289,7 +289,7 @@ TEST(ControlsTest, PicturesOfEachControl) {
         layout->addStretch();
         layout->addWidget(new LinkStyleButton(QStringLiteral("Skip"), LinkStyle{false}));
         layout->addWidget(new PillStyleButton(QStringLiteral("Continue"), {Brand::ink(), Qt::white}));
-        layout->addWidget(new PillStyleButton(QStringLiteral("Press ⌘ [   2/5"), {Brand::lemon(), Brand::ink()}));
+        layout->addWidget(new PillStyleButton(QStringLiteral("Press ⌥ ←   2/5"), {Brand::lemon(), Brand::ink()}));
         EXPECT_FALSE(saveOn(row, Brand::wash(), QStringLiteral("walkthrough-buttons-light")).isEmpty());
     }
     {
