@@ -69,7 +69,7 @@ QString FooterButton::rightText() const {
     if (hint_) {
         return *hint_;
     }
-    return QStringLiteral("⌘") + key_.toUpper();
+    return QStringLiteral("⌃") + key_.toUpper();
 }
 
 QSize FooterButton::sizeHint() const {
@@ -201,10 +201,11 @@ FooterButton* PanelFooter::addRow(const QString& title, const QString& icon, QCh
     auto* button = new FooterButton(title, icon, key, this);
     button->setObjectName(QStringLiteral("footerRow_") + key);
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    // Super + key, as ⌘ + key is on the original keyboard. The shortcut
-    // belongs to the row, so it is live only while the row is on screen.
+    // Ctrl + key, as a Linux application's own commands are; the desktop
+    // keeps Super + key for itself. The shortcut belongs to the row, so it is
+    // live only while the row is on screen.
     const int qtKey = Qt::Key_A + (key.toUpper().unicode() - 'A');
-    auto* shortcut = new QShortcut(QKeySequence(Qt::META | static_cast<Qt::Key>(qtKey)), button);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(qtKey)), button);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     rows_.append(button);

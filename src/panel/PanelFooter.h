@@ -1,7 +1,7 @@
 #pragma once
 // The commands at the foot of the home page: inspect the next click, teach,
 // the walkthrough, the rule files, the update check (only with an updater)
-// and Quit, each with its Super-key equivalent (shown as ⌘), then the privacy
+// and Quit, each with its Ctrl-key equivalent (shown as ⌃), then the privacy
 // line. The key equivalents work only while the footer is on screen.
 // Main thread only.
 
@@ -21,7 +21,7 @@ namespace tipwell {
 class CoreActions;
 class UpdaterController;
 
-// One command row: symbol, title, and on the right the hint or "⌘" + key.
+// One command row: symbol, title, and on the right the hint or "⌃" + key.
 class FooterButton : public QAbstractButton {
 public:
     FooterButton(const QString& title, const QString& icon, QChar key, QWidget* parent = nullptr);

@@ -562,8 +562,8 @@ void Acceptance::stageShareCard() {
     picture(QStringLiteral("5-share-card"));
 }
 
-// 6. Typing into the test application, then Quit from the footer: the day's
-// counts are saved, and what was typed is nowhere.
+// 6. Typing into the test application, then the footer's Quit by its key,
+// ⌃Q: the day's counts are saved, and what was typed is nowhere.
 void Acceptance::stageQuit() {
     ASSERT_TRUE(closePanel());
     ASSERT_TRUE(click(app_.name.center()));
@@ -576,7 +576,7 @@ void Acceptance::stageQuit() {
     picture(QStringLiteral("6-typed"));
 
     ASSERT_TRUE(openPanel());
-    ASSERT_TRUE(clickWidget(QStringLiteral("Quit")));
+    ASSERT_TRUE(press(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(tipwell_->waitForExit(10s)) << tipwell_->output().toStdString();
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
