@@ -105,6 +105,12 @@ TEST(KeyDisplay, Prose) {
         {"⌃⌥⌘ alone", "Ctrl+Alt+Super alone"},
         {"Save ⌘s.", "Save Super+S."},
         {"Zoom ⌃ F5", "Zoom Ctrl+F5"},
+        // Texts of the built-in packs.
+        {"Normal text. ⌃⌥1–6 for headings 1–6", "Normal text. Ctrl+Alt+1–6 for headings 1–6"},
+        {"Search Everywhere: press ⇧ twice. ⌃⇧A finds actions",
+         "Search Everywhere: press Shift twice. Ctrl+Shift+A finds actions"},
+        {"All unreads. ⌥⇧↓ / ↑ jumps to the next one", "All unreads. Alt+Shift+↓ / ↑ jumps to the next one"},
+        {"File menu. ⌥/ finds any command", "File menu. Alt+/ finds any command"},
         {"Nothing to change → here", "Nothing to change → here"},
         {"", ""},
     };
