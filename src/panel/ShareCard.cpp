@@ -45,7 +45,8 @@ constexpr double valueGap = 8;
 constexpr double barsHeight = 44;
 constexpr double barWidth = 10;
 constexpr double shortcutRowGap = 12;
-constexpr double comboBoxWidth = 150;
+// Room for "Ctrl + Shift + T" at full scale; longer combos shrink to fit.
+constexpr double comboBoxWidth = 180;
 constexpr double comboBoxHeight = 34;
 constexpr double comboScale = 1.3;
 
