@@ -6,7 +6,7 @@
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
 
@@ -111,8 +111,8 @@ public:
 
     void setHint(const Hint& hint) {
         key_ = hint.key;
-        keys_->setCaps(KeyCaps::split(hint.keys));
-        text_->setText(hint.text);
+        keys_->setCaps(KeyDisplay::caps(hint.keys));
+        text_->setText(KeyDisplay::prose(hint.text));
         app_->setText(hint.appName.value_or(QString()));
         app_->setVisible(hint.appName.has_value());
     }
@@ -182,7 +182,8 @@ QString HomePage::statusLine(const AppState& state) {
         return QStringLiteral("Watching for mouse habits");
     }
     if (state.modeShortcut()) {
-        return QStringLiteral("Off. Press ") + *state.modeShortcut() + QStringLiteral(" 3 times to turn on");
+        return KeyDisplay::prose(QStringLiteral("Off. Press ") + *state.modeShortcut() +
+                                 QStringLiteral(" 3 times to turn on"));
     }
     return QStringLiteral("Off");
 }
@@ -377,7 +378,7 @@ void HomePage::refresh() {
     // Dimmed while hints are off, and still usable.
     modeOpacity_->setOpacity(state.running() ? 1.0 : 0.45);
     caption_->setText(modeCaption(state));
-    modeKey_->setText(state.modeShortcut().value_or(QString()));
+    modeKey_->setText(KeyDisplay::prose(state.modeShortcut().value_or(QString())));
     modeKey_->setVisible(state.modeShortcut().has_value());
 
     permission_->setVisible(!state.trusted());

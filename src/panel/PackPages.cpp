@@ -8,6 +8,7 @@
 #include "panel/ShortcutRowView.h"
 #include "panel/Symbols.h"
 #include "model/DesktopEntry.h"
+#include "model/KeyDisplay.h"
 #include "model/GuardedFile.h"
 
 #include <QDir>
@@ -500,7 +501,7 @@ void AppPackPage::refresh() {
     name_->setText(group.name);
     stateLine_->setText(stateLine(on));
     switch_->setChecked(on);
-    noteText_->setText(group.note.value_or(QString()));
+    noteText_->setText(KeyDisplay::prose(group.note.value_or(QString())));
     note_->setVisible(group.note.has_value());
     empty_->setVisible(group.shortcuts.isEmpty());
     static_cast<QGraphicsOpacityEffect*>(scroll_->graphicsEffect())->setOpacity(on ? 1.0 : 0.6);

@@ -5,6 +5,7 @@
 #include "app/CoreActions.h"
 #include "app/Theme.h"
 #include "app/Updater.h"
+#include "model/KeyDisplay.h"
 #include "panel/Symbols.h"
 
 #include <QEnterEvent>
@@ -67,9 +68,9 @@ QString FooterButton::title() const {
 
 QString FooterButton::rightText() const {
     if (hint_) {
-        return *hint_;
+        return KeyDisplay::prose(*hint_);
     }
-    return QStringLiteral("⌘") + key_.toUpper();
+    return KeyDisplay::prose(QStringLiteral("⌘") + key_.toUpper());
 }
 
 QSize FooterButton::sizeHint() const {
