@@ -159,7 +159,6 @@ void FooterButton::paintEvent(QPaintEvent*) {
 
     QTextLayout right;
     layOut(right, rightText(), rightFont(), c.right, Qt::AlignRight);
-
     const double rightTop = top + (firstLine - QFontMetricsF(rightFont()).height()) / 2;
     painter.setPen(Theme::secondary());
     right.draw(&painter, QPointF(width() - padX - c.right, rightTop));

@@ -225,12 +225,13 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: tipwell-screenshots <folder>\n", stderr);
         return 2;
     }
-    // A laptop-sized screen of its own, whatever display there is.
+    // A laptop-sized screen of its own, whatever display there is, tall enough
+    // for the whole home page without a scroll bar.
     const QString config = QDir::temp().filePath(QStringLiteral("tipwell-screenshots-screen.json"));
     {
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1440, "height": 900,)"
+        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
                    R"( "logicalDpi": 96, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
