@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -123,6 +124,67 @@ private:
     KeyComboView* keys_;
     ElidedLabel* text_;
     ElidedLabel* app_;
+};
+
+// The mode caption with the mode key at its right. Both wrap: the key takes
+// its whole width up to half the row, the caption the rest, so neither is
+// ever cut short, however long the key's text.
+class KeyedCaption : public QWidget {
+public:
+    KeyedCaption(QLabel* caption, QLabel* key, QWidget* parent) : QWidget(parent), caption_(caption), key_(key) {
+        caption_->setParent(this);
+        key_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto [captionWidth, keyWidth] = widths(width);
+        int height = caption_->heightForWidth(captionWidth);
+        if (!key_->isHidden()) height = std::max(height, key_->heightForWidth(keyWidth));
+        return height;
+    }
+    QSize sizeHint() const override {
+        const int width = testAttribute(Qt::WA_WState_Created) && this->width() > 0 ? this->width() : 300;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, caption_->fontMetrics().height()}; }
+    // After either text changed.
+    void refit() {
+        place();
+        updateGeometry();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // A label's new text asks for a new layout.
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    static constexpr int gap = 10;
+
+    std::pair<int, int> widths(int width) const {
+        if (key_->isHidden()) return {width, 0};
+        const QFontMetricsF metrics(key_->font());
+        const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(key_->text()))) + 1;
+        const int key = std::min(natural, width / 2);
+        return {std::max(1, width - key - gap), key};
+    }
+    void place() {
+        const auto [captionWidth, keyWidth] = widths(width());
+        caption_->setGeometry(0, 0, captionWidth, caption_->heightForWidth(captionWidth));
+        key_->setGeometry(width() - keyWidth, 0, keyWidth, key_->heightForWidth(keyWidth));
+    }
+
+    QLabel* caption_;
+    QLabel* key_;
 };
 
 QHBoxLayout* sectionHeading(const QString& title, QWidget* trailing) {
@@ -253,18 +315,18 @@ QWidget* HomePage::makeModeSection() {
     modeSwitch_->setGraphicsEffect(modeOpacity_);
     column->addWidget(modeSwitch_);
 
-    auto* captionRow = new QHBoxLayout;
-    captionRow->setSpacing(6);
-    caption_ = new ElidedLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
+    caption_ = makeWrappingLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
     caption_->setObjectName(QStringLiteral("modeCaption"));
-    captionRow->addWidget(caption_, 1);
-    captionRow->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
-    modeKey_ = makeLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
+    static_cast<WrappingLabel*>(caption_)->setBalanced(true);
+    modeKey_ = makeWrappingLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
+    modeKey_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    static_cast<WrappingLabel*>(modeKey_)->setBalanced(true);
     modeKey_->setObjectName(QStringLiteral("modeKey"));
     modeKey_->setToolTip(plainToolTip(QStringLiteral(
         "Press once to switch modes from anywhere. Press 3 times quickly to turn Tipwell on or off.")));
-    captionRow->addWidget(modeKey_);
-    column->addLayout(captionRow);
+    captionRow_ = new KeyedCaption(caption_, modeKey_, section);
+    captionRow_->setObjectName(QStringLiteral("modeCaptionRow"));
+    column->addWidget(captionRow_);
     return section;
 }
 
@@ -394,6 +456,8 @@ void HomePage::refresh() {
     inspected_->setText(state.lastInspected().value_or(QString()));
     refreshErrors();
     refreshNotices();
+    // The caption and the key may have new texts.
+    static_cast<KeyedCaption*>(captionRow_)->refit();
 }
 
 void HomePage::refreshRecent() {

@@ -188,8 +188,6 @@ void ShortcutRowView::apply(const ShortcutRow& row, bool capturing, bool dimmed,
         badge_->setText(text.value_or(QString()));
         badge_->setVisible(text.has_value());
         switch_->setChecked(row.enabled);
-        switch_->setToolTip(row.enabled ? QStringLiteral("Switch this hint off")
-                                        : QStringLiteral("Switch this hint on"));
         const QString help = deleteHelp(row);
         delete_->setToolTip(plainToolTip(help));
         delete_->setAccessibleName(help);
@@ -198,6 +196,9 @@ void ShortcutRowView::apply(const ShortcutRow& row, bool capturing, bool dimmed,
     keys_->setToolTip(capturing ? QStringLiteral("Press the new shortcut, or Esc to cancel")
                                 : QStringLiteral("Change the keys"));
     switch_->setEnabled(!dimmed);
+    switch_->setToolTip(dimmed          ? QStringLiteral("Hints for this app are off")
+                        : row.enabled ? QStringLiteral("Switch this hint off")
+                                      : QStringLiteral("Switch this hint on"));
 }
 
 void ShortcutRowView::keysClicked() {

@@ -73,7 +73,7 @@ TEST_F(HomePageTest, StatusCaptionAndModeKeyFollowOnOffModeAndKey) {
         const std::string at = std::string(c.status) + " / " + c.caption;
         EXPECT_EQ(HomePage::statusLine(core.appState), QString::fromUtf8(c.status)) << at;
         EXPECT_EQ(child<QLabel>(home, "statusLine")->text(), QString::fromUtf8(c.status)) << at;
-        EXPECT_EQ(child<ElidedLabel>(home, "modeCaption")->text(), QString::fromUtf8(c.caption)) << at;
+        EXPECT_EQ(child<QLabel>(home, "modeCaption")->text(), QString::fromUtf8(c.caption)) << at;
         auto* key = child<QLabel>(home, "modeKey");
         EXPECT_EQ(shown(key, &home), c.modeKey.has_value()) << at;
         if (c.modeKey) {
