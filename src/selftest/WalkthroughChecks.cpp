@@ -5,7 +5,7 @@
 #include "model/Json.h"
 #include "platform/EventTapSource.h"
 #include "model/Settings.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "selftest/Blocks.h"
 #include "selftest/ThrowAwayStore.h"
 #include "store/Store.h"
@@ -34,9 +34,8 @@ QString stepList(const QList<Step>& steps) {
     return Checker::list(names);
 }
 
-QStringList caps(QString text) {
-    return KeyCaps::split(text.replace(QStringLiteral(" + "), QStringLiteral(" ")));
-}
+// The caps the walkthrough draws for a keys setting.
+QStringList caps(const QString& text) { return KeyDisplay::caps(text); }
 
 std::optional<Settings> decodeSettings(const QString& json) {
     const std::optional<QJsonObject> object = Json::parseObject(json.toUtf8());
@@ -226,14 +225,16 @@ void listsCapsAndSettings(Checker& check) {
 
     const QStringList mode = caps(QStringLiteral("⌃⌥⌘ + K"));
     check.check(QStringLiteral("onboarding keycaps split the mode spelling"),
-                mode == QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("K")},
+                mode == QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Super"),
+                                    QStringLiteral("K")},
                 QStringLiteral("got ") + Checker::list(mode));
     check(QStringLiteral("onboarding keycaps split the Teach spelling"),
           caps(QStringLiteral("⌃⌥⌘T")) ==
-              QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("T")});
+              QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Super"), QStringLiteral("T")});
     check(QStringLiteral("onboarding keycaps follow custom settings"),
-          caps(QStringLiteral("⌘ ⇧ S")) == QStringList{QStringLiteral("⌘"), QStringLiteral("⇧"), QStringLiteral("S")} &&
-              caps(QStringLiteral("⌥ Space")) == QStringList{QStringLiteral("⌥"), QStringLiteral("Space")});
+          caps(QStringLiteral("⌘ ⇧ S")) ==
+                  QStringList{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("S")} &&
+              caps(QStringLiteral("⌥ Space")) == QStringList{QStringLiteral("Alt"), QStringLiteral("Space")});
 
     const std::optional<Settings> old = decodeSettings(QStringLiteral("{ \"mode\": \"strict\" }"));
     check(QStringLiteral("onboarding old settings count as not finished"), old && !old->onboarded);

@@ -4,7 +4,7 @@
 #include "app/BrandFont.h"
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/LessonBubble.h"
 #include "walkthrough/LessonKeyCap.h"
@@ -478,10 +478,10 @@ void OnboardingCardView::refresh(bool animated) {
     } else {
         bubble_->setOpacity(opacity);
     }
-    counter_->setText(QStringLiteral("Press %1   %2/%3")
-                          .arg(OnboardingFlow::lessonKeys())
-                          .arg(practiced)
-                          .arg(OnboardingFlow::practiceGoal));
+    counter_->setText(KeyDisplay::prose(QStringLiteral("Press %1   %2/%3")
+                                            .arg(OnboardingFlow::lessonKeys())
+                                            .arg(practiced)
+                                            .arg(OnboardingFlow::practiceGoal)));
     counter_->updateGeometry();
     counter_->setVisible(!practicedEnough);
     practiceContinue_->setVisible(practicedEnough);
@@ -491,9 +491,7 @@ void OnboardingCardView::refresh(bool animated) {
     modeKeyRow_->setVisible(modeShortcut.has_value());
     modeSubtitle_->setVisible(!modeShortcut.has_value());
     if (modeShortcut) {
-        QString keys = *modeShortcut;
-        keys.replace(QStringLiteral(" + "), QStringLiteral(" "));
-        modeKeys_->setCaps(KeyCaps::split(keys));
+        modeKeys_->setCaps(KeyDisplay::caps(*modeShortcut));
     }
     relaxed_->setChosen(!controller_.strict());
     strict_->setChosen(controller_.strict());

@@ -286,9 +286,9 @@ void Acceptance::stageWalkthrough() {
     // Try it: click "Back", then its keys instead.
     ASSERT_TRUE(widget(QStringLiteral("Click Back with your mouse")));
     ASSERT_TRUE(clickWidget(QStringLiteral("Back"), QStringLiteral("push button")));
-    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press ⌥ ← instead"));
+    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press Alt+← instead"));
     ASSERT_TRUE(card);
-    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("⌥ ← Back"));
+    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("Alt+← Back"));
     ASSERT_TRUE(bubble) << "no lesson bubble";
     // The bubble's window lies above the card's, where it can be seen.
     const std::vector<ShownWindow> stack = tipwell_->topLevelWindows(false);
@@ -307,7 +307,7 @@ void Acceptance::stageWalkthrough() {
 
     // Practice: five presses, each counted once.
     for (int done = 0; done < 5; ++done) {
-        ASSERT_TRUE(widget(QStringLiteral("Press ⌥ ←   %1/5").arg(done)))
+        ASSERT_TRUE(widget(QStringLiteral("Press Alt+←   %1/5").arg(done)))
             << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
         ASSERT_TRUE(press(lessonKey));
     }
@@ -353,7 +353,7 @@ void Acceptance::stageHintAndCredit() {
     const std::optional<ShownWindow> bubble = windowAt(save, 3s);
     ASSERT_TRUE(bubble) << "no bubble by the pointer";
     EXPECT_LT(bubble->geometry.width(), 400);
-    EXPECT_TRUE(widget(QStringLiteral("⌃S Save"), 2s)) << "the bubble does not read “⌃S Save”";
+    EXPECT_TRUE(widget(QStringLiteral("Ctrl+S Save"), 2s)) << "the bubble does not read “Ctrl+S Save”";
     picture(QStringLiteral("2-bubble"));
 
     ASSERT_TRUE(press(QStringLiteral("ctrl+s")));
@@ -385,7 +385,7 @@ void Acceptance::stagePanel() {
                    n.extents.bottom() > mute->extents.top();
         });
     };
-    EXPECT_TRUE(inRow(QStringLiteral("⌃S")) && inRow(QStringLiteral("Save")) && inRow(QStringLiteral("tipwell-test-app")))
+    EXPECT_TRUE(inRow(QStringLiteral("Ctrl+S")) && inRow(QStringLiteral("Save")) && inRow(QStringLiteral("tipwell-test-app")))
         << testing::describe(nodes).toStdString();
     picture(QStringLiteral("3-panel"));
 
@@ -460,7 +460,7 @@ void Acceptance::stageModeKey() {
     EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("relaxed")));
     const std::optional<ShownWindow> bubble = windowAt(rest, 3s);
     ASSERT_TRUE(bubble) << "no mode bubble by the pointer";
-    EXPECT_TRUE(widget(QStringLiteral("⌃⌥⌘ K Relaxed mode: fewer repeats"), 2s))
+    EXPECT_TRUE(widget(QStringLiteral("Ctrl+Alt+Super+K Relaxed mode: fewer repeats"), 2s))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     picture(QStringLiteral("3-mode-bubble"));
 
@@ -477,7 +477,7 @@ void Acceptance::stageModeKey() {
     EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), false));
     // The two presses before the third switched there and back.
     EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict"), 0ms));
-    EXPECT_TRUE(widget(QStringLiteral("⌃⌥⌘ K Tipwell is off. Press 3 times quickly to turn it on"), 2s));
+    EXPECT_TRUE(widget(QStringLiteral("Ctrl+Alt+Super+K Tipwell is off. Press 3 times quickly to turn it on"), 2s));
 
     std::this_thread::sleep_for(1100ms);
     ASSERT_TRUE(session_->xdotool({"key", "--delay", "30", modeKey, modeKey, modeKey}));
@@ -494,7 +494,7 @@ void Acceptance::stageTeach() {
     ASSERT_TRUE(widget(QStringLiteral("? Click the button you want a shortcut for. Esc cancels")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     ASSERT_TRUE(click(app_.toolbarButton.center()));
-    ASSERT_TRUE(widget(QStringLiteral("⌘ ? Now press the shortcut for “Open”")))
+    ASSERT_TRUE(widget(QStringLiteral("Super+? Now press the shortcut for “Open”")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     picture(QStringLiteral("4-teach-keys"));
     ASSERT_TRUE(press(QStringLiteral("ctrl+shift+o")));
