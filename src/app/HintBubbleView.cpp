@@ -3,7 +3,7 @@
 #include "app/BrandFont.h"
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -87,13 +87,15 @@ HintBubbleView::HintBubbleView(QWidget* parent) : QWidget(parent) {
 
 void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
     hint_ = hint;
-    caps_ = KeyCaps::split(hint.keys);
+    caps_ = KeyDisplay::caps(hint.keys);
     capsSize_ = KeyComboPainter::size(caps_, false);
-    shownText_ = shortened(hint.text);
+    // Cut first: a key's Linux name is longer than its glyph, never shorter.
+    shownText_ = KeyDisplay::prose(shortened(hint.text));
     shownApp_ = shortened(hint.appName.value_or(QString()));
     hasColumn_ = !hint.text.isEmpty() || hint.appName.has_value();
     // The card is painted: a screen reader reads the hint from these.
-    setAccessibleName(shownText_.isEmpty() ? hint.keys : hint.keys + u' ' + shownText_);
+    const QString keys = caps_.join(u'+');
+    setAccessibleName(shownText_.isEmpty() ? keys : keys + u' ' + shownText_);
     setAccessibleDescription(shownApp_);
 
     const QFontMetricsF textMetrics(textFont());

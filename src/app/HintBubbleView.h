@@ -29,7 +29,9 @@ public:
     // The card's rectangle inside the view, and its outline.
     QRectF cardRect() const;
     QPainterPath cardShape() const;
-    // The texts as drawn (elided when the card is capped).
+    // The caps and texts as drawn: keys by their Linux names, the text elided
+    // when the card is capped.
+    const QStringList& shownCaps() const { return caps_; }
     const QString& shownText() const { return shownText_; }
     const QString& shownAppName() const { return shownApp_; }
 

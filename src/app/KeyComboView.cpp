@@ -2,7 +2,7 @@
 
 #include "app/BrandFont.h"
 #include "app/Theme.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -36,12 +36,6 @@ QFont plusFont(bool small) {
     return SystemFont::rounded(metrics(small).plusSize, QFont::Medium);
 }
 
-const QStringList& modifierCaps() {
-    static const QStringList caps{QStringLiteral("⌘"), QStringLiteral("⌥"), QStringLiteral("⌃"),
-                                  QStringLiteral("⇧"), QStringLiteral("fn")};
-    return caps;
-}
-
 double plusWidth(bool small) {
     return QFontMetricsF(plusFont(small)).horizontalAdvance(QStringLiteral("+"));
 }
@@ -53,7 +47,7 @@ namespace KeyCapPainter {
 QSizeF size(const QString& text, bool small) {
     const Metrics m = metrics(small);
     const QFontMetricsF fm(capFont(small));
-    const double width = std::ceil(fm.horizontalAdvance(text)) + 2 * m.padding;
+    const double width = std::ceil(fm.horizontalAdvance(KeyDisplay::capName(text))) + 2 * m.padding;
     const double height = std::ceil(fm.height());
     return {std::max(m.minSide, width), std::max(m.minSide, height)};
 }
@@ -85,7 +79,7 @@ void paint(QPainter& painter, QPointF origin, const QString& text, bool small) {
 
     painter.setFont(capFont(small));
     painter.setPen(Theme::ink());
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, KeyDisplay::capName(text));
     painter.restore();
 }
 
@@ -95,7 +89,7 @@ namespace KeyComboPainter {
 
 int leadingModifiers(const QStringList& caps) {
     int n = 0;
-    while (n < caps.size() && modifierCaps().contains(caps[n])) {
+    while (n < caps.size() && KeyDisplay::isModifier(caps[n])) {
         ++n;
     }
     return n;
@@ -158,7 +152,7 @@ void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool smal
 }  // namespace KeyComboPainter
 
 KeyCapView::KeyCapView(const QString& text, bool small, QWidget* parent)
-    : QWidget(parent), text_(text), small_(small) {
+    : QWidget(parent), text_(KeyDisplay::capName(text)), small_(small) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // A painted cap says nothing to a screen reader: its key is its name.
@@ -166,10 +160,11 @@ KeyCapView::KeyCapView(const QString& text, bool small, QWidget* parent)
 }
 
 void KeyCapView::setText(const QString& text) {
-    if (text_ == text) {
+    const QString shown = KeyDisplay::capName(text);
+    if (text_ == shown) {
         return;
     }
-    text_ = text;
+    text_ = shown;
     setAccessibleName(text_);
     updateGeometry();
     update();
@@ -186,23 +181,24 @@ void KeyCapView::paintEvent(QPaintEvent*) {
 }
 
 KeyComboView::KeyComboView(const QStringList& caps, bool small, QWidget* parent)
-    : QWidget(parent), caps_(caps), small_(small) {
+    : QWidget(parent), caps_(KeyDisplay::shownCaps(caps)), small_(small) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Painted caps say nothing to a screen reader: the keys are its name.
-    setAccessibleName(caps_.join(QString()));
+    setAccessibleName(caps_.join(u'+'));
 }
 
 KeyComboView* KeyComboView::fromKeys(const QString& keys, bool small, QWidget* parent) {
-    return new KeyComboView(KeyCaps::split(keys), small, parent);
+    return new KeyComboView(KeyDisplay::caps(keys), small, parent);
 }
 
 void KeyComboView::setCaps(const QStringList& caps) {
-    if (caps_ == caps) {
+    QStringList shown = KeyDisplay::shownCaps(caps);
+    if (caps_ == shown) {
         return;
     }
-    caps_ = caps;
-    setAccessibleName(caps_.join(QString()));
+    caps_ = std::move(shown);
+    setAccessibleName(caps_.join(u'+'));
     updateGeometry();
     update();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The one way the program draws keys: a row of key caps, with "+" between the
 // leading modifier caps and after the last of them. The painter serves the
-// widgets, the bubble, the panel and the share image alike.
+// widgets, the bubble, the panel and the share image alike, and draws every
+// cap by its Linux name (KeyDisplay), whichever notation it is given.
 
 #include <QStringList>
 #include <QWidget>
@@ -19,7 +20,7 @@ void paint(QPainter& painter, QPointF origin, const QString& text, bool small);
 }  // namespace KeyCapPainter
 
 namespace KeyComboPainter {
-// How many leading caps are modifiers (⌘ ⌥ ⌃ ⇧ fn).
+// How many leading caps are modifiers (Ctrl Alt Shift Super Fn, or their glyphs).
 int leadingModifiers(const QStringList& caps);
 // The row's size (without the caps' one-pixel bottom shadow).
 QSizeF size(const QStringList& caps, bool small);
@@ -46,9 +47,11 @@ private:
 class KeyComboView : public QWidget {
 public:
     explicit KeyComboView(const QStringList& caps = {}, bool small = false, QWidget* parent = nullptr);
-    // Caps of a keys text (KeyCaps::split).
+    // Caps of a keys text, as drawn (KeyDisplay::caps).
     static KeyComboView* fromKeys(const QString& keys, bool small, QWidget* parent = nullptr);
+    // Shown by their Linux names (KeyDisplay::shownCaps).
     void setCaps(const QStringList& caps);
+    // The caps as drawn: "Ctrl" "S".
     const QStringList& caps() const { return caps_; }
     bool isSmall() const { return small_; }
     QSize sizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include "engine/AX.h"
 #include "engine/MenuReader.h"
+#include "model/KeyDisplay.h"
 #include "model/ShortcutText.h"
 #include "model/Text.h"
 #include "platform/Platform.h"
@@ -55,7 +56,7 @@ const QSet<QString>& vagueRoles() {
 
 QString ownShortcutMessage() { return QStringLiteral("That's Tipwell's own shortcut. Press another one"); }
 
-QString singleLetterMessage() { return QStringLiteral("A single letter would just type. Use ⌘, ⌥ or ⌃"); }
+QString singleLetterMessage() { return QStringLiteral("A single letter would just type. Use Ctrl, Alt or Super"); }
 
 Pick pick(const ElementInfo& info, MouseAction action, const QString& appName, const std::optional<QString>& siteHost,
           bool askable) {
@@ -282,7 +283,7 @@ std::optional<QString> menuClash(const QMap<QString, Shortcut>& menus, const Sho
 }
 
 QString confirmText(const TeachTarget& target, const Shortcut& shortcut, const std::optional<QString>& menuClash) {
-    const QString keys = shortcut.compact();
+    const QString keys = KeyDisplay::inlineText(shortcut);
     QString text = QStringLiteral("Click “") + target.label + QStringLiteral("” in ") + target.appName +
                    QStringLiteral(" → ") + keys;
     if (menuClash) {
@@ -310,7 +311,7 @@ Rule taughtRule(const TeachTarget& target, const Shortcut& shortcut) {
 }
 
 QString savedNotice(const TeachTarget& target, const Shortcut& shortcut) {
-    return QStringLiteral("Saved ") + shortcut.compact() + QStringLiteral(" for “") + target.label +
+    return QStringLiteral("Saved ") + KeyDisplay::inlineText(shortcut) + QStringLiteral(" for “") + target.label +
            QStringLiteral("” in ") + target.siteHost.value_or(target.appName);
 }
 

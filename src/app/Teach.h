@@ -138,7 +138,8 @@ QList<MenuItem> menuItems(qint32 pid, const AX::MenuWalkLimits& limits = {});
 std::optional<QString> menuClash(const QList<MenuItem>& items, const Shortcut& shortcut, const QString& label);
 std::optional<QString> menuClash(const QMap<QString, Shortcut>& menus, const Shortcut& shortcut, const QString& label);
 
-// The informative text of the "Save this shortcut?" dialog.
+// The informative text of the "Save this shortcut?" dialog, keys named as on
+// Linux ("Ctrl+Shift+K").
 QString confirmText(const TeachTarget& target, const Shortcut& shortcut, const std::optional<QString>& menuClash);
 
 // The teach hot key's outcome: nothing while the confirm dialog is up,
@@ -150,7 +151,7 @@ Toggle toggle(bool teaching, bool confirming);
 Rule taughtRule(const TeachTarget& target, const Shortcut& shortcut);
 
 // The notice after a successful save: the site stands in for the
-// application on a web page.
+// application on a web page. Keys named as on Linux.
 QString savedNotice(const TeachTarget& target, const Shortcut& shortcut);
 
 // Forgets every edit of the rule with this id in a pack's overrides: a newly

@@ -109,8 +109,13 @@ void Engine::mouseDown(QPointF at) {
     const std::optional<AXElement> window = AX::window(*element);
     // Menus close, and dialogs and pages go, on the press or the release on
     // this platform: the release may find something else under the pointer.
-    PressReading reading{at, *element, AX::read(AX::actionable(*element, at))};
-    if (!read.expired()) pressReading_ = std::move(reading);
+    PressReading reading{at, *element, AX::read(AX::actionable(*element, at)), std::nullopt};
+    if (!read.expired()) {
+        // Asked now, while the button is down, so that the release has
+        // nothing left to ask the application.
+        reading.field = AX::textField(*element);
+        pressReading_ = std::move(reading);
+    }
     if (!window) {
         // The Dock, the menu bar, the desktop.
         refreshFocus(0.5);
@@ -173,37 +178,31 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     const bool pressRead = reading && !right && distance(at, reading->point) <= samePlace;
     ElementInfo info;
     std::optional<AXElement> looked;
+    std::optional<AXElement> field;
     bool complete = false;  // read before this release's deadline began
     if (press && moved <= samePlace && press->windowButton) {
         // The window may have closed in between: use what the press read.
         info = *press->windowButton;
         complete = true;
+    } else if (pressRead) {
+        // The click acted on what the press read, even when it is gone by
+        // now (a menu item, a dialog's button, a link that navigated) or
+        // covered: nothing needs asking again, and the hint comes at once.
+        info = reading->info;
+        field = reading->field;
+        complete = true;
     } else {
         looked = AX::element(at);
-        if (pressRead && (!looked || !(*looked == reading->element))) {
-            // What the press acted on is gone (a menu item, a dialog's
-            // button, a link that navigated) or covered: the click acted on
-            // it all the same, as the press read it.
-            info = reading->info;
-            looked.reset();
-            complete = true;
-        } else if (!looked) {
+        if (!looked) {
             rememberFocus();
             return;
-        } else {
-            info = AX::read(AX::actionable(*looked, at));
         }
+        info = AX::read(AX::actionable(*looked, at));
     }
     if (read.expired() && !complete) {
-        if (!pressRead) {
-            // Past the deadline the read may be incomplete: the click ends here.
-            rememberFocus();
-            return;
-        }
-        // The application is busy with what the click started (a menu item
-        // building its dialog): the press read the element whole.
-        info = reading->info;
-        looked.reset();
+        // Past the deadline the read may be incomplete: the click ends here.
+        rememberFocus();
+        return;
     }
     info.clickTime = time;
 
@@ -212,7 +211,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         return;
     }
 
-    const std::optional<AXElement> field = (looked && !right) ? AX::textField(*looked) : std::nullopt;
+    if (looked && !right) field = AX::textField(*looked);
     if (!field) {
         if (clickCount >= 2 && press && press->onTitleBar) {
             // A double click on the title strip zooms the window: not a click

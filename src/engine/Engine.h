@@ -136,6 +136,8 @@ private:
         QPointF point;
         AXElement element;
         ElementInfo info;
+        // The text field the element is or lies in, if any.
+        std::optional<AXElement> field;
     };
 
     // Tap thread only.

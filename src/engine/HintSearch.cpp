@@ -346,7 +346,7 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
                            QStringLiteral("cancel|") + bundle);
         }
         // A web page's own buttons are not the browser's commands: a page's
-        // Back button must not be sent to the browser's History ⌘[.
+        // Back button must not be sent to the browser's History ⌥←.
         static const QString webArea = QStringLiteral("AXWebArea");
         const bool inPage = info.webArea || info.ancestorRoles.contains(webArea);
         if (title && !inPage && buttonRoles().contains(info.role)) {

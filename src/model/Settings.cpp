@@ -75,6 +75,20 @@ QDateTime addDays(const QDateTime& moment, qint64 days) {
 }  // namespace DayKey
 
 const QStringList& Settings::everyday() {
+    // What a Linux user presses for the everyday commands: Ctrl and a letter,
+    // Alt and an arrow for Back and Forward. Minimize has no key of the
+    // application's own on Linux, so it has no entry.
+    static const QStringList list = {
+        QStringLiteral("⌃W"), QStringLiteral("⌃T"), QStringLiteral("⌃⇧T"), QStringLiteral("⌥←"),
+        QStringLiteral("⌥→"), QStringLiteral("⌃L"), QStringLiteral("⌃F"), QStringLiteral("⌃N"),
+        QStringLiteral("⌃R"), QStringLiteral("⌃S"), QStringLiteral("⌃Z"), QStringLiteral("⌃⇧Z"),
+        QStringLiteral("⌃C"), QStringLiteral("⌃V"), QStringLiteral("⌃X"), QStringLiteral("⌃A"),
+        QStringLiteral("⌃P"), QStringLiteral("⌃Q"), QStringLiteral("⌃,"),
+    };
+    return list;
+}
+
+const QStringList& Settings::formerEveryday() {
     static const QStringList list = {
         QStringLiteral("⌘W"), QStringLiteral("⌘T"), QStringLiteral("⌘⇧T"), QStringLiteral("⌘["),
         QStringLiteral("⌘]"), QStringLiteral("⌘L"), QStringLiteral("⌘F"), QStringLiteral("⌘N"),
@@ -149,6 +163,9 @@ Settings Settings::fromJson(const QJsonObject& object, QStringList* ignored) {
     take(QStringLiteral("worthItAfter"), s.worthItAfter, Json::toInteger);
     take(QStringLiteral("worthItDays"), s.worthItDays, Json::toInteger);
     take(QStringLiteral("alwaysWorthIt"), s.alwaysWorthIt, Json::toStringList);
+    // The first start writes the default list into the file: the list of an
+    // earlier build, untouched, was never the user's choice.
+    if (s.alwaysWorthIt == formerEveryday()) s.alwaysWorthIt = everyday();
     take(QStringLiteral("debugLog"), s.debugLog, Json::toBool);
     take(QStringLiteral("acceptSyntheticClicks"), s.acceptSyntheticClicks, Json::toBool);
     take(QStringLiteral("mode"), s.mode, Json::toString);

@@ -55,8 +55,11 @@ struct Settings {
     SavingsSettings savings;
     bool onboarded = false;
 
-    // The twenty everyday shortcuts shown without waiting for repeats.
+    // The everyday shortcuts shown without waiting for repeats, in Linux keys.
     static const QStringList& everyday();
+    // The list earlier builds wrote as the default, in the keys of a Mac
+    // keyboard; a file that still holds it exactly reads as everyday().
+    static const QStringList& formerEveryday();
 
     bool isStrict() const { return mode == QStringLiteral("strict"); }
 

@@ -6,7 +6,7 @@
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
 
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -111,8 +112,8 @@ public:
 
     void setHint(const Hint& hint) {
         key_ = hint.key;
-        keys_->setCaps(KeyCaps::split(hint.keys));
-        text_->setText(hint.text);
+        keys_->setCaps(KeyDisplay::caps(hint.keys));
+        text_->setText(KeyDisplay::prose(hint.text));
         app_->setText(hint.appName.value_or(QString()));
         app_->setVisible(hint.appName.has_value());
     }
@@ -123,6 +124,67 @@ private:
     KeyComboView* keys_;
     ElidedLabel* text_;
     ElidedLabel* app_;
+};
+
+// The mode caption with the mode key at its right. Both wrap: the key takes
+// its whole width up to half the row, the caption the rest, so neither is
+// ever cut short, however long the key's text.
+class KeyedCaption : public QWidget {
+public:
+    KeyedCaption(QLabel* caption, QLabel* key, QWidget* parent) : QWidget(parent), caption_(caption), key_(key) {
+        caption_->setParent(this);
+        key_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto [captionWidth, keyWidth] = widths(width);
+        int height = caption_->heightForWidth(captionWidth);
+        if (!key_->isHidden()) height = std::max(height, key_->heightForWidth(keyWidth));
+        return height;
+    }
+    QSize sizeHint() const override {
+        const int width = testAttribute(Qt::WA_WState_Created) && this->width() > 0 ? this->width() : 300;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, caption_->fontMetrics().height()}; }
+    // After either text changed.
+    void refit() {
+        place();
+        updateGeometry();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // A label's new text asks for a new layout.
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    static constexpr int gap = 10;
+
+    std::pair<int, int> widths(int width) const {
+        if (key_->isHidden()) return {width, 0};
+        const QFontMetricsF metrics(key_->font());
+        const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(key_->text()))) + 1;
+        const int key = std::min(natural, width / 2);
+        return {std::max(1, width - key - gap), key};
+    }
+    void place() {
+        const auto [captionWidth, keyWidth] = widths(width());
+        caption_->setGeometry(0, 0, captionWidth, caption_->heightForWidth(captionWidth));
+        key_->setGeometry(width() - keyWidth, 0, keyWidth, key_->heightForWidth(keyWidth));
+    }
+
+    QLabel* caption_;
+    QLabel* key_;
 };
 
 QHBoxLayout* sectionHeading(const QString& title, QWidget* trailing) {
@@ -182,7 +244,8 @@ QString HomePage::statusLine(const AppState& state) {
         return QStringLiteral("Watching for mouse habits");
     }
     if (state.modeShortcut()) {
-        return QStringLiteral("Off. Press ") + *state.modeShortcut() + QStringLiteral(" 3 times to turn on");
+        return KeyDisplay::prose(QStringLiteral("Off. Press ") + *state.modeShortcut() +
+                                 QStringLiteral(" 3 times to turn on"));
     }
     return QStringLiteral("Off");
 }
@@ -252,18 +315,18 @@ QWidget* HomePage::makeModeSection() {
     modeSwitch_->setGraphicsEffect(modeOpacity_);
     column->addWidget(modeSwitch_);
 
-    auto* captionRow = new QHBoxLayout;
-    captionRow->setSpacing(6);
-    caption_ = new ElidedLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
+    caption_ = makeWrappingLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
     caption_->setObjectName(QStringLiteral("modeCaption"));
-    captionRow->addWidget(caption_, 1);
-    captionRow->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
-    modeKey_ = makeLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
+    static_cast<WrappingLabel*>(caption_)->setBalanced(true);
+    modeKey_ = makeWrappingLabel({}, 11.5, QFont::Normal, Theme::secondary(), section);
+    modeKey_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    static_cast<WrappingLabel*>(modeKey_)->setBalanced(true);
     modeKey_->setObjectName(QStringLiteral("modeKey"));
     modeKey_->setToolTip(plainToolTip(QStringLiteral(
         "Press once to switch modes from anywhere. Press 3 times quickly to turn Tipwell on or off.")));
-    captionRow->addWidget(modeKey_);
-    column->addLayout(captionRow);
+    captionRow_ = new KeyedCaption(caption_, modeKey_, section);
+    captionRow_->setObjectName(QStringLiteral("modeCaptionRow"));
+    column->addWidget(captionRow_);
     return section;
 }
 
@@ -377,7 +440,7 @@ void HomePage::refresh() {
     // Dimmed while hints are off, and still usable.
     modeOpacity_->setOpacity(state.running() ? 1.0 : 0.45);
     caption_->setText(modeCaption(state));
-    modeKey_->setText(state.modeShortcut().value_or(QString()));
+    modeKey_->setText(KeyDisplay::prose(state.modeShortcut().value_or(QString())));
     modeKey_->setVisible(state.modeShortcut().has_value());
 
     permission_->setVisible(!state.trusted());
@@ -393,6 +456,8 @@ void HomePage::refresh() {
     inspected_->setText(state.lastInspected().value_or(QString()));
     refreshErrors();
     refreshNotices();
+    // The caption and the key may have new texts.
+    static_cast<KeyedCaption*>(captionRow_)->refit();
 }
 
 void HomePage::refreshRecent() {

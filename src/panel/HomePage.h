@@ -69,8 +69,9 @@ private:
     QWidget* modeSwitch_ = nullptr;
     QGraphicsOpacityEffect* modeOpacity_ = nullptr;
     QList<QAbstractButton*> segments_;  // Relaxed, Strict
-    ElidedLabel* caption_ = nullptr;
+    QLabel* caption_ = nullptr;
     QLabel* modeKey_ = nullptr;
+    QWidget* captionRow_ = nullptr;  // the caption and the key
     QWidget* permission_ = nullptr;
     QList<StatTile*> tiles_;
     TextButton* unmute_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/Theme.h"
 #include "app/Updater.h"
 #include "panel/HomePage.h"
+#include "panel/PanelStyle.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -56,6 +57,7 @@ MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories,
     : QWidget(parent), core_(core) {
     setObjectName(QStringLiteral("trayPanel"));
     setPalette(lightPalette());
+    PanelStyle::styleToolTips(this);
     setAutoFillBackground(true);
     setFixedWidth(panelWidth);
 
@@ -65,6 +67,7 @@ MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories,
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelStyle::useThinScrollBar(scroll_);
     outer->addWidget(scroll_);
 
     content_ = new PanelContent;

@@ -5,6 +5,7 @@
 #include "app/CoreActions.h"
 #include "app/Theme.h"
 #include "panel/PanelBlocks.h"
+#include "panel/PanelStyle.h"
 #include "panel/ShortcutRowView.h"
 #include "panel/Symbols.h"
 #include "model/DesktopEntry.h"
@@ -190,15 +191,34 @@ LinkButton::LinkButton(const QString& title, const QString& icon, std::function<
     setFont(SystemFont::font(12, QFont::Medium));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
 }
 
+void LinkButton::setElideMode(Qt::TextElideMode mode) {
+    if (elide_ != mode) {
+        elide_ = mode;
+        update();
+    }
+}
+
+QString LinkButton::shownTitle() const {
+    const double room = width() - linkIconSide - linkGap;
+    return QFontMetricsF(font()).elidedText(text(), elide_, std::max(0.0, room));
+}
+
 QSize LinkButton::sizeHint() const {
     const QFontMetricsF fm(font());
     return {ceilInt(linkIconSide + linkGap + fm.horizontalAdvance(text())), ceilInt(std::max(fm.height(), linkIconSide))};
+}
+
+QSize LinkButton::minimumSizeHint() const {
+    // A few letters and the ellipsis stay readable.
+    const QFontMetricsF fm(font());
+    const int shortest = ceilInt(linkIconSide + linkGap + fm.horizontalAdvance(QStringLiteral("Wwww…")));
+    return {std::min(shortest, sizeHint().width()), sizeHint().height()};
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
@@ -209,7 +229,12 @@ void LinkButton::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::accent());
     const double x = linkIconSide + linkGap;
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     text());
+                     shownTitle());
+}
+
+void LinkButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    setToolTip(shownTitle() == text() ? QString() : plainToolTip(text()));
 }
 
 // --- Notice ---
@@ -321,6 +346,7 @@ FittedScroll::FittedScroll(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PanelStyle::useThinScrollBar(this);
     // Layouts take the height from heightForWidth at the real width; a hint
     // from the width before the first layout must not hold the page open.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -39,19 +39,25 @@ private:
 };
 
 // A plain button: a symbol and a one-line title, 12 medium, in the accent
-// colour, never squeezed below its ideal size.
+// colour. Narrower than its title, it shortens the title with "…" (at the
+// end unless told otherwise) and shows it whole as its tooltip.
 class LinkButton : public QAbstractButton {
 public:
     LinkButton(const QString& title, const QString& icon, std::function<void()> action, QWidget* parent = nullptr);
     const QString& icon() const { return icon_; }
+    void setElideMode(Qt::TextElideMode mode);
+    // The title as drawn at the current width.
+    QString shownTitle() const;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString icon_;
+    Qt::TextElideMode elide_ = Qt::ElideRight;
 };
 
 // The outcome of the last pack operation under a page, wrapping as needed.

@@ -8,6 +8,7 @@
 #include "panel/ShortcutRowView.h"
 #include "panel/Symbols.h"
 #include "model/DesktopEntry.h"
+#include "model/KeyDisplay.h"
 #include "model/GuardedFile.h"
 
 #include <QDir>
@@ -258,14 +259,14 @@ PackGroupRow::PackGroupRow(CoreActions& core, const AppGroup& group, QWidget* pa
     setGroup(group);
 }
 
-void PackGroupRow::setGroup(const AppGroup& group) {
+void PackGroupRow::setGroup(const AppGroup& group, bool nameShared) {
     group_ = group;
     setProperty("groupId", group.id);
     const bool on = group.enabled();
     icon_->setGroup(group);
     name_->setText(group.name);
     name_->setColor(on ? Theme::ink() : Theme::secondary());
-    subtitle_->setText(PackListPage::subtitle(group));
+    subtitle_->setText(PackListPage::subtitle(group, nameShared));
     switch_->setChecked(on);
     switch_->setToolTip(plainToolTip((on ? QStringLiteral("Switch off hints for ") : QStringLiteral("Switch on hints for ")) +
                                      group.name));
@@ -329,19 +330,38 @@ PackListPage::PackListPage(CoreActions& core, QWidget* parent)
     notice_->setNotice(state_.packNotice());
 }
 
-QString PackListPage::subtitle(const AppGroup& group) {
+QString PackListPage::subtitle(const AppGroup& group, bool nameShared) {
+    QStringList parts;
     if (!group.enabled()) {
-        return QStringLiteral("Off");
+        parts << QStringLiteral("Off");
+    } else {
+        const qsizetype n = group.activeCount();
+        parts << QString::number(n) + (n == 1 ? QStringLiteral(" shortcut") : QStringLiteral(" shortcuts"));
+        if (group.isEdited()) {
+            parts << QStringLiteral("changed by you");
+        }
+        if (group.bundleId && !AppIconView::isInstalled(*group.bundleId)) {
+            parts << QStringLiteral("not installed");
+        }
     }
-    const qsizetype n = group.activeCount();
-    QStringList parts{QString::number(n) + (n == 1 ? QStringLiteral(" shortcut") : QStringLiteral(" shortcuts"))};
-    if (group.isEdited()) {
-        parts << QStringLiteral("changed by you");
-    }
-    if (group.bundleId && !AppIconView::isInstalled(*group.bundleId)) {
-        parts << QStringLiteral("not installed");
+    if (nameShared) {
+        parts << distinction(group);
     }
     return parts.join(QStringLiteral(" · "));
+}
+
+QString PackListPage::distinction(const AppGroup& group) {
+    if (group.bundleId) {
+        return *group.bundleId;
+    }
+    if (group.isGlobal) {
+        return QStringLiteral("all apps");
+    }
+    if (group.packs.isEmpty()) {
+        return group.id;
+    }
+    const PackRow& pack = group.packs.first();
+    return pack.name.isEmpty() || pack.name == group.name ? pack.file : pack.name;
 }
 
 void PackListPage::refreshGroups() {
@@ -349,15 +369,20 @@ void PackListPage::refreshGroups() {
     for (PackGroupRow* row : rows_) {
         existing.insert(row->group().id, row);
     }
+    // Names that more than one row would show.
+    QHash<QString, int> names;
+    for (const AppGroup& group : state_.groups()) {
+        ++names[group.name.toCaseFolded()];
+    }
     QList<PackGroupRow*> rows;
     QList<QWidget*> order;
     for (const AppGroup& group : state_.groups()) {
+        const bool shared = names.value(group.name.toCaseFolded()) > 1;
         PackGroupRow* row = existing.take(group.id);
-        if (row) {
-            row->setGroup(group);
-        } else {
+        if (!row) {
             row = new PackGroupRow(core_, group, scroll_->widget());
         }
+        row->setGroup(group, shared);
         rows << row;
         order << row;
     }
@@ -500,7 +525,7 @@ void AppPackPage::refresh() {
     name_->setText(group.name);
     stateLine_->setText(stateLine(on));
     switch_->setChecked(on);
-    noteText_->setText(group.note.value_or(QString()));
+    noteText_->setText(KeyDisplay::prose(group.note.value_or(QString())));
     note_->setVisible(group.note.has_value());
     empty_->setVisible(group.shortcuts.isEmpty());
     static_cast<QGraphicsOpacityEffect*>(scroll_->graphicsEffect())->setOpacity(on ? 1.0 : 0.6);
@@ -566,6 +591,8 @@ void AppPackPage::refreshRemoveLinks(const AppGroup& group) {
         const QString file = pack.file;
         auto* link = new LinkButton(QStringLiteral("Remove “") + pack.name + QStringLiteral("”"),
                                     QStringLiteral("trash"), [this, file] { core_.removePack(file); }, this);
+        // The verb and the closing quote stay; a long name gives way inside.
+        link->setElideMode(Qt::ElideMiddle);
         link->setObjectName(QStringLiteral("removeLink"));
         link->setProperty("packFile", file);
         links_->addWidget(link, 0, Qt::AlignLeft);

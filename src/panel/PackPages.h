@@ -71,7 +71,8 @@ private:
 class PackGroupRow : public QWidget {
 public:
     PackGroupRow(CoreActions& core, const AppGroup& group, QWidget* parent = nullptr);
-    void setGroup(const AppGroup& group);
+    // `nameShared`: another group of the list has the same name.
+    void setGroup(const AppGroup& group, bool nameShared = false);
     const AppGroup& group() const { return group_; }
 
     QAbstractButton* openButton() const { return open_; }
@@ -103,8 +104,13 @@ class PackListPage : public QWidget {
 public:
     PackListPage(CoreActions& core, QWidget* parent = nullptr);
 
-    // The second line of a group's row.
-    static QString subtitle(const AppGroup& group);
+    // The second line of a group's row; when another group has the same
+    // name, it ends with what tells this one apart.
+    static QString subtitle(const AppGroup& group, bool nameShared = false);
+    // What tells a group from another of the same name: its application's
+    // id, "all apps", or for a pack standing alone the pack's own name (its
+    // file when that is the same).
+    static QString distinction(const AppGroup& group);
 
     PageHeader* header() const { return header_; }
     FittedScroll* scroll() const { return scroll_; }

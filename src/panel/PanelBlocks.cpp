@@ -1,7 +1,6 @@
 #include "panel/PanelBlocks.h"
 
 #include "app/BrandFont.h"
-#include "app/LineBreaks.h"
 #include "app/Theme.h"
 #include "panel/Symbols.h"
 
@@ -9,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -67,97 +65,6 @@ QLabel* makeWrappingLabel(const QString& text, double size, QFont::Weight weight
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
     return label;
-}
-
-// WrappingLabel
-
-namespace {
-
-QTextOption wrappingOption(Qt::Alignment alignment) {
-    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
-
-}  // namespace
-
-WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-}
-
-bool WrappingLabel::ownLayout() const {
-    return !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
-}
-
-QSizeF WrappingLabel::measure(qreal width) const {
-    QTextLayout layout(text(), font());
-    layout.setTextOption(wrappingOption(alignment()));
-    return LineBreaks::layOut(layout, width);
-}
-
-int WrappingLabel::heightForWidth(int width) const {
-    if (!ownLayout()) return QLabel::heightForWidth(width);
-    const QMargins m = contentsMargins();
-    const qreal inner = std::max(1, width - m.left() - m.right());
-    return static_cast<int>(std::ceil(measure(inner).height())) + m.top() + m.bottom();
-}
-
-QSize WrappingLabel::sizeHint() const {
-    if (!ownLayout()) return QLabel::sizeHint();
-    const QMargins m = contentsMargins();
-    const int extra = m.left() + m.right();
-    const int natural = static_cast<int>(std::ceil(measure(QWIDGETSIZE_MAX / 2.0).width()));
-    int w = 0;
-    if (testAttribute(Qt::WA_LaidOut) && isVisible()) {
-        // The height for the width the layout gave, for containers that do
-        // not ask for height-for-width.
-        w = std::max(1, width() - extra);
-    } else {
-        // Before it shows, QLabel's choice: at most 80 average characters,
-        // narrower while that still leaves few lines.
-        const int line = fontMetrics().lineSpacing();
-        w = std::max(1, std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) - extra);
-        QSizeF at = measure(w);
-        if (at.height() < 4 * line && at.width() > w / 2.0) {
-            w = std::max(1, w / 2);
-            at = measure(w);
-        }
-        if (at.height() < 2 * line && at.width() > w / 4.0) w = std::max(1, w / 4);
-    }
-    return {std::min(natural, w) + extra, heightForWidth(w + extra)};
-}
-
-void WrappingLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    if (ownLayout() && event->oldSize().width() != width() && heightForWidth(width()) != height()) updateGeometry();
-}
-
-QSize WrappingLabel::minimumSizeHint() const {
-    if (!ownLayout()) {
-        // QLabel's own minimum is its longest word: never wider than a
-        // character here either, the rest is clipped.
-        return {fontMetrics().averageCharWidth() * 2, QLabel::minimumSizeHint().height()};
-    }
-    const QMargins m = contentsMargins();
-    return {fontMetrics().averageCharWidth() * 2 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
-}
-
-void WrappingLabel::paintEvent(QPaintEvent* event) {
-    if (!ownLayout()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    const QRect area = contentsRect();
-    QTextLayout layout(text(), font());
-    layout.setTextOption(wrappingOption(alignment()));
-    const qreal height = LineBreaks::layOut(layout, area.width()).height();
-    qreal top = area.top();
-    if (alignment() & Qt::AlignVCenter) top += (area.height() - height) / 2;
-    else if (alignment() & Qt::AlignBottom) top += area.height() - height;
-    QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    layout.draw(&painter, QPointF(area.left(), top));
 }
 
 // Surface
@@ -370,13 +277,19 @@ void Switch::paintEvent(QPaintEvent*) {
     const QRectF box(QRectF(rect()).center() - QPointF(track.width() / 2, track.height() / 2), track);
     QColor off = Theme::secondary();
     off.setAlphaF(0.3f);
-    painter.fillPath(capsule(box), isChecked() ? Theme::accent() : off);
+    // Switched off by its page: grey and faint, whatever its state, so it
+    // does not look like it would answer a click.
+    if (!isEnabled()) {
+        painter.setOpacity(disabledOpacity);
+        off.setAlphaF(0.2f);
+    }
+    painter.fillPath(capsule(box), isChecked() && isEnabled() ? Theme::accent() : off);
     const double inset = 1.5;
     const double knob = box.height() - 2 * inset;
     const double x = isChecked() ? box.right() - inset - knob : box.left() + inset;
     const QRectF knobRect(x, box.top() + inset, knob, knob);
     painter.setPen(QPen(Theme::hairline(), 0.5));
-    painter.setBrush(isDown() ? Theme::surface() : QColor(Qt::white));
+    painter.setBrush(isDown() || !isEnabled() ? Theme::surface() : QColor(Qt::white));
     painter.drawEllipse(knobRect);
 }
 

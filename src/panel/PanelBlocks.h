@@ -5,6 +5,8 @@
 // labels, the switch). Every text shown here is plain text, never markup.
 // Main thread only.
 
+#include "panel/WrappingLabel.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -28,29 +30,6 @@ QLabel* makeLabel(const QString& text, double size, QFont::Weight weight, const 
 // The same, wrapping onto as many lines as it needs (long words break too).
 QLabel* makeWrappingLabel(const QString& text, double size, QFont::Weight weight, const QColor& color,
                           QWidget* parent = nullptr);
-
-// A plain-text label that wraps at spaces and, where a word is wider than
-// the line (a file name, another program's text), inside the word: it never
-// asks for more width than one character. Selectable text is left to QLabel,
-// which keeps to word boundaries.
-class WrappingLabel : public QLabel {
-public:
-    explicit WrappingLabel(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    bool ownLayout() const;
-    // The text's height laid out at `width` (inside the margins), and the
-    // widest line's width.
-    QSizeF measure(qreal width) const;
-};
 
 // A filled rounded rectangle behind its children.
 class Surface : public QWidget {
@@ -157,10 +136,12 @@ private:
     QColor color_;
 };
 
-// A switch without a label, tinted with the accent colour when on.
+// A switch without a label, tinted with the accent colour when on; disabled,
+// it is grey and faint in either state.
 class Switch : public QAbstractButton {
 public:
     enum class Size { small, mini };
+    static constexpr double disabledOpacity = 0.6;
     explicit Switch(Size size = Size::small, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

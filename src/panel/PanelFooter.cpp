@@ -5,6 +5,7 @@
 #include "app/CoreActions.h"
 #include "app/Theme.h"
 #include "app/Updater.h"
+#include "model/KeyDisplay.h"
 #include "panel/Symbols.h"
 
 #include <QEnterEvent>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,12 +46,15 @@ FooterButton::FooterButton(const QString& title, const QString& icon, QChar key,
     setText(title);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void FooterButton::setTitle(const QString& title) {
     if (text() != title) {
         setText(title);
+        updateGeometry();
         update();
     }
 }
@@ -57,6 +62,7 @@ void FooterButton::setTitle(const QString& title) {
 void FooterButton::setHint(const std::optional<QString>& hint) {
     if (hint_ != hint) {
         hint_ = hint;
+        updateGeometry();
         update();
     }
 }
@@ -67,20 +73,72 @@ QString FooterButton::title() const {
 
 QString FooterButton::rightText() const {
     if (hint_) {
-        return *hint_;
+        return KeyDisplay::prose(*hint_);
     }
-    return QStringLiteral("⌘") + key_.toUpper();
+    return KeyDisplay::prose(QStringLiteral("⌃") + key_.toUpper());
+}
+
+namespace {
+
+QTextOption wrapping(Qt::Alignment alignment) {
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// Lays `text` out in lines of `width`; returns the height.
+double layOut(QTextLayout& layout, const QString& text, const QFont& font, double width, Qt::Alignment alignment) {
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setTextOption(wrapping(alignment));
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+double wrappedHeight(const QString& text, const QFont& font, double width) {
+    QTextLayout layout;
+    return layOut(layout, text, font, width, Qt::AlignLeft);
+}
+
+}  // namespace
+
+FooterButton::Columns FooterButton::columns(int width) const {
+    // The right-hand text keeps its whole width up to half the row and wraps
+    // beyond that; the title wraps in what is left.
+    const double inner = std::max(0, width - 2 * padX);
+    const double natural = std::ceil(QFontMetricsF(rightFont()).horizontalAdvance(rightText()));
+    Columns c;
+    c.right = std::min(natural, std::floor(inner / 2));
+    c.titleLeft = padX + symbolFrame + gap;
+    c.title = std::max(1.0, inner - symbolFrame - gap - c.right - gap);
+    return c;
+}
+
+int FooterButton::heightForWidth(int width) const {
+    const Columns c = columns(width);
+    const double line = std::max({QFontMetricsF(titleFont()).height(), QFontMetricsF(rightFont()).height(), symbolSize});
+    const double lines = std::max({line, wrappedHeight(text(), titleFont(), c.title),
+                                   wrappedHeight(rightText(), rightFont(), c.right)});
+    return static_cast<int>(std::ceil(lines)) + 2 * padY;
 }
 
 QSize FooterButton::sizeHint() const {
-    const double line = std::max({QFontMetricsF(titleFont()).height(), QFontMetricsF(rightFont()).height(), symbolSize});
     const double width = padX + symbolFrame + gap + QFontMetricsF(titleFont()).horizontalAdvance(text()) + gap +
                          QFontMetricsF(rightFont()).horizontalAdvance(rightText()) + padX;
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(line)) + 2 * padY};
+    const int wide = static_cast<int>(std::ceil(width));
+    // Laid out, the height its width needs; before, one line.
+    return {wide, heightForWidth(testAttribute(Qt::WA_LaidOut) ? this->width() : wide)};
 }
 
 QSize FooterButton::minimumSizeHint() const {
-    return {padX * 2 + symbolFrame, sizeHint().height()};
+    return {padX * 2 + symbolFrame, heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 void FooterButton::paintEvent(QPaintEvent*) {
@@ -92,27 +150,25 @@ void FooterButton::paintEvent(QPaintEvent*) {
         path.addRoundedRect(box, radius, radius);
         painter.fillPath(path, Theme::surface());
     }
-    const QRectF inner = box.adjusted(padX, padY, -padX, -padY);
-    const QRectF symbolBox(inner.left() + (symbolFrame - symbolSize) / 2, inner.center().y() - symbolSize / 2,
-                           symbolSize, symbolSize);
+    const Columns c = columns(width());
+    const double top = padY;
+    // The symbol and the right-hand text sit on the title's first line.
+    const double firstLine = QFontMetricsF(titleFont()).height();
+    const QRectF symbolBox(padX + (symbolFrame - symbolSize) / 2, top + (firstLine - symbolSize) / 2, symbolSize,
+                           symbolSize);
     Symbols::paint(painter, icon_, symbolBox, Theme::ink());
 
-    // The right-hand text keeps its full width; the title gives way.
-    const QString right = rightText();
-    const QFontMetricsF rightMetrics(rightFont());
-    const double rightWidth = std::ceil(rightMetrics.horizontalAdvance(right));
-    painter.setFont(rightFont());
+    QTextLayout right;
+    layOut(right, rightText(), rightFont(), c.right, Qt::AlignRight);
+    const double rightTop = top + (firstLine - QFontMetricsF(rightFont()).height()) / 2;
     painter.setPen(Theme::secondary());
-    painter.drawText(QRectF(inner.right() - rightWidth, inner.top(), rightWidth, inner.height()),
-                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, right);
+    right.draw(&painter, QPointF(width() - padX - c.right, rightTop));
 
-    const double titleLeft = inner.left() + symbolFrame + gap;
-    const double titleWidth = std::max(0.0, inner.right() - rightWidth - gap - titleLeft);
-    painter.setFont(titleFont());
+    // A title on several lines gets lines of even length.
+    QTextLayout title;
+    layOut(title, text(), titleFont(), balancedLineWidth(text(), titleFont(), c.title), Qt::AlignLeft);
     painter.setPen(Theme::ink());
-    const QString title = QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleWidth);
-    painter.drawText(QRectF(titleLeft, inner.top(), titleWidth, inner.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    title.draw(&painter, QPointF(c.titleLeft, top));
 }
 
 void FooterButton::enterEvent(QEnterEvent* event) {
@@ -201,10 +257,11 @@ FooterButton* PanelFooter::addRow(const QString& title, const QString& icon, QCh
     auto* button = new FooterButton(title, icon, key, this);
     button->setObjectName(QStringLiteral("footerRow_") + key);
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    // Super + key, as ⌘ + key is on the original keyboard. The shortcut
-    // belongs to the row, so it is live only while the row is on screen.
+    // Ctrl + key, as a Linux application's own commands are; the desktop
+    // keeps Super + key for itself. The shortcut belongs to the row, so it is
+    // live only while the row is on screen.
     const int qtKey = Qt::Key_A + (key.toUpper().unicode() - 'A');
-    auto* shortcut = new QShortcut(QKeySequence(Qt::META | static_cast<Qt::Key>(qtKey)), button);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(qtKey)), button);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     rows_.append(button);

@@ -1,7 +1,7 @@
 #pragma once
 // The commands at the foot of the home page: inspect the next click, teach,
 // the walkthrough, the rule files, the update check (only with an updater)
-// and Quit, each with its Super-key equivalent (shown as ⌘), then the privacy
+// and Quit, each with its Ctrl-key equivalent (shown as ⌃), then the privacy
 // line. The key equivalents work only while the footer is on screen.
 // Main thread only.
 
@@ -21,7 +21,8 @@ namespace tipwell {
 class CoreActions;
 class UpdaterController;
 
-// One command row: symbol, title, and on the right the hint or "⌘" + key.
+// One command row: symbol, title, and on the right the hint or "⌃" + key;
+// a title or hint too long for one line wraps.
 class FooterButton : public QAbstractButton {
 public:
     FooterButton(const QString& title, const QString& icon, QChar key, QWidget* parent = nullptr);
@@ -32,6 +33,9 @@ public:
     const QString& icon() const { return icon_; }
     QChar key() const { return key_; }
     bool hovering() const { return hovering_; }
+    // The title and the right-hand text wrap rather than lose words.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -41,6 +45,15 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Where the title starts and how wide the title and the right-hand text
+    // are laid out at a width of the row.
+    struct Columns {
+        double titleLeft = 0;
+        double title = 0;
+        double right = 0;
+    };
+    Columns columns(int width) const;
+
     QString icon_;
     QChar key_;
     std::optional<QString> hint_;

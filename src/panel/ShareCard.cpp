@@ -4,7 +4,7 @@
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "panel/SavingsView.h"
 #include "store/StoreFiles.h"
 
@@ -45,7 +45,8 @@ constexpr double valueGap = 8;
 constexpr double barsHeight = 44;
 constexpr double barWidth = 10;
 constexpr double shortcutRowGap = 12;
-constexpr double comboBoxWidth = 150;
+// Room for "Ctrl + Shift + T" at full scale; longer combos shrink to fit.
+constexpr double comboBoxWidth = 180;
 constexpr double comboBoxHeight = 34;
 constexpr double comboScale = 1.3;
 
@@ -225,7 +226,7 @@ Layout layout(const SavingsSummary& summary, const QDate& today, const QLocale& 
         double y = inner.top();
         for (const SavingsSummary::Top& entry : summary.top) {
             Layout::Shortcut s;
-            s.caps = KeyCaps::split(entry.keys);
+            s.caps = KeyDisplay::caps(entry.keys);
             const double rowH = shortcutRowHeight();
             s.box = QRectF(inner.left(), y + (rowH - comboBoxHeight) / 2, comboBoxWidth, comboBoxHeight);
             // Enlarged about its leading edge, but only as far as its frame

@@ -4,7 +4,7 @@
 #include "app/CoreActions.h"
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "panel/PanelBlocks.h"
 
 #include <QFontMetricsF>
@@ -46,7 +46,7 @@ KeysButton::KeysButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void KeysButton::setKeys(const QString& keys) {
-    const QStringList caps = KeyCaps::split(keys);
+    const QStringList caps = KeyDisplay::caps(keys);
     if (caps_ != caps) {
         caps_ = caps;
         updateGeometry();
@@ -178,17 +178,16 @@ void ShortcutRowView::apply(const ShortcutRow& row, bool capturing, bool dimmed,
     dimmed_ = dimmed;
 
     if (rowChanged) {
-        const QString head = headline(row.text);
+        const QString shown = KeyDisplay::prose(row.text);
+        const QString head = headline(shown);
         headline_->setText(head);
-        headline_->setToolTip(head.size() < row.text.size() ? plainToolTip(row.text) : QString());
+        headline_->setToolTip(head.size() < shown.size() ? plainToolTip(shown) : QString());
         setTextColor(headline_, row.enabled ? Theme::ink() : Theme::secondary());
         keys_->setKeys(row.keys);
         const std::optional<QString> text = badge(row);
         badge_->setText(text.value_or(QString()));
         badge_->setVisible(text.has_value());
         switch_->setChecked(row.enabled);
-        switch_->setToolTip(row.enabled ? QStringLiteral("Switch this hint off")
-                                        : QStringLiteral("Switch this hint on"));
         const QString help = deleteHelp(row);
         delete_->setToolTip(plainToolTip(help));
         delete_->setAccessibleName(help);
@@ -197,6 +196,9 @@ void ShortcutRowView::apply(const ShortcutRow& row, bool capturing, bool dimmed,
     keys_->setToolTip(capturing ? QStringLiteral("Press the new shortcut, or Esc to cancel")
                                 : QStringLiteral("Change the keys"));
     switch_->setEnabled(!dimmed);
+    switch_->setToolTip(dimmed          ? QStringLiteral("Hints for this app are off")
+                        : row.enabled ? QStringLiteral("Switch this hint off")
+                                      : QStringLiteral("Switch this hint on"));
 }
 
 void ShortcutRowView::keysClicked() {

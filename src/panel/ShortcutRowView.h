@@ -32,6 +32,7 @@ public:
     void setKeys(const QString& keys);
     void setCapturing(bool capturing);
     bool capturing() const { return capturing_; }
+    // The caps as drawn: "Ctrl" "S".
     const QStringList& caps() const { return caps_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

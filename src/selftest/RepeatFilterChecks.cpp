@@ -39,8 +39,10 @@ void repeatFilter(Checker& check) {
 
     const Hint share = makeHint(QStringLiteral("⌘ ⇧ S"), QStringLiteral("Share"), QStringLiteral("button|x|Share"),
                                 true, std::nullopt);
-    const Hint close = makeHint(QStringLiteral("⌘ W"), QStringLiteral("Close"),
-                                QStringLiteral("rule|macOS|⌘ W|Close"), true, std::nullopt);
+    // The line keeps its name from the Mac keyboard; on Linux the everyday
+    // Close is ⌃W, the browser pack's.
+    const Hint close = makeHint(QStringLiteral("⌃ W"), QStringLiteral("Close tab"),
+                                QStringLiteral("rule|Browser|⌃ W|Close tab"), true, std::nullopt);
     const Hint dialog = makeHint(QStringLiteral("↩"), QStringLiteral("OK is the default button"),
                                  QStringLiteral("default|x"), false, std::nullopt);
     const Hint neru = makeHint(QStringLiteral("⌃ ⌥ F"), QStringLiteral("Neru"), QStringLiteral("neru|x|Go"), false, 3);

@@ -292,7 +292,7 @@ void confirm(Checker& check) {
     const Shortcut commandB{Modifiers::command(), QStringLiteral("B")};
     const QString text = Teach::confirmText(mailTarget(), commandB, std::nullopt);
     check(QStringLiteral("teach dialog names the button and the key"),
-          text == QStringLiteral("Click “Archive” in Mail → ⌘B"), [&] { return got(text); });
+          text == QStringLiteral("Click “Archive” in Mail → Super+B"), [&] { return got(text); });
 
     const QString reason = Teach::pickReason(Teach::Pick::tooLong(), QStringLiteral("this app"));
     check(QStringLiteral("teach explains why a long label isn't taken"),
@@ -354,7 +354,7 @@ void menus(Checker& check) {
 
     const QString text = Teach::confirmText(mailTarget(), commandW, closeEditor);
     check(QStringLiteral("teach dialog warns about the menu clash"),
-          text == QStringLiteral("Click “Archive” in Mail → ⌘W\n\nHeads up: ⌘W is “Close Editor” in Mail's menus."),
+          text == QStringLiteral("Click “Archive” in Mail → Super+W\n\nHeads up: Super+W is “Close Editor” in Mail's menus."),
           [&] { return got(text); });
 }
 

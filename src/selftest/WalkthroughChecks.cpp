@@ -5,7 +5,7 @@
 #include "model/Json.h"
 #include "platform/EventTapSource.h"
 #include "model/Settings.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "selftest/Blocks.h"
 #include "selftest/ThrowAwayStore.h"
 #include "store/Store.h"
@@ -25,7 +25,7 @@ namespace tipwell::SelfTestBlocks {
 namespace {
 
 using Step = OnboardingFlow::Step;
-using EventFlags::command;
+using EventFlags::option;
 using EventFlags::shift;
 
 QString stepList(const QList<Step>& steps) {
@@ -34,9 +34,8 @@ QString stepList(const QList<Step>& steps) {
     return Checker::list(names);
 }
 
-QStringList caps(QString text) {
-    return KeyCaps::split(text.replace(QStringLiteral(" + "), QStringLiteral(" ")));
-}
+// The caps the walkthrough draws for a keys setting.
+QStringList caps(const QString& text) { return KeyDisplay::caps(text); }
 
 std::optional<Settings> decodeSettings(const QString& json) {
     const std::optional<QJsonObject> object = Json::parseObject(json.toUtf8());
@@ -165,14 +164,16 @@ void nextGate(Checker& check) {
 }
 
 void lessonKey(Checker& check) {
-    const QString open = QStringLiteral("[");
-    check(QStringLiteral("onboarding lesson accepts ⌘["), OnboardingFlow::isLessonKey(open, command, false));
+    // The lines keep their names from the Mac keyboard's ⌘[; the lesson key
+    // on Linux is Back as the browsers bind it, ⌥←, and ⌥→ is Forward.
+    const QString left = QStringLiteral("←");
+    check(QStringLiteral("onboarding lesson accepts ⌘["), OnboardingFlow::isLessonKey(left, option, false));
     check(QStringLiteral("onboarding lesson rejects ⇧⌘["),
-          !OnboardingFlow::isLessonKey(open, shift | command, false));
+          !OnboardingFlow::isLessonKey(left, shift | option, false));
     check(QStringLiteral("onboarding lesson rejects ⌘]"),
-          !OnboardingFlow::isLessonKey(QStringLiteral("]"), command, false));
-    check(QStringLiteral("onboarding lesson rejects plain ["), !OnboardingFlow::isLessonKey(open, 0, false));
-    check(QStringLiteral("onboarding lesson rejects a key repeat"), !OnboardingFlow::isLessonKey(open, command, true));
+          !OnboardingFlow::isLessonKey(QStringLiteral("→"), option, false));
+    check(QStringLiteral("onboarding lesson rejects plain ["), !OnboardingFlow::isLessonKey(left, 0, false));
+    check(QStringLiteral("onboarding lesson rejects a key repeat"), !OnboardingFlow::isLessonKey(left, option, true));
 }
 
 void demo(Checker& check) {
@@ -224,14 +225,16 @@ void listsCapsAndSettings(Checker& check) {
 
     const QStringList mode = caps(QStringLiteral("⌃⌥⌘ + K"));
     check.check(QStringLiteral("onboarding keycaps split the mode spelling"),
-                mode == QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("K")},
+                mode == QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Super"),
+                                    QStringLiteral("K")},
                 QStringLiteral("got ") + Checker::list(mode));
     check(QStringLiteral("onboarding keycaps split the Teach spelling"),
           caps(QStringLiteral("⌃⌥⌘T")) ==
-              QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("T")});
+              QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Super"), QStringLiteral("T")});
     check(QStringLiteral("onboarding keycaps follow custom settings"),
-          caps(QStringLiteral("⌘ ⇧ S")) == QStringList{QStringLiteral("⌘"), QStringLiteral("⇧"), QStringLiteral("S")} &&
-              caps(QStringLiteral("⌥ Space")) == QStringList{QStringLiteral("⌥"), QStringLiteral("Space")});
+          caps(QStringLiteral("⌘ ⇧ S")) ==
+                  QStringList{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("S")} &&
+              caps(QStringLiteral("⌥ Space")) == QStringList{QStringLiteral("Alt"), QStringLiteral("Space")});
 
     const std::optional<Settings> old = decodeSettings(QStringLiteral("{ \"mode\": \"strict\" }"));
     check(QStringLiteral("onboarding old settings count as not finished"), old && !old->onboarded);

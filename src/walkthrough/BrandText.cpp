@@ -1,6 +1,7 @@
 #include "walkthrough/BrandText.h"
 
 #include "app/LineBreaks.h"
+#include "model/KeyDisplay.h"
 
 #include <QFontMetricsF>
 #include <QLayout>
@@ -33,7 +34,7 @@ double naturalWidth(const QString& text, const QFont& font) {
 }  // namespace
 
 BrandText::BrandText(const QString& text, Style style, QWidget* parent)
-    : QWidget(parent), text_(text), style_(std::move(style)) {
+    : QWidget(parent), text_(KeyDisplay::prose(text)), style_(std::move(style)) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, style_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(style_.wrap);
@@ -42,8 +43,9 @@ BrandText::BrandText(const QString& text, Style style, QWidget* parent)
 }
 
 void BrandText::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
+    const QString shown = KeyDisplay::prose(text);
+    if (shown == text_) return;
+    text_ = shown;
     setAccessibleName(text_);
     updateGeometry();
     update();

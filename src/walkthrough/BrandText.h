@@ -2,7 +2,8 @@
 // A text of the walkthrough's panels, painted as plain text in one face and
 // colour: wrapping onto as many lines as the width needs (with extra space
 // between lines when asked), or kept on one line, shrinking down to a
-// minimum scale before it is cut off with an ellipsis. Main thread.
+// minimum scale before it is cut off with an ellipsis. Keys written in glyphs
+// are shown by their Linux names (KeyDisplay::prose). Main thread.
 
 #include <QColor>
 #include <QFont>
@@ -25,6 +26,7 @@ public:
 
     BrandText(const QString& text, Style style, QWidget* parent = nullptr);
 
+    // The text as shown.
     const QString& text() const { return text_; }
     void setText(const QString& text);
     const Style& style() const { return style_; }

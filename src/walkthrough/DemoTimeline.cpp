@@ -1,5 +1,7 @@
 #include "walkthrough/DemoTimeline.h"
 
+#include "walkthrough/OnboardingFlow.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +51,8 @@ double saving() { return mouseSeconds - keysSeconds; }
 QString secondsText(double seconds) { return QString::asprintf("%.1f s", seconds); }
 
 QString caption() {
-    return QStringLiteral("Press ⌘ [ next time · save ") + QString::asprintf("%.1f", saving()) + QStringLiteral(" s");
+    return QStringLiteral("Press ") + OnboardingFlow::lessonKeys() + QStringLiteral(" next time · save ") +
+           QString::asprintf("%.1f", saving()) + QStringLiteral(" s");
 }
 
 }  // namespace DemoCard

@@ -55,7 +55,7 @@ inline constexpr double keysSeconds = 0.2;
 double saving();
 // "1.8 s": one decimal, C locale.
 QString secondsText(double seconds);
-// "Press ⌘ [ next time · save 1.6 s".
+// "Press ⌥ ← next time · save 1.6 s".
 QString caption();
 }  // namespace DemoCard
 

@@ -2,7 +2,9 @@
 
 #include "app/BrandFont.h"
 #include "app/Theme.h"
+#include "model/KeyDisplay.h"
 #include "walkthrough/Motion.h"
+#include "walkthrough/OnboardingFlow.h"
 #include "walkthrough/Shadow.h"
 
 #include <QFontMetricsF>
@@ -89,10 +91,12 @@ double rowHeight() {
                      std::ceil(QFontMetricsF(rowSecondsFont()).height())});
 }
 
+QString shownCaption() { return KeyDisplay::prose(DemoCard::caption()); }
+
 QRectF captionTextBounds() {
     const double width = cardWidth - 2 * cardPadding - 2 * captionPaddingX;
     return QFontMetricsF(captionFont())
-        .boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, DemoCard::caption());
+        .boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, shownCaption());
 }
 
 double captionHeight() { return std::ceil(captionTextBounds().height()) + 2 * captionPaddingY; }
@@ -177,16 +181,27 @@ void paintPointer(QPainter& painter, QPointF centre) {
     painter.restore();
 }
 
+QString mouseLabel() { return QStringLiteral("Mouse"); }
+QString keysLabel() { return KeyDisplay::prose(OnboardingFlow::lessonKeys()); }
+
+// Wide enough for both labels: a key's Linux name may outgrow the column.
+double labelWidth() {
+    const QFontMetricsF fm(rowLabelFont());
+    return std::max({rowLabelWidth, std::ceil(fm.horizontalAdvance(mouseLabel())),
+                     std::ceil(fm.horizontalAdvance(keysLabel()))});
+}
+
 void paintRow(QPainter& painter, const QRectF& rect, const QString& label, double seconds, const QColor& fill,
               double share) {
+    const double column = labelWidth();
     painter.setFont(rowLabelFont());
     painter.setPen(Brand::muted());
-    painter.drawText(QRectF(rect.left(), rect.top(), rowLabelWidth, rect.height()),
+    painter.drawText(QRectF(rect.left(), rect.top(), column, rect.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
 
     const QString secondsText = DemoCard::secondsText(seconds);
     const double secondsWidth = std::ceil(QFontMetricsF(rowSecondsFont()).horizontalAdvance(secondsText));
-    const double barLeft = rect.left() + rowLabelWidth + rowSpacing;
+    const double barLeft = rect.left() + column + rowSpacing;
     const double barWidth = std::max(0.0, rect.right() - secondsWidth - rowSpacing - barLeft);
     const QRectF track(barLeft, rect.center().y() - barHeight / 2, barWidth, barHeight);
     painter.fillPath(capsulePath(track), alpha(Brand::ink(), 0.07));
@@ -314,10 +329,10 @@ void DemoView::paintCompareCard(QPainter& painter, QPointF origin, double bars) 
 
     const QRectF inner = rect.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
     const double row = rowHeight();
-    paintRow(painter, QRectF(inner.left(), inner.top(), inner.width(), row), QStringLiteral("Mouse"),
+    paintRow(painter, QRectF(inner.left(), inner.top(), inner.width(), row), mouseLabel(),
              DemoCard::mouseSeconds, Brand::mouseBar(), 1 * bars);
     paintRow(painter, QRectF(inner.left(), inner.top() + row + cardSpacing, inner.width(), row),
-             QStringLiteral("⌘ ["), DemoCard::keysSeconds, Brand::keysBar(),
+             keysLabel(), DemoCard::keysSeconds, Brand::keysBar(),
              DemoCard::keysSeconds / DemoCard::mouseSeconds * bars);
 
     const QRectF caption(inner.left(), inner.top() + 2 * (row + cardSpacing), inner.width(), captionHeight());
@@ -325,7 +340,7 @@ void DemoView::paintCompareCard(QPainter& painter, QPointF origin, double bars) 
     painter.setFont(captionFont());
     painter.setPen(Brand::ink());
     painter.drawText(caption.adjusted(captionPaddingX, captionPaddingY, -captionPaddingX, -captionPaddingY),
-                     Qt::AlignCenter | Qt::TextWordWrap, DemoCard::caption());
+                     Qt::AlignCenter | Qt::TextWordWrap, shownCaption());
     painter.restore();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The demo layer's content: a frosted wash, the looping stage of a pointer
 // that travels to a "‹ Back" button while a timer counts the trip, clicks it,
-// and a card that compares the trip with ⌘ [; and, on the closing step, an
+// and a card that compares the trip with ⌥ ←; and, on the closing step, an
 // arrow to the program's tray icon. The look cross-fades over 0.45 s. Timing
 // comes from DemoTimeline; the clock is monotonic. Main thread.
 

@@ -3,6 +3,7 @@
 #include "app/BrandFont.h"
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
+#include "walkthrough/OnboardingFlow.h"
 #include "walkthrough/Shadow.h"
 
 #include <QFontMetricsF>
@@ -25,7 +26,7 @@ constexpr double shadowRadius = 12;
 constexpr double shadowDrop = 5;
 
 const QStringList& caps() {
-    static const QStringList list{QStringLiteral("⌘"), QStringLiteral("[")};
+    static const QStringList list = KeyCaps::split(OnboardingFlow::lessonKeys());
     return list;
 }
 

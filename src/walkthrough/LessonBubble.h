@@ -1,5 +1,5 @@
 #pragma once
-// A still picture of the program's hint bubble (⌘ [ and "Back") for the lesson
+// A still picture of the program's hint bubble (⌥ ← and "Back") for the lesson
 // card. The widget includes room for the bubble's shadow around it.
 
 #include <QMargins>

@@ -2,18 +2,25 @@
 
 #include "app/BrandFont.h"
 #include "app/Theme.h"
+#include "model/KeyDisplay.h"
 #include "walkthrough/Motion.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tipwell {
 
 namespace {
 
 using Colors::mix;
+
+constexpr double textMargin = 12;
+
+QFont capFont() { return BrandFont::font(19, QFont::DemiBold); }
 
 QPainterPath rounded(const QRectF& rect, double r) {
     QPainterPath path;
@@ -24,7 +31,7 @@ QPainterPath rounded(const QRectF& rect, double r) {
 }  // namespace
 
 LessonKeyCap::LessonKeyCap(const QString& text, bool lit, QWidget* parent)
-    : QWidget(parent), text_(text), lit_(lit), pressed_(lit ? 1.0 : 0.0) {
+    : QWidget(parent), text_(KeyDisplay::capName(text)), lit_(lit), pressed_(lit ? 1.0 : 0.0) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     animation_.setEasingCurve(Motion::spring());
@@ -44,14 +51,18 @@ void LessonKeyCap::setLit(bool lit) {
     animation_.start();
 }
 
-QRectF LessonKeyCap::faceRect(double pressed) {
-    return QRectF(0, litSink * pressed, side, side);
+QRectF LessonKeyCap::faceRect(double pressed, double width) {
+    return QRectF(0, litSink * pressed, width, side);
 }
 
-QRectF LessonKeyCap::baseRect(double pressed) {
+QRectF LessonKeyCap::baseRect(double pressed, double width) {
     // The base sits 3 below an unlit face and 1 below a lit one; with the
     // face's sink its lower edge stays where it was.
-    return faceRect(pressed).translated(0, baseDrop - litSink * pressed);
+    return faceRect(pressed, width).translated(0, baseDrop - litSink * pressed);
+}
+
+double LessonKeyCap::faceWidth(const QString& text) {
+    return std::max(side, std::ceil(QFontMetricsF(capFont()).horizontalAdvance(text)) + 2 * textMargin);
 }
 
 void LessonKeyCap::paint(QPainter& painter, QPointF origin, const QString& text, double pressed) {
@@ -60,22 +71,23 @@ void LessonKeyCap::paint(QPainter& painter, QPointF origin, const QString& text,
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.translate(origin);
 
-    const QRectF face = faceRect(pressed);
+    const double width = faceWidth(text);
+    const QRectF face = faceRect(pressed, width);
     const QColor edge = mix(Brand::edge(), Brand::lemonDeep(), pressed);
-    painter.fillPath(rounded(baseRect(pressed), radius), edge);
+    painter.fillPath(rounded(baseRect(pressed, width), radius), edge);
     painter.fillPath(rounded(face, radius), mix(Qt::white, Brand::lemon(), pressed));
     painter.setPen(QPen(edge, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(rounded(face.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
 
-    painter.setFont(BrandFont::font(19, QFont::DemiBold));
+    painter.setFont(capFont());
     painter.setPen(Brand::ink());
     painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();
 }
 
 QSize LessonKeyCap::sizeHint() const {
-    return {static_cast<int>(side), static_cast<int>(side + baseDrop)};
+    return {static_cast<int>(std::ceil(faceWidth(text_))), static_cast<int>(side + baseDrop)};
 }
 
 void LessonKeyCap::paintEvent(QPaintEvent*) {

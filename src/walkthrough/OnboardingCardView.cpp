@@ -4,7 +4,7 @@
 #include "app/BrandFont.h"
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/LessonBubble.h"
 #include "walkthrough/LessonKeyCap.h"
@@ -355,10 +355,11 @@ QWidget* OnboardingCardView::buildTryIt() {
     caps->setContentsMargins(0, 2, 0, 0);
     caps->setSpacing(8);
     caps->addStretch(1);
-    command_ = new LessonKeyCap(QStringLiteral("⌘"), controller_.triedHint(), widget);
-    bracket_ = new LessonKeyCap(QStringLiteral("["), controller_.triedHint(), widget);
-    caps->addWidget(command_, 0, Qt::AlignVCenter);
-    caps->addWidget(bracket_, 0, Qt::AlignVCenter);
+    const Shortcut lesson = OnboardingFlow::lessonShortcut();
+    modifierCap_ = new LessonKeyCap(lesson.modifiers.symbols(), controller_.triedHint(), widget);
+    keyCap_ = new LessonKeyCap(lesson.key, controller_.triedHint(), widget);
+    caps->addWidget(modifierCap_, 0, Qt::AlignVCenter);
+    caps->addWidget(keyCap_, 0, Qt::AlignVCenter);
     caps->addStretch(1);
     layout->addLayout(caps);
 
@@ -465,15 +466,18 @@ void OnboardingCardView::refresh(bool animated) {
         tryTitle_->setText(QStringLiteral("Same click. No mouse."));
         trySubtitle_->setText(QStringLiteral("That's the whole idea. You'll see hints like that in every app."));
     } else if (clicked) {
-        tryTitle_->setText(QStringLiteral("Now press ⌘ [ instead"));
-        trySubtitle_->setText(QStringLiteral("The bubble by your pointer shows the key. Hold ⌘ and tap [."));
+        const Shortcut lesson = OnboardingFlow::lessonShortcut();
+        tryTitle_->setText(QStringLiteral("Now press %1 instead").arg(OnboardingFlow::lessonKeys()));
+        trySubtitle_->setText(QStringLiteral("The bubble by your pointer shows the key. Hold %1 and tap %2.")
+                                  .arg(lesson.modifiers.symbols(), lesson.key));
     } else {
         tryTitle_->setText(QStringLiteral("Click Back with your mouse"));
         trySubtitle_->setText(QStringLiteral("Like you would in any app."));
     }
-    command_->setLit(tried);
-    bracket_->setLit(tried);
-    tryStatus_->setText(clicked ? QStringLiteral("Waiting for ⌘ [") : QStringLiteral("Waiting for your click"));
+    modifierCap_->setLit(tried);
+    keyCap_->setLit(tried);
+    tryStatus_->setText(clicked ? QStringLiteral("Waiting for ") + OnboardingFlow::lessonKeys()
+                                : QStringLiteral("Waiting for your click"));
     tryStatus_->setVisible(!tried);
     tryContinue_->setVisible(tried);
 
@@ -492,7 +496,10 @@ void OnboardingCardView::refresh(bool animated) {
     } else {
         bubble_->setOpacity(opacity);
     }
-    counter_->setText(QStringLiteral("Press ⌘ [   %1/%2").arg(practiced).arg(OnboardingFlow::practiceGoal));
+    counter_->setText(KeyDisplay::prose(QStringLiteral("Press %1   %2/%3")
+                                            .arg(OnboardingFlow::lessonKeys())
+                                            .arg(practiced)
+                                            .arg(OnboardingFlow::practiceGoal)));
     counter_->updateGeometry();
     counter_->setVisible(!practicedEnough);
     practiceContinue_->setVisible(practicedEnough);
@@ -502,9 +509,7 @@ void OnboardingCardView::refresh(bool animated) {
     modeKeyRow_->setVisible(modeShortcut.has_value());
     modeSubtitle_->setVisible(!modeShortcut.has_value());
     if (modeShortcut) {
-        QString keys = *modeShortcut;
-        keys.replace(QStringLiteral(" + "), QStringLiteral(" "));
-        modeKeys_->setCaps(KeyCaps::split(keys));
+        modeKeys_->setCaps(KeyDisplay::caps(*modeShortcut));
     }
     relaxed_->setChosen(!controller_.strict());
     strict_->setChosen(controller_.strict());

@@ -1,7 +1,7 @@
 #pragma once
 // The content of the walkthrough's lesson card: a header with the way back,
 // the lesson's place among the three and the skip, then the lesson itself —
-// click a mock Back button and press ⌘ [ instead, press ⌘ [ five times while
+// click a mock Back button and press ⌥ ← instead, press ⌥ ← five times while
 // a mock hint fades, choose Relaxed or Strict. It draws the controller's
 // values and the shared state's mode key and calls one controller action per
 // control; the keys themselves are heard by the controller. Return presses
@@ -66,8 +66,8 @@ private:
     QWidget* tryIt_ = nullptr;
     BrandText* tryTitle_ = nullptr;
     BrandText* trySubtitle_ = nullptr;
-    LessonKeyCap* command_ = nullptr;
-    LessonKeyCap* bracket_ = nullptr;
+    LessonKeyCap* modifierCap_ = nullptr;
+    LessonKeyCap* keyCap_ = nullptr;
     BrandText* tryStatus_ = nullptr;
     QAbstractButton* tryContinue_ = nullptr;
 

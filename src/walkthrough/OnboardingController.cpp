@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -26,15 +27,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 
 namespace tipwell {
 
 namespace {
 
 using Step = OnboardingFlow::Step;
-
-constexpr std::uint64_t heldModifiers =
-    EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
 
 }  // namespace
 
@@ -337,10 +336,10 @@ void OnboardingController::chooseMode(bool strict) {
 
 Hint OnboardingController::lessonHint() {
     Hint hint;
-    hint.keys = QStringLiteral("⌘ [");
+    hint.keys = OnboardingFlow::lessonKeys();
     hint.text = QStringLiteral("Back");
     hint.appName = std::nullopt;
-    hint.shortcut = Shortcut{Modifiers::command(), QStringLiteral("[")};
+    hint.shortcut = OnboardingFlow::lessonShortcut();
     hint.key = QStringLiteral("onboarding-back");
     hint.minRepeats = std::nullopt;
     hint.withinDays = 1;
@@ -380,7 +379,7 @@ bool OnboardingController::eventFilter(QObject* watched, QEvent* event) {
             held = ownKeysDown_.contains(code);
             ownKeysDown_.insert(code);
         }
-        return ownWindowKeyDown(characters(*key), flags(key->modifiers()), key->isAutoRepeat() || held);
+        return ownWindowKeyDown(keyName(*key), flags(key->modifiers()), key->isAutoRepeat() || held);
     }
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -399,22 +398,22 @@ bool OnboardingController::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool OnboardingController::ownWindowKeyDown(const std::optional<QString>& chars, std::uint64_t eventFlags,
+bool OnboardingController::ownWindowKeyDown(const std::optional<QString>& key, std::uint64_t eventFlags,
                                             bool isRepeat) {
     if (!listening_ || closed_) return false;
     // A held lesson key never repeats into the program.
-    if (isRepeat && chars == QStringLiteral("[") && (eventFlags & heldModifiers) == EventFlags::command) return true;
-    return heardLessonKey(Road::ownWindows, chars, eventFlags, isRepeat);
+    if (isRepeat && OnboardingFlow::isLessonKey(key, eventFlags, false)) return true;
+    return heardLessonKey(Road::ownWindows, key, eventFlags, isRepeat);
 }
 
 void OnboardingController::globalKeyDown(std::int64_t keyCode, std::uint64_t eventFlags, bool isRepeat) {
     if (!listening_ || closed_) return;
-    heardLessonKey(Road::global, KeyLayout::shared().character(keyCode), eventFlags, isRepeat);
+    heardLessonKey(Road::global, keyName(keyCode), eventFlags, isRepeat);
 }
 
-bool OnboardingController::heardLessonKey(Road road, const std::optional<QString>& chars, std::uint64_t eventFlags,
+bool OnboardingController::heardLessonKey(Road road, const std::optional<QString>& key, std::uint64_t eventFlags,
                                           bool isRepeat) {
-    if (!OnboardingFlow::isLessonKey(chars, eventFlags, isRepeat)) return false;
+    if (!OnboardingFlow::isLessonKey(key, eventFlags, isRepeat)) return false;
     const double now = Platform::current().clock->uptime();
     Heard& twin = road == Road::ownWindows ? heardGlobal_ : heardOwn_;
     Heard& self = road == Road::ownWindows ? heardOwn_ : heardGlobal_;
@@ -446,8 +445,20 @@ bool OnboardingController::countPress() {
     }
 }
 
-std::optional<QString> OnboardingController::characters(const QKeyEvent& event) {
+std::optional<QString> OnboardingController::keyName(const QKeyEvent& event) {
+    // The keys that type nothing, by the names shortcuts give them.
+    static const QHash<int, QString> named = {
+        {Qt::Key_Left, QStringLiteral("←")},       {Qt::Key_Right, QStringLiteral("→")},
+        {Qt::Key_Up, QStringLiteral("↑")},         {Qt::Key_Down, QStringLiteral("↓")},
+        {Qt::Key_Return, QStringLiteral("↩")},     {Qt::Key_Enter, QStringLiteral("↩")},
+        {Qt::Key_Tab, QStringLiteral("⇥")},        {Qt::Key_Backspace, QStringLiteral("⌫")},
+        {Qt::Key_Delete, QStringLiteral("⌦")},     {Qt::Key_Escape, QStringLiteral("Esc")},
+        {Qt::Key_Home, QStringLiteral("Home")},    {Qt::Key_End, QStringLiteral("End")},
+        {Qt::Key_PageUp, QStringLiteral("PgUp")},  {Qt::Key_PageDown, QStringLiteral("PgDn")},
+    };
     const int key = event.key();
+    if (const auto it = named.constFind(key); it != named.constEnd()) return *it;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
     // Below the special keys, Qt's key is the code point the key stands for
     // (letters upper-cased).
     if (key >= 0x20 && key < 0x110000 && key != Qt::Key_unknown) {
@@ -455,6 +466,16 @@ std::optional<QString> OnboardingController::characters(const QKeyEvent& event) 
         return QString::fromUcs4(&point, 1).toLower();
     }
     return std::nullopt;
+}
+
+std::optional<QString> OnboardingController::keyName(std::int64_t keyCode) {
+    // As the event tap names keys: the named ones first, then what the key
+    // types on the current layout.
+    if (keyCode >= INT_MIN && keyCode <= INT_MAX) {
+        const auto& names = KeyNames::byKeyCode();
+        if (const auto it = names.constFind(static_cast<int>(keyCode)); it != names.constEnd()) return *it;
+    }
+    return KeyLayout::shared().character(keyCode);
 }
 
 std::uint64_t OnboardingController::flags(Qt::KeyboardModifiers modifiers) {

@@ -93,7 +93,7 @@ public:
 
     // The lesson key from the program's own windows; answers whether the
     // event is swallowed (it counted, or it repeats a held lesson key).
-    bool ownWindowKeyDown(const std::optional<QString>& characters, std::uint64_t flags, bool isRepeat);
+    bool ownWindowKeyDown(const std::optional<QString>& key, std::uint64_t flags, bool isRepeat);
 
     // State, for tests and the views.
     GlassPanel* notch() const { return notch_.get(); }
@@ -111,10 +111,14 @@ public:
     // The screen whose frame holds the pointer, else the primary screen, else
     // the first; none without screens.
     static QScreen* screenUnderPointer();
-    // Characters (ignoring modifiers) and EventFlags of a key event of ours.
-    static std::optional<QString> characters(const QKeyEvent& event);
+    // A key that types nothing by the name shortcuts give it ("←"), else the
+    // character it types (ignoring modifiers), and the EventFlags, of a key
+    // event of ours.
+    static std::optional<QString> keyName(const QKeyEvent& event);
     static std::uint64_t flags(Qt::KeyboardModifiers modifiers);
-    // The hint the tryIt lesson shows: ⌘ [ for "Back".
+    // The same name for a virtual key code of the listen-only stream.
+    static std::optional<QString> keyName(std::int64_t keyCode);
+    // The hint the tryIt lesson shows: ⌥ ← for "Back".
     static Hint lessonHint();
 
 Q_SIGNALS:
@@ -138,7 +142,7 @@ private:
     void move(const std::function<void()>& rule);
     void installKeyMonitor();
     void removeKeyMonitor();
-    bool heardLessonKey(Road road, const std::optional<QString>& characters, std::uint64_t flags, bool isRepeat);
+    bool heardLessonKey(Road road, const std::optional<QString>& key, std::uint64_t flags, bool isRepeat);
     bool countPress();
     GlassPanel& panelFor(GlassPanelKind kind);
     void permissionAppeared();

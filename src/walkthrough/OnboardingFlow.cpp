@@ -104,10 +104,14 @@ std::optional<Step> OnboardingFlow::named(const QString& text) {
     return std::nullopt;
 }
 
-bool OnboardingFlow::isLessonKey(const std::optional<QString>& characters, std::uint64_t flags, bool isRepeat) {
+Shortcut OnboardingFlow::lessonShortcut() { return Shortcut{Modifiers::option(), QStringLiteral("←")}; }
+
+QString OnboardingFlow::lessonKeys() { return lessonShortcut().spaced(); }
+
+bool OnboardingFlow::isLessonKey(const std::optional<QString>& key, std::uint64_t flags, bool isRepeat) {
     constexpr std::uint64_t held =
         EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
-    return !isRepeat && characters && *characters == QStringLiteral("[") && (flags & held) == EventFlags::command;
+    return !isRepeat && key && *key == lessonShortcut().key && (flags & held) == EventFlags::option;
 }
 
 std::optional<Step> OnboardingFlow::startStep(const QStringList& arguments) {

@@ -4,6 +4,7 @@
 // lesson key, the launch arguments and the Vimium list. Nothing here touches a
 // window, a timer or a file; main thread or any thread alike.
 
+#include "model/Shortcut.h"
 #include "walkthrough/GlassPanelKind.h"
 
 #include <QString>
@@ -51,9 +52,16 @@ struct OnboardingFlow {
     // The step with exactly this name (case matters).
     static std::optional<Step> named(const QString& name);
 
-    // ⌘[ and nothing else among shift, control, option and command, not a
-    // key repeat. `flags` are EventFlags bits; other bits are ignored.
-    static bool isLessonKey(const std::optional<QString>& characters, std::uint64_t flags, bool isRepeat);
+    // The key the lessons teach: Back, as every Linux browser binds it (⌥←,
+    // Alt and the left arrow).
+    static Shortcut lessonShortcut();
+    // Its keys text, "⌥ ←".
+    static QString lessonKeys();
+    // ⌥← and nothing else among shift, control, option and command, not a
+    // key repeat. `key` names the key as shortcuts do ("←"; the character
+    // for a key that types one); `flags` are EventFlags bits, other bits
+    // ignored.
+    static bool isLessonKey(const std::optional<QString>& key, std::uint64_t flags, bool isRepeat);
 
     // The step after the first "--onboarding-step" in the whole argument list
     // (the program path included), when it names one.

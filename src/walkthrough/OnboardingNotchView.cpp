@@ -5,7 +5,7 @@
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
-#include "model/Shortcut.h"
+#include "model/KeyDisplay.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/GlassPanel.h"
 #include "walkthrough/LinkStyle.h"
@@ -357,9 +357,7 @@ void OnboardingNotchView::refresh() {
     const std::optional<QString>& teachShortcut = state_.teachShortcut();
     teachRow_->setVisible(teachShortcut.has_value());
     if (teachShortcut) {
-        QString keys = *teachShortcut;
-        keys.replace(QStringLiteral(" + "), QStringLiteral(" "));
-        teachKeys_->setCaps(KeyCaps::split(keys));
+        teachKeys_->setCaps(KeyDisplay::caps(*teachShortcut));
     }
     BrandText::relayout(this);
 }

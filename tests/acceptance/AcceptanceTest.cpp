@@ -45,8 +45,8 @@ using testing::waitUntil;
 const QString typedWord = QStringLiteral("quokkaplumage");
 const QString modeKey = QStringLiteral("ctrl+alt+super+k");
 const QString teachKey = QStringLiteral("ctrl+alt+super+t");
-// The walkthrough's lesson key, ⌘[.
-const QString lessonKey = QStringLiteral("super+bracketleft");
+// The walkthrough's lesson key, ⌥← (Back in the browsers).
+const QString lessonKey = QStringLiteral("alt+Left");
 // "Save" of the test application (its toolbar button and its push button):
 // the hint key of the menu item's keys.
 const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
@@ -286,9 +286,9 @@ void Acceptance::stageWalkthrough() {
     // Try it: click "Back", then its keys instead.
     ASSERT_TRUE(widget(QStringLiteral("Click Back with your mouse")));
     ASSERT_TRUE(clickWidget(QStringLiteral("Back"), QStringLiteral("push button")));
-    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press ⌘ [ instead"));
+    const std::optional<AccessibleNode> card = widget(QStringLiteral("Now press Alt+← instead"));
     ASSERT_TRUE(card);
-    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("⌘ [ Back"));
+    const std::optional<AccessibleNode> bubble = widget(QStringLiteral("Alt+← Back"));
     ASSERT_TRUE(bubble) << "no lesson bubble";
     // The bubble's window lies above the card's, where it can be seen.
     const std::vector<ShownWindow> stack = tipwell_->topLevelWindows(false);
@@ -307,7 +307,7 @@ void Acceptance::stageWalkthrough() {
 
     // Practice: five presses, each counted once.
     for (int done = 0; done < 5; ++done) {
-        ASSERT_TRUE(widget(QStringLiteral("Press ⌘ [   %1/5").arg(done)))
+        ASSERT_TRUE(widget(QStringLiteral("Press Alt+←   %1/5").arg(done)))
             << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
         ASSERT_TRUE(press(lessonKey));
     }
@@ -340,26 +340,20 @@ void Acceptance::stageWalkthrough() {
         << "no click logged; the program said: " << tipwell_->output().toStdString();
 }
 
-// 2. The toolbar's "Save": held back by the repeat filter once in Relaxed,
-// then the bubble by the pointer with the menu's shortcut; pressing it
-// credits it.
+// 2. The toolbar's "Save": its menu's ⌃S is one of the everyday keys, so
+// Relaxed mode shows it at the first click, in the bubble by the pointer;
+// pressing it credits it.
 void Acceptance::stageHintAndCredit() {
     ASSERT_TRUE(app_.widgets.contains(QStringLiteral("toolbarSave")));
     const QPoint save = app_.widgets.value(QStringLiteral("toolbarSave")).center();
     const std::optional<QStringList> first = clickAndRead(save);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (repeat 1/2 in 7d)")))
+    EXPECT_TRUE(first->last().endsWith(QStringLiteral(" click AXButton “Save” @tipwell-test-app -> [⌃S] Save (shown)")))
         << first->join(u'\n').toStdString();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(noWindowAt(save, 0ms)) << "a bubble for a click the repeat filter holds back";
-
-    const std::optional<QStringList> second = clickAndRead(save);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->last().endsWith(QStringLiteral(" -> [⌃S] Save (shown)"))) << second->join(u'\n').toStdString();
     const std::optional<ShownWindow> bubble = windowAt(save, 3s);
     ASSERT_TRUE(bubble) << "no bubble by the pointer";
     EXPECT_LT(bubble->geometry.width(), 400);
-    EXPECT_TRUE(widget(QStringLiteral("⌃S Save"), 2s)) << "the bubble does not read “⌃S Save”";
+    EXPECT_TRUE(widget(QStringLiteral("Ctrl+S Save"), 2s)) << "the bubble does not read “Ctrl+S Save”";
     picture(QStringLiteral("2-bubble"));
 
     ASSERT_TRUE(press(QStringLiteral("ctrl+s")));
@@ -391,7 +385,7 @@ void Acceptance::stagePanel() {
                    n.extents.bottom() > mute->extents.top();
         });
     };
-    EXPECT_TRUE(inRow(QStringLiteral("⌃S")) && inRow(QStringLiteral("Save")) && inRow(QStringLiteral("tipwell-test-app")))
+    EXPECT_TRUE(inRow(QStringLiteral("Ctrl+S")) && inRow(QStringLiteral("Save")) && inRow(QStringLiteral("tipwell-test-app")))
         << testing::describe(nodes).toStdString();
     picture(QStringLiteral("3-panel"));
 
@@ -466,7 +460,7 @@ void Acceptance::stageModeKey() {
     EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("relaxed")));
     const std::optional<ShownWindow> bubble = windowAt(rest, 3s);
     ASSERT_TRUE(bubble) << "no mode bubble by the pointer";
-    EXPECT_TRUE(widget(QStringLiteral("⌃⌥⌘ K Relaxed mode: fewer repeats"), 2s))
+    EXPECT_TRUE(widget(QStringLiteral("Ctrl+Alt+Super+K Relaxed mode: fewer repeats"), 2s))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     picture(QStringLiteral("3-mode-bubble"));
 
@@ -483,7 +477,7 @@ void Acceptance::stageModeKey() {
     EXPECT_TRUE(waitForSetting(QStringLiteral("enabled"), false));
     // The two presses before the third switched there and back.
     EXPECT_TRUE(waitForSetting(QStringLiteral("mode"), QStringLiteral("strict"), 0ms));
-    EXPECT_TRUE(widget(QStringLiteral("⌃⌥⌘ K Tipwell is off. Press 3 times quickly to turn it on"), 2s));
+    EXPECT_TRUE(widget(QStringLiteral("Ctrl+Alt+Super+K Tipwell is off. Press 3 times quickly to turn it on"), 2s));
 
     std::this_thread::sleep_for(1100ms);
     ASSERT_TRUE(session_->xdotool({"key", "--delay", "30", modeKey, modeKey, modeKey}));
@@ -500,7 +494,7 @@ void Acceptance::stageTeach() {
     ASSERT_TRUE(widget(QStringLiteral("? Click the button you want a shortcut for. Esc cancels")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     ASSERT_TRUE(click(app_.toolbarButton.center()));
-    ASSERT_TRUE(widget(QStringLiteral("⌘ ? Now press the shortcut for “Open”")))
+    ASSERT_TRUE(widget(QStringLiteral("Super+? Now press the shortcut for “Open”")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     picture(QStringLiteral("4-teach-keys"));
     ASSERT_TRUE(press(QStringLiteral("ctrl+shift+o")));
@@ -568,8 +562,8 @@ void Acceptance::stageShareCard() {
     picture(QStringLiteral("5-share-card"));
 }
 
-// 6. Typing into the test application, then Quit from the footer: the day's
-// counts are saved, and what was typed is nowhere.
+// 6. Typing into the test application, then the footer's Quit by its key,
+// ⌃Q: the day's counts are saved, and what was typed is nowhere.
 void Acceptance::stageQuit() {
     ASSERT_TRUE(closePanel());
     ASSERT_TRUE(click(app_.name.center()));
@@ -582,7 +576,7 @@ void Acceptance::stageQuit() {
     picture(QStringLiteral("6-typed"));
 
     ASSERT_TRUE(openPanel());
-    ASSERT_TRUE(clickWidget(QStringLiteral("Quit")));
+    ASSERT_TRUE(press(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(tipwell_->waitForExit(10s)) << tipwell_->output().toStdString();
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

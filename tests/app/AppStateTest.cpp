@@ -43,6 +43,8 @@ TEST(KeyCombo, PlusSignsStandAfterLeadingModifiersOnly) {
         {{"G", "G"}, 0},
         {{"⇧", "⇧"}, 2},
         {{"fn", "F"}, 1},
+        {{"Ctrl", "Shift", "T"}, 2},
+        {{"Super", "Fn", "F1"}, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeyComboPainter::leadingModifiers(c.caps), c.modifiers) << c.caps.join(',').toStdString();
@@ -75,8 +77,8 @@ TEST(KeyCombo, GrabForALook) {
     small.adjustSize();
     regular.move(8, 8);
     small.move(8, 44);
-    icon.move(160, 8);
-    host.resize(240, 80);
+    icon.move(220, 8);
+    host.resize(300, 80);
     const QString path = test::grabArtifact(host, QStringLiteral("key-combo"));
     EXPECT_FALSE(path.isEmpty());
 }

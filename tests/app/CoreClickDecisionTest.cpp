@@ -24,19 +24,31 @@ using CoreDecision = CoreFixture;
 
 TEST_F(CoreDecision, ShowsAHintAndCountsIt) {
     start(debugOn);
-    const Hint save = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
+    const Hint save = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
     click(save);
 
     ASSERT_EQ(bubble->shown.size(), 1u);
     EXPECT_EQ(bubble->shown[0].hint.key, save.key);
     EXPECT_EQ(bubble->shown[0].point, QPointF(100, 100));
     EXPECT_DOUBLE_EQ(bubble->shown[0].seconds, 2.8);
-    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌘ S] Save (shown)"));
+    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌃ S] Save (shown)"));
     EXPECT_EQ(core->stats().shown.value(save.key), 1);
     EXPECT_EQ(core->stats().shortcuts.value(save.key), *save.shortcut);
     EXPECT_EQ(core->state().shownToday(), 1);
     ASSERT_EQ(core->state().recent().size(), 1);
     EXPECT_EQ(core->state().recent().front().key, save.key);
+}
+
+// Everyday keys show at the first click in Relaxed mode: the Linux ones. The
+// Mac keyboard's ⌘S is another shortcut here and waits like any other.
+TEST_F(CoreDecision, RelaxedShowsLinuxEverydayKeysOnTheFirstClick) {
+    start(debugOn);
+    click(makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save")));
+    click(makeHint(QStringLiteral("⌥ ←"), QStringLiteral("Back"), QStringLiteral("rule|Browser|⌥ ←|Back")));
+    click(makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("rule|mac|Save")));
+    EXPECT_EQ(verdicts(), (QStringList{"[⌃ S] Save (shown)", "[⌥ ←] Back (shown)",
+                                       "[⌘ S] Save (repeat 1/2 in 7d)"}));
+    EXPECT_EQ(bubble->shown.size(), 2u);
 }
 
 // The repeat filter: clicks needed within a window of days, in both modes.
@@ -83,7 +95,7 @@ TEST_F(CoreDecision, MutedHintsAreHeldBackInBothModes) {
         QFile::remove(base + QStringLiteral("/State/debug.log"));
         makeCore();
         start(with(debugOn, QStringLiteral("mode"), QString::fromUtf8(mode)));
-        const Hint save = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
+        const Hint save = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
         click(save);
         ASSERT_EQ(core->state().recent().size(), 1);
         core->mute(save.key);
@@ -91,7 +103,7 @@ TEST_F(CoreDecision, MutedHintsAreHeldBackInBothModes) {
         EXPECT_EQ(core->state().mutedCount(), 1);
         click(save);
         const QString suffix = QString::fromUtf8(mode) == QStringLiteral("strict") ? ", strict" : "";
-        EXPECT_EQ(lastVerdict(), QStringLiteral("[⌘ S] Save (muted%1)").arg(suffix));
+        EXPECT_EQ(lastVerdict(), QStringLiteral("[⌃ S] Save (muted%1)").arg(suffix));
         EXPECT_EQ(bubble->shown.size(), 1u);
         core->unmuteAll();
         EXPECT_EQ(core->state().mutedCount(), 0);
@@ -104,32 +116,32 @@ TEST_F(CoreDecision, LearnedHintsRestInRelaxedModeOnly) {
         QFile::remove(base + QStringLiteral("/State/debug.log"));
         makeCore();
         start(with(with(debugOn, QStringLiteral("mode"), QString::fromUtf8(mode)), QStringLiteral("graduateAfter"), 5));
-        const Hint save = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
+        const Hint save = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
         click(save);
         for (int i = 0; i < 5; ++i) core->shortcutUsed(*save.shortcut);
         EXPECT_EQ(core->state().learnedCount(), 1);
         os.time.advance(1000);  // past the cooldown
         click(save);
         const bool strict = QString::fromUtf8(mode) == QStringLiteral("strict");
-        EXPECT_EQ(lastVerdict(), strict ? QStringLiteral("[⌘ S] Save (shown, strict)")
-                                        : QStringLiteral("[⌘ S] Save (learned)"));
+        EXPECT_EQ(lastVerdict(), strict ? QStringLiteral("[⌃ S] Save (shown, strict)")
+                                        : QStringLiteral("[⌃ S] Save (learned)"));
         EXPECT_EQ(bubble->shown.size(), strict ? 2u : 1u);
     }
 }
 
 TEST_F(CoreDecision, CooldownHoldsBackUntilExactlyTheCooldown) {
     start(with(debugOn, QStringLiteral("cooldownSeconds"), 300));
-    const Hint save = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
+    const Hint save = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
     click(save);
     os.time.advance(10);
     click(save);
-    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌘ S] Save (cooldown)"));
+    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌃ S] Save (cooldown)"));
     os.time.advance(289.5);
     click(save);
-    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌘ S] Save (cooldown)"));
+    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌃ S] Save (cooldown)"));
     os.time.advance(0.5);  // exactly 300 s after it was shown
     click(save);
-    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌘ S] Save (shown)"));
+    EXPECT_EQ(lastVerdict(), QStringLiteral("[⌃ S] Save (shown)"));
     EXPECT_EQ(bubble->shown.size(), 2u);
 }
 
@@ -148,7 +160,7 @@ TEST_F(CoreDecision, PlainKeyHintWaitsForAPossibleDoubleClick) {
     EXPECT_EQ(lastVerdict(), QStringLiteral("[J] Next (shown)"));
 
     // A hint with modifiers shows at once, and a double click leaves it.
-    const Hint save = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
+    const Hint save = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
     click(save);
     EXPECT_EQ(bubble->shown.size(), 2u);
     os.time.advance(0.1);
@@ -221,7 +233,7 @@ TEST_F(CoreDecision, InspectionShowsTheElementAndCountsNothing) {
     core->state().setInspectNext(true);
     ElementInfo info = button(QStringLiteral("Save"));
     info.appName = QStringLiteral("Editor");
-    click(makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save")), info);
+    click(makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save")), info);
 
     EXPECT_FALSE(core->state().inspectNext());
     EXPECT_EQ(core->state().lastInspected(), info.ruleSnippet());

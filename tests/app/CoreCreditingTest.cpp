@@ -20,12 +20,12 @@ protected:
     bool written(const QString& name) const { return QFileInfo::exists(base + QStringLiteral("/State/") + name); }
     void forget(const QString& name) const { QFile::remove(base + QStringLiteral("/State/") + name); }
 
-    const Hint save = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
+    const Hint save = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save"));
 };
 
 TEST_F(CoreCrediting, APressCreditsEveryHintShownWithItAndRecordsTheSavingOnce) {
     start(strict);
-    const Hint rule = makeHint(QStringLiteral("⌘ S"), QStringLiteral("Save file"), QStringLiteral("rule|save"));
+    const Hint rule = makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save file"), QStringLiteral("rule|save"));
     click(save);
     click(rule);
     const double before = core->state().savings().totalSeconds;
@@ -33,7 +33,7 @@ TEST_F(CoreCrediting, APressCreditsEveryHintShownWithItAndRecordsTheSavingOnce) 
     core->shortcutUsed(*save.shortcut);
     EXPECT_EQ(core->stats().used.value(save.key), 1);
     EXPECT_EQ(core->stats().used.value(rule.key), 1);
-    EXPECT_EQ(core->savings().shortcuts.value(QStringLiteral("⌘S")).uses, 1);
+    EXPECT_EQ(core->savings().shortcuts.value(QStringLiteral("⌃S")).uses, 1);
     EXPECT_GT(core->state().savings().totalSeconds, before);
 }
 

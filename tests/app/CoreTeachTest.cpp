@@ -155,7 +155,7 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
     const size_t bubblesBefore = bubble->shown.size();
     os.tap.deliver(FakePlatform::key(keyB, EventFlags::command));
     os.time.runUntilIdle();
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → ⌘B")});
+    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → Super+B")});
     EXPECT_TRUE(core->confirming());
     EXPECT_FALSE(core->state().teaching());
     EXPECT_TRUE(modeKeyRegistered());
@@ -170,7 +170,7 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
 
     prompt->answer(true);
     EXPECT_FALSE(core->confirming());
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved ⌘B for “Archive” in Mail"));
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Mail"));
     const std::optional<Pack> saved = pack(mailPack);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->apps, QStringList{mailId});
@@ -198,7 +198,7 @@ TEST_F(CoreTeach, TheConfirmDialogItselfSaves) {
         if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
     }
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->informativeText(), QStringLiteral("Click “Archive” in Mail → ⌘B"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Click “Archive” in Mail → Super+B"));
     EXPECT_TRUE(core->confirming());
     box->defaultButton()->click();
     EXPECT_FALSE(core->confirming());
@@ -268,7 +268,7 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     // With shift added it is another shortcut.
     key(keyK, commandOptionControl | EventFlags::shift);
     ASSERT_EQ(prompt->asked.size(), 1);
-    EXPECT_EQ(prompt->asked[0], QStringLiteral("Click “Archive” in Mail → ⌃⌥⇧⌘K"));
+    EXPECT_EQ(prompt->asked[0], QStringLiteral("Click “Archive” in Mail → Ctrl+Alt+Shift+Super+K"));
     prompt->answer(false);
     EXPECT_FALSE(core->confirming());
     EXPECT_FALSE(core->state().packNotice().has_value());
@@ -284,7 +284,7 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     for (std::uint64_t flags : {std::uint64_t{0}, EventFlags::shift}) {
         key(keyX, flags);
         EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"),
-                                              QStringLiteral("A single letter would just type. Use ⌘, ⌥ or ⌃")));
+                                              QStringLiteral("A single letter would just type. Use Ctrl, Alt or Super")));
     }
     EXPECT_EQ(prompt->asked.size(), 1);
     key(keyEsc);
@@ -306,14 +306,14 @@ TEST_F(CoreTeach, AMenuItemWithTheSameKeysIsNamedInTheQuestion) {
     upToTheKeys();
     key(keyB, EventFlags::command);
     ASSERT_EQ(prompt->asked.size(), 1);
-    EXPECT_EQ(prompt->asked[0], QStringLiteral("Click “Archive” in Mail → ⌘B"));
+    EXPECT_EQ(prompt->asked[0], QStringLiteral("Click “Archive” in Mail → Super+B"));
     prompt->answer(false);
 
     upToTheKeys();
     key(keyW, EventFlags::command);
     ASSERT_EQ(prompt->asked.size(), 2);
-    EXPECT_EQ(prompt->asked[1], QStringLiteral("Click “Archive” in Mail → ⌘W\n\n"
-                                               "Heads up: ⌘W is “Close Window” in Mail's menus."));
+    EXPECT_EQ(prompt->asked[1], QStringLiteral("Click “Archive” in Mail → Super+W\n\n"
+                                               "Heads up: Super+W is “Close Window” in Mail's menus."));
     prompt->answer(false);
 }
 
@@ -333,9 +333,9 @@ TEST_F(CoreTeach, AnApplicationThatDoesNotAnswerOnlyLosesTheWarning) {
     const double before = os.time.now();
     key(keyW, EventFlags::command);
     EXPECT_LE(os.time.now() - before, 1.5);
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → ⌘W")});
+    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → Super+W")});
     prompt->answer(true);
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved ⌘W for “Archive” in Mail"));
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+W for “Archive” in Mail"));
 }
 
 // A page in a browser: the rule goes into the site's pack, and the site
@@ -355,10 +355,10 @@ TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
     ASSERT_TRUE(core->teachStep().target);
     EXPECT_EQ(core->teachStep().target->siteHost, QStringLiteral("mail.example.com"));
     key(keyB, EventFlags::command | EventFlags::shift);
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Chromium → ⇧⌘B")});
+    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Chromium → Shift+Super+B")});
     prompt->answer(true);
 
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved ⇧⌘B for “Archive” in mail.example.com"));
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Shift+Super+B for “Archive” in mail.example.com"));
     const std::optional<Pack> saved = pack(QStringLiteral("my-site-mail.example.com.json"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->sites, QStringList{QStringLiteral("mail.example.com")});
@@ -380,9 +380,9 @@ TEST_F(CoreTeach, APackThatNamesTheApplicationLendsItsName) {
     startTeachingApp();
     upToTheKeys();
     key(keyB, EventFlags::command);
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Example Mail → ⌘B")});
+    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Example Mail → Super+B")});
     prompt->answer(true);
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved ⌘B for “Archive” in Example Mail"));
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Example Mail"));
     ASSERT_TRUE(pack(mailPack));
     EXPECT_EQ(pack(mailPack)->appName, QStringLiteral("Example Mail"));
 }
@@ -470,7 +470,7 @@ TEST_F(CoreTeach, ATaughtRuleLeavesEarlierEditsOfAnIdenticalRule) {
     upToTheKeys();
     key(keyB, EventFlags::command);
     prompt->answer(true);
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved ⌘B for “Archive” in Mail"));
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Mail"));
 
     QFile in(base + QStringLiteral("/overrides.json"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "app/HintBubbleView.h"
 #include "app/HintPanel.h"
 #include "app/HintPresenter.h"
+#include "app/KeyComboView.h"
 #include "platform/fake/FakePlatform.h"
 
 #include "support/Artifacts.h"
@@ -109,6 +110,29 @@ TEST(HintBubbleView, CardWithCapsTextAndApplication) {
     plain.setHint(hint(QStringLiteral("Space"), QStringLiteral("Play or pause")));
     plain.resize(plain.sizeHint());
     test::saveArtifact(plain.grab().toImage(), QStringLiteral("hint-bubble-plain-key"));
+}
+
+// Packs and the bubble's hint keep their glyphs; the card names the keys as
+// Linux does, and the longer names still fit the card.
+TEST(HintBubbleView, KeysAndTextAreShownByTheirLinuxNames) {
+    HintBubbleView view;
+    const Hint saved = hint(QStringLiteral("⌃ S"), QStringLiteral("Save. ⌃⇧S saves a copy"), QStringLiteral("Editor"));
+    view.setHint(saved);
+    EXPECT_EQ(view.shownCaps(), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("S")}));
+    EXPECT_EQ(view.shownText(), QStringLiteral("Save. Ctrl+Shift+S saves a copy"));
+    EXPECT_EQ(view.hint().keys, saved.keys);
+    EXPECT_EQ(view.hint().text, saved.text);
+
+    // The widest combination: its caps and the text inside the capped card.
+    HintBubbleView wide;
+    wide.setHint(hint(QStringLiteral("⌃⌥⇧⌘ ⌫"), QStringLiteral("Delete everything to the start of the line")), 400);
+    EXPECT_EQ(wide.shownCaps(), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
+                                             QStringLiteral("Super"), QStringLiteral("Backspace")}));
+    EXPECT_LE(wide.cardRect().width(), 400);
+    const QSizeF caps = KeyComboPainter::size(wide.shownCaps(), false);
+    EXPECT_LT(caps.width(), wide.cardRect().width());
+    wide.resize(wide.sizeHint());
+    test::saveArtifact(wide.grab().toImage(), QStringLiteral("hint-bubble-linux-keys"));
 }
 
 TEST(HintBubbleView, ALongTextIsElidedToTheWidthAllowed) {

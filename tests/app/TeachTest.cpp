@@ -239,7 +239,7 @@ TEST(TeachJudge, Verdicts) {
         EXPECT_EQ(Teach::judge(row.pressed, mode, row.textBox), row.want);
     }
     EXPECT_EQ(own.message, "That's Tipwell's own shortcut. Press another one");
-    EXPECT_EQ(letter.message, "A single letter would just type. Use ⌘, ⌥ or ⌃");
+    EXPECT_EQ(letter.message, "A single letter would just type. Use Ctrl, Alt or Super");
 }
 
 TEST(TeachSiteHost, OnlyTheLowerCasedHostOfABrowsersPage) {
@@ -325,14 +325,14 @@ TeachTarget archive() {
 
 TEST(TeachTexts, ConfirmAndSavedNotice) {
     const Shortcut optionCommandB{Modifiers::option() | Modifiers::command(), QStringLiteral("B")};
-    EXPECT_EQ(Teach::confirmText(archive(), optionCommandB, std::nullopt), "Click “Archive” in Mail → ⌥⌘B");
+    EXPECT_EQ(Teach::confirmText(archive(), optionCommandB, std::nullopt), "Click “Archive” in Mail → Alt+Super+B");
     EXPECT_EQ(Teach::confirmText(archive(), optionCommandB, QStringLiteral("Bold")),
-              "Click “Archive” in Mail → ⌥⌘B\n\nHeads up: ⌥⌘B is “Bold” in Mail's menus.");
+              "Click “Archive” in Mail → Alt+Super+B\n\nHeads up: Alt+Super+B is “Bold” in Mail's menus.");
 
-    EXPECT_EQ(Teach::savedNotice(archive(), optionCommandB), "Saved ⌥⌘B for “Archive” in Mail");
+    EXPECT_EQ(Teach::savedNotice(archive(), optionCommandB), "Saved Alt+Super+B for “Archive” in Mail");
     TeachTarget onPage = archive();
     onPage.siteHost = QStringLiteral("mail.example.com");
-    EXPECT_EQ(Teach::savedNotice(onPage, optionCommandB), "Saved ⌥⌘B for “Archive” in mail.example.com");
+    EXPECT_EQ(Teach::savedNotice(onPage, optionCommandB), "Saved Alt+Super+B for “Archive” in mail.example.com");
 }
 
 TEST(TeachRule, ByStableIdWithoutTheNameElseByName) {

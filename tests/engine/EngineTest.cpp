@@ -163,8 +163,9 @@ TEST_F(EngineTest, WindowButtonFromThePressWithinFourPoints) {
 
 TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // Menus close, dialogs go and pages navigate on the press or the release:
-    // within 4 points, when the element under the release is gone or lies in
-    // another window, the press's reading is reported.
+    // within 4 points the press's reading is reported, whatever lies under
+    // the release by then. A button the click renames is reported as what
+    // was clicked.
     enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering };
     struct Case {
         const char* name;
@@ -181,7 +182,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         {"moved 5 points, the menu closed", {1460, 160}, {1465, 160}, Between::popupCloses,
          "click Under at 1465,160 on main"},
         {"the same button, renamed by the click", {1430, 460}, {1430, 460}, Between::titleChanges,
-         "click Pause at 1430,460 on main"},
+         "click Play at 1430,460 on main"},
         {"the popup still open", {1460, 160}, {1460, 160}, Between::nothing, "click Open at 1460,160 on main"},
         // The item's dialog keeps the application from answering the release
         // until past the click's deadline.

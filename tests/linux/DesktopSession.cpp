@@ -528,7 +528,7 @@ std::optional<QString> DesktopSession::aloneBus(QString* whyNot) {
 }
 
 std::optional<qint64> DesktopSession::launchApplicationAlone(const QString& program, const QStringList& arguments,
-                                                              QString* whyNot) {
+                                                              QString* whyNot, const QProcessEnvironment& extra) {
     const std::optional<QString> bus = aloneBus(whyNot);
     if (!bus) return std::nullopt;
     const std::optional<QString> accessibility = accessibilityBus();
@@ -541,6 +541,7 @@ std::optional<qint64> DesktopSession::launchApplicationAlone(const QString& prog
     e.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), *accessibility);
     // Files through GIO's local code only: no virtual file system daemons.
     e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+    e.insert(extra);
     return launchWith(e, program, arguments, whyNot);
 }
 
@@ -561,7 +562,8 @@ std::optional<qint64> DesktopSession::launchWith(const QProcessEnvironment& envi
         return std::nullopt;
     }
     const qint64 pid = app->processId();
-    if (!waitUntil([&] { return windowOf(pid).has_value() || app->state() == QProcess::NotRunning; }, 20s, 100ms) ||
+    // A browser's first start on a busy machine takes its time.
+    if (!waitUntil([&] { return windowOf(pid).has_value() || app->state() == QProcess::NotRunning; }, 60s, 100ms) ||
         app->state() == QProcess::NotRunning) {
         *whyNot = program + QStringLiteral(" showed no window: ") +
                   QString::fromLocal8Bit(app->readAllStandardError()).left(2000);

@@ -121,9 +121,10 @@ public:
     // The same on a session bus of its own, its widgets still on the
     // desktop's accessibility bus: the names it claims there (a file
     // manager's org.freedesktop.FileManager1) never answer the session's
-    // programs, and it starts no service of the machine's.
+    // programs, and it starts no service of the machine's. `extra` adds to
+    // the environment it is launched with.
     std::optional<qint64> launchApplicationAlone(const QString& program, const QStringList& arguments,
-                                                 QString* whyNot);
+                                                 QString* whyNot, const QProcessEnvironment& extra = {});
     // Ends every application launched so far but the first `keep`.
     void stopTestApps(std::size_t keep = 0);
     std::size_t applicationCount() const { return apps_.size(); }

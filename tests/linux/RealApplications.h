@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -187,6 +188,24 @@ protected:
     // The same element's frame, as the application tells it.
     static std::optional<QRectF> findFrame(qint64 pid, const QString& role, const QString& title,
                                            std::chrono::milliseconds deadline = 10s, bool inDialog = false) {
+        return findFrameWhere(
+            pid, [&](const QString& r, const QString& t) { return r == role && t == title; }, deadline, inDialog);
+    }
+
+    // The centre of the first element whose role and (trimmed) title satisfy
+    // `matches`.
+    static std::optional<QPointF> findWhere(qint64 pid,
+                                            const std::function<bool(const QString& role, const QString& title)>& matches,
+                                            std::chrono::milliseconds deadline = 10s, bool inDialog = false) {
+        const auto frame = findFrameWhere(pid, matches, deadline, inDialog);
+        if (!frame) return std::nullopt;
+        return frame->center();
+    }
+
+    // That element's frame.
+    static std::optional<QRectF> findFrameWhere(
+        qint64 pid, const std::function<bool(const QString& role, const QString& title)>& matches,
+        std::chrono::milliseconds deadline = 10s, bool inDialog = false) {
         std::optional<QRectF> found;
         waitUntil(
             [&] {
@@ -197,8 +216,8 @@ protected:
                     if (inDialog && depth == 1 &&
                         AX::string(e, QStringLiteral("AXSubrole")) != QStringLiteral("AXDialog"))
                         continue;
-                    if (AX::role(e) == role && AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed() ==
-                                                   title) {
+                    if (matches(AX::role(e),
+                                AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed())) {
                         const auto f = AX::frame(e);
                         if (f && f->width() > 0 && f->height() > 0 && f->x() > -10000) {
                             found = *f;

@@ -131,8 +131,11 @@ TEST_F(RealApplications, SwingClicksAreDescribedAndNeverAsAnotherElement) {
     EXPECT_EQ(describe(*seen), QStringLiteral("AXMenuItem \"New Connection...\""));
     const auto cancel = find(pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 20s);
     ASSERT_TRUE(cancel) << "no New Connection window";
-    // The window is laid out a moment after it is listed.
+    // The window is laid out a moment after it is listed, and Java makes
+    // its objects for a hit test on the first question.
     pause(1000ms);
+    AX::element(*cancel);
+    pause(300ms);
     seen = click(*cancel);
     ASSERT_TRUE(seen);
     EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));

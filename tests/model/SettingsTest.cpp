@@ -29,6 +29,7 @@ Hint hintWith(const QString& key, std::optional<Shortcut> shortcut, std::optiona
 }
 
 Shortcut cmd(const char* key) { return Shortcut{Modifiers::command(), QString::fromUtf8(key)}; }
+Shortcut ctrl(const char* key) { return Shortcut{Modifiers::control(), QString::fromUtf8(key)}; }
 
 TEST(SettingsRepeats, RepeatsNeeded) {
     struct Case {
@@ -45,12 +46,17 @@ TEST(SettingsRepeats, RepeatsNeeded) {
          RepeatNeed{4, 3}},
         {"own requirement is taken unchanged", [](Settings& s) { s.worthItAfter = 1; },
          hintWith("neru|x|Go", std::nullopt, 3, 0), RepeatNeed{3, 0}},
-        {"everyday ⌘W shows at once", none, hintWith("rule|macOS|⌘ W|Close", cmd("W")), std::nullopt},
-        {"everyday ⌘⇧T shows at once", none,
-         hintWith("rule|x", Shortcut{Modifiers::command() | Modifiers::shift(), QStringLiteral("T")}), std::nullopt},
+        {"everyday ⌃W shows at once", none, hintWith("rule|Browser|⌃ W|Close tab", ctrl("W")), std::nullopt},
+        {"everyday ⌃S shows at once", none, hintWith("menu|Save", ctrl("S")), std::nullopt},
+        {"everyday ⌃⇧T shows at once", none,
+         hintWith("rule|x", Shortcut{Modifiers::control() | Modifiers::shift(), QStringLiteral("T")}), std::nullopt},
+        {"everyday ⌥← shows at once", none,
+         hintWith("rule|Browser|⌥ ←|Back", Shortcut{Modifiers::option(), QStringLiteral("←")}), std::nullopt},
         {"⌘K waits under the defaults", none, hintWith("button|x|Share", cmd("K")), RepeatNeed{2, 7}},
-        {"⌥W is not the everyday ⌘W", none, hintWith("rule|x", Shortcut{Modifiers::option(), QStringLiteral("W")}),
+        {"⌥W is not the everyday ⌃W", none, hintWith("rule|x", Shortcut{Modifiers::option(), QStringLiteral("W")}),
          RepeatNeed{2, 7}},
+        {"⌘S, a Mac's Save, is not everyday on Linux", none, hintWith("rule|x", cmd("S")), RepeatNeed{2, 7}},
+        {"⌘[, a Mac's Back, is not everyday on Linux", none, hintWith("rule|x", cmd("[")), RepeatNeed{2, 7}},
         {"a hint without shortcut waits", none, hintWith("label|x", std::nullopt), RepeatNeed{2, 7}},
         {"a key merely containing default| waits", none, hintWith("rule|default|x", std::nullopt), RepeatNeed{2, 7}},
         {"worthItAfter 1 switches the filter off", [](Settings& s) { s.worthItAfter = 1; },
@@ -73,8 +79,8 @@ TEST(SettingsRepeats, RepeatsNeeded) {
         {"only entries that do not parse: the hint waits",
          [](Settings& s) { s.alwaysWorthIt = {QStringLiteral("not keys"), QString()}; },
          hintWith("button|x", cmd("K")), RepeatNeed{2, 7}},
-        {"an empty everyday list: ⌘W waits", [](Settings& s) { s.alwaysWorthIt.clear(); },
-         hintWith("rule|x", cmd("W")), RepeatNeed{2, 7}},
+        {"an empty everyday list: ⌃W waits", [](Settings& s) { s.alwaysWorthIt.clear(); },
+         hintWith("rule|x", ctrl("W")), RepeatNeed{2, 7}},
         {"a spaced everyday entry matches too", [](Settings& s) { s.alwaysWorthIt = {QStringLiteral("⌘ K")}; },
          hintWith("button|x", cmd("K")), std::nullopt},
         {"worthItAfter above the int range is clamped",
@@ -101,8 +107,8 @@ TEST(SettingsRepeats, RepeatsNeeded) {
 }
 
 TEST(SettingsDefaults, EverydayListAndDefaults) {
-    const QStringList want = {"⌘W", "⌘T", "⌘⇧T", "⌘[", "⌘]", "⌘L", "⌘F", "⌘N", "⌘R", "⌘S",
-                              "⌘Z", "⌘⇧Z", "⌘C", "⌘V", "⌘X", "⌘A", "⌘P", "⌘Q", "⌘M", "⌘,"};
+    const QStringList want = {"⌃W", "⌃T", "⌃⇧T", "⌥←", "⌥→", "⌃L", "⌃F", "⌃N", "⌃R", "⌃S",
+                              "⌃Z", "⌃⇧Z", "⌃C", "⌃V", "⌃X", "⌃A", "⌃P", "⌃Q", "⌃,"};
     EXPECT_EQ(Settings::everyday(), want);
     // Every everyday entry must be readable, or the filter would silently hold it back.
     for (const QString& entry : want) EXPECT_TRUE(Shortcut::parse(entry).has_value()) << entry.toStdString();
@@ -111,6 +117,33 @@ TEST(SettingsDefaults, EverydayListAndDefaults) {
     EXPECT_EQ(s.alwaysWorthIt, want);
     EXPECT_FALSE(s.isStrict());
     EXPECT_TRUE(s.disabledPacks.isEmpty());
+}
+
+// Earlier builds wrote the Mac keyboard's list into settings.json at the first
+// start. That list, untouched, reads as today's; any list the user changed
+// stays theirs, Mac keys and all.
+TEST(SettingsJson, TheEarlierDefaultEverydayListReadsAsTodays) {
+    const QStringList former = {"⌘W", "⌘T", "⌘⇧T", "⌘[", "⌘]", "⌘L", "⌘F", "⌘N", "⌘R", "⌘S",
+                                "⌘Z", "⌘⇧Z", "⌘C", "⌘V", "⌘X", "⌘A", "⌘P", "⌘Q", "⌘M", "⌘,"};
+    EXPECT_EQ(Settings::formerEveryday(), former);
+    const auto read = [](const QStringList& list) {
+        QJsonObject o;
+        o.insert(QStringLiteral("alwaysWorthIt"), QJsonArray::fromStringList(list));
+        o.insert(QStringLiteral("mode"), QStringLiteral("strict"));
+        return Settings::fromJson(o);
+    };
+    const Settings migrated = read(former);
+    EXPECT_EQ(migrated.alwaysWorthIt, Settings::everyday());
+    EXPECT_TRUE(migrated.isStrict());
+    EXPECT_FALSE(migrated.repeatsNeeded(hintWith("menu|Save", ctrl("S"))).has_value());
+
+    QStringList edited = former;
+    edited.removeLast();
+    EXPECT_EQ(read(edited).alwaysWorthIt, edited);
+    QStringList reordered = former;
+    reordered.move(0, 1);
+    EXPECT_EQ(read(reordered).alwaysWorthIt, reordered);
+    EXPECT_EQ(read({}).alwaysWorthIt, QStringList());
 }
 
 TEST(SettingsJson, EncodingWritesAll22KeysWithDefaults) {
@@ -136,7 +169,7 @@ TEST(SettingsJson, EncodingWritesAll22KeysWithDefaults) {
     EXPECT_FALSE(o.value("onboarded").toBool());
     EXPECT_FALSE(o.value("debugLog").toBool());
     EXPECT_EQ(o.value("disabledPacks").toArray().size(), 0);
-    EXPECT_EQ(o.value("alwaysWorthIt").toArray().size(), 20);
+    EXPECT_EQ(o.value("alwaysWorthIt").toArray().size(), 19);
     const QJsonObject savings = o.value("savings").toObject();
     EXPECT_EQ(savings.size(), 4);
     EXPECT_EQ(savings.value("pointSeconds").toDouble(), 1.1);

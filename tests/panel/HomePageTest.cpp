@@ -61,7 +61,7 @@ TEST_F(HomePageTest, StatusCaptionAndModeKeyFollowOnOffModeAndKey) {
         {true, false, std::nullopt, "Watching for mouse habits", "Fewer repeats, stops once learned", 1.0},
         {true, true, QStringLiteral("⌃⌥⌘M"), "Watching for mouse habits", "Every hint, every time, even learned ones",
          1.0},
-        {false, true, QStringLiteral("⌃⌥⌘M"), "Off. Press ⌃⌥⌘M 3 times to turn on",
+        {false, true, QStringLiteral("⌃⌥⌘M"), "Off. Press Ctrl+Alt+Super+M 3 times to turn on",
          "Off: no hints until you turn it on", 0.45},
         {false, false, std::nullopt, "Off", "Off: no hints until you turn it on", 0.45},
     };
@@ -73,11 +73,11 @@ TEST_F(HomePageTest, StatusCaptionAndModeKeyFollowOnOffModeAndKey) {
         const std::string at = std::string(c.status) + " / " + c.caption;
         EXPECT_EQ(HomePage::statusLine(core.appState), QString::fromUtf8(c.status)) << at;
         EXPECT_EQ(child<QLabel>(home, "statusLine")->text(), QString::fromUtf8(c.status)) << at;
-        EXPECT_EQ(child<ElidedLabel>(home, "modeCaption")->text(), QString::fromUtf8(c.caption)) << at;
+        EXPECT_EQ(child<QLabel>(home, "modeCaption")->text(), QString::fromUtf8(c.caption)) << at;
         auto* key = child<QLabel>(home, "modeKey");
         EXPECT_EQ(shown(key, &home), c.modeKey.has_value()) << at;
         if (c.modeKey) {
-            EXPECT_EQ(key->text(), *c.modeKey);
+            EXPECT_EQ(key->text(), QStringLiteral("Ctrl+Alt+Super+M"));
             QTextDocument tip;
             tip.setHtml(key->toolTip());
             EXPECT_EQ(tip.toPlainText(), QStringLiteral("Press once to switch modes from anywhere. Press 3 times "
@@ -157,7 +157,7 @@ TEST_F(HomePageTest, RecentShowsUpToThreeNewestRowsOrTheEmptyText) {
             if (i < c.rows) {
                 EXPECT_EQ(row->findChild<ElidedLabel*>(QStringLiteral("recentText"))->text(),
                           QStringLiteral("Hint %1").arg(i));
-                EXPECT_EQ(row->findChild<KeyComboView*>()->caps(), QStringList({"⌘", QString::number(i)}));
+                EXPECT_EQ(row->findChild<KeyComboView*>()->caps(), QStringList({"Super", QString::number(i)}));
             }
         }
     }
@@ -180,6 +180,16 @@ TEST_F(HomePageTest, RecentRowWithoutApplicationShowsOneLineAndMutesByKey) {
     EXPECT_EQ(mute->size(), QSize(24, 24));
     QTest::mouseClick(mute, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(core.calls, QStringList({"mute(k-close)"}));
+}
+
+TEST_F(HomePageTest, RecentRowNamesKeysAsLinuxDoes) {
+    core.appState.setRecent({recentHint(QStringLiteral("⌃⇧T"), QStringLiteral("Reopen closed tab. ⌃⇧T again for more"),
+                                        QStringLiteral("Web Browser"), QStringLiteral("k"))});
+    HomePage& home = page();
+    QWidget* row = child(home, "recentRow0");
+    EXPECT_EQ(row->findChild<KeyComboView*>()->caps(), QStringList({"Ctrl", "Shift", "T"}));
+    EXPECT_EQ(row->findChild<ElidedLabel*>(QStringLiteral("recentText"))->text(),
+              QStringLiteral("Reopen closed tab. Ctrl+Shift+T again for more"));
 }
 
 TEST_F(HomePageTest, CountersAndUnmuteAllFollowTheMutedCount) {

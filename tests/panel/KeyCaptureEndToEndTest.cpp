@@ -99,13 +99,13 @@ TEST_F(KeyCaptureEndToEnd, PressedKeysAreSavedShownAndUndoneByTheRulesOwnKeys) {
     EXPECT_FALSE(core->state().capturingKeys().has_value());
     EXPECT_EQ(savedKeys(), QStringLiteral("⇧ ⌘ K"));
     EXPECT_EQ(row()->badgeLabel()->text(), QStringLiteral("Your keys"));
-    EXPECT_EQ(row()->keysButton()->caps(), (QStringList{"⇧", "⌘", "K"}));
+    EXPECT_EQ(row()->keysButton()->caps(), (QStringList{"Shift", "Super", "K"}));
 
     // The rule's own keys remove the entry again, and with it the badge.
     startCapture();
     press(Qt::Key_A + (ownKey - 'A'), Qt::ControlModifier);
     EXPECT_FALSE(savedKeys());
-    EXPECT_EQ(row()->keysButton()->caps(), (QStringList{QStringLiteral("⌃"), QString(QChar(ownKey))}));
+    EXPECT_EQ(row()->keysButton()->caps(), (QStringList{QStringLiteral("Ctrl"), QString(QChar(ownKey))}));
     EXPECT_TRUE(row()->badgeLabel()->text().isEmpty() || !row()->badgeLabel()->isVisible());
 }
 

@@ -191,14 +191,17 @@ TEST_F(MenuBarViewTest, KeyEquivalentsWorkOnlyWhileTheHomePageIsShown) {
     MenuBarView& v = shownAt(40);
     QApplication::setActiveWindow(&v);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
-    QTest::keyClick(&v, Qt::Key_I, Qt::MetaModifier);
+    QTest::keyClick(&v, Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(core.appState.inspectNext());
-    QTest::keyClick(&v, Qt::Key_T, Qt::MetaModifier);
+    QTest::keyClick(&v, Qt::Key_T, Qt::ControlModifier);
     core.appState.setTeaching(true);
-    QTest::keyClick(&v, Qt::Key_T, Qt::MetaModifier);
-    QTest::keyClick(&v, Qt::Key_E, Qt::MetaModifier);
-    // Without the Super key the letters do nothing.
+    QTest::keyClick(&v, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(&v, Qt::Key_E, Qt::ControlModifier);
+    // Without Ctrl the letters do nothing, nor with Super, which the desktop
+    // keeps for itself.
     QTest::keyClick(&v, Qt::Key_Q);
+    QTest::keyClick(&v, Qt::Key_Q, Qt::MetaModifier);
+    QTest::keyClick(&v, Qt::Key_Q, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_EQ(core.calls, QStringList({"refreshSavings", "startTeaching", "cancelTeaching(Teaching cancelled)",
                                        "openDataFolder"}));
 
@@ -209,13 +212,13 @@ TEST_F(MenuBarViewTest, KeyEquivalentsWorkOnlyWhileTheHomePageIsShown) {
         core.appState.setGroups({group(QStringLiteral("g"))});
         core.appState.setOpenGroup(packList ? std::nullopt : std::optional<QString>(QStringLiteral("g")));
         for (const Qt::Key key : {Qt::Key_I, Qt::Key_T, Qt::Key_O, Qt::Key_E, Qt::Key_Q}) {
-            QTest::keyClick(&v, key, Qt::MetaModifier);
+            QTest::keyClick(&v, key, Qt::ControlModifier);
         }
         EXPECT_TRUE(core.calls.isEmpty()) << packList;
         EXPECT_FALSE(core.appState.inspectNext());
     }
     core.appState.setOpenGroup(std::nullopt);
     core.appState.setShowPacks(false);
-    QTest::keyClick(&v, Qt::Key_Q, Qt::MetaModifier);
+    QTest::keyClick(&v, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(core.calls, QStringList({"quit"}));
 }

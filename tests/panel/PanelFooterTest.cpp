@@ -34,20 +34,20 @@ TEST(PanelFooter, RowsShowTitleSymbolAndKeyInOrder) {
     FakeCore core;
     FakeUpdater updater;
     const Row plain[] = {
-        {"Inspect next click", "scope", "⌘I"},
-        {"Teach a shortcut", "graduationcap", "⌘T"},
-        {"Walkthrough", "sparkles", "⌘O"},
-        {"Edit rules", "slider.horizontal.3", "⌘E"},
-        {"Quit", "power", "⌘Q"},
+        {"Inspect next click", "scope", "Ctrl+I"},
+        {"Teach a shortcut", "graduationcap", "Ctrl+T"},
+        {"Walkthrough", "sparkles", "Ctrl+O"},
+        {"Edit rules", "slider.horizontal.3", "Ctrl+E"},
+        {"Quit", "power", "Ctrl+Q"},
     };
     const QString version = Updater::shared().versionText();
     const Row withUpdater[] = {
-        {"Inspect next click", "scope", "⌘I"},
-        {"Teach a shortcut", "graduationcap", "⌘T"},
-        {"Walkthrough", "sparkles", "⌘O"},
-        {"Edit rules", "slider.horizontal.3", "⌘E"},
+        {"Inspect next click", "scope", "Ctrl+I"},
+        {"Teach a shortcut", "graduationcap", "Ctrl+T"},
+        {"Walkthrough", "sparkles", "Ctrl+O"},
+        {"Edit rules", "slider.horizontal.3", "Ctrl+E"},
         {"Check for updates", "arrow.triangle.2.circlepath", nullptr},
-        {"Quit", "power", "⌘Q"},
+        {"Quit", "power", "Ctrl+Q"},
     };
     for (UpdaterController* controller : {static_cast<UpdaterController*>(nullptr),
                                           static_cast<UpdaterController*>(&updater)}) {
@@ -112,9 +112,9 @@ TEST(PanelFooter, TitlesAndTeachKeyFollowAppState) {
     EXPECT_EQ(inspect->title(), QStringLiteral("Inspect next click"));
 
     core.appState.setTeachShortcut(QStringLiteral("⌃⌥⌘T"));
-    EXPECT_EQ(teach->rightText(), QStringLiteral("⌃⌥⌘T"));
+    EXPECT_EQ(teach->rightText(), QStringLiteral("Ctrl+Alt+Super+T"));
     core.appState.setTeachShortcut(std::nullopt);
-    EXPECT_EQ(teach->rightText(), QStringLiteral("⌘T"));
+    EXPECT_EQ(teach->rightText(), QStringLiteral("Ctrl+T"));
 
     core.appState.setTeaching(true);
     EXPECT_EQ(teach->title(), QStringLiteral("Teaching… click a button (Esc cancels)"));

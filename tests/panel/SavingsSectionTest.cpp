@@ -196,7 +196,7 @@ TEST_F(SavingsSectionTest, FilledShowsTotalsScoreTripsAndTopShortcutsInOrder) {
         }
     }
     ASSERT_EQ(combos.size(), 1);
-    EXPECT_EQ(combos.last()->caps(), (QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⌘"),
+    EXPECT_EQ(combos.last()->caps(), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Super"),
                                                   QStringLiteral("K")}));
     EXPECT_TRUE(combos.last()->isSmall());
 }

@@ -42,15 +42,16 @@ TEST(ScreenReaderNames, PaintedTextsAndCapsNameTheirWidgetsAndFollowChanges) {
     label.setText(QStringLiteral("<b>Find</b> and replace in the whole project"));
     EXPECT_EQ(spoken(&label), QStringLiteral("<b>Find</b> and replace in the whole project"));
 
+    // Keys are read by the names Linux gives them.
     KeyComboView combo(KeyCaps::split(QStringLiteral("⌘⇧T")));
-    EXPECT_EQ(spoken(&combo), QStringLiteral("⌘⇧T"));
+    EXPECT_EQ(spoken(&combo), QStringLiteral("Shift+Super+T"));
     combo.setCaps(KeyCaps::split(QStringLiteral("⌃S")));
-    EXPECT_EQ(spoken(&combo), QStringLiteral("⌃S"));
+    EXPECT_EQ(spoken(&combo), QStringLiteral("Ctrl+S"));
 
     KeyCapView cap(QStringLiteral("Esc"));
     EXPECT_EQ(spoken(&cap), QStringLiteral("Esc"));
     cap.setText(QStringLiteral("⌘"));
-    EXPECT_EQ(spoken(&cap), QStringLiteral("⌘"));
+    EXPECT_EQ(spoken(&cap), QStringLiteral("Super"));
 }
 
 TEST(ScreenReaderNames, ARecentHintIsReadWithItsKeysTextAndApplication) {
@@ -65,7 +66,7 @@ TEST(ScreenReaderNames, ARecentHintIsReadWithItsKeysTextAndApplication) {
     view.show();
     settle();
     const QStringList heard = names(QAccessible::queryAccessibleInterface(&view));
-    for (const char* expected : {"⌃S", "Save", "Text Editor", "Don't show this hint again"}) {
+    for (const char* expected : {"Ctrl+S", "Save", "Text Editor", "Don't show this hint again"}) {
         EXPECT_TRUE(heard.contains(QString::fromUtf8(expected))) << expected << " not in: "
                                                                  << heard.join(u'|').toStdString();
     }
@@ -80,8 +81,9 @@ TEST(ScreenReaderNames, TheBubbleIsReadAsItsKeysAndTextWithTheApplicationAsDescr
         const char* description;
     };
     const Case cases[] = {
-        {"⌃S", "Save", QStringLiteral("Text Editor"), "⌃S Save", "Text Editor"},
-        {"⌘ ?", "Now press the shortcut for “Open”", std::nullopt, "⌘ ? Now press the shortcut for “Open”", ""},
+        {"⌃S", "Save", QStringLiteral("Text Editor"), "Ctrl+S Save", "Text Editor"},
+        {"⌘ ?", "Now press the shortcut for “Open”", std::nullopt, "Super+? Now press the shortcut for “Open”", ""},
+        {"⌃ W", "Close tab. ⌃⇧T reopens it", std::nullopt, "Ctrl+W Close tab. Ctrl+Shift+T reopens it", ""},
         {"Esc", "", std::nullopt, "Esc", ""},
     };
     HintBubbleView view;

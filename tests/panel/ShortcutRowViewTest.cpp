@@ -3,6 +3,7 @@
 
 #include "PackPagesFixture.h"
 #include "app/Theme.h"
+#include "panel/MenuBarView.h"
 #include "panel/PanelBlocks.h"
 
 #include <QLabel>
@@ -56,6 +57,28 @@ TEST(ShortcutRowView, HeadlineIsTheFirstSentenceAndTheTooltipTheWholeText) {
     }
 }
 
+// The pack keeps its glyphs; the row names the keys as Linux does, in the
+// caps and in the hint's own words.
+TEST(ShortcutRowView, KeysAndTextShowLinuxKeyNames) {
+    PackRecordingCore core;
+    const ShortcutRow row = shortcutRow(builtIn, {0}, QStringLiteral("Save with ⌃ S. ⌃⇧S saves a copy"),
+                                        QStringLiteral("⌃ S"));
+    ShortcutRowView view(core, row, false, false);
+    EXPECT_EQ(view.keysButton()->caps(), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("S")}));
+    EXPECT_EQ(view.headlineLabel()->text(), QStringLiteral("Save with Ctrl+S"));
+    EXPECT_EQ(shownAsPlain(view.headlineLabel()->toolTip()), QStringLiteral("Save with Ctrl+S. Ctrl+Shift+S saves a copy"));
+    EXPECT_EQ(view.row().keys, QStringLiteral("⌃ S"));
+
+    // The longest modifier names still leave the switch and the bin on the row.
+    ShortcutRowView wide(core, shortcutRow(builtIn, {1}, QStringLiteral("Mode"), QStringLiteral("⌃⌥⇧⌘ ⌫")),
+                         false, false);
+    wide.resize(MenuBarView::panelWidth - 2 * 14, wide.heightForWidth(MenuBarView::panelWidth - 2 * 14));
+    wide.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(wide.keysButton()->geometry().right(), wide.hintSwitch()->geometry().left());
+    EXPECT_LE(wide.hintSwitch()->geometry().right(), wide.width());
+}
+
 TEST(ShortcutRowView, BadgeSaysWhoseShortcutItIs) {
     struct Case {
         PackRow pack;
@@ -91,7 +114,8 @@ TEST(ShortcutRowView, KeysButtonIdleAndCapturing) {
     KeysButton* keys = view.keysButton();
 
     EXPECT_FALSE(keys->capturing());
-    EXPECT_EQ(keys->caps(), (QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("K")}));
+    EXPECT_EQ(keys->caps(),
+              (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Super"), QStringLiteral("K")}));
     EXPECT_EQ(keys->toolTip(), QStringLiteral("Change the keys"));
     QTest::mouseClick(keys, Qt::LeftButton);
     EXPECT_EQ(core.calls, QStringList{QStringLiteral("captureKeys")});
@@ -182,7 +206,7 @@ TEST(ShortcutRowView, DeletePassesTheRowWithItsRuleIds) {
     moved.indices = {0, 2};
     moved.keys = QStringLiteral("⌘ S");
     view.setRow(moved);
-    EXPECT_EQ(view.keysButton()->caps(), (QStringList{QStringLiteral("⌘"), QStringLiteral("S")}));
+    EXPECT_EQ(view.keysButton()->caps(), (QStringList{QStringLiteral("Super"), QStringLiteral("S")}));
     QTest::mouseClick(view.deleteButton(), Qt::LeftButton);
     EXPECT_EQ(core.rows.last(), moved);
 }

@@ -11,6 +11,8 @@
 #include "app/HintPresenter.h"
 #include "model/DefaultPacks.h"
 #include "model/KeyLayout.h"
+#include "model/Settings.h"
+#include "model/Shortcut.h"
 #include "panel/FakeCore.h"
 #include "panel/MenuBarView.h"
 #include "panel/PanelPageFactories.h"
@@ -94,11 +96,17 @@ QList<AppGroup> builtInGroups() {
     return AppGroup::build(packs, {QStringLiteral("browser-vimium.json")}, PackOverrides{});
 }
 
+// The hot keys as the program spells them from its default settings.
+void defaultHotKeys(AppState& state) {
+    const Settings defaults;
+    state.setModeShortcut(Shortcut::parse(defaults.modeShortcut)->plussed());
+    state.setTeachShortcut(Shortcut::parse(defaults.teachShortcut)->compact());
+}
+
 // A user a few weeks in.
 void sampleUser(AppState& state) {
     state.setTrusted(true);
-    state.setModeShortcut(QStringLiteral("⌃⌥⌘K"));
-    state.setTeachShortcut(QStringLiteral("⌃⌥⌘T"));
+    defaultHotKeys(state);
     state.setShownToday(14);
     state.setLearnedCount(6);
     state.setMutedCount(1);
@@ -152,8 +160,7 @@ void step(const char* name, const QString& start, const std::function<void(Onboa
           GlassPanelKind kind) {
     test::FakeCore core;
     core.appState.setTrusted(start != QStringLiteral("permission"));
-    core.appState.setModeShortcut(QStringLiteral("⌃⌥⌘K"));
-    core.appState.setTeachShortcut(QStringLiteral("⌃⌥⌘T"));
+    defaultHotKeys(core.appState);
     // A still demo layer: a compositing manager and reduced motion.
     auto demo = std::make_unique<DemoOverlay>([] { return true; }, [] { return 0.0; }, true);
     std::unique_ptr<OnboardingController> controller;
@@ -218,12 +225,13 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: tipwell-screenshots <folder>\n", stderr);
         return 2;
     }
-    // A laptop-sized screen of its own, whatever display there is.
+    // A laptop-sized screen of its own, whatever display there is, tall enough
+    // for the whole home page without a scroll bar.
     const QString config = QDir::temp().filePath(QStringLiteral("tipwell-screenshots-screen.json"));
     {
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1440, "height": 900,)"
+        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
                    R"( "logicalDpi": 96, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());

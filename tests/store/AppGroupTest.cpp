@@ -2,7 +2,14 @@
 
 #include "store/AppGroup.h"
 
+#include "model/Browsers.h"
+#include "model/DefaultPacks.h"
+
 #include <gtest/gtest.h>
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace tipwell {
 namespace {
@@ -95,6 +102,42 @@ TEST(AppGroupTest, StandAloneAndGlobalGroups) {
         EXPECT_EQ(g->isGlobal, c.global);
         EXPECT_EQ(g->bundleId.has_value(), c.id == QStringLiteral("com.zed"));
     }
+}
+
+// A pack names an application by every id its builds have (distribution,
+// Flathub, Snap): it is one row of the pack list, not one per id, and the
+// packs of single ids beside it keep their own rows.
+TEST(AppGroupTest, APackNamingSeveralIdsIsOneGroup) {
+    QList<Pack> packs;
+    for (const DefaultPacks::Entry& entry : DefaultPacks::all()) packs.append(makePack(entry.json.toUtf8().constData(),
+                                                                                   entry.file.toUtf8().constData()));
+    packs.append(makePack(R"({ "name": "Mine", "apps": ["firefox-esr"], "rules": [{ "label": "T", "keys": "⌃ T", "text": "T" }] })",
+                          "my-firefox-esr.json"));
+    const auto groups = AppGroup::build(packs, {}, {});
+
+    QHash<QString, int> rowsOfFile;
+    for (const AppGroup& g : groups) {
+        for (const PackRow& row : g.packs) ++rowsOfFile[row.file];
+    }
+    for (const Pack& pack : packs) EXPECT_EQ(rowsOfFile.value(pack.file), 1) << pack.file.toStdString();
+
+    const AppGroup* browser = find(groups, QStringLiteral("pack:browser.json"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->packs.size(), 1);
+    EXPECT_EQ(browser->packs.first().file, QStringLiteral("browser.json"));
+    EXPECT_EQ(browser->name, QStringLiteral("Browser"));
+    EXPECT_FALSE(browser->isGlobal);
+    const auto browserPack = std::find_if(packs.begin(), packs.end(),
+                                          [](const Pack& p) { return p.file == QStringLiteral("browser.json"); });
+    ASSERT_NE(browserPack, packs.end());
+    qsizetype rules = 0;
+    for (const ShortcutRow& row : browser->shortcuts) rules += row.indices.size();
+    EXPECT_EQ(rules, browserPack->rules.size());
+    // No group per browser id.
+    for (const QString& id : Browsers::ids()) {
+        if (id != QStringLiteral("firefox-esr")) EXPECT_EQ(find(groups, id), nullptr) << id.toStdString();
+    }
+    EXPECT_EQ(names(groups).count(QStringLiteral("Browser")), 1);
 }
 
 TEST(AppGroupTest, NamesSortWithoutCaseAndTiesKeepBuildOrder) {

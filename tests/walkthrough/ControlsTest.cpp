@@ -138,6 +138,20 @@ TEST(ControlsTest, LinkColourFollowsTheSurfaceAndDimsWhenPressed) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A modifier is shown by its Linux name, on a face as wide as the name needs.
+TEST(ControlsTest, KeyCapNamesItsKeyAndWidensForIt) {
+    LessonKeyCap super(QStringLiteral("⌘"), false);
+    LessonKeyCap alt(QStringLiteral("⌥"), false);
+    EXPECT_EQ(super.text(), QStringLiteral("Super"));
+    EXPECT_EQ(alt.text(), QStringLiteral("Alt"));
+    EXPECT_GE(alt.sizeHint().width(), 48);
+    EXPECT_GT(super.sizeHint().width(), alt.sizeHint().width());
+    EXPECT_EQ(super.sizeHint().height(), 51);
+    // The name has room inside the face's rounded corners.
+    const QFontMetricsF fm(BrandFont::font(19, QFont::DemiBold));
+    EXPECT_GE(super.sizeHint().width(), fm.horizontalAdvance(super.text()) + 2 * LessonKeyCap::radius);
+}
+
 TEST(ControlsTest, LitKeyCapSinksWhileItsBaseStaysPut) {
     // Face and base at rest and pressed.
     EXPECT_EQ(LessonKeyCap::faceRect(0), QRectF(0, 0, 48, 48));
@@ -147,8 +161,8 @@ TEST(ControlsTest, LitKeyCapSinksWhileItsBaseStaysPut) {
     EXPECT_EQ(LessonKeyCap::baseRect(0).bottom() - LessonKeyCap::faceRect(0).bottom(), 3);
     EXPECT_EQ(LessonKeyCap::baseRect(1).bottom() - LessonKeyCap::faceRect(1).bottom(), 1);
 
-    LessonKeyCap unlit(QStringLiteral("⌘"), false);
-    LessonKeyCap lit(QStringLiteral("⌘"), true);
+    LessonKeyCap unlit(QStringLiteral("["), false);
+    LessonKeyCap lit(QStringLiteral("["), true);
     EXPECT_EQ(unlit.sizeHint(), QSize(48, 51));
     const QImage a = unlit.grab().toImage();
     const QImage b = lit.grab().toImage();
@@ -289,7 +303,7 @@ TEST(ControlsTest, PicturesOfEachControl) {
         layout->addStretch();
         layout->addWidget(new LinkStyleButton(QStringLiteral("Skip"), LinkStyle{false}));
         layout->addWidget(new PillStyleButton(QStringLiteral("Continue"), {Brand::ink(), Qt::white}));
-        layout->addWidget(new PillStyleButton(QStringLiteral("Press ⌘ [   2/5"), {Brand::lemon(), Brand::ink()}));
+        layout->addWidget(new PillStyleButton(QStringLiteral("Press ⌥ ←   2/5"), {Brand::lemon(), Brand::ink()}));
         EXPECT_FALSE(saveOn(row, Brand::wash(), QStringLiteral("walkthrough-buttons-light")).isEmpty());
     }
     {
@@ -299,7 +313,7 @@ TEST(ControlsTest, PicturesOfEachControl) {
         layout->addWidget(new LessonKeyCap(QStringLiteral("⌘"), false));
         layout->addWidget(new LessonKeyCap(QStringLiteral("["), false));
         layout->addSpacing(24);
-        layout->addWidget(new LessonKeyCap(QStringLiteral("⌘"), true));
+        layout->addWidget(new LessonKeyCap(QStringLiteral("⌥"), true));
         layout->addWidget(new LessonKeyCap(QStringLiteral("["), true));
         EXPECT_FALSE(saveOn(row, Brand::wash(), QStringLiteral("walkthrough-keycaps")).isEmpty());
     }

@@ -107,7 +107,7 @@ TEST(DemoTimelineTest, PathRunsFromLowerRightToTheBackButton) {
 
 TEST(DemoTimelineTest, CardFiguresAndCaptionComeFromTheRowTimes) {
     EXPECT_EQ(DemoCard::mouseSeconds, DemoTimeline::tripLength);
-    EXPECT_EQ(DemoCard::caption(), QStringLiteral("Press ⌘ [ next time · save 1.6 s"));
+    EXPECT_EQ(DemoCard::caption(), QStringLiteral("Press ⌥ ← next time · save 1.6 s"));
     EXPECT_EQ(DemoCard::secondsText(DemoCard::mouseSeconds), QStringLiteral("1.8 s"));
     EXPECT_EQ(DemoCard::secondsText(DemoCard::keysSeconds), QStringLiteral("0.2 s"));
     // The timer's figure does not follow the user's locale.

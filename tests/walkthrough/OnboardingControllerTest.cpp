@@ -23,9 +23,9 @@ using test::WalkthroughFixture;
 using Step = OnboardingFlow::Step;
 using Look = DemoModel::Look;
 
-// The virtual key code of "[" on a US layout, as the event stream gives it.
-constexpr std::int64_t bracketKey = 33;
-constexpr std::uint64_t command = EventFlags::command;
+// The virtual key code of the left arrow, as the event stream gives it.
+constexpr std::int64_t leftKey = 123;
+constexpr std::uint64_t option = EventFlags::option;
 
 // Counts the key presses that reach a widget.
 class KeySpy : public QObject {
@@ -50,14 +50,14 @@ public:
 
 class OnboardingControllerTest : public WalkthroughFixture {
 protected:
-    // ⌘[ pressed in one of our windows, as the window system delivers it;
+    // ⌥← pressed in one of our windows, as the window system delivers it;
     // answers whether the view behind it saw the press (it was not swallowed).
     bool pressLessonKeyInCard(bool autoRepeat = false) {
         GlassPanel* card = controller->card();
         EXPECT_NE(card, nullptr);
         if (!card) return false;
         KeySpy spy(card->content());
-        pressIn(card, Qt::Key_BracketLeft, Qt::MetaModifier, autoRepeat, QStringLiteral("["));
+        pressIn(card, Qt::Key_Left, Qt::AltModifier, autoRepeat);
         return spy.presses > 0;
     }
 };
@@ -225,10 +225,10 @@ TEST_F(OnboardingControllerTest, TryItShowsTheLessonHintAndSwallowsTheKeyOnce) {
     EXPECT_TRUE(c.clickedHint());
     ASSERT_NE(c.bubble()->view(), nullptr);
     const Hint& hint = c.bubble()->view()->hint();
-    EXPECT_EQ(hint.keys, QStringLiteral("⌘ ["));
+    EXPECT_EQ(hint.keys, QStringLiteral("⌥ ←"));
     EXPECT_EQ(hint.text, QStringLiteral("Back"));
     EXPECT_EQ(hint.appName, std::nullopt);
-    EXPECT_EQ(hint.shortcut, (Shortcut{Modifiers::command(), QStringLiteral("[")}));
+    EXPECT_EQ(hint.shortcut, (Shortcut{Modifiers::option(), QStringLiteral("←")}));
     EXPECT_EQ(hint.key, QStringLiteral("onboarding-back"));
     EXPECT_EQ(hint.minRepeats, std::nullopt);
     EXPECT_EQ(hint.withinDays, 1);
@@ -242,17 +242,18 @@ TEST_F(OnboardingControllerTest, TryItShowsTheLessonHintAndSwallowsTheKeyOnce) {
     // Keys that are not the lesson key pass through.
     GlassPanel* card = c.card();
     KeySpy spy(card->content());
-    pressIn(card, Qt::Key_BracketLeft, Qt::MetaModifier | Qt::ShiftModifier, false, QStringLiteral("{"));
-    pressIn(card, Qt::Key_BracketRight, Qt::MetaModifier, false, QStringLiteral("]"));
-    EXPECT_EQ(spy.presses, 2);
+    pressIn(card, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    pressIn(card, Qt::Key_Right, Qt::AltModifier);
+    pressIn(card, Qt::Key_BracketLeft, Qt::MetaModifier, false, QStringLiteral("["));  // a Mac's Back
+    EXPECT_EQ(spy.presses, 3);
     EXPECT_FALSE(c.triedHint());
 
-    // ⌘[ counts, hides the hint and is swallowed.
+    // ⌥← counts, hides the hint and is swallowed.
     EXPECT_FALSE(pressLessonKeyInCard());
     EXPECT_TRUE(c.triedHint());
     EXPECT_TRUE(c.bubble()->isFading());
     // The global stream's report of that same press changes nothing more.
-    c.globalKeyDown(bracketKey, command, false);
+    c.globalKeyDown(leftKey, option, false);
     // A later press is no longer the lesson's: it passes through.
     os.time.advance(1);
     EXPECT_TRUE(pressLessonKeyInCard());
@@ -295,7 +296,7 @@ TEST_F(OnboardingControllerTest, PracticeCountsFivePressesByEitherRoadAndTheButt
     EXPECT_FALSE(pressLessonKeyInCard());  // swallowed: it counted
     EXPECT_EQ(c.practiced(), 1);
     os.time.advance(1);
-    c.globalKeyDown(bracketKey, command, false);  // another application has the keyboard
+    c.globalKeyDown(leftKey, option, false);  // another application has the keyboard
     EXPECT_EQ(c.practiced(), 2);
     os.time.advance(1);
     QTest::mouseClick(counter, Qt::LeftButton);
@@ -309,7 +310,7 @@ TEST_F(OnboardingControllerTest, PracticeCountsFivePressesByEitherRoadAndTheButt
     EXPECT_EQ(c.flow().step, Step::practice);
 
     os.time.advance(1);
-    c.globalKeyDown(bracketKey, command, false);
+    c.globalKeyDown(leftKey, option, false);
     EXPECT_EQ(c.practiced(), 5);
     EXPECT_EQ(button(GlassPanelKind::card, "counter"), nullptr);  // the pill gave way to "Continue"
 
@@ -330,7 +331,7 @@ TEST_F(OnboardingControllerTest, AHeldKeyCountsOnce) {
     for (int i = 0; i < 3; ++i) {
         os.time.advance(0.05);
         EXPECT_FALSE(pressLessonKeyInCard(true));
-        c.globalKeyDown(bracketKey, command, true);
+        c.globalKeyDown(leftKey, option, true);
     }
     EXPECT_EQ(c.practiced(), 1);
 }
@@ -355,13 +356,13 @@ TEST_F(OnboardingControllerTest, OnePressHeardByBothRoadsCountsOnce) {
         OnboardingController& c = shown(QStringLiteral("practice"));
         bool seenByView = true;
         if (row.globalFirst) {
-            c.globalKeyDown(bracketKey, command, false);
+            c.globalKeyDown(leftKey, option, false);
             os.time.advance(row.apart);
             seenByView = pressLessonKeyInCard();
         } else {
             seenByView = pressLessonKeyInCard();
             os.time.advance(row.apart);
-            c.globalKeyDown(bracketKey, command, false);
+            c.globalKeyDown(leftKey, option, false);
         }
         EXPECT_EQ(c.practiced(), row.counted);
         // Counted either way, so our window's copy never reaches the view.
@@ -373,8 +374,8 @@ TEST_F(OnboardingControllerTest, OnePressHeardByBothRoadsCountsOnce) {
 
 TEST_F(OnboardingControllerTest, TwoQuickPressesOnOneRoadBothCount) {
     OnboardingController& c = shown(QStringLiteral("practice"));
-    c.globalKeyDown(bracketKey, command, false);
-    c.globalKeyDown(bracketKey, command, false);
+    c.globalKeyDown(leftKey, option, false);
+    c.globalKeyDown(leftKey, option, false);
     EXPECT_EQ(c.practiced(), 2);
     EXPECT_FALSE(pressLessonKeyInCard());
     EXPECT_FALSE(pressLessonKeyInCard());
@@ -385,7 +386,7 @@ TEST_F(OnboardingControllerTest, TwoQuickPressesOnOneRoadBothCount) {
 TEST_F(OnboardingControllerTest, KeysOutsideTheLessonsAreNotHeard) {
     OnboardingController& c = shown(QStringLiteral("mode"));
     EXPECT_FALSE(c.listening());
-    c.globalKeyDown(bracketKey, command, false);
+    c.globalKeyDown(leftKey, option, false);
     c.skipLessons();
     c.back();  // done → mode
     c.back();  // mode → practice
@@ -538,7 +539,7 @@ TEST_F(OnboardingControllerTest, ClosingLeavesNothingBehind) {
     state.setStrict(true);
     os.time.advance(5);
     QTest::qWait(20);
-    c.globalKeyDown(bracketKey, command, false);
+    c.globalKeyDown(leftKey, option, false);
     c.show();
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(c.flow().step, Step::permission);
@@ -616,19 +617,20 @@ TEST_F(OnboardingControllerTest, LessonKeyFromOurWindowsIsReadFromTheKeyEvent) {
         bool lessonKey;
     };
     const Row rows[] = {
-        {Qt::Key_BracketLeft, Qt::MetaModifier, false, true},
-        {Qt::Key_BracketLeft, Qt::MetaModifier | Qt::KeypadModifier, false, true},
-        {Qt::Key_BracketLeft, Qt::MetaModifier, true, false},
-        {Qt::Key_BracketLeft, Qt::ControlModifier, false, false},
-        {Qt::Key_BracketLeft, Qt::AltModifier, false, false},
-        {Qt::Key_BracketLeft, Qt::NoModifier, false, false},
-        {Qt::Key_BraceLeft, Qt::MetaModifier | Qt::ShiftModifier, false, false},
-        {Qt::Key_BracketRight, Qt::MetaModifier, false, false},
-        {Qt::Key_Escape, Qt::MetaModifier, false, false},
+        {Qt::Key_Left, Qt::AltModifier, false, true},
+        {Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier, false, true},
+        {Qt::Key_Left, Qt::AltModifier, true, false},
+        {Qt::Key_Left, Qt::ControlModifier, false, false},
+        {Qt::Key_Left, Qt::MetaModifier, false, false},
+        {Qt::Key_Left, Qt::NoModifier, false, false},
+        {Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, false, false},
+        {Qt::Key_Right, Qt::AltModifier, false, false},
+        {Qt::Key_BracketLeft, Qt::MetaModifier, false, false},
+        {Qt::Key_Escape, Qt::AltModifier, false, false},
     };
     for (const Row& row : rows) {
         const QKeyEvent event(QEvent::KeyPress, row.key, row.modifiers, QString(), row.autoRepeat);
-        EXPECT_EQ(OnboardingFlow::isLessonKey(OnboardingController::characters(event),
+        EXPECT_EQ(OnboardingFlow::isLessonKey(OnboardingController::keyName(event),
                                               OnboardingController::flags(event.modifiers()), event.isAutoRepeat()),
                   row.lessonKey)
             << row.key << " " << row.modifiers.toInt();

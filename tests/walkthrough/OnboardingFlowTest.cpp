@@ -192,39 +192,44 @@ TEST(OnboardingFlowTest, PanelsLessonsAndNames) {
     }
 }
 
-TEST(OnboardingFlowTest, LessonKeyIsCommandBracketAloneAndNeverARepeat) {
+TEST(OnboardingFlowTest, LessonKeyIsAltLeftAloneAndNeverARepeat) {
     using namespace EventFlags;
     struct Row {
-        std::optional<QString> characters;
+        std::optional<QString> key;
         std::uint64_t flags;
         bool repeat;
         bool lessonKey;
     };
-    const QString open = QStringLiteral("[");
+    const QString left = QStringLiteral("←");
     const std::vector<Row> rows = {
-        {open, command, false, true},
-        {open, command | alphaShift, false, true},
-        {open, command | numericPad, false, true},
-        {open, command | function, false, true},
-        {open, command | alphaShift | numericPad | function, false, true},
-        {open, command, true, false},
-        {open, command | alphaShift, true, false},
-        {open, shift | command, false, false},
-        {open, control | command, false, false},
-        {open, option | command, false, false},
-        {open, control, false, false},
-        {open, 0, false, false},
-        {QStringLiteral("{"), shift | command, false, false},
-        {QStringLiteral("]"), command, false, false},
-        {QStringLiteral("[["), command, false, false},
-        {QString(), command, false, false},
-        {std::nullopt, command, false, false},
+        {left, option, false, true},
+        {left, option | alphaShift, false, true},
+        {left, option | numericPad, false, true},
+        {left, option | function, false, true},
+        {left, option | alphaShift | numericPad | function, false, true},
+        {left, option, true, false},
+        {left, option | alphaShift, true, false},
+        {left, shift | option, false, false},
+        {left, control | option, false, false},  // a desktop's workspace switch
+        {left, option | command, false, false},
+        {left, control, false, false},
+        {left, command, false, false},
+        {left, 0, false, false},
+        {QStringLiteral("→"), option, false, false},  // Forward
+        // The Mac keyboard's Back is not the lesson's on Linux.
+        {QStringLiteral("["), command, false, false},
+        {QStringLiteral("["), option, false, false},
+        {QStringLiteral("←←"), option, false, false},
+        {QString(), option, false, false},
+        {std::nullopt, option, false, false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(OnboardingFlow::isLessonKey(row.characters, row.flags, row.repeat), row.lessonKey)
-            << (row.characters ? row.characters->toStdString() : "nil") << " flags " << std::hex << row.flags
-            << " repeat " << row.repeat;
+        EXPECT_EQ(OnboardingFlow::isLessonKey(row.key, row.flags, row.repeat), row.lessonKey)
+            << (row.key ? row.key->toStdString() : "nil") << " flags " << std::hex << row.flags << " repeat "
+            << row.repeat;
     }
+    EXPECT_EQ(OnboardingFlow::lessonShortcut(), (Shortcut{Modifiers::option(), left}));
+    EXPECT_EQ(OnboardingFlow::lessonKeys(), QStringLiteral("⌥ ←"));
 }
 
 TEST(OnboardingFlowTest, StartStepTakesTheFirstOccurrenceOnly) {

@@ -151,7 +151,7 @@ TEST_F(OnboardingViewsTest, NotchPanelInEveryState) {
          },
          {QStringLiteral("You're all set"), QStringLiteral("Strict mode"), closingText,
           QStringLiteral("Hints start once Accessibility is on."), QStringLiteral("Teach a shortcut for any button"),
-          QStringLiteral("keys ⌃ ⌥ ⌘ T"), QStringLiteral("‹ Back"), QStringLiteral("Start clicking")}},
+          QStringLiteral("keys Ctrl Alt Super T"), QStringLiteral("‹ Back"), QStringLiteral("Start clicking")}},
         // Granted after it was skipped: no notice. The symbols written next
         // to each other give the same caps.
         {"done-granted-later", "permission",
@@ -161,7 +161,7 @@ TEST_F(OnboardingViewsTest, NotchPanelInEveryState) {
              s.setTeachShortcut(QStringLiteral("⌃⌥⌘T"));
          },
          {QStringLiteral("You're all set"), QStringLiteral("Relaxed mode"), closingText,
-          QStringLiteral("Teach a shortcut for any button"), QStringLiteral("keys ⌃ ⌥ ⌘ T"), QStringLiteral("‹ Back"),
+          QStringLiteral("Teach a shortcut for any button"), QStringLiteral("keys Ctrl Alt Super T"), QStringLiteral("‹ Back"),
           QStringLiteral("Start clicking")}},
     };
     for (const State& state : states) {
@@ -207,23 +207,23 @@ TEST_F(OnboardingViewsTest, LessonCardInEveryState) {
           QStringLiteral("Like you would in any app."), QStringLiteral("‹ Back"),
           QStringLiteral("Waiting for your click")}},
         {"tryit-clicked", "tryIt", [](OnboardingController& c, AppState&) { c.tryHint(); },
-         {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("Now press ⌘ [ instead"),
-          QStringLiteral("The bubble by your pointer shows the key. Hold ⌘ and tap [."), QStringLiteral("‹ Back"),
-          QStringLiteral("Waiting for ⌘ [")}},
+         {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("Now press Alt+← instead"),
+          QStringLiteral("The bubble by your pointer shows the key. Hold Alt and tap ←."), QStringLiteral("‹ Back"),
+          QStringLiteral("Waiting for Alt+←")}},
         {"tryit-tried", "tryIt",
          [](OnboardingController& c, AppState&) {
              c.tryHint();
-             c.globalKeyDown(33, EventFlags::command, false);
+             c.globalKeyDown(123, EventFlags::option, false);  // ⌥←
          },
          {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("Same click. No mouse."),
           QStringLiteral("That's the whole idea. You'll see hints like that in every app."), QStringLiteral("‹ Back"),
           QStringLiteral("Continue")}},
         {"practice-0", "practice", {},
          {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("Use it five times"), practiceSubtitle,
-          QStringLiteral("Press ⌘ [   0/5")}},
+          QStringLiteral("Press Alt+←   0/5")}},
         {"practice-2", "practice", [&](OnboardingController& c, AppState&) { press(c, 2); },
          {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("Use it five times"), practiceSubtitle,
-          QStringLiteral("Press ⌘ [   2/5")}},
+          QStringLiteral("Press Alt+←   2/5")}},
         {"practice-5", "practice", [&](OnboardingController& c, AppState&) { press(c, 5); },
          {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("Learned. It goes quiet now"),
           practiceSubtitle, QStringLiteral("Continue")}},
@@ -237,7 +237,7 @@ TEST_F(OnboardingViewsTest, LessonCardInEveryState) {
              c.chooseMode(true);
          },
          {QStringLiteral("‹ Previous"), QStringLiteral("Skip"), QStringLiteral("How much should Tipwell talk?"),
-          QStringLiteral("Switch any time with"), QStringLiteral("keys ⌃ ⌥ M"), relaxedTile,
+          QStringLiteral("Switch any time with"), QStringLiteral("keys Ctrl Alt M"), relaxedTile,
           strictTile + QStringLiteral(" *"), QStringLiteral("Continue")}},
     };
     for (const State& state : states) {

@@ -1,0 +1,230 @@
+// Firefox and Chromium as Debian installs them: a click on the toolbar's Back
+// and Reload and on the tab strip's New Tab shows the keys a Linux user
+// presses. Each browser starts on a session bus of its own (it never becomes
+// the session's browser) with a fresh profile in the session's folder, its
+// accessibility switched on as a screen reader's desktop has it.
+
+#include "RealApplications.h"
+
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace tipwell {
+namespace {
+
+struct Browser {
+    QString program;  // as Debian installs it
+    QString appId;    // the desktop-file id the program names it by
+    std::function<QStringList(const QString& profile)> arguments;
+    QProcessEnvironment environment;
+    std::function<bool(const QString& profile)> prepare;  // writes the profile's files
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+Browser firefox() {
+    Browser b;
+    b.program = QStringLiteral("firefox-esr");
+    b.appId = QStringLiteral("firefox-esr");
+    b.arguments = [](const QString& profile) {
+        return QStringList{QStringLiteral("--no-remote"), QStringLiteral("--new-instance"), QStringLiteral("--profile"),
+                           profile, QStringLiteral("about:blank")};
+    };
+    // Firefox asks the session bus whether a screen reader runs; its bus of
+    // its own cannot say.
+    b.environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+    b.environment.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
+    b.prepare = [](const QString& profile) {
+        // No first-run pages, no questions, nothing fetched from the network.
+        return writeFile(profile + QStringLiteral("/user.js"), QByteArrayLiteral(R"(
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.page", 0);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("startup.homepage_welcome_url", "");
+user_pref("startup.homepage_welcome_url.additional", "");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.newtabpage.enabled", false);
+user_pref("browser.tabs.firefox-view", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("extensions.update.enabled", false);
+user_pref("browser.safebrowsing.update.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("browser.search.update", false);
+user_pref("accessibility.force_disabled", -1);
+)"));
+    };
+    return b;
+}
+
+Browser chromium() {
+    Browser b;
+    b.program = QStringLiteral("chromium");
+    b.appId = QStringLiteral("chromium");
+    // Its profile is the default one, under the session's $XDG_CONFIG_HOME:
+    // another --user-data-dir would name its windows' class after the folder.
+    b.arguments = [](const QString&) {
+        QStringList arguments{QStringLiteral("--ozone-platform=x11"),
+                              QStringLiteral("--no-first-run"),
+                              QStringLiteral("--no-default-browser-check"),
+                              QStringLiteral("--force-renderer-accessibility"),
+                              QStringLiteral("--disable-gpu"),
+                              QStringLiteral("--password-store=basic"),
+                              QStringLiteral("--disable-background-networking"),
+                              QStringLiteral("--disable-component-update"),
+                              QStringLiteral("--disable-sync"),
+                              QStringLiteral("--disable-features=Translate,MediaRouter")};
+        // Chromium's sandbox refuses root.
+        if (::geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
+        arguments << QStringLiteral("about:blank");
+        return arguments;
+    };
+    // The browser's own windows (its toolbar) are read only with this on.
+    b.environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+    b.prepare = [](const QString&) { return true; };
+    return b;
+}
+
+// Role and title of the first elements of a process, for a failure's message.
+QString shownElements(LinuxBackend& backend, qint64 pid) {
+    QStringList lines;
+    std::deque<std::pair<AXElement, int>> queue{{backend.accessibility().application(qint32(pid)), 0}};
+    for (int visited = 0; !queue.empty() && visited < 400; ++visited) {
+        auto [e, depth] = queue.front();
+        queue.pop_front();
+        const QString title = AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed();
+        if (!title.isEmpty()) lines << QString(depth * 2, u' ') + AX::role(e) + QStringLiteral(" “") + title + u'”';
+        if (depth < 25) {
+            for (const AXElement& c : AX::children(e)) queue.emplace_back(c, depth + 1);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+class RealBrowsers : public RealApplications {
+protected:
+    // The centre of a button of the process that satisfies `matches` and that
+    // a click there reaches: a browser keeps buttons of hidden views (a
+    // vertical tab strip) in its tree, with frames on the window.
+    static std::optional<QPointF> shownButton(qint64 pid, const std::function<bool(const QString&)>& matches,
+                                              std::chrono::milliseconds deadline) {
+        std::optional<QPointF> found;
+        waitUntil(
+            [&] {
+                std::deque<std::pair<AXElement, int>> queue{{backend_->accessibility().application(qint32(pid)), 0}};
+                for (int visited = 0; !queue.empty() && visited < 3000; ++visited) {
+                    auto [e, depth] = queue.front();
+                    queue.pop_front();
+                    const QString title = AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed();
+                    if (AX::role(e) == QStringLiteral("AXButton") && matches(title)) {
+                        const auto f = AX::frame(e);
+                        // As the program reads a click there.
+                        const auto under = f ? AX::element(f->center()) : std::nullopt;
+                        const auto hit = under ? std::optional(AX::actionable(*under, f->center())) : std::nullopt;
+                        if (hit && AX::role(*hit) == QStringLiteral("AXButton") &&
+                            AX::string(*hit, QStringLiteral("AXTitle")).value_or(QString()).trimmed() == title) {
+                            found = f->center();
+                            return true;
+                        }
+                    }
+                    if (depth < 25) {
+                        for (const AXElement& c : AX::children(e)) queue.emplace_back(c, depth + 1);
+                    }
+                }
+                return false;
+            },
+            deadline, 200ms);
+        return found;
+    }
+
+    // Starts the browser beside the program and clicks its Back, Reload and
+    // New Tab; each click's verdict must show the keys.
+    void clicksShowTheLinuxKeys(const Browser& browser) {
+        if (QStandardPaths::findExecutable(browser.program).isEmpty()) {
+            GTEST_SKIP() << browser.program.toStdString() << " is not installed (scripts/install-deps installs it)";
+        }
+        const QString home = session_->launchEnvironment().value(QStringLiteral("HOME"));
+        const QString profile = home + QStringLiteral("/profiles/") + browser.program;
+        ASSERT_TRUE(QDir().mkpath(profile));
+        ASSERT_TRUE(browser.prepare(profile));
+
+        RunningProgram::Options options;
+        options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
+                                       {QStringLiteral("debugLog"), true},
+                                       {QStringLiteral("mode"), QStringLiteral("strict")}};
+        QString why;
+        const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
+        ASSERT_TRUE(program) << why.toStdString();
+
+        const auto pid = session_->launchApplicationAlone(browser.program, browser.arguments(profile), &why,
+                                                          browser.environment);
+        ASSERT_TRUE(pid) << why.toStdString();
+        const auto window = session_->windowOf(*pid);
+        ASSERT_TRUE(window);
+
+        // Until the browser has published its toolbar: its first start on a
+        // busy machine takes its time.
+        ASSERT_TRUE(find(*pid, QStringLiteral("AXButton"), QStringLiteral("Reload"), 60s))
+            << "the browser shows:\n" << shownElements(*backend_, *pid).toStdString();
+
+        // Until the program's tap is live: a click on the page does nothing.
+        ASSERT_TRUE(program->clickUntilHeard(window->geometry.center(), 30s)) << program->output().toStdString();
+
+        struct Case {
+            QString title;
+            bool part;     // the title holds it
+            QString keys;  // as the verdict shows them
+        };
+        const Case cases[] = {
+            {QStringLiteral("Back"), false, QStringLiteral("[⌥ ←]")},
+            {QStringLiteral("Reload"), false, QStringLiteral("[⌃ R]")},
+            // Last: it opens a tab.
+            {QStringLiteral("New Tab"), true, QStringLiteral("[⌃ T]")},
+        };
+        const QString app = QStringLiteral("@") + browser.appId + QStringLiteral(" -> ");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.title.toStdString());
+            session_->xdotool({"windowactivate", "--sync", QString::number(window->id)});
+            // Where the button is now.
+            const auto at = shownButton(
+                *pid,
+                [&](const QString& t) { return c.part ? t.contains(c.title, Qt::CaseInsensitive) : t == c.title; },
+                10s);
+            ASSERT_TRUE(at) << "the browser shows:\n" << shownElements(*backend_, *pid).toStdString();
+            const qsizetype before = program->logLines().size();
+            // As a hand clicks: the button held a moment. Chromium's tab
+            // strip makes room for the new tab as the button is released.
+            ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()),
+                                           "mousedown", "1", "sleep", "0.15", "mouseup", "1"}));
+            QString verdict;
+            waitUntil(
+                [&] {
+                    for (const QString& line : program->logLines().mid(before)) {
+                        if (line.contains(QStringLiteral(" click AXButton ")) && line.contains(app)) {
+                            verdict = line.section(QStringLiteral(" -> "), 1);
+                        }
+                    }
+                    return !verdict.isEmpty();
+                },
+                15s);
+            EXPECT_TRUE(verdict.startsWith(c.keys)) << "verdict “" << verdict.toStdString() << "” at " << at->x() << ", "
+                                                    << at->y() << "; the log:\n"
+                                                    << program->logLines().mid(before).join(u'\n').toStdString();
+            // Apart from the next one, never a double click.
+            pause(700ms);
+        }
+    }
+};
+
+TEST_F(RealBrowsers, FirefoxsBackReloadAndNewTabShowTheLinuxKeys) { clicksShowTheLinuxKeys(firefox()); }
+
+TEST_F(RealBrowsers, ChromiumsBackReloadAndNewTabShowTheLinuxKeys) { clicksShowTheLinuxKeys(chromium()); }
+
+}  // namespace
+}  // namespace tipwell
