@@ -127,13 +127,12 @@ std::optional<Pack> Pack::fromJson(const QJsonObject& object, QString* error) {
     pack.rules.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString ruleError;
-        auto rule = Rule::fromJson(list.at(i), &ruleError);
-        if (!rule) {
+        // Read where it stays: a rule is some 700 bytes, mostly absent texts.
+        if (!Rule::readInto(pack.rules.emplaceBack(), list.at(i), &ruleError)) {
             // A missing key stays in its plain form; other failures say which rule.
             if (ruleError.startsWith(QStringLiteral("missing \""))) return fail(ruleError);
             return fail(QStringLiteral("rule %1: %2").arg(i + 1).arg(ruleError));
         }
-        pack.rules.append(std::move(*rule));
     }
     pack.file = QString();
     return pack;
