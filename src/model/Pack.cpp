@@ -63,7 +63,11 @@ QHash<QString, QSet<QString>> Pack::bareLetters(const QList<Pack>& packs) {
         // is one a hint can be credited with. Keys resolved through liveKeys
         // or menu count as written.
         QSet<QString> letters;
+        // A pack repeats a few dozen keys texts over all its rules.
+        QSet<QString> seen;
         for (const Rule& rule : pack.rules) {
+            if (seen.contains(rule.keys)) continue;
+            seen.insert(rule.keys);
             if (const auto letter = Shortcut::parseBareLetter(rule.keys)) letters.insert(letter->key);
         }
         if (letters.isEmpty()) continue;
