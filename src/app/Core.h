@@ -69,7 +69,7 @@ public:
         std::optional<QString> storeBase;          // default: the user's data folder
         std::unique_ptr<HintPresenter> bubble;
         std::unique_ptr<Engine> engine;
-        // Where the debounced reload reads the rule files.
+        // Where every reload reads the rule files.
         std::unique_ptr<SerialQueue> packQueue;
     };
 
