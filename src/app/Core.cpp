@@ -100,8 +100,13 @@ void Core::start(const QStringList& arguments) {
     savings_ = store_->loadSavings().value_or(Savings());
 
     // 5-7. Watched before read, as every reload is: a change in between is
-    // heard.
+    // heard. The settings now, for what follows; the packs on the pack
+    // queue, so that a large pack does not hold up the first clicks.
     watchRuleFiles();
+    const Store::SettingsRead read = store_->readSettings();
+    applySettings(read.settings, read.notice());
+    engine_->configure(settings_, active_);
+    refreshSavings();
     reloadRules();
     if (!state_->enabled()) remindOffAtLaunch();
 

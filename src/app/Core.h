@@ -69,7 +69,7 @@ public:
         std::optional<QString> storeBase;          // default: the user's data folder
         std::unique_ptr<HintPresenter> bubble;
         std::unique_ptr<Engine> engine;
-        // Where the debounced reload reads the rule files.
+        // Where every reload reads the rule files.
         std::unique_ptr<SerialQueue> packQueue;
     };
 
@@ -124,16 +124,19 @@ public:
     static constexpr double longestUnsaved = 30.0;
 
     // --- rules
-    // Reads settings, packs and overrides and pushes them into the UI state,
-    // the hot keys, the event tap and the engine, now.
+    // Reads settings, packs and overrides on the pack queue, then puts them
+    // in place on the main thread: the UI state, the hot keys, the event tap
+    // and the engine. Clicks meanwhile get the packs in place. The newest
+    // reload wins: one begun later makes any still being read or waiting to
+    // be put in place be thrown away, and an edit saved before it began is
+    // in what it reads.
     void reloadRules();
-    // The loaded packs without the switched-off ones, with the user's edits.
+    // The loaded packs without the switched-off ones, with the user's edits,
+    // as the engine has them.
     QList<Pack> activePacks() const;
     void watchRuleFiles();
     // The reload a change of the rule files asks for: 0.3 s after the last
-    // change, at most 1 s after the first, read on the pack queue and put in
-    // place on the main thread. Clicks meanwhile get the packs in place; a
-    // later reload supersedes one still being read.
+    // change, at most 1 s after the first.
     void scheduleReload();
 
     // --- switches and the mode key
@@ -213,10 +216,13 @@ public:
 
 private:
     void wireCallbacks();
-    // Reads the rules on the pack queue, then applies them here unless a
-    // later reload began meanwhile.
-    void readRulesAside();
     void applyRules(LoadedRules loaded);
+    // What settings.json says, put in place: at start-up before the packs
+    // are read, then with every reload.
+    void applySettings(Settings settings, const std::optional<QString>& notice);
+    void registerHotKeys();
+    // Lets rules that are no longer needed go on the pack queue.
+    void letGo(std::shared_ptr<void> rules);
     void checkTrust(bool prompt);
     // The permission as just read: starts the tap, or polls again later.
     void trustRead(bool trusted);
@@ -263,6 +269,7 @@ private:
 
     Settings settings_;
     QList<Pack> packs_;
+    QList<Pack> active_;  // what the engine was given
     PackOverrides overrides_;
     Stats stats_;
     Savings savings_;

@@ -7,6 +7,7 @@
 #include "model/Log.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "platform/SerialQueue.h"
 #include "store/Store.h"
 #include "store/StoreFiles.h"
 
@@ -28,15 +29,25 @@ void Core::importPack() {
     if (!picked) return;
 
     state_->setPackNotice(std::nullopt);
-    const PackResult<QString> imported = store_->importPack(*picked);
-    if (!imported) {
-        state_->setPackNotice(QStringLiteral("Not imported: ") + imported.message());
-        return;
-    }
-    state_->setPackNotice(QStringLiteral("Imported ") + imported.value());
-    // Watch first, read second, as the debounced reload does.
-    watchRuleFiles();
-    reloadRules();
+    // Checking the pack decodes all of it: on the pack queue, behind any
+    // reload already asked for.
+    MainThreadScheduler& main = main_;
+    const std::weak_ptr<int> weak = alive_;
+    packQueue_->async([this, &main, weak, path = *picked] {
+        auto bytes = std::make_shared<PackResult<QByteArray>>(Store::readImport(path));
+        main.async([this, weak, path, bytes] {
+            if (weak.expired()) return;
+            const PackResult<QString> imported = *bytes ? store_->storeImport(path, bytes->value()) : bytes->error();
+            if (!imported) {
+                state_->setPackNotice(QStringLiteral("Not imported: ") + imported.message());
+                return;
+            }
+            state_->setPackNotice(QStringLiteral("Imported ") + imported.value());
+            // Watch first, read second, as the debounced reload does.
+            watchRuleFiles();
+            reloadRules();
+        });
+    });
 }
 
 void Core::removePack(const QString& file) {

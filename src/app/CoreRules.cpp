@@ -17,18 +17,14 @@
 
 namespace tipwell {
 
-QList<Pack> Core::activePacks() const { return LoadedRules::activePacks(packs_, settings_, overrides_); }
+QList<Pack> Core::activePacks() const { return active_; }
 
 void Core::reloadRules() {
-    // Whatever a reload in the background has read is older than this.
-    ++*latestReload_;
-    applyRules(LoadedRules::read(*store_, store_->loadOverrides().value_or(PackOverrides())));
-}
-
-void Core::readRulesAside() {
+    // Whatever an earlier reload has read, or is reading, is older than this.
     const quint64 generation = ++*latestReload_;
     // The overrides on this thread: reading them keeps the store's record of
-    // which state files this run knows.
+    // which state files this run knows. An edit saved them just now, so the
+    // read has it; a save that failed is undone by it.
     PackOverrides overrides = store_->loadOverrides().value_or(PackOverrides());
     MainThreadScheduler& main = main_;
     const std::weak_ptr<int> weak = alive_;
@@ -39,12 +35,17 @@ void Core::readRulesAside() {
         // A later reload began: this one would be thrown away.
         if (latest->load() != generation) return;
         auto loaded = std::make_shared<LoadedRules>(LoadedRules::read(Store(base), std::move(overrides)));
-        main.async([this, weak, latest, generation, switches, loaded] {
-            if (weak.expired() || latest->load() != generation) return;
+        main.async([this, weak, latest, generation, switches, loaded]() mutable {
+            if (weak.expired()) return;
+            if (latest->load() != generation) {
+                letGo(std::move(loaded));
+                return;
+            }
             // A switch saved to settings.json meanwhile may be missing from
             // what was read: read again rather than undo it.
             if (switches != settingsSwitches_) {
-                readRulesAside();
+                letGo(std::move(loaded));
+                reloadRules();
                 return;
             }
             applyRules(std::move(*loaded));
@@ -52,30 +53,77 @@ void Core::readRulesAside() {
     });
 }
 
-void Core::applyRules(LoadedRules loaded) {
-    // 1-3. What settings.json held that was not used is said once, until it
+void Core::letGo(std::shared_ptr<void> rules) {
+    // Freeing a large pack's rules and rows takes the main thread tens of
+    // milliseconds.
+    packQueue_->async([rules = std::move(rules)] {});
+}
+
+void Core::applySettings(Settings settings, const std::optional<QString>& notice) {
+    // What settings.json held that was not used is said once, until it
     // changes.
-    settings_ = std::move(loaded.settings);
-    if (loaded.settingsNotice != settingsNotice_) {
-        if (loaded.settingsNotice) logLine(*loaded.settingsNotice);
-        settingsNotice_ = loaded.settingsNotice;
+    settings_ = std::move(settings);
+    if (notice != settingsNotice_) {
+        if (notice) logLine(*notice);
+        settingsNotice_ = notice;
         refreshNotices();
     }
-    packs_ = std::move(loaded.packs);
-    overrides_ = std::move(loaded.overrides);
-    const QStringList& errors = loaded.errors;
+    state_->setStrict(settings_.isStrict());
+    state_->setEnabled(settings_.enabled);
+    registerHotKeys();
+    tap_->acceptSyntheticClicks = settings_.acceptSyntheticClicks;
+    bubble_->setFollowsCursor(settings_.bubbleFollowsCursor);
+}
+
+namespace {
+
+// What a swap replaces.
+struct Replaced {
+    QList<Pack> packs;
+    QList<Pack> active;
+    QList<AppGroup> groups;
+    PackOverrides overrides;
+};
+
+}  // namespace
+
+void Core::applyRules(LoadedRules loaded) {
+    auto replaced = std::make_shared<Replaced>();
+    // 1-3.
+    applySettings(std::move(loaded.settings), loaded.settingsNotice);
+    replaced->packs = std::exchange(packs_, std::move(loaded.packs));
+    replaced->active = std::exchange(active_, std::move(loaded.active));
+    replaced->overrides = std::exchange(overrides_, std::move(loaded.overrides));
 
     // 4-8.
-    state_->setPackErrors(errors);
-    const QList<AppGroup>& groups = loaded.groups;
-    state_->setGroups(groups);
+    state_->setPackErrors(loaded.errors);
+    replaced->groups = state_->groups();
+    state_->setGroups(loaded.groups);
+    const QList<AppGroup>& groups = state_->groups();
     if (const std::optional<QString> open = state_->openGroup()) {
         const bool found = std::any_of(groups.cbegin(), groups.cend(), [&](const AppGroup& g) { return g.id == *open; });
         if (!found) state_->setOpenGroup(std::nullopt);
     }
-    state_->setStrict(settings_.isStrict());
-    state_->setEnabled(settings_.enabled);
 
+    // 13-16. What the engine and the tap see.
+    webAccessibilityApps_ = std::move(loaded.webAccessibilityApps);
+    bareLetters_ = std::move(loaded.bareLetters);
+    const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication();
+    const QString frontBundle = front && front->bundleId ? *front->bundleId : QString();
+    tap_->setLetters(bareLetters_.value(frontBundle));
+    engine_->configure(settings_, active_);
+
+    // 17-19.
+    refreshSavings();
+    refreshCounters();
+
+    // 20.
+    switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
+
+    letGo(std::move(replaced));
+}
+
+void Core::registerHotKeys() {
     // 9-12. The hot keys. While teaching, the mode key stays unregistered:
     // teaching may be given its combination, and ending teaching registers
     // it again from the settings.
@@ -104,22 +152,6 @@ void Core::applyRules(LoadedRules loaded) {
                                                       : std::nullopt);
     refreshNotices();
 
-    // 13-16. What the engine and the tap see.
-    webAccessibilityApps_ = std::move(loaded.webAccessibilityApps);
-    bareLetters_ = std::move(loaded.bareLetters);
-    const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication();
-    const QString frontBundle = front && front->bundleId ? *front->bundleId : QString();
-    tap_->setLetters(bareLetters_.value(frontBundle));
-    engine_->configure(settings_, loaded.active);
-
-    // 17-19.
-    refreshSavings();
-    tap_->acceptSyntheticClicks = settings_.acceptSyntheticClicks;
-    bubble_->setFollowsCursor(settings_.bubbleFollowsCursor);
-    refreshCounters();
-
-    // 20.
-    switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
 }
 
 }  // namespace tipwell

@@ -33,7 +33,7 @@ void Core::scheduleReload() {
         // Watch first, read second: a change made between the two is heard
         // and asks for another reload, instead of being missed.
         watchRuleFiles();
-        readRulesAside();
+        reloadRules();
     });
 }
 

@@ -9,14 +9,15 @@
 // cache.
 //
 // Reads are lock-free, since rule matching asks once per rule and element:
-// published forms are immutable, and forms that were replaced stay alive until
-// the cache is assigned or destroyed (another thread may still be reading
-// them). Replacement only follows an edit of the owner, so few accumulate.
+// published forms are immutable, and forms that were replaced stay alive,
+// chained behind the forms that replaced them, until the cache is assigned
+// or destroyed (another thread may still be reading them). Replacement only
+// follows an edit of the owner, so few accumulate.
+//
+// One pointer in size: a pack of a hundred thousand rules holds as many
+// caches, most of them never built.
 
 #include <atomic>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace tipwell {
 
@@ -24,12 +25,14 @@ template <class Forms>
 class DerivedCache {
 public:
     DerivedCache() = default;
-    DerivedCache(const DerivedCache& other) { adopt(other.shared()); }
+    DerivedCache(const DerivedCache& other) : head_(other.shared()) {}
     DerivedCache& operator=(const DerivedCache& other) {
-        if (this != &other) adopt(other.shared());
+        // Taken before the old ones are let go: `other` may be this.
+        const Link* taken = other.shared();
+        release(head_.exchange(taken, std::memory_order_acq_rel));
         return *this;
     }
-    ~DerivedCache() = default;
+    ~DerivedCache() { release(head_.load(std::memory_order_acquire)); }
 
     friend bool operator==(const DerivedCache&, const DerivedCache&) { return true; }
 
@@ -37,45 +40,66 @@ public:
     // while the cache is neither assigned nor destroyed.
     template <class Owner>
     const Forms& of(const Owner& owner) const {
-        const Forms* forms = current_.load(std::memory_order_acquire);
-        if (forms && forms->fits(owner)) return *forms;
+        const auto* node = static_cast<const Node*>(head_.load(std::memory_order_acquire));
+        if (node && node->forms.fits(owner)) return node->forms;
         return rebuilt(owner);
     }
 
     // Drops the forms, as for an owner never matched (benchmarks use it).
-    void clear() { adopt(nullptr); }
+    void clear() { release(head_.exchange(nullptr, std::memory_order_acq_rel)); }
 
 private:
-    std::shared_ptr<const Forms> shared() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return owned_;
+    // The forms' type may be incomplete where owners are copied and
+    // destroyed: a node knows how to delete itself.
+    struct Link {
+        const Link* older = nullptr;  // the forms these replaced; one reference
+        mutable std::atomic<long> references{1};
+        void (*destroy)(const Link*) = nullptr;
+    };
+    struct Node : Link {
+        template <class Owner>
+        explicit Node(const Owner& owner) : forms(owner) {
+            this->destroy = [](const Link* link) { delete static_cast<const Node*>(link); };
+        }
+        const Forms forms;
+    };
+
+    // A reference to the current forms, for a copy.
+    const Link* shared() const {
+        const Link* link = head_.load(std::memory_order_acquire);
+        if (link) link->references.fetch_add(1, std::memory_order_relaxed);
+        return link;
     }
 
-    void adopt(std::shared_ptr<const Forms> forms) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // Assignment needs the owner to itself: nobody reads the old forms now.
-        retired_.clear();
-        owned_ = std::move(forms);
-        current_.store(owned_.get(), std::memory_order_release);
+    static void release(const Link* link) {
+        while (link && link->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const Link* older = link->older;
+            link->destroy(link);
+            link = older;
+        }
     }
 
     template <class Owner>
     const Forms& rebuilt(const Owner& owner) const {
-        // Built outside the lock: it may take a few microseconds.
-        auto fresh = std::make_shared<const Forms>(owner);
-        std::lock_guard<std::mutex> lock(mutex_);
-        const Forms* now = current_.load(std::memory_order_relaxed);
-        if (now && now->fits(owner)) return *now;  // another thread was first
-        if (owned_) retired_.push_back(std::move(owned_));
-        owned_ = std::move(fresh);
-        current_.store(owned_.get(), std::memory_order_release);
-        return *owned_;
+        // Built before publishing: it may take a few microseconds.
+        Node* fresh = new Node(owner);
+        const Link* now = head_.load(std::memory_order_acquire);
+        for (;;) {
+            if (now && static_cast<const Node*>(now)->forms.fits(owner)) {  // another thread was first
+                delete fresh;
+                return static_cast<const Node*>(now)->forms;
+            }
+            // The cache's reference to the forms replaced passes to the new
+            // ones, which keep them for readers still on them.
+            fresh->older = now;
+            if (head_.compare_exchange_weak(now, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                return fresh->forms;
+            }
+        }
     }
 
-    mutable std::mutex mutex_;  // guards owned_ and retired_
-    mutable std::atomic<const Forms*> current_{nullptr};
-    mutable std::shared_ptr<const Forms> owned_;
-    mutable std::vector<std::shared_ptr<const Forms>> retired_;
+    // The current forms; the cache holds one reference to them.
+    mutable std::atomic<const Link*> head_{nullptr};
 };
 
 }  // namespace tipwell

@@ -64,7 +64,7 @@ std::optional<QStringList> toStringList(const QJsonValue& value) {
 Reader::Reader(const QJsonObject& object, QString context)
     : object_(object), context_(std::move(context)) {}
 
-bool Reader::has(const QString& key) const {
+bool Reader::has(QStringView key) const {
     const auto it = object_.constFind(key);
     return it != object_.constEnd() && !it->isNull() && !it->isUndefined();
 }
@@ -73,16 +73,18 @@ void Reader::fail(const QString& message) {
     if (error_.isEmpty()) error_ = context_.isEmpty() ? message : context_ + QStringLiteral(": ") + message;
 }
 
-void Reader::wrongType(const QString& key, const char* expected) {
+void Reader::wrongType(QStringView key, const char* expected) {
     fail(QStringLiteral("\"%1\" must be %2").arg(key, QString::fromLatin1(expected)));
 }
 
-QJsonValue Reader::present(const QString& key, bool required) {
-    if (!has(key)) {
+QJsonValue Reader::present(QStringView key, bool required) {
+    // One look-up: null counts as absent, as in has().
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd() || it->isNull() || it->isUndefined()) {
         if (required) fail(QStringLiteral("\"%1\" is missing").arg(key));
         return QJsonValue(QJsonValue::Undefined);
     }
-    return object_.value(key);
+    return it.value();
 }
 
 namespace {
@@ -102,7 +104,7 @@ std::optional<QJsonArray> toArray(const QJsonValue& value) {
 // Every accessor is this: the member if present (a failure when it is
 // required and absent or null), converted, or a failure naming the type.
 template <class Convert>
-auto Reader::take(const QString& key, bool required, Convert convert, const char* expected)
+auto Reader::take(QStringView key, bool required, Convert convert, const char* expected)
     -> decltype(convert(QJsonValue())) {
     const QJsonValue v = present(key, required);
     if (v.isUndefined()) return std::nullopt;
@@ -111,36 +113,36 @@ auto Reader::take(const QString& key, bool required, Convert convert, const char
     return converted;
 }
 
-std::optional<QString> Reader::optString(const QString& key) { return take(key, false, toString, "a string"); }
-QString Reader::string(const QString& key) { return take(key, true, toString, "a string").value_or(QString()); }
+std::optional<QString> Reader::optString(QStringView key) { return take(key, false, toString, "a string"); }
+QString Reader::string(QStringView key) { return take(key, true, toString, "a string").value_or(QString()); }
 
-std::optional<qint64> Reader::optInteger(const QString& key) {
+std::optional<qint64> Reader::optInteger(QStringView key) {
     return take(key, false, toInteger, "a whole number");
 }
-qint64 Reader::integer(const QString& key) { return take(key, true, toInteger, "a whole number").value_or(0); }
+qint64 Reader::integer(QStringView key) { return take(key, true, toInteger, "a whole number").value_or(0); }
 
-std::optional<qint64> Reader::optCount(const QString& key) { return take(key, false, toCount, "a whole number"); }
-qint64 Reader::count(const QString& key) { return take(key, true, toCount, "a whole number").value_or(0); }
+std::optional<qint64> Reader::optCount(QStringView key) { return take(key, false, toCount, "a whole number"); }
+qint64 Reader::count(QStringView key) { return take(key, true, toCount, "a whole number").value_or(0); }
 
-std::optional<double> Reader::optNumber(const QString& key) { return take(key, false, toNumber, "a number"); }
-double Reader::number(const QString& key) { return take(key, true, toNumber, "a number").value_or(0); }
+std::optional<double> Reader::optNumber(QStringView key) { return take(key, false, toNumber, "a number"); }
+double Reader::number(QStringView key) { return take(key, true, toNumber, "a number").value_or(0); }
 
-std::optional<bool> Reader::optBool(const QString& key) { return take(key, false, toBool, "true or false"); }
+std::optional<bool> Reader::optBool(QStringView key) { return take(key, false, toBool, "true or false"); }
 
-std::optional<QStringList> Reader::optStringList(const QString& key) {
+std::optional<QStringList> Reader::optStringList(QStringView key) {
     return take(key, false, toStringList, "a list of strings");
 }
-QStringList Reader::stringList(const QString& key) {
+QStringList Reader::stringList(QStringView key) {
     return take(key, true, toStringList, "a list of strings").value_or(QStringList());
 }
 
-std::optional<QJsonObject> Reader::optObject(const QString& key) { return take(key, false, toObject, "an object"); }
-QJsonObject Reader::object(const QString& key) {
+std::optional<QJsonObject> Reader::optObject(QStringView key) { return take(key, false, toObject, "an object"); }
+QJsonObject Reader::object(QStringView key) {
     return take(key, true, toObject, "an object").value_or(QJsonObject());
 }
 
-std::optional<QJsonArray> Reader::optArray(const QString& key) { return take(key, false, toArray, "a list"); }
-QJsonArray Reader::array(const QString& key) { return take(key, true, toArray, "a list").value_or(QJsonArray()); }
+std::optional<QJsonArray> Reader::optArray(QStringView key) { return take(key, false, toArray, "a list"); }
+QJsonArray Reader::array(QStringView key) { return take(key, true, toArray, "a list").value_or(QJsonArray()); }
 
 std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error) {
     QJsonParseError parseError{};

@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -27,29 +28,30 @@ std::optional<double> toNumber(const QJsonValue& value);
 std::optional<bool> toBool(const QJsonValue& value);
 std::optional<QStringList> toStringList(const QJsonValue& value);
 
-// Reads the members of one object; remembers the first failure.
+// Reads the members of one object; remembers the first failure. Keys are
+// views: a pack's every rule asks for some twenty of them, mostly absent.
 class Reader {
 public:
     explicit Reader(const QJsonObject& object, QString context = {});
 
     // Present and not null.
-    bool has(const QString& key) const;
+    bool has(QStringView key) const;
 
-    std::optional<QString> optString(const QString& key);
-    QString string(const QString& key);
-    std::optional<qint64> optInteger(const QString& key);
-    qint64 integer(const QString& key);
-    std::optional<qint64> optCount(const QString& key);
-    qint64 count(const QString& key);
-    std::optional<double> optNumber(const QString& key);
-    double number(const QString& key);
-    std::optional<bool> optBool(const QString& key);
-    std::optional<QStringList> optStringList(const QString& key);
-    QStringList stringList(const QString& key);
-    std::optional<QJsonObject> optObject(const QString& key);
-    QJsonObject object(const QString& key);
-    std::optional<QJsonArray> optArray(const QString& key);
-    QJsonArray array(const QString& key);
+    std::optional<QString> optString(QStringView key);
+    QString string(QStringView key);
+    std::optional<qint64> optInteger(QStringView key);
+    qint64 integer(QStringView key);
+    std::optional<qint64> optCount(QStringView key);
+    qint64 count(QStringView key);
+    std::optional<double> optNumber(QStringView key);
+    double number(QStringView key);
+    std::optional<bool> optBool(QStringView key);
+    std::optional<QStringList> optStringList(QStringView key);
+    QStringList stringList(QStringView key);
+    std::optional<QJsonObject> optObject(QStringView key);
+    QJsonObject object(QStringView key);
+    std::optional<QJsonArray> optArray(QStringView key);
+    QJsonArray array(QStringView key);
 
     const QJsonObject& raw() const { return object_; }
     void fail(const QString& message);
@@ -57,10 +59,10 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    QJsonValue present(const QString& key, bool required);
-    void wrongType(const QString& key, const char* expected);
+    QJsonValue present(QStringView key, bool required);
+    void wrongType(QStringView key, const char* expected);
     template <class Convert>
-    auto take(const QString& key, bool required, Convert convert, const char* expected)
+    auto take(QStringView key, bool required, Convert convert, const char* expected)
         -> decltype(convert(QJsonValue()));
 
     QJsonObject object_;

@@ -63,7 +63,11 @@ QHash<QString, QSet<QString>> Pack::bareLetters(const QList<Pack>& packs) {
         // is one a hint can be credited with. Keys resolved through liveKeys
         // or menu count as written.
         QSet<QString> letters;
+        // A pack repeats a few dozen keys texts over all its rules.
+        QSet<QString> seen;
         for (const Rule& rule : pack.rules) {
+            if (seen.contains(rule.keys)) continue;
+            seen.insert(rule.keys);
             if (const auto letter = Shortcut::parseBareLetter(rule.keys)) letters.insert(letter->key);
         }
         if (letters.isEmpty()) continue;
@@ -127,13 +131,12 @@ std::optional<Pack> Pack::fromJson(const QJsonObject& object, QString* error) {
     pack.rules.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString ruleError;
-        auto rule = Rule::fromJson(list.at(i), &ruleError);
-        if (!rule) {
+        // Read where it stays: a rule is some 700 bytes, mostly absent texts.
+        if (!Rule::readInto(pack.rules.emplaceBack(), list.at(i), &ruleError)) {
             // A missing key stays in its plain form; other failures say which rule.
             if (ruleError.startsWith(QStringLiteral("missing \""))) return fail(ruleError);
             return fail(QStringLiteral("rule %1: %2").arg(i + 1).arg(ruleError));
         }
-        pack.rules.append(std::move(*rule));
     }
     pack.file = QString();
     return pack;

@@ -313,13 +313,15 @@ QJsonObject Rule::toJson() const {
 }
 
 std::optional<Rule> Rule::fromJson(const QJsonValue& value, QString* error) {
-    if (!value.isObject()) {
-        fail(error, QStringLiteral("a rule must be a JSON object"));
-        return std::nullopt;
-    }
-    Json::Reader reader(value.toObject());
     Rule rule;
-    if (const auto name = reader.optString(QStringLiteral("on"))) {
+    if (!readInto(rule, value, error)) return std::nullopt;
+    return rule;
+}
+
+bool Rule::readInto(Rule& rule, const QJsonValue& value, QString* error) {
+    if (!value.isObject()) return fail(error, QStringLiteral("a rule must be a JSON object"));
+    Json::Reader reader(value.toObject());
+    if (const auto name = reader.optString(u"on")) {
         rule.on = MouseActions::fromName(*name);
         if (!rule.on) {
             reader.fail(QStringLiteral("\"on\" must be one of click, doubleClick, rightClick, drag, "
@@ -328,7 +330,7 @@ std::optional<Rule> Rule::fromJson(const QJsonValue& value, QString* error) {
     }
     for (const TextField& field : textFields()) {
         if (!reader.ok()) break;
-        rule.*field.member = reader.optString(QString::fromUtf16(field.key));
+        rule.*field.member = reader.optString(field.key);
     }
     for (const auto member : {&Rule::title, &Rule::titleContains, &Rule::label, &Rule::labelContains,
                               &Rule::nearButton}) {
@@ -345,19 +347,12 @@ std::optional<Rule> Rule::fromJson(const QJsonValue& value, QString* error) {
     }
     for (const auto& [key, member] : {std::pair{u"keys", &Rule::keys}, std::pair{u"text", &Rule::text}}) {
         if (!reader.ok()) break;
-        const QString name = QString::fromUtf16(key);
         // The loader and the import check name the missing key in this form.
-        if (!reader.has(name)) {
-            fail(error, QStringLiteral("missing \"%1\"").arg(name));
-            return std::nullopt;
-        }
-        rule.*member = reader.string(name);
+        if (!reader.has(key)) return fail(error, QStringLiteral("missing \"%1\"").arg(QStringView(key)));
+        rule.*member = reader.string(key);
     }
-    if (!reader.ok()) {
-        fail(error, reader.error());
-        return std::nullopt;
-    }
-    return rule;
+    if (!reader.ok()) return fail(error, reader.error());
+    return true;
 }
 
 std::optional<Rule> Rule::decode(const QByteArray& bytes, QString* error) {

@@ -64,6 +64,9 @@ struct Rule {
 
     QJsonObject toJson() const;
     static std::optional<Rule> fromJson(const QJsonValue& value, QString* error = nullptr);
+    // The same into a rule made in place (a pack's list: no copy of the
+    // rule); false, with the rule partly filled, when the value is no rule.
+    static bool readInto(Rule& rule, const QJsonValue& value, QString* error = nullptr);
     // Decodes one rule from the bytes of a JSON object.
     static std::optional<Rule> decode(const QByteArray& bytes, QString* error = nullptr);
 

@@ -18,13 +18,70 @@ const QString& taughtPrefix() {
     return prefix;
 }
 
-struct Line {
-    ShortcutRow row;
-    QSet<QString> ids;  // row.ruleIds, made on the first merge: most lines have one rule
-};
-
 // Lines merge when their text and key caps are the same.
 using LineKey = std::pair<QString, QStringList>;
+
+// The key caps of each keys text met so far: a pack repeats a few dozen
+// texts over all its rules, and splitting one walks its graphemes.
+class CapsCache {
+public:
+    const QStringList& of(const QString& keys) {
+        auto it = caps_.constFind(keys);
+        if (it == caps_.constEnd()) it = caps_.insert(keys, KeyCaps::split(keys));
+        return *it;
+    }
+
+private:
+    QHash<QString, QStringList> caps_;
+};
+
+// The shortcut lines of one pack, merged within the pack only.
+QList<ShortcutRow> linesOf(const Pack& pack, const PackRow& packRow, const PackOverride& edits, CapsCache& caps) {
+    QList<ShortcutRow> lines;
+    lines.reserve(pack.rules.size());
+    // Looked up by hash: a pack of a hundred thousand rules compared every
+    // line with every other.
+    QHash<LineKey, qsizetype> lineIndex;
+    lineIndex.reserve(pack.rules.size());
+    // The ids of the lines that took in more rules; most lines have one.
+    QHash<qsizetype, QSet<QString>> mergedIds;
+    const bool unedited = edits.isEmpty();
+    for (qsizetype index = 0; index < pack.rules.size(); ++index) {
+        const Rule& rule = pack.rules.at(index);
+        QString id = rule.id();
+        if (!unedited && edits.deleted.contains(id)) continue;
+        const auto rebound = unedited ? edits.keys.constEnd() : edits.keys.constFind(id);
+        const bool edited = rebound != edits.keys.constEnd();
+        const QString& keys = edited ? *rebound : rule.keys;
+        const bool enabled = unedited || !edits.off.contains(id);
+        LineKey lineKey{rule.text, caps.of(keys)};
+
+        const auto same = lineIndex.constFind(lineKey);
+        if (same != lineIndex.constEnd()) {
+            ShortcutRow& line = lines[*same];
+            line.indices.append(int(index));
+            QSet<QString>& ids = mergedIds[*same];
+            if (ids.isEmpty()) ids = QSet<QString>(line.ruleIds.cbegin(), line.ruleIds.cend());
+            if (!ids.contains(id)) {
+                ids.insert(id);
+                line.ruleIds.append(std::move(id));
+            }
+            line.enabled = line.enabled || enabled;
+            line.edited = line.edited || edited;
+            continue;
+        }
+        lineIndex.insert(std::move(lineKey), lines.size());
+        ShortcutRow& row = lines.emplaceBack();
+        row.pack = packRow;
+        row.indices = {int(index)};
+        row.ruleIds = {std::move(id)};
+        row.text = rule.text;
+        row.keys = keys;
+        row.enabled = enabled;
+        row.edited = edited;
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -70,6 +127,7 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
     const QSet<QString> off(disabled.begin(), disabled.end());
     QList<AppGroup> groups;
     QHash<QString, qsizetype> groupIndex;
+    CapsCache caps;
 
     for (const Pack& pack : packs) {
         // 1. Group key.
@@ -86,55 +144,16 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
         const PackRow packRow(pack, !off.contains(pack.file), overrides.isEdited(pack.file));
 
         // 3-4. Shortcut lines, merged within this pack only.
-        const PackOverride edits = overrides.packs.value(pack.file);
-        QList<Line> lines;
-        // Looked up by hash: a pack of a hundred thousand rules compared
-        // every line with every other.
-        QHash<LineKey, qsizetype> lineIndex;
-        lineIndex.reserve(pack.rules.size());
-        lines.reserve(pack.rules.size());
-        for (qsizetype index = 0; index < pack.rules.size(); ++index) {
-            const Rule& rule = pack.rules.at(index);
-            const QString id = rule.id();
-            if (edits.deleted.contains(id)) continue;
-            const auto rebound = edits.keys.constFind(id);
-            const bool edited = rebound != edits.keys.constEnd();
-            const QString keys = edited ? *rebound : rule.keys;
-            const bool enabled = !edits.off.contains(id);
-            LineKey lineKey{rule.text, KeyCaps::split(keys)};
-
-            const auto same = lineIndex.constFind(lineKey);
-            if (same != lineIndex.constEnd()) {
-                Line& line = lines[*same];
-                line.row.indices.append(int(index));
-                if (line.ids.isEmpty()) line.ids = QSet<QString>(line.row.ruleIds.cbegin(), line.row.ruleIds.cend());
-                if (!line.ids.contains(id)) {
-                    line.ids.insert(id);
-                    line.row.ruleIds.append(id);
-                }
-                line.row.enabled = line.row.enabled || enabled;
-                line.row.edited = line.row.edited || edited;
-                continue;
-            }
-            lineIndex.insert(std::move(lineKey), lines.size());
-            ShortcutRow row;
-            row.pack = packRow;
-            row.indices = {int(index)};
-            row.ruleIds = {id};
-            row.text = rule.text;
-            row.keys = keys;
-            row.enabled = enabled;
-            row.edited = edited;
-            lines.append({std::move(row), {}});
-        }
+        const auto entry = overrides.packs.constFind(pack.file);
+        QList<ShortcutRow> lines =
+            linesOf(pack, packRow, entry != overrides.packs.constEnd() ? *entry : PackOverride(), caps);
 
         // 5. Join or open the group.
         const auto found = groupIndex.constFind(key);
         if (found != groupIndex.constEnd()) {
             AppGroup& group = groups[*found];
             group.packs.append(packRow);
-            group.shortcuts.reserve(group.shortcuts.size() + lines.size());
-            for (Line& line : lines) group.shortcuts.append(std::move(line.row));
+            group.shortcuts.append(std::move(lines));
             if ((group.packs.size() == 2 || packRow.kind == PackRow::Kind::builtIn) && pack.appName) {
                 group.name = *pack.appName;
             }
@@ -144,8 +163,7 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             group.id = key;
             group.bundleId = bundleId;
             group.packs = {packRow};
-            group.shortcuts.reserve(lines.size());
-            for (Line& line : lines) group.shortcuts.append(std::move(line.row));
+            group.shortcuts = std::move(lines);
             group.note = pack.note;
             if (pack.appName) {
                 group.name = *pack.appName;

@@ -107,13 +107,21 @@ PackResult<Pack> Store::validate(const QByteArray& bytes) {
 }
 
 PackResult<QString> Store::importPack(const QString& path) {
-    const ReadResult read = GuardedFile::read(path, maxImportBytes);
+    const PackResult<QByteArray> bytes = readImport(path);
+    if (!bytes) return bytes.error();
+    return storeImport(path, bytes.value());
+}
+
+PackResult<QByteArray> Store::readImport(const QString& path) {
+    ReadResult read = GuardedFile::read(path, maxImportBytes);
     if (read.status == ReadResult::Status::tooBig) return PackError{QStringLiteral("the file is too big")};
     if (!read.ok()) return PackError{QStringLiteral("can't read the file")};
-
     const auto valid = validate(read.bytes);
     if (!valid) return valid.error();
+    return std::move(read.bytes);
+}
 
+PackResult<QString> Store::storeImport(const QString& path, const QByteArray& bytes) {
     const QString stem = importStem(QFileInfo(path).fileName());
     for (int n = 1; n <= StoreFiles::maxNumberedNames; ++n) {
         const QString candidate = StoreFiles::numberedName(stem, n);
@@ -122,7 +130,7 @@ PackResult<QString> Store::importPack(const QString& path) {
         QString error;
         // The name is claimed by the write itself: a file that appears in
         // between moves the import on to the next name.
-        switch (createFile(*path, read.bytes, &error)) {
+        switch (createFile(*path, bytes, &error)) {
         case StoreFiles::CreateResult::created: return candidate;
         case StoreFiles::CreateResult::exists: continue;
         case StoreFiles::CreateResult::failed: return PackError{error};

@@ -99,6 +99,10 @@ public:
     std::pair<QList<Pack>, QStringList> loadPacks() const;
     // Copies a picked pack file into the packs folder under a free name.
     PackResult<QString> importPack(const QString& path);
+    // The two halves of it: reading and checking the picked file (it decodes
+    // the whole pack: any thread), and writing its bytes under a free name.
+    static PackResult<QByteArray> readImport(const QString& path);
+    PackResult<QString> storeImport(const QString& path, const QByteArray& bytes);
     // What an importable pack needs.
     static PackResult<Pack> validate(const QByteArray& bytes);
     // Moves Packs/<file> to the Trash.

@@ -97,6 +97,7 @@ protected:
         writer.loadOverrides();  // a store replaces only a file it has read
         ASSERT_TRUE(writer.save(overrides));
         core->reloadRules();
+        os.time.runUntilIdle();
     }
 
     int activeRules(const QString& file) const {
@@ -147,6 +148,7 @@ TEST_F(CoreEditing, SwitchingShortcutsOffAndOn) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         core->setShortcut(*row(step.text), step.enabled);
+        os.time.runUntilIdle();
         const auto edits = saved(mainPack);
         EXPECT_EQ(edits.has_value(), step.entry);
         EXPECT_EQ(edits.value_or(PackOverride()).off, step.off);
@@ -179,7 +181,9 @@ TEST_F(CoreEditing, SwitchingAGroupWritesOnlyItsFilesIntoDisabledPacks) {
         QFile::remove(base + QStringLiteral("/settings.json"));
         if (c.before) writeSettings({{QStringLiteral("disabledPacks"), *c.before}, {QStringLiteral("mode"), "strict"}});
         core->reloadRules();
+        os.time.runUntilIdle();
         core->setGroup(*editor(), c.enabled);
+        os.time.runUntilIdle();
         EXPECT_EQ(disabledPacks(), c.after);
         const Settings written = Store(base).loadSettings();
         EXPECT_EQ(written.isStrict(), c.before.has_value());  // the rest written back as it was
@@ -193,6 +197,7 @@ TEST_F(CoreEditing, SwitchingAGroupWritesOnlyItsFilesIntoDisabledPacks) {
     writeFile(QStringLiteral("settings.json"), undecodable);
     QSignalSpy reloads(&core->state(), &AppState::savingsChanged);
     core->setGroup(*editor(), false);
+    os.time.runUntilIdle();
     EXPECT_EQ(readFile(QStringLiteral("settings.json")), undecodable);
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Tipwell: settings.json unreadable, pack switch not saved")));
     EXPECT_EQ(reloads.count(), 1);
@@ -214,9 +219,11 @@ TEST_F(CoreEditing, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
         saveOverrides(overrides);
         writeSettings({{QStringLiteral("disabledPacks"), QJsonArray{extraPack}}});
         core->reloadRules();
+        os.time.runUntilIdle();
         QFile::remove(base + QStringLiteral("/overrides.json"));
 
         core->resetGroup(*editor());
+        os.time.runUntilIdle();
         const auto after = Store(base).loadOverrides();
         ASSERT_TRUE(after);  // written in both cases
         EXPECT_EQ(after->packs.keys(), QStringList{QStringLiteral("obsidian.json")});
@@ -261,6 +268,7 @@ TEST_F(CoreEditing, DeletingAShortcut) {
         core->state().setPackNotice(QStringLiteral("an earlier failure"));
 
         core->deleteShortcut(target);
+        os.time.runUntilIdle();
         EXPECT_EQ(core->state().packNotice(), c.notice);
         EXPECT_FALSE(row(c.text));  // gone, or (changed file) replaced by the new text
         EXPECT_EQ(readFile(QStringLiteral("Packs/") + mainPack), mainBefore);  // never written
@@ -272,6 +280,7 @@ TEST_F(CoreEditing, DeletingAShortcut) {
             writer.loadOverrides();
             writer.save(PackOverrides());
             core->reloadRules();
+            os.time.runUntilIdle();
         } else if (c.fileChangedSince) {
             EXPECT_EQ(readFile(QStringLiteral("Packs/") + taughtPack), taughtBefore);
             EXPECT_EQ(saved(taughtPack), overrides.packs.value(taughtPack));  // no edit touched
@@ -291,6 +300,7 @@ TEST_F(CoreEditing, AFailedSaveOfTheEditsIsReportedAndNotInEffect) {
     // overrides.json cannot be replaced: a folder stands in its place.
     QDir().mkpath(base + QStringLiteral("/overrides.json/x"));
     core->setShortcut(*row(QStringLiteral("Find")), false);
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Couldn't save your changes"));
     EXPECT_TRUE(row(QStringLiteral("Find"))->enabled);
     EXPECT_EQ(activeRules(extraPack), 1);
@@ -333,6 +343,7 @@ TEST_F(CoreEditing, CapturingKeysRebindsTheRowsRules) {
         core->captureKeys(save);
         EXPECT_EQ(core->state().capturingKeys(), mainPack + QStringLiteral("#0"));
         press(&panel, c.key, c.modifiers, c.scanCode, c.autoRepeat);
+        os.time.runUntilIdle();
 
         EXPECT_EQ(core->capturingKeys(), c.stillCapturing);
         EXPECT_EQ(core->state().capturingKeys().has_value(), c.stillCapturing);
@@ -351,6 +362,7 @@ TEST_F(CoreEditing, OneCaptureAtATimeAndEveryRuleOfAMergedRow) {
     EXPECT_EQ(core->state().capturingKeys(), mainPack + QStringLiteral("#2"));
 
     press(&panel, Qt::Key_Q, Qt::MetaModifier);
+    os.time.runUntilIdle();
     EXPECT_FALSE(core->capturingKeys());
     const PackOverride edits = saved(mainPack).value_or(PackOverride());
     EXPECT_EQ(edits.keys.value(close.ruleIds[0]), QStringLiteral("⌘ Q"));
@@ -363,8 +375,10 @@ TEST_F(CoreEditing, OneCaptureAtATimeAndEveryRuleOfAMergedRow) {
     core->captureKeys(find);
     QFile::remove(base + QStringLiteral("/Packs/") + extraPack);
     core->reloadRules();
+    os.time.runUntilIdle();
     QFile::remove(base + QStringLiteral("/overrides.json"));
     press(&panel, Qt::Key_J, Qt::MetaModifier);
+    os.time.runUntilIdle();
     EXPECT_TRUE(QFile::exists(base + QStringLiteral("/overrides.json")));
     EXPECT_FALSE(saved(extraPack));
 }
@@ -393,6 +407,7 @@ TEST_F(CoreEditing, KeysDoNotReachThePanelWhileCapturing) {
 
     // Without a capture both reach the page.
     QTest::keyClick(&page, Qt::Key_H, Qt::MetaModifier);
+    os.time.runUntilIdle();
     QTest::keyClick(&page, Qt::Key_Escape);
     ASSERT_EQ(footer, 1);
     ASSERT_EQ(page.escapes, 1);
@@ -400,6 +415,7 @@ TEST_F(CoreEditing, KeysDoNotReachThePanelWhileCapturing) {
     const QString findId = ruleId(extraPack, 0);
     core->captureKeys(*row(QStringLiteral("Find")));
     QTest::keyClick(&page, Qt::Key_H, Qt::MetaModifier);
+    os.time.runUntilIdle();
     EXPECT_EQ(footer, 1);
     EXPECT_EQ(saved(extraPack).value_or(PackOverride()).keys.value(findId), QStringLiteral("⌘ H"));
 
@@ -410,6 +426,7 @@ TEST_F(CoreEditing, KeysDoNotReachThePanelWhileCapturing) {
 
     // Afterwards the panel has its keys again.
     QTest::keyClick(&page, Qt::Key_H, Qt::MetaModifier);
+    os.time.runUntilIdle();
     EXPECT_EQ(footer, 2);
 }
 

@@ -235,6 +235,7 @@ TEST_F(CoreModeKey, AReloadWhileTeachingLeavesTheModeKeyUnregistered) {
     // Teaching over: the next reload registers the mode key again.
     core->state().setTeaching(false);
     core->reloadRules();
+    os.time.runUntilIdle();
     EXPECT_TRUE(os.hotKeys.registered.contains(GlobalHotKey::modeId));
     EXPECT_EQ(core->state().modeShortcut(), QStringLiteral("⌃ + ⌥ + ⌘ + K"));
 }

@@ -138,6 +138,7 @@ TEST_F(CorePackFiles, ImportingStoresEachPickUnderAFreeName) {
         QSignalSpy reloads(&core->state(), &AppState::savingsChanged);
         chooser->answers.push_back(step.picked);
         core->importPack();
+        os.time.runUntilIdle();
         ASSERT_FALSE(chooser->opens.empty());
         EXPECT_EQ(chooser->opens.back().startFolder, downloads);
         EXPECT_EQ(chooser->opens.back().text, QStringLiteral("Choose a Tipwell pack (.json)"));
@@ -169,6 +170,7 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     core->state().setPackNotice(QStringLiteral("an earlier failure"));
 
     core->removePack(QStringLiteral("shared.json"));
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Moved shared.json to the Trash"));
     EXPECT_FALSE(QFile::exists(packs() + QStringLiteral("shared.json")));
     EXPECT_EQ(read(trash() + QStringLiteral("shared.json")), sharedJson);
@@ -180,7 +182,9 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
     const QByteArray second = QByteArray(sharedJson).replace("\"Go\"}", "\"Go on\"}");
     write(packs() + QStringLiteral("shared.json"), second);
     core->reloadRules();
+    os.time.runUntilIdle();
     core->removePack(QStringLiteral("shared.json"));
+    os.time.runUntilIdle();
     EXPECT_EQ(read(trash() + QStringLiteral("shared.json")), sharedJson);
     EXPECT_EQ(QDir(trash()).entryList(QDir::Files).size(), 2);
 
@@ -197,6 +201,7 @@ TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdit
         SCOPED_TRACE(c.what);
         core->state().setPackNotice(QStringLiteral("an earlier failure"));
         core->removePack(c.file);
+        os.time.runUntilIdle();
         EXPECT_EQ(core->state().packNotice(), c.notice);
         EXPECT_TRUE(QFile::exists(packs() + QStringLiteral("obsidian.json")));
         EXPECT_EQ(Store(base).loadSettings().disabledPacks, QStringList{QStringLiteral("obsidian.json")});
@@ -221,6 +226,7 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
     writer.loadOverrides();  // a store replaces only a file it has read
     ASSERT_TRUE(writer.save(edits));
     core->reloadRules();
+    os.time.runUntilIdle();
 
     struct Case {
         const char* what;
@@ -277,6 +283,7 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
     const size_t asked = chooser->saves.size();
     QFile::remove(packs() + QStringLiteral("mail.json"));
     core->reloadRules();
+    os.time.runUntilIdle();
     core->exportGroup(mail);
     EXPECT_EQ(chooser->saves.size(), asked);
 }

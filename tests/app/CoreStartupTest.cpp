@@ -124,9 +124,11 @@ TEST_F(CoreStartup, AReloadClosesAPackPageWhoseGroupIsGone) {
     start();
     core->state().setOpenGroup(QStringLiteral("com.example.Editor"));
     core->reloadRules();
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().openGroup(), QStringLiteral("com.example.Editor"));
     QFile::remove(base + QStringLiteral("/Packs/editor.json"));
     core->reloadRules();
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().openGroup(), std::nullopt);
 }
 
@@ -156,12 +158,14 @@ TEST_F(CoreStartup, WebAccessibilityOnlyWhileTrustedAndOncePerProcess) {
     EXPECT_EQ(core->webAccessibilityDone(), QSet<qint32>{300});
 
     core->reloadRules();
+    os.time.runUntilIdle();
     os.workspace.activate(300);
     EXPECT_EQ(os.ax.count(QStringLiteral("set"), QStringLiteral("AXManualAccessibility")), 1) << "once per process";
 
     // The process ends; its id is forgotten at the next reload.
     os.workspace.apps.clear();
     core->reloadRules();
+    os.time.runUntilIdle();
     EXPECT_TRUE(core->webAccessibilityDone().isEmpty());
     os.time.advance(10);
     EXPECT_EQ(os.ax.count(QStringLiteral("trusted")), 2) << "at start and one poll, which found the permission";

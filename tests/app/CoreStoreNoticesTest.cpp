@@ -70,7 +70,9 @@ TEST_F(CoreStoreNotices, AMistypedSettingCostsOnlyItselfAndIsNamedOnce) {
 
         // Said once, however often the rules are read again; never written.
         core->reloadRules();
+        os.time.runUntilIdle();
         core->reloadRules();
+        os.time.runUntilIdle();
         core->saveNow();
         os.time.runUntilIdle();
         EXPECT_EQ(linesContaining(log.lines, named), 1) << log.lines.join('\n').toStdString();
@@ -82,6 +84,7 @@ TEST_F(CoreStoreNotices, AMistypedSettingCostsOnlyItselfAndIsNamedOnce) {
         // place, and the notice is gone once the file is read again.
         core->setMode(false);
         core->reloadRules();
+        os.time.runUntilIdle();
         const auto object = Json::parseObject(fileBytes(settingsPath));
         ASSERT_TRUE(object.has_value());
         EXPECT_EQ(object->value(QStringLiteral("mode")).toString(), QStringLiteral("relaxed"));

@@ -169,6 +169,7 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
     EXPECT_EQ(bubble->shown.size(), bubblesBefore);
 
     prompt->answer(true);
+    os.time.runUntilIdle();
     EXPECT_FALSE(core->confirming());
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Mail"));
     const std::optional<Pack> saved = pack(mailPack);
@@ -335,6 +336,7 @@ TEST_F(CoreTeach, AnApplicationThatDoesNotAnswerOnlyLosesTheWarning) {
     EXPECT_LE(os.time.now() - before, 1.5);
     ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → Super+W")});
     prompt->answer(true);
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+W for “Archive” in Mail"));
 }
 
@@ -357,6 +359,7 @@ TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
     key(keyB, EventFlags::command | EventFlags::shift);
     ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Chromium → Shift+Super+B")});
     prompt->answer(true);
+    os.time.runUntilIdle();
 
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Shift+Super+B for “Archive” in mail.example.com"));
     const std::optional<Pack> saved = pack(QStringLiteral("my-site-mail.example.com.json"));
@@ -382,6 +385,7 @@ TEST_F(CoreTeach, APackThatNamesTheApplicationLendsItsName) {
     key(keyB, EventFlags::command);
     ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Example Mail → Super+B")});
     prompt->answer(true);
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Example Mail"));
     ASSERT_TRUE(pack(mailPack));
     EXPECT_EQ(pack(mailPack)->appName, QStringLiteral("Example Mail"));
@@ -430,6 +434,7 @@ TEST_F(CoreTeach, AnUnreadableOrMistypedTaughtPackIsNeverOverwritten) {
         upToTheKeys();
         key(keyB, EventFlags::command);
         prompt->answer(true);
+        os.time.runUntilIdle();
 
         EXPECT_EQ(core->state().packNotice(), row.notice);
         const QFileInfo after(packPath(mailPack));
@@ -470,6 +475,7 @@ TEST_F(CoreTeach, ATaughtRuleLeavesEarlierEditsOfAnIdenticalRule) {
     upToTheKeys();
     key(keyB, EventFlags::command);
     prompt->answer(true);
+    os.time.runUntilIdle();
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Mail"));
 
     QFile in(base + QStringLiteral("/overrides.json"));
@@ -531,6 +537,7 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
               std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Huddle”")));
     key(keyB, EventFlags::command);
     prompt->answer(true);
+    os.time.runUntilIdle();
     const std::optional<Pack> saved = pack(QStringLiteral("my-com.example.Chat.json"));
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->enableWebAccessibility.value_or(false));

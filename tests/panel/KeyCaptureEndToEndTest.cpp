@@ -74,6 +74,8 @@ protected:
     void press(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, 0, 0, 0, QString(), autoRepeat);
         QCoreApplication::sendEvent(page.get(), &event);
+        // The edit's reload: read on the pack queue, then in place.
+        os.time.runUntilIdle();
         test::settle();
     }
 
