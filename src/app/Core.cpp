@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/GlobalHotKey.h"
 #include "app/HintPresenter.h"
+#include "app/News.h"
 #include "app/OnboardingSession.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace tipwell {
@@ -220,7 +222,14 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
 }
 
 void Core::checkTrust(bool prompt) {
-    const bool trusted = Platform::current().accessibility->isProcessTrusted(prompt);
+    Accessibility& ax = *Platform::current().accessibility;
+    // Asked before prompting: on Linux the prompt switches the desktop's
+    // accessibility on at once, and only the change is worth telling.
+    bool trusted = ax.isProcessTrusted(false);
+    if (!trusted && prompt) {
+        trusted = ax.isProcessTrusted(true);
+        if (trusted) accessibilitySwitchedOn();
+    }
     state_->setTrusted(trusted);
     if (!trusted || !tap_->start()) {
         if (!trustTimer_.pending()) {
@@ -230,6 +239,13 @@ void Core::checkTrust(bool prompt) {
     }
     trustTimer_.cancel();
     switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
+}
+
+void Core::accessibilitySwitchedOn() {
+    trustNews_ = News::accessibilitySwitchedOn();
+    refreshNotices();
+    bubble_->show(News::accessibilityBubble(), mousePoint(),
+                  std::max(trustBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
 }
 
 std::optional<std::pair<QString, QStringList>> Core::accessibilitySettings(const ProgramFinder& findExecutable) {
@@ -292,11 +308,21 @@ void Core::quit() {
 }
 
 void Core::refreshNotices() {
-    QStringList notices;
-    for (const std::optional<QString>* notice : {&settingsNotice_, &writeNotice_, &shareNotice_}) {
-        if (*notice) notices.append(**notice);
-    }
-    state_->setNotices(notices);
+    const auto present = [](std::initializer_list<const std::optional<QString>*> lines) {
+        QStringList list;
+        for (const std::optional<QString>* line : lines) {
+            if (*line) list.append(**line);
+        }
+        return list;
+    };
+    state_->setNews(present({&trustNews_, &shareNews_}));
+    state_->setNotices(present({&settingsNotice_, &writeNotice_, &shareNotice_}));
+}
+
+void Core::tellResult(const QString& text) {
+    if (panelShown_ && panelShown_()) return;
+    bubble_->show(News::resultBubble(text), mousePoint(),
+                  std::max(resultBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
 }
 
 QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }

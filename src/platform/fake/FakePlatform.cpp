@@ -413,7 +413,10 @@ AXError FakeAccessibility::pid(const AXElement& element, qint32& out) {
 
 bool FakeAccessibility::isProcessTrusted(bool prompt) {
     log({QStringLiteral("trusted"), {}, {}, 0, 0});
-    if (prompt) ++trustPrompts;
+    if (prompt) {
+        ++trustPrompts;
+        if (promptSwitchesOn) trusted = true;
+    }
     return trusted;
 }
 

@@ -157,6 +157,8 @@ public:
 
     bool trusted = true;
     int trustPrompts = 0;
+    // Asking switches the desktop's accessibility on at once, as on Linux.
+    bool promptSwitchesOn = false;
     void setResponsive(qint32 pid, bool responsive);
     double globalTimeout() const;
 
