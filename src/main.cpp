@@ -130,6 +130,7 @@ int main(int argc, char* argv[]) {
     const bool haveTray = QSystemTrayIcon::isSystemTrayAvailable();
     MenuBarWindow panel(core, PanelPageFactories::standard(),
                         haveTray ? MenuBarWindow::Mode::trayPanel : MenuBarWindow::Mode::window);
+    core.setPanelShown([&panel] { return panel.isShown(); });
     tray.onActivate = [&panel](const QRect& trayGeometry) { panel.toggle(trayGeometry); };
     tray.onOpenPanel = [&panel](const QRect& trayGeometry) { panel.open(trayGeometry); };
     tray.onSetEnabled = [&core](bool on) { core.setEnabled(on); };
@@ -148,6 +149,7 @@ int main(int argc, char* argv[]) {
     // The coordinator saves when the loop ends (it follows aboutToQuit).
     const int status = QApplication::exec();
     instance->onShowPanel = {};
+    core.setPanelShown({});
     HintPanel::setLevelRegistry({}, {});
     return status;
 #else

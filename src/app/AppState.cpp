@@ -55,6 +55,7 @@ void AppState::setModeShortcut(const std::optional<QString>& value) {
     assign(this, modeShortcut_, value, &AppState::shortcutsChanged);
 }
 void AppState::setNotices(const QStringList& value) { assign(this, notices_, value, &AppState::noticesChanged); }
+void AppState::setNews(const QStringList& value) { assign(this, news_, value, &AppState::noticesChanged); }
 void AppState::setSavings(const SavingsSummary& value) {
     savings_ = value;
     Q_EMIT savingsChanged();

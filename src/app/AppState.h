@@ -47,6 +47,10 @@ public:
     // settings values not used, files that cannot be written, a share card
     // not saved. Shown on the home page while they hold.
     const QStringList& notices() const { return notices_; }
+    // One line each for what Tipwell did that the user should know or act
+    // on: the desktop's accessibility switched on, the share card saved.
+    // Shown with the notices, as ordinary text rather than as a problem.
+    const QStringList& news() const { return news_; }
 
     // Hints are on.
     bool running() const { return enabled_; }
@@ -70,6 +74,7 @@ public:
     void setTeachShortcut(const std::optional<QString>& value);
     void setModeShortcut(const std::optional<QString>& value);
     void setNotices(const QStringList& value);
+    void setNews(const QStringList& value);
     // Always announced: a recomputed summary is news even when equal.
     void setSavings(const SavingsSummary& value);
 
@@ -90,7 +95,7 @@ Q_SIGNALS:
     void packNoticeChanged();
     void shortcutsChanged();  // teachShortcut, modeShortcut
     void savingsChanged();
-    void noticesChanged();
+    void noticesChanged();  // notices and news
     // After any of the above.
     void changed();
 
@@ -115,6 +120,7 @@ private:
     std::optional<QString> modeShortcut_;
     SavingsSummary savings_;
     QStringList notices_;
+    QStringList news_;
 };
 
 }  // namespace tipwell

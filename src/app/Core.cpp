@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/GlobalHotKey.h"
 #include "app/HintPresenter.h"
+#include "app/News.h"
 #include "app/OnboardingSession.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace tipwell {
@@ -230,7 +232,15 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
 }
 
 void Core::checkTrust(bool prompt) {
-    trustRead(Platform::current().accessibility->isProcessTrusted(prompt));
+    Accessibility& ax = *Platform::current().accessibility;
+    // Asked before prompting: on Linux the prompt switches the desktop's
+    // accessibility on at once, and only the change is worth telling.
+    bool trusted = ax.isProcessTrusted(false);
+    if (!trusted && prompt) {
+        trusted = ax.isProcessTrusted(true);
+        if (trusted) accessibilitySwitchedOn();
+    }
+    trustRead(trusted);
 }
 
 void Core::trustRead(bool trusted) {
@@ -258,6 +268,13 @@ void Core::pollTrust() {
             trustRead(trusted);
         });
     });
+}
+
+void Core::accessibilitySwitchedOn() {
+    trustNews_ = News::accessibilitySwitchedOn();
+    refreshNotices();
+    bubble_->show(News::accessibilityBubble(), mousePoint(),
+                  std::max(trustBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
 }
 
 std::optional<std::pair<QString, QStringList>> Core::accessibilitySettings(const ProgramFinder& findExecutable) {
@@ -320,15 +337,26 @@ void Core::quit() {
 }
 
 void Core::refreshNotices() {
-    QStringList notices;
-    for (const std::optional<QString>* notice : {&settingsNotice_, &writeNotice_, &shareNotice_}) {
-        if (*notice) notices.append(**notice);
-    }
+    const auto present = [](std::initializer_list<const std::optional<QString>*> lines) {
+        QStringList list;
+        for (const std::optional<QString>* line : lines) {
+            if (*line) list.append(**line);
+        }
+        return list;
+    };
+    QStringList notices = present({&settingsNotice_, &writeNotice_, &shareNotice_});
     // A key the desktop refused would otherwise just be missing from the page.
     for (const GlobalHotKey* key : {hotKey_.get(), teachHotKey_.get()}) {
         if (key->problem()) notices.append(*key->problem());
     }
+    state_->setNews(present({&trustNews_, &shareNews_}));
     state_->setNotices(notices);
+}
+
+void Core::tellResult(const QString& text) {
+    if (panelShown_ && panelShown_()) return;
+    bubble_->show(News::resultBubble(text), mousePoint(),
+                  std::max(resultBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
 }
 
 QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }

@@ -201,6 +201,9 @@ public:
     using OnboardingFactory =
         std::function<std::unique_ptr<OnboardingSession>(AppState& state, std::function<void()> onFinish)>;
     void setOnboardingFactory(OnboardingFactory factory) { onboardingFactory_ = std::move(factory); }
+    // Whether the panel is on screen; without one it counts as closed.
+    using PanelShown = std::function<bool()>;
+    void setPanelShown(PanelShown shown) { panelShown_ = std::move(shown); }
 
     // The pointer, global top-left coordinates: where the coordinator's own
     // bubbles go.
@@ -208,6 +211,10 @@ public:
     // The double-click interval the plain-key wait allows for, in seconds.
     double doubleClickInterval() const;
     static constexpr double trustPollSeconds = 1.5;
+    // The least time the bubbles of the coordinator's own news stay up: long
+    // enough to read two lines.
+    static constexpr double trustBubbleSeconds = 8.0;
+    static constexpr double resultBubbleSeconds = 4.0;
 
     // The desktop's accessibility settings program and its arguments, among
     // the known ones that `findExecutable` finds (a path, or empty).
@@ -229,6 +236,8 @@ private:
     // One poll on the trust queue: the read can wait seconds on a desktop
     // whose accessibility bus is slow or gone.
     void pollTrust();
+    // The desktop's accessibility was off and asking switched it on.
+    void accessibilitySwitchedOn();
     void applicationActivated(const std::optional<RunningApplication>& app);
     // Switches the web accessibility of the applications that need it; only
     // while trusted. With `complete`, `apps` is every running application
@@ -236,9 +245,13 @@ private:
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
     void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
     void writeState();
-    // The home page's notices from what the settings, the store's writes and
-    // the share card last said.
+    // The home page's news and notices from what the permission check, the
+    // settings, the store's writes and the share card last said.
     void refreshNotices();
+    // The result of something asked for in the panel, also as a bubble when
+    // the panel has closed meanwhile (a dialog or the file manager took its
+    // place); the panel keeps showing it when it opens again.
+    void tellResult(const QString& text);
     // Edits one pack's entry of the overrides, saves them and reloads.
     void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
     // A mode or on/off switch that could not be written to settings.json.
@@ -293,6 +306,8 @@ private:
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
     std::optional<QString> shareNotice_;     // the share card not saved
+    std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
+    std::optional<QString> shareNews_;       // where the share card was saved
     bool confirming_ = false;
     TeachStep teachStep_;
     DelayedWork teachTimeout_;
@@ -303,6 +318,7 @@ private:
     std::atomic<bool> onboardingListens_{false};  // read on the tap thread
     OnboardingFactory onboardingFactory_;
     ShareCardRenderer shareCardRenderer_;
+    PanelShown panelShown_;
     std::unique_ptr<FileChooser> fileChooser_;
     ModeKey modeKey_;
     bool unsavedSwitchTold_ = false;

@@ -17,6 +17,16 @@
 
 namespace tipwell {
 
+namespace {
+
+// A folder as the user knows it: its own name, or "your home folder".
+QString folderName(const QString& path) {
+    if (QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath())) return QStringLiteral("your home folder");
+    return QDir(path).dirName();
+}
+
+}  // namespace
+
 FileChooser& Core::fileChooser() {
     if (!fileChooser_) fileChooser_ = std::make_unique<DialogFileChooser>();
     return *fileChooser_;
@@ -24,8 +34,7 @@ FileChooser& Core::fileChooser() {
 
 void Core::importPack() {
     const std::optional<QString> picked =
-        fileChooser().openPack(PackExport::downloadsFolder().value_or(QString()),
-                               QStringLiteral("Choose a Tipwell pack (.json)"));
+        fileChooser().openPack(PackExport::dialogFolder(), QStringLiteral("Choose a Tipwell pack (.json)"));
     if (!picked) return;
 
     state_->setPackNotice(std::nullopt);
@@ -38,11 +47,11 @@ void Core::importPack() {
         main.async([this, weak, path, bytes] {
             if (weak.expired()) return;
             const PackResult<QString> imported = *bytes ? store_->storeImport(path, bytes->value()) : bytes->error();
-            if (!imported) {
-                state_->setPackNotice(QStringLiteral("Not imported: ") + imported.message());
-                return;
-            }
-            state_->setPackNotice(QStringLiteral("Imported ") + imported.value());
+            const QString result = imported ? QStringLiteral("Imported ") + imported.value()
+                                            : QStringLiteral("Not imported: ") + imported.message();
+            state_->setPackNotice(result);
+            tellResult(result);
+            if (!imported) return;
             // Watch first, read second, as the debounced reload does.
             watchRuleFiles();
             reloadRules();
@@ -72,42 +81,43 @@ void Core::exportGroup(const AppGroup& group) {
     const std::optional<QByteArray> bytes = Store::json(*merged);
     if (!bytes) return;
 
-    // Without a Downloads folder the dialog starts where it would anyway.
-    const std::optional<QString> target = fileChooser().savePack(PackExport::downloadsFolder().value_or(QString()),
-                                                                 PackExport::fileName(group.name));
+    const std::optional<QString> target =
+        fileChooser().savePack(PackExport::dialogFolder(), PackExport::fileName(group.name));
     if (!target) return;
 
-    state_->setPackNotice(std::nullopt);
     const QString name = QFileInfo(*target).fileName();
     // Into the folder the user chose, which exists: none is made here.
-    if (StoreFiles::replaceFile(*target, *bytes)) {
-        state_->setPackNotice(QStringLiteral("Exported ") + name);
-    } else {
-        state_->setPackNotice(QStringLiteral("Couldn't save ") + name);
-    }
+    const QString result = StoreFiles::replaceFile(*target, *bytes) ? QStringLiteral("Exported ") + name
+                                                                     : QStringLiteral("Couldn't save ") + name;
+    state_->setPackNotice(result);
+    tellResult(result);
 }
 
 void Core::saveShareCard() {
     refreshSavings();
-    // A folder of the user's is never made up: without Downloads nothing is
-    // written and nothing revealed.
-    const std::optional<QString> folder = PackExport::downloadsFolder();
-    if (!folder) {
-        logLine(QStringLiteral("no Downloads folder, the share card is not saved"));
-        shareNotice_ = QStringLiteral("Couldn't save the share card: there is no Downloads folder");
-        refreshNotices();
-        return;
-    }
-    const QString path = QDir(*folder).filePath(PackExport::shareCardName(clock_.now().toLocalTime().date()));
-    if (shareCardRenderer_ && shareCardRenderer_(state_->savings(), path)) {
-        shareNotice_.reset();
-        refreshNotices();
-        Platform::current().workspace->revealFile(path);
+    shareNews_.reset();
+    shareNotice_.reset();
+    // The download folder the desktop names, made when missing, as a
+    // browser does.
+    if (const std::optional<QString> folder = PackExport::madeDownloadFolder()) {
+        const QString name = PackExport::shareCardName(clock_.now().toLocalTime().date());
+        const QString path = QDir(*folder).filePath(name);
+        if (shareCardRenderer_ && shareCardRenderer_(state_->savings(), path)) {
+            shareNews_ = QStringLiteral("Saved ") + name + QStringLiteral(" to ") + folderName(*folder);
+            Platform::current().workspace->revealFile(path);
+        } else {
+            logLine(QStringLiteral("could not write the share card to ") + path);
+            shareNotice_ = QStringLiteral("Couldn't save the share card to ") + folderName(*folder);
+        }
     } else {
-        logLine(QStringLiteral("could not write the share card to ") + path);
-        shareNotice_ = QStringLiteral("Couldn't save the share card to ") + QDir(*folder).dirName();
-        refreshNotices();
+        const QString wanted = PackExport::downloadFolder();
+        logLine(QStringLiteral("could not make the download folder ") + wanted +
+                QStringLiteral(", the share card is not saved"));
+        shareNotice_ = QStringLiteral("Couldn't save the share card: the folder ") + folderName(wanted) +
+                       QStringLiteral(" can't be made");
     }
+    refreshNotices();
+    tellResult(shareNews_ ? *shareNews_ : *shareNotice_);
 }
 
 void Core::openDataFolder() { Platform::current().workspace->openUrl(QUrl::fromLocalFile(store_->base())); }

@@ -104,7 +104,7 @@ void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
     if (hasColumn_) {
         columnWidth_ = std::ceil(std::max(textMetrics.horizontalAdvance(shownText_),
                                           hint.appName ? appMetrics.horizontalAdvance(shownApp_) : 0.0));
-        const double fixed = 2 * paddingX + capsSize_.width() + spacing;
+        const double fixed = 2 * paddingX + capsSize_.width() + gap();
         if (maxCardWidth > 0 && fixed + columnWidth_ > maxCardWidth) {
             columnWidth_ = std::max(0.0, std::floor(maxCardWidth - fixed));
             shownText_ = textMetrics.elidedText(shownText_, Qt::ElideRight, columnWidth_);
@@ -129,10 +129,16 @@ void HintBubbleView::layoutCard() {
         double column = std::ceil(QFontMetricsF(textFont()).height());
         if (hint_.appName) column += lineSpacing + std::ceil(QFontMetricsF(appFont()).height());
         height = std::max(height, column);
-        width += spacing + columnWidth_;
+        width += gap() + columnWidth_;
     }
     cardSize_ = QSizeF(std::ceil(width + 2 * paddingX), std::ceil(height + 2 * paddingY));
     shadowImage_ = QImage();
+}
+
+double HintBubbleView::gap() const {
+    // A bubble of the program's own news has no keys: its text starts at the
+    // padding.
+    return caps_.isEmpty() ? 0.0 : spacing;
 }
 
 QRectF HintBubbleView::cardRect() const { return {QPointF(margin, margin), cardSize_}; }
@@ -183,7 +189,7 @@ void HintBubbleView::paintEvent(QPaintEvent*) {
     const QFontMetricsF appMetrics(appFont());
     const double textHeight = std::ceil(textMetrics.height());
     const double appHeight = hint_.appName ? lineSpacing + std::ceil(appMetrics.height()) : 0.0;
-    const double left = content.left() + capsSize_.width() + spacing;
+    const double left = content.left() + capsSize_.width() + gap();
     double top = content.center().y() - (textHeight + appHeight) / 2;
 
     painter.setFont(textFont());

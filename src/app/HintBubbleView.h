@@ -43,6 +43,8 @@ protected:
 
 private:
     void layoutCard();
+    // The space between the keys and the text.
+    double gap() const;
 
     Hint hint_;
     QStringList caps_;

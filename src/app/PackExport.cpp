@@ -54,18 +54,23 @@ QString shareCardName(const QDate& day) {
     return QStringLiteral("Tipwell-card-") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".png");
 }
 
-std::optional<QString> downloadsFolder() {
+QString downloadFolder() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    // QStandardPaths falls back to the home folder itself when the desktop
-    // names no Downloads folder; that is not a Downloads folder.
-    if (path.isEmpty() || QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath())) {
+    return QDir::cleanPath(QFileInfo(path.isEmpty() ? QDir::home().filePath(QStringLiteral("Downloads")) : path)
+                               .absoluteFilePath());
+}
+
+QString dialogFolder() {
+    const QString folder = downloadFolder();
+    return QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+std::optional<QString> madeDownloadFolder() {
+    const QString folder = downloadFolder();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         return std::nullopt;
     }
-    const QFileInfo info(path);
-    if (!info.isDir()) {
-        return std::nullopt;
-    }
-    return info.absoluteFilePath();
+    return folder;
 }
 
 }  // namespace tipwell::PackExport

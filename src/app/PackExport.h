@@ -25,7 +25,16 @@ QString fileName(const QString& groupName);
 // "Tipwell-card-<yyyy-MM-dd>.png".
 QString shareCardName(const QDate& day);
 
-// The user's Downloads folder when it exists; never created.
-std::optional<QString> downloadsFolder();
+// The download folder as the desktop names it (XDG_DOWNLOAD_DIR in
+// user-dirs.dirs, else ~/Downloads), absolute; it may not exist yet.
+QString downloadFolder();
+
+// Where the open and save dialogs start: the download folder when it exists,
+// else the home folder; never the working folder of the process.
+QString dialogFolder();
+
+// The download folder, made when missing as a browser makes it; nothing when
+// it cannot be made.
+std::optional<QString> madeDownloadFolder();
 
 }  // namespace tipwell::PackExport

@@ -493,17 +493,24 @@ void HomePage::refreshErrors() {
 }
 
 void HomePage::refreshNotices() {
-    const QStringList& notices = core_.state().notices();
-    notices_->setVisible(!notices.isEmpty());
-    if (notices == shownNotices_) {
+    const AppState& state = core_.state();
+    notices_->setVisible(!state.news().isEmpty() || !state.notices().isEmpty());
+    if (state.news() == shownNews_ && state.notices() == shownNotices_) {
         return;
     }
-    shownNotices_ = notices;
+    shownNews_ = state.news();
+    shownNotices_ = state.notices();
     while (QLayoutItem* item = noticeLines_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    for (const QString& notice : notices) {
+    // What Tipwell did reads as ordinary text; problems stand out below it.
+    for (const QString& news : shownNews_) {
+        QLabel* line = makeWrappingLabel(news, 11.5, QFont::Normal, Theme::ink(), notices_);
+        line->setObjectName(QStringLiteral("newsLine"));
+        noticeLines_->addWidget(line);
+    }
+    for (const QString& notice : shownNotices_) {
         QLabel* line = makeWrappingLabel(notice, 11.5, QFont::Normal, Theme::error(), notices_);
         line->setObjectName(QStringLiteral("noticeLine"));
         noticeLines_->addWidget(line);

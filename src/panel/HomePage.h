@@ -1,6 +1,6 @@
 #pragma once
-// The panel's home page: on/off with its status line, the notices about
-// Tipwell's own files, the Relaxed/Strict switch, the permission card while
+// The panel's home page: on/off with its status line, the news of what
+// Tipwell did and the notices about its own files, the Relaxed/Strict switch, the permission card while
 // access is missing, the savings card, the
 // counters, the recent hints with their mute buttons, the entry to the pack
 // pages, the last inspected element, the rule files that failed to load and
@@ -84,6 +84,7 @@ private:
     QStringList shownErrors_;
     QWidget* notices_ = nullptr;
     QVBoxLayout* noticeLines_ = nullptr;
+    QStringList shownNews_;
     QStringList shownNotices_;
     PanelFooter* footer_ = nullptr;
 };

@@ -538,12 +538,13 @@ void Acceptance::stageTeach() {
     ASSERT_TRUE(closePanel());
 }
 
-// 5. "Share card" writes the day's image into Downloads.
+// 5. "Share card" writes the day's image into Downloads and says so.
 void Acceptance::stageShareCard() {
     ASSERT_TRUE(openPanel());
     ASSERT_TRUE(clickWidget(QStringLiteral("Share card")));
-    const QString card = tipwell_->downloads() + QStringLiteral("/Tipwell-card-") +
-                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".png");
+    const QString name = QStringLiteral("Tipwell-card-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral(".png");
+    const QString card = tipwell_->downloads() + u'/' + name;
     QImage image;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -558,6 +559,8 @@ void Acceptance::stageShareCard() {
     const QString shown = QStringLiteral("FileManager1.ShowItems ") + QString::fromUtf8(QUrl::fromLocalFile(card).toEncoded());
     EXPECT_TRUE(waitUntil([&] { return !session_->asked().isEmpty(); }, 5s, 50ms));
     EXPECT_EQ(session_->asked(), QStringList{shown});
+    // Said on the panel, not only by the file manager.
+    EXPECT_TRUE(widget(QStringLiteral("Saved ") + name + QStringLiteral(" to Downloads")));
     test::saveArtifact(image, QStringLiteral("acceptance-5-card"));
     picture(QStringLiteral("5-share-card"));
 }

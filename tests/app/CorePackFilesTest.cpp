@@ -244,8 +244,8 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
         {"cancelled", true, std::nullopt, downloads, QStringLiteral("an earlier failure"), false},
         {"a folder that is not there", true, downloads + QStringLiteral("/missing/x.json"), downloads,
          QStringLiteral("Couldn't save x.json"), false},
-        {"without Downloads the dialog starts at its default", false, home + QStringLiteral("/elsewhere.json"),
-         QString(), QStringLiteral("Exported elsewhere.json"), true},
+        {"without Downloads the dialog starts at home, never in the working folder", false,
+         home + QStringLiteral("/elsewhere.json"), home, QStringLiteral("Exported elsewhere.json"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +259,7 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
         EXPECT_EQ(chooser->saves.back().startFolder, c.startFolder);
         EXPECT_EQ(chooser->saves.back().text, QStringLiteral("Mail-Calendar.json"));
         EXPECT_EQ(core->state().packNotice(), c.notice);
-        EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);  // never made
+        EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);  // a dialog makes no folder
         EXPECT_FALSE(QDir(downloads + QStringLiteral("/missing")).exists());
         if (!c.written) continue;
 
@@ -288,33 +288,52 @@ TEST_F(CorePackFiles, ExportingWritesTheGroupWhereTheUserChooses) {
     EXPECT_EQ(chooser->saves.size(), asked);
 }
 
-TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
+TEST_F(CorePackFiles, TheShareImageGoesToTheDownloadFolderTheDesktopNamesMadeWhenMissing) {
     start();
-    const QString path = downloads + QStringLiteral("/Tipwell-card-2026-03-02.png");
-    const QString notSaved = QStringLiteral("Couldn't save the share card to Downloads");
+    const QString named = home + QStringLiteral("/Téléchargements/Tipwell");  // two levels missing
     struct Case {
         const char* what;
-        bool downloadsFolder;
-        std::optional<bool> renders;  // none: no renderer
-        QString log;
-        bool revealed;
+        std::optional<QString> userDir;  // XDG_DOWNLOAD_DIR, else no user-dirs.dirs
+        QString folder;                  // where the card goes
+        bool exists;                     // that folder is there before
+        bool blocked;                    // a file where the folder should be
+        std::optional<bool> renders;     // none: no renderer
+        QStringList news;
         QStringList notices;
+        QString log;
     };
+    const QString card = QStringLiteral("Tipwell-card-2026-03-02.png");
+    const QString notWritten = QStringLiteral("Tipwell: could not write the share card to ");
     const Case cases[] = {
-        {"written and revealed", true, true, QString(), true, {}},
-        {"the picture or its file fails (a full disk)", true, false,
-         QStringLiteral("Tipwell: could not write the share card to ") + path, false, {notSaved}},
-        {"no renderer", true, std::nullopt, QStringLiteral("Tipwell: could not write the share card to ") + path,
-         false, {notSaved}},
-        {"no Downloads folder: nothing written or shown", false, true,
-         QStringLiteral("Tipwell: no Downloads folder, the share card is not saved"), false,
-         {QStringLiteral("Couldn't save the share card: there is no Downloads folder")}},
-        {"a card written later clears the notice", true, true, QString(), true, {}},
+        {"into Downloads", std::nullopt, downloads, true, false, true,
+         {QStringLiteral("Saved Tipwell-card-2026-03-02.png to Downloads")}, {}, {}},
+        {"Downloads missing: made", std::nullopt, downloads, false, false, true,
+         {QStringLiteral("Saved Tipwell-card-2026-03-02.png to Downloads")}, {}, {}},
+        {"the folder the desktop names, made with its parents", QStringLiteral("$HOME/Téléchargements/Tipwell"),
+         named, false, false, true, {QStringLiteral("Saved Tipwell-card-2026-03-02.png to Tipwell")}, {}, {}},
+        {"the home folder when the desktop names it", QStringLiteral("$HOME/"), home, true, false, true,
+         {QStringLiteral("Saved Tipwell-card-2026-03-02.png to your home folder")}, {}, {}},
+        {"the picture or its file fails (a full disk)", std::nullopt, downloads, true, false, false, {},
+         {QStringLiteral("Couldn't save the share card to Downloads")}, notWritten + downloads + u'/' + card},
+        {"no renderer", std::nullopt, downloads, true, false, std::nullopt, {},
+         {QStringLiteral("Couldn't save the share card to Downloads")}, notWritten + downloads + u'/' + card},
+        {"the folder cannot be made: nothing written or shown", std::nullopt, downloads, false, true, true, {},
+         {QStringLiteral("Couldn't save the share card: the folder Downloads can't be made")},
+         QStringLiteral("Tipwell: could not make the download folder ") + downloads +
+             QStringLiteral(", the share card is not saved")},
+        {"a card written later replaces the notice", std::nullopt, downloads, true, false, true,
+         {QStringLiteral("Saved Tipwell-card-2026-03-02.png to Downloads")}, {}, {}},
     };
+    const QString userDirs = home + QStringLiteral("/.config/user-dirs.dirs");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.downloadsFolder) QDir().mkpath(downloads);
-        else QDir(downloads).removeRecursively();
+        QFile::remove(userDirs);
+        if (c.userDir) write(userDirs, "XDG_DOWNLOAD_DIR=\"" + c.userDir->toUtf8() + "\"\n");
+        QDir(downloads).removeRecursively();
+        QFile::remove(downloads);
+        QDir(home + QStringLiteral("/Téléchargements")).removeRecursively();
+        if (c.exists) QDir().mkpath(c.folder);
+        if (c.blocked) write(downloads, "a file, not a folder");
         os.workspace.revealed.clear();
         QStringList rendered;
         std::optional<SavingsSummary> drawn;
@@ -322,6 +341,7 @@ TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
             core->setShareCardRenderer([&, ok = *c.renders](const SavingsSummary& summary, const QString& to) {
                 rendered << to;
                 drawn = summary;
+                if (ok) write(to, "png");
                 return ok;
             });
         } else {
@@ -332,15 +352,80 @@ TEST_F(CorePackFiles, TheShareImageGoesToDownloadsAndIsShown) {
         LogCapture log;
 
         core->saveShareCard();
+        const QString path = c.folder + u'/' + card;
         EXPECT_EQ(refreshed.count(), 1);
-        EXPECT_EQ(rendered, c.renders && c.downloadsFolder ? QStringList{path} : QStringList{});
+        EXPECT_EQ(rendered, c.renders && !c.blocked ? QStringList{path} : QStringList{});
         if (drawn) EXPECT_EQ(drawn->totalSeconds, core->state().savings().totalSeconds);
-        EXPECT_EQ(os.workspace.revealed, c.revealed ? QStringList{path} : QStringList{});
+        EXPECT_EQ(os.workspace.revealed, c.news.isEmpty() ? QStringList{} : QStringList{path});
+        EXPECT_EQ(QFile::exists(path), !c.news.isEmpty());
         EXPECT_EQ(log.lines, c.log.isEmpty() ? QStringList{} : QStringList{c.log});
         EXPECT_FALSE(core->state().packNotice());
+        EXPECT_EQ(core->state().news(), c.news);
         EXPECT_EQ(core->state().notices(), c.notices);
-        EXPECT_EQ(QDir(downloads).exists(), c.downloadsFolder);
+        // Said in the panel and, with the panel closed (no panel here), as a
+        // bubble.
+        ASSERT_FALSE(bubble->shown.empty());
+        EXPECT_EQ(bubble->shown.back().hint.text, c.news.isEmpty() ? c.notices.value(0) : c.news.value(0));
     }
+}
+
+TEST_F(CorePackFiles, ResultsStayInThePanelAndComeAsABubbleWhileItIsClosed) {
+    write(downloads + QStringLiteral("/shared.json"), sharedJson);
+    start();
+    bool panelShown = false;
+    core->setPanelShown([&] { return panelShown; });
+    struct Case {
+        const char* what;
+        bool panelShown;
+        std::function<void()> act;
+        QString said;
+        bool packPage;  // said on the pack pages, else on the home page
+    };
+    const Case cases[] = {
+        {"an import with the panel open", true, [&] {
+             chooser->answers.push_back(downloads + QStringLiteral("/shared.json"));
+             core->importPack();
+         }, QStringLiteral("Imported shared.json"), true},
+        {"an import with the panel gone behind the dialog", false, [&] {
+             chooser->answers.push_back(downloads + QStringLiteral("/shared.json"));
+             core->importPack();
+         }, QStringLiteral("Imported shared-2.json"), true},
+        {"an export that fails", false, [&] {
+             chooser->answers.push_back(downloads + QStringLiteral("/missing/x.json"));
+             core->exportGroup(*group(QStringLiteral("com.example.Shared")));
+         }, QStringLiteral("Couldn't save x.json"), true},
+        {"the share card with the panel open", true, [&] { core->saveShareCard(); },
+         QStringLiteral("Saved Tipwell-card-2026-03-02.png to Downloads"), false},
+        {"the share card with the panel closed", false, [&] { core->saveShareCard(); },
+         QStringLiteral("Saved Tipwell-card-2026-03-02.png to Downloads"), false},
+    };
+    core->setShareCardRenderer([](const SavingsSummary&, const QString&) { return true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panelShown = c.panelShown;
+        bubble->shown.clear();
+        c.act();
+        if (c.packPage) {
+            EXPECT_EQ(core->state().packNotice(), c.said);
+        } else {
+            EXPECT_EQ(core->state().news(), QStringList{c.said});
+        }
+        if (c.panelShown) {
+            EXPECT_TRUE(bubble->shown.empty());
+            continue;
+        }
+        ASSERT_EQ(bubble->shown.size(), 1u);
+        EXPECT_EQ(bubble->shown[0].hint.text, c.said);
+        EXPECT_EQ(bubble->shown[0].hint.appName, QStringLiteral("Tipwell"));
+        EXPECT_TRUE(bubble->shown[0].hint.keys.isEmpty());
+        EXPECT_GE(bubble->shown[0].seconds, Core::resultBubbleSeconds);
+    }
+
+    // A cancelled dialog says nothing anywhere.
+    bubble->shown.clear();
+    core->importPack();
+    EXPECT_TRUE(bubble->shown.empty());
+    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Couldn't save x.json"));
 }
 
 TEST_F(CorePackFiles, TheDataFolderOpensInTheFileManager) {

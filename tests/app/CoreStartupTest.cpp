@@ -168,7 +168,52 @@ TEST_F(CoreStartup, WebAccessibilityOnlyWhileTrustedAndOncePerProcess) {
     os.time.runUntilIdle();
     EXPECT_TRUE(core->webAccessibilityDone().isEmpty());
     os.time.advance(10);
-    EXPECT_EQ(os.ax.count(QStringLiteral("trusted")), 2) << "at start and one poll, which found the permission";
+    EXPECT_EQ(os.ax.count(QStringLiteral("trusted")), 3)
+        << "at start before and with the prompt, and one poll, which found the permission";
+}
+
+// On Linux asking switches the desktop's accessibility on at once, and
+// applications that were already running stay unreadable until restarted.
+TEST_F(CoreStartup, AccessibilitySwitchedOnByTipwellIsToldOnceInThePanelAndABubble) {
+    const QString news = QStringLiteral(
+        "Tipwell turned on accessibility. Restart apps that were already open so Tipwell can read them.");
+    struct Case {
+        const char* what;
+        bool onBefore;
+        bool promptSwitchesOn;
+        bool told;
+    };
+    const Case cases[] = {
+        {"off, and asking switched it on", false, true, true},
+        {"on already, as at the next start", true, true, false},
+        {"off, and asking did not switch it on", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeCore();
+        os.ax.trusted = c.onBefore;
+        os.ax.promptSwitchesOn = c.promptSwitchesOn;
+        start();
+        EXPECT_EQ(core->state().trusted(), c.onBefore || c.promptSwitchesOn);
+        EXPECT_EQ(core->state().news(), c.told ? QStringList{news} : QStringList{});
+        EXPECT_TRUE(core->state().notices().isEmpty());
+        ASSERT_EQ(bubble->shown.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            const Hint& hint = bubble->shown[0].hint;
+            EXPECT_EQ(hint.text, QStringLiteral("Tipwell turned on accessibility"));
+            EXPECT_EQ(hint.appName, QStringLiteral("Restart apps that were already open"));
+            EXPECT_TRUE(hint.keys.isEmpty());
+            EXPECT_GE(bubble->shown[0].seconds, Core::trustBubbleSeconds);
+        }
+
+        // Switched on later by the user, the poll finds it: Tipwell did not
+        // switch it and says nothing; what it said stays said, once.
+        os.ax.trusted = true;
+        os.time.advance(10);
+        EXPECT_TRUE(core->state().trusted());
+        EXPECT_EQ(core->state().news(), c.told ? QStringList{news} : QStringList{});
+        EXPECT_EQ(bubble->shown.size(), c.told ? 1u : 0u);
+    }
 }
 
 // The poll reads the permission on a queue of its own: on a desktop whose
@@ -256,6 +301,7 @@ TEST_F(CoreWalkthrough, WhenTheWalkthroughOpensAndWhetherThePermissionPromptShow
         makeCore();
         SetUp();
         session = nullptr;
+        os.ax.trusted = false;
         os.ax.trustPrompts = 0;
         start({{QStringLiteral("onboarded"), c.onboarded}}, c.arguments);
         EXPECT_EQ(session != nullptr, c.opens);

@@ -135,6 +135,36 @@ TEST(HintBubbleView, KeysAndTextAreShownByTheirLinuxNames) {
     test::saveArtifact(wide.grab().toImage(), QStringLiteral("hint-bubble-linux-keys"));
 }
 
+// The program's own news comes without keys: its text sits between equal
+// paddings, with no room left for keys that are not there.
+TEST(HintBubbleView, ABubbleWithoutKeysStartsItsTextAtThePadding) {
+    HintBubbleView view;
+    view.setHint(hint(QString(), QStringLiteral("Tipwell turned on accessibility"),
+                      QStringLiteral("Restart apps that were already open")));
+    view.resize(view.sizeHint());
+    const QImage image = view.grab().toImage();
+    test::saveArtifact(image, QStringLiteral("hint-bubble-news"));
+    const QRect card = view.cardRect().toAlignedRect();
+    int first = card.right();
+    int last = card.left();
+    // Inside the card, clear of its edge and its rounded corners: any opaque
+    // pixel that is not white is text.
+    for (int y = card.top() + 3; y < card.bottom() - 3; ++y) {
+        for (int x = card.left() + 3; x < card.right() - 3; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255 && (c.red() < 200 || c.green() < 200 || c.blue() < 200)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    ASSERT_LT(first, last);
+    const int left = first - card.left();
+    const int right = card.right() - last;
+    EXPECT_LE(left, 15);
+    EXPECT_LE(std::abs(left - right), 3) << left << " " << right;
+}
+
 TEST(HintBubbleView, ALongTextIsElidedToTheWidthAllowed) {
     const QString longText = QString(QStringLiteral("Export the selection as a portable document ")).repeated(8);
     HintBubbleView view;

@@ -1,6 +1,9 @@
 #include "app/PackExport.h"
 #include "store/Store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -104,17 +107,54 @@ TEST(PackExport, FileNamesNeverLeaveTheChosenFolder) {
     EXPECT_EQ(PackExport::shareCardName(QDate(2026, 3, 7)), QStringLiteral("Tipwell-card-2026-03-07.png"));
 }
 
-TEST(PackExport, DownloadsFolderOnlyWhenItExists) {
+TEST(PackExport, TheDownloadFolderIsTheOneTheDesktopNames) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    EXPECT_FALSE(PackExport::downloadsFolder());
-    EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Downloads")).exists());  // never created
-    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
-    EXPECT_EQ(PackExport::downloadsFolder(), QDir(home.path()).filePath(QStringLiteral("Downloads")));
+    const QDir h(home.path());
+    ASSERT_TRUE(h.mkpath(QStringLiteral(".config")));
+    struct Case {
+        const char* what;
+        QByteArray userDirs;  // empty: no user-dirs.dirs
+        QString folder;
+        QString file;  // a file in the folder's place, when not empty
+        bool made;
+    };
+    const Case cases[] = {
+        {"no user-dirs.dirs: ~/Downloads", {}, h.filePath(QStringLiteral("Downloads")), {}, true},
+        {"the desktop's name, two levels missing", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements/Web\"\n",
+         h.filePath(QStringLiteral("Téléchargements/Web")), {}, true},
+        {"an absolute path", "XDG_DOWNLOAD_DIR=\"" + h.filePath(QStringLiteral("elsewhere")).toUtf8() + "\"\n",
+         h.filePath(QStringLiteral("elsewhere")), {}, true},
+        {"a file in the way", {}, h.filePath(QStringLiteral("Downloads")), h.filePath(QStringLiteral("Downloads")),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(h.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        if (!c.userDirs.isEmpty()) {
+            QFile dirs(h.filePath(QStringLiteral(".config/user-dirs.dirs")));
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            dirs.write("# written by xdg-user-dirs-update\n" + c.userDirs);
+        }
+        QDir(c.folder).removeRecursively();
+        QFile::remove(c.folder);
+        if (!c.file.isEmpty()) {
+            QFile in(c.file);
+            ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        }
+
+        EXPECT_EQ(PackExport::downloadFolder(), c.folder);
+        // The dialogs start at home until the folder is there, and make none.
+        EXPECT_EQ(PackExport::dialogFolder(), home.path());
+        EXPECT_FALSE(QFileInfo(c.folder).isDir());
+        EXPECT_EQ(PackExport::madeDownloadFolder(), c.made ? std::optional<QString>(c.folder) : std::nullopt);
+        EXPECT_EQ(QFileInfo(c.folder).isDir(), c.made);
+        EXPECT_EQ(PackExport::dialogFolder(), c.made ? c.folder : home.path());
+    }
     qputenv("HOME", oldHome);
     if (oldConfig.isNull()) {
         qunsetenv("XDG_CONFIG_HOME");

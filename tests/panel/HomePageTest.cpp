@@ -271,6 +271,34 @@ TEST_F(HomePageTest, NoticesStandUnderTheHeaderWhileTheyHold) {
     EXPECT_FALSE(shown(card, &home));
 }
 
+TEST_F(HomePageTest, NewsStandsInTheNoticeCardAsOrdinaryTextAboveTheProblems) {
+    HomePage& home = page();
+    QWidget* card = child(home, "noticeCard");
+    const QStringList news{QStringLiteral("Tipwell turned on accessibility. Restart apps that were already open so "
+                                          "Tipwell can read them."),
+                           QStringLiteral("Saved Tipwell-card-2026-03-14.png to Downloads")};
+    const QString problem = QStringLiteral("Couldn't save State/stats.json: No space left on device");
+    core.appState.setNews(news);
+    page();
+    EXPECT_TRUE(shown(card, &home));
+    core.appState.setNotices({problem});
+    page();
+    QStringList lines;
+    QList<QColor> colours;
+    for (QLabel* line : card->findChildren<QLabel*>()) {
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        lines.append(line->text());
+        colours.append(line->palette().color(QPalette::WindowText));
+    }
+    EXPECT_EQ(lines, news + QStringList{problem});
+    EXPECT_EQ(colours, (QList<QColor>{Theme::ink(), Theme::ink(), Theme::error()}));
+    core.appState.setNotices({});
+    EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("newsLine")).size(), 2);
+    EXPECT_TRUE(shown(card, &home));
+    core.appState.setNews({});
+    EXPECT_FALSE(shown(card, &home));
+}
+
 TEST_F(HomePageTest, OutsideTextWithMarkupIsShownLiterally) {
     const QString markup = QStringLiteral("<b>Save</b> &amp; <img src=x> close");
     core.appState.setRecent({recentHint(QStringLiteral("⌘S"), markup, markup, QStringLiteral("k"))});

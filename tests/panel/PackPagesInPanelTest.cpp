@@ -1,6 +1,7 @@
 // The pack pages inside the panel: the entry row opens the list, a row opens
 // a group, and closing the panel ends a key capture.
 #include "panel/MenuBarView.h"
+#include "panel/MenuBarWindow.h"
 #include "panel/PackPages.h"
 #include "panel/ShortcutRowView.h"
 
@@ -22,6 +23,41 @@ PanelPageFactories packFactories() {
 }  // namespace
 
 using PackPagesInPanelTest = PackPagesTest;
+
+// The save dialog takes activation, so a panel under a tray icon closes
+// before the export's result comes back: the result waits on the group's
+// page for the panel to open again.
+TEST_F(PackPagesInPanelTest, AResultThatComesBackWhileTheDialogClosedThePanelWaitsOnItsPage) {
+    const PackRow pack = packRow(QStringLiteral("mail.json"), QStringLiteral("Mail"), PackRow::Kind::builtIn);
+    core.appState.setGroups({appGroup(QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), std::nullopt, {pack},
+                                      {shortcutRow(pack, {0}, QStringLiteral("Reply"), QStringLiteral("⌘ R"))})});
+    core.appState.setOpenGroup(QStringLiteral("org.example.Mail"));
+    MenuBarWindow window(core, packFactories());
+    const QRect tray(300, 0, 24, 24);
+    window.toggle(tray);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(window.view()->page(), MenuBarView::Page::appPage);
+    auto* page = static_cast<AppPackPage*>(window.view()->pageWidget());
+
+    auto* share = page->findChild<QAbstractButton*>(QStringLiteral("shareLink"));
+    ASSERT_NE(share, nullptr);
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_EQ(core.calls.count(QStringLiteral("exportGroup")), 1);
+    // The dialog the coordinator runs, and the result it sets meanwhile.
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_FALSE(window.isShown());
+    core.appState.setPackNotice(QStringLiteral("Exported Mail.json"));
+    dialog.hide();
+
+    window.open(tray);  // as the tray menu's Open Tipwell does
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.view()->page(), MenuBarView::Page::appPage);
+    EXPECT_TRUE(page->notice()->isVisible());
+    EXPECT_EQ(page->notice()->text(), QStringLiteral("Exported Mail.json"));
+}
 
 TEST_F(PackPagesInPanelTest, FromHomeToAGroupAndBackWithACaptureEndedByClosing) {
     core.emulateCapture = true;

@@ -1,6 +1,7 @@
 // Renders the pictures of the README into a folder (docs/screenshots through
-// `make screenshots`): the hint bubble, the panel's home page, pack list and
-// an application's page, every step of the walkthrough and the share card.
+// `make screenshots`): the hint bubbles, the panel's home page (also with its
+// notices), pack list and an application's page, every step of the
+// walkthrough and the share card.
 // The views draw offscreen from sample state, as in their tests; nothing
 // here reads or writes the user's files.
 //   tipwell-screenshots <folder>
@@ -9,6 +10,7 @@
 #include "app/HintBubbleView.h"
 #include "app/HintPanel.h"
 #include "app/HintPresenter.h"
+#include "app/News.h"
 #include "model/DefaultPacks.h"
 #include "model/KeyLayout.h"
 #include "model/Settings.h"
@@ -130,18 +132,32 @@ QImage panelPage(const std::function<void(AppState&)>& page) {
     return view.grab().toImage();
 }
 
-void bubble() {
+void bubble(const Hint& hint, const char* name) {
     HintBubbleView view;
-    view.setHint(test::recentHint("⌃S", "Save", "Text Editor", "k"));
+    view.setHint(hint);
     view.resize(view.sizeHint());
     QImage grab(view.size(), QImage::Format_ARGB32_Premultiplied);
     grab.fill(Qt::transparent);
     view.render(&grab, QPoint(), QRegion(), QWidget::DrawChildren);
-    save(onDesktop(grab), "bubble");
+    save(onDesktop(grab), name);
+}
+
+void bubbles() {
+    bubble(test::recentHint("⌃S", "Save", "Text Editor", "k"), "bubble");
+    // Tipwell's own news, as the coordinator shows it.
+    bubble(News::accessibilityBubble(), "bubble-accessibility");
+    bubble(News::resultBubble(QStringLiteral("Exported Web Browser.json")), "bubble-result");
 }
 
 void panel() {
     save(panelPage([](AppState&) {}), "panel-home");
+    // The notice card with what Tipwell did: accessibility switched on at
+    // start, a share card saved.
+    save(panelPage([](AppState& state) {
+             state.setNews({News::accessibilitySwitchedOn(),
+                            QStringLiteral("Saved Tipwell-card-2026-03-14.png to Downloads")});
+         }),
+         "panel-home-notices");
     save(panelPage([](AppState& state) { state.setShowPacks(true); }), "panel-packs");
     save(panelPage([](AppState& state) {
              state.setShowPacks(true);
@@ -251,7 +267,7 @@ int main(int argc, char* argv[]) {
     tipwell::KeyLayout::shared().refresh();
     QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
 
-    tipwell::bubble();
+    tipwell::bubbles();
     tipwell::panel();
     tipwell::walkthrough();
     tipwell::shareCard();

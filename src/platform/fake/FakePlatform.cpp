@@ -414,7 +414,10 @@ AXError FakeAccessibility::pid(const AXElement& element, qint32& out) {
 bool FakeAccessibility::isProcessTrusted(bool prompt) {
     log({QStringLiteral("trusted"), {}, {}, 0, 0});
     trustQueues.append(time_.currentLabel());
-    if (prompt) ++trustPrompts;
+    if (prompt) {
+        ++trustPrompts;
+        if (promptSwitchesOn) trusted = true;
+    }
     return trusted;
 }
 

@@ -160,6 +160,8 @@ public:
     // The queue each trust check ran on ("main", a queue's label, or "" on
     // the test's own thread).
     QStringList trustQueues;
+    // Asking switches the desktop's accessibility on at once, as on Linux.
+    bool promptSwitchesOn = false;
     void setResponsive(qint32 pid, bool responsive);
     double globalTimeout() const;
 
