@@ -4,10 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QScreen>
 
-#include <algorithm>
 #include <atomic>
 
 namespace tipwell {
@@ -16,22 +13,10 @@ namespace {
 
 std::atomic<bool> fontsRegistered{false};
 
-// The DPI that text is measured at when no device is given (Qt's own
-// default), which turns logical pixels into points.
-double textDpi() {
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi)) return 96;
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
-    return dpi > 0 ? dpi : 96;
-}
-
 QFont make(const QString& family, double size, QFont::Weight weight) {
     QFont font;
     font.setFamilies({family, QStringLiteral("DejaVu Sans")});
-    // Pixel sizes are whole numbers in Qt; a point size keeps 10.5 or 12.5.
-    font.setPointSizeF(std::max(1.0, size) * 72.0 / textDpi());
+    font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(weight);
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setHintingPreference(QFont::PreferNoHinting);
