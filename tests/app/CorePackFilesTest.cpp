@@ -405,6 +405,8 @@ TEST_F(CorePackFiles, ResultsStayInThePanelAndComeAsABubbleWhileItIsClosed) {
         panelShown = c.panelShown;
         bubble->shown.clear();
         c.act();
+        // An import is read on the pack queue.
+        os.time.runUntilIdle();
         if (c.packPage) {
             EXPECT_EQ(core->state().packNotice(), c.said);
         } else {

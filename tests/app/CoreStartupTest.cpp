@@ -222,9 +222,10 @@ TEST_F(CoreStartup, AccessibilitySwitchedOnByTipwellIsToldOnceInThePanelAndABubb
 TEST_F(CoreStartup, ThePermissionPollReadsOffTheMainThread) {
     os.ax.trusted = false;
     start();
-    ASSERT_EQ(os.ax.trustQueues.size(), 1);
+    // At start, on the calling thread: whether it is on, then the prompt.
+    ASSERT_EQ(os.ax.trustQueues.size(), 2);
     for (int poll = 0; poll < 3; ++poll) os.time.advance(Core::trustPollSeconds);
-    const QStringList polls = os.ax.trustQueues.mid(1);
+    const QStringList polls = os.ax.trustQueues.mid(2);
     EXPECT_EQ(polls, QStringList(3, QStringLiteral("Tipwell.trust")));
     EXPECT_FALSE(core->state().trusted());
 
@@ -233,7 +234,7 @@ TEST_F(CoreStartup, ThePermissionPollReadsOffTheMainThread) {
     EXPECT_TRUE(core->state().trusted());
     EXPECT_TRUE(core->tap().isRunning());
     os.time.advance(10 * Core::trustPollSeconds);
-    EXPECT_EQ(os.ax.trustQueues.size(), 5) << "no poll once trusted";
+    EXPECT_EQ(os.ax.trustQueues.size(), 6) << "no poll once trusted";
 }
 
 TEST_F(CoreStartup, ATapThatCannotStartKeepsThePollGoing) {

@@ -174,7 +174,7 @@ TEST_F(HomePageTest, RecentRowWithoutApplicationShowsOneLineAndMutesByKey) {
     auto* app = second->findChild<ElidedLabel*>(QStringLiteral("recentApp"));
     EXPECT_TRUE(shown(app, &home));
     EXPECT_EQ(app->text(), QStringLiteral("Text Editor"));
-    EXPECT_LT(first->height(), second->height());
+    EXPECT_LT(first->sizeHint().height(), second->sizeHint().height());
 
     auto* mute = second->findChild<IconButton*>(QStringLiteral("recentMute"));
     EXPECT_EQ(mute->size(), QSize(24, 24));

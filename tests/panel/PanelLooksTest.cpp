@@ -145,15 +145,15 @@ TEST(PanelLooks, ModeCaptionAndTeachingRowKeepEveryWordAtTheProgramsAndLongKeyTe
     }
 }
 
-// The faces ask for half sizes as they are, in logical pixels. (Qt's font
-// database on fontconfig still loads the nearest whole pixel size.)
-TEST(PanelLooks, HalfSizesAreAskedForWithoutRounding) {
-    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+// Text is measured at the size it is drawn at: a half size asked for would be
+// measured as asked but loaded at the nearest whole pixel, and measured
+// layouts would clip their last character.
+TEST(PanelLooks, TextIsMeasuredAtTheSizeItIsDrawn) {
     for (const double size : {10.5, 11.5, 12.5, 13.0}) {
         SCOPED_TRACE(size);
         for (const QFont& font : {SystemFont::font(size), SystemFont::rounded(size, QFont::DemiBold),
                                   BrandFont::font(size), BrandFont::display(size)}) {
-            EXPECT_NEAR(font.pointSizeF() * dpi / 72.0, size, 0.01);
+            EXPECT_EQ(QFontInfo(font).pixelSize(), font.pixelSize());
         }
     }
 }
