@@ -207,31 +207,43 @@ protected:
         qint64 pid, const std::function<bool(const QString& role, const QString& title)>& matches,
         std::chrono::milliseconds deadline = 10s, bool inDialog = false) {
         std::optional<QRectF> found;
-        waitUntil(
+        firstWhere(
+            pid,
+            [&](const AXElement& e, int depth) {
+                if (inDialog && depth == 1 && AX::string(e, QStringLiteral("AXSubrole")) != QStringLiteral("AXDialog"))
+                    return Visit::skip;
+                if (!matches(AX::role(e), AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed()))
+                    return Visit::descend;
+                const auto f = AX::frame(e);
+                if (!f || f->width() <= 0 || f->height() <= 0 || f->x() <= -10000) return Visit::descend;
+                found = *f;
+                return Visit::take;
+            },
+            deadline);
+        return found;
+    }
+
+    enum class Visit { take, descend, skip };
+
+    // Walks the process's tree breadth first (3000 elements, 25 levels)
+    // until `visit` takes an element, again every 200 ms until `deadline`.
+    static bool firstWhere(qint64 pid, const std::function<Visit(const AXElement&, int depth)>& visit,
+                           std::chrono::milliseconds deadline) {
+        return waitUntil(
             [&] {
                 std::deque<std::pair<AXElement, int>> queue{{backend_->accessibility().application(qint32(pid)), 0}};
                 for (int visited = 0; !queue.empty() && visited < 3000; ++visited) {
                     auto [e, depth] = queue.front();
                     queue.pop_front();
-                    if (inDialog && depth == 1 &&
-                        AX::string(e, QStringLiteral("AXSubrole")) != QStringLiteral("AXDialog"))
-                        continue;
-                    if (matches(AX::role(e),
-                                AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed())) {
-                        const auto f = AX::frame(e);
-                        if (f && f->width() > 0 && f->height() > 0 && f->x() > -10000) {
-                            found = *f;
-                            return true;
-                        }
-                    }
-                    if (depth < 25) {
+                    const Visit v = visit(e, depth);
+                    if (v == Visit::take) return true;
+                    if (v == Visit::descend && depth < 25) {
                         for (const AXElement& c : AX::children(e)) queue.emplace_back(c, depth + 1);
                     }
                 }
                 return false;
             },
             deadline, 200ms);
-        return found;
     }
 
     static std::vector<int> keys() {

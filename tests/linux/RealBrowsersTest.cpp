@@ -115,31 +115,22 @@ protected:
     static std::optional<QPointF> shownButton(qint64 pid, const std::function<bool(const QString&)>& matches,
                                               std::chrono::milliseconds deadline) {
         std::optional<QPointF> found;
-        waitUntil(
-            [&] {
-                std::deque<std::pair<AXElement, int>> queue{{backend_->accessibility().application(qint32(pid)), 0}};
-                for (int visited = 0; !queue.empty() && visited < 3000; ++visited) {
-                    auto [e, depth] = queue.front();
-                    queue.pop_front();
-                    const QString title = AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed();
-                    if (AX::role(e) == QStringLiteral("AXButton") && matches(title)) {
-                        const auto f = AX::frame(e);
-                        // As the program reads a click there.
-                        const auto under = f ? AX::element(f->center()) : std::nullopt;
-                        const auto hit = under ? std::optional(AX::actionable(*under, f->center())) : std::nullopt;
-                        if (hit && AX::role(*hit) == QStringLiteral("AXButton") &&
-                            AX::string(*hit, QStringLiteral("AXTitle")).value_or(QString()).trimmed() == title) {
-                            found = f->center();
-                            return true;
-                        }
-                    }
-                    if (depth < 25) {
-                        for (const AXElement& c : AX::children(e)) queue.emplace_back(c, depth + 1);
-                    }
-                }
-                return false;
+        firstWhere(
+            pid,
+            [&](const AXElement& e, int) {
+                const QString title = AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed();
+                if (AX::role(e) != QStringLiteral("AXButton") || !matches(title)) return Visit::descend;
+                const auto f = AX::frame(e);
+                // As the program reads a click there.
+                const auto under = f ? AX::element(f->center()) : std::nullopt;
+                const auto hit = under ? std::optional(AX::actionable(*under, f->center())) : std::nullopt;
+                if (!hit || AX::role(*hit) != QStringLiteral("AXButton") ||
+                    AX::string(*hit, QStringLiteral("AXTitle")).value_or(QString()).trimmed() != title)
+                    return Visit::descend;
+                found = f->center();
+                return Visit::take;
             },
-            deadline, 200ms);
+            deadline);
         return found;
     }
 
