@@ -23,6 +23,8 @@ namespace {
 constexpr double teachSeconds = 60.0;
 
 const QString teachHintKey = QStringLiteral("teach");
+// Asks for a shortcut; Ctrl is where a Linux application's own keys live.
+const QString teachPromptKeys = QStringLiteral("⌃ ?");
 const QString cancelledMessage = QStringLiteral("Teaching cancelled");
 const QString needsAccessText = QStringLiteral("Teaching needs Accessibility access first");
 
@@ -109,9 +111,16 @@ void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
     QString appName;
     if (info.bundleId) {
         const QString& bundle = *info.bundleId;
-        const auto named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+        // A pack of this id alone first, else one naming the application by
+        // all its package ids (VS Code as code, com.visualstudio.code, ...).
+        auto named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
             return pack.apps && *pack.apps == QStringList{bundle} && pack.appName;
         });
+        if (named == packs_.cend()) {
+            named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+                return pack.apps && pack.apps->contains(bundle) && pack.appName;
+            });
+        }
         appName = named != packs_.cend() ? *named->appName : info.appName.value_or(bundle);
     } else {
         appName = info.appName.value_or(QString());
@@ -126,7 +135,7 @@ void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
     if (pick.kind == Teach::Pick::Kind::target && pick.target) {
         const QString label = pick.target->label;
         teachStep_ = TeachStep::keys(*pick.target);
-        teachBubble(QStringLiteral("⌘ ?"),
+        teachBubble(teachPromptKeys,
                     QStringLiteral("Now press the shortcut for “") + label + QStringLiteral("”"));
         return;
     }
@@ -156,7 +165,7 @@ void Core::teachKey(const Shortcut& shortcut) {
         cancelTeaching(cancelledMessage);
         return;
     case Teach::KeyVerdict::Kind::refuse:
-        teachBubble(QStringLiteral("⌘ ?"), verdict.message);
+        teachBubble(teachPromptKeys, verdict.message);
         return;
     case Teach::KeyVerdict::Kind::accept: {
         confirming_ = true;

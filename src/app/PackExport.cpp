@@ -23,7 +23,9 @@ std::optional<Pack> build(const AppGroup& group, const QList<Pack>& loaded, cons
     const Pack& first = packs.first();
     Pack merged;
     merged.name = group.name;
-    if (group.bundleId) {
+    if (!group.bundleIds.isEmpty()) {
+        merged.apps = group.bundleIds;
+    } else if (group.bundleId) {
         merged.apps = QStringList{*group.bundleId};
     } else {
         merged.apps = first.apps;

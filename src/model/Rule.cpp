@@ -79,7 +79,9 @@ struct Folded {
 // the prepared forms are checked against. Texts that share their data hold
 // the same characters: Qt never changes shared data in place.
 inline bool same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
-inline bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
+template <class Optional>
+    requires(!std::same_as<Optional, QString> && !std::same_as<Optional, QStringList>)
+inline bool same(const Optional& a, const Optional& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || same(*a, *b);
 }
@@ -109,7 +111,7 @@ struct Needle {
 
 struct RuleMatchForms {
     // What the forms were built from.
-    std::optional<QString> title, titleContains, label, labelContains, nearButton;
+    OptionalText title, titleContains, label, labelContains, nearButton;
 
     QString lowerTitle;
     Needle titleNeedle;
@@ -267,7 +269,7 @@ namespace {
 // The optional text fields in declaration order, after `on`.
 struct TextField {
     const char16_t* key;
-    std::optional<QString> Rule::*member;
+    OptionalText Rule::*member;
 };
 
 const std::array<TextField, 18>& textFields() {
@@ -335,7 +337,7 @@ bool Rule::readInto(Rule& rule, const QJsonValue& value, QString* error) {
     for (const auto member : {&Rule::title, &Rule::titleContains, &Rule::label, &Rule::labelContains,
                               &Rule::nearButton}) {
         if (!reader.ok()) break;
-        const std::optional<QString>& text = rule.*member;
+        const OptionalText& text = rule.*member;
         // A character is at least one code unit, so only long texts are counted.
         if (text && text->size() > maxLabelLength && Text::graphemeCount(*text) > maxLabelLength) {
             const auto field = std::find_if(textFields().begin(), textFields().end(),

@@ -2,6 +2,7 @@
 // Rules and rule packs: the one pack format of the whole system.
 
 #include "model/ElementInfo.h"
+#include "model/OptionalText.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,24 +22,24 @@ struct RuleMatchForms;
 
 struct Rule {
     std::optional<MouseAction> on{};
-    std::optional<QString> role{};
-    std::optional<QString> subrole{};
-    std::optional<QString> title{};
-    std::optional<QString> titleContains{};
-    std::optional<QString> label{};
-    std::optional<QString> labelContains{};
-    std::optional<QString> domId{};
-    std::optional<QString> inside{};
-    std::optional<QString> outside{};
-    std::optional<QString> insideId{};
-    std::optional<QString> insideSubrole{};
-    std::optional<QString> domClass{};
-    std::optional<QString> nearButton{};
-    std::optional<QString> needs{};
-    std::optional<QString> requiresRunning{};
-    std::optional<QString> liveKeys{};
-    std::optional<QString> menu{};
-    std::optional<QString> menuApp{};
+    OptionalText role{};
+    OptionalText subrole{};
+    OptionalText title{};
+    OptionalText titleContains{};
+    OptionalText label{};
+    OptionalText labelContains{};
+    OptionalText domId{};
+    OptionalText inside{};
+    OptionalText outside{};
+    OptionalText insideId{};
+    OptionalText insideSubrole{};
+    OptionalText domClass{};
+    OptionalText nearButton{};
+    OptionalText needs{};
+    OptionalText requiresRunning{};
+    OptionalText liveKeys{};
+    OptionalText menu{};
+    OptionalText menuApp{};
     QString keys{};
     QString text{};
 

@@ -8,8 +8,8 @@ namespace tipwell {
 
 QString Rule::id() const {
     const QString onName = on ? MouseActions::name(*on) : QString();
-    const std::optional<QString>* const middle[] = {&role,  &subrole,       &title, &titleContains,
-                                                    &label, &labelContains, &inside, &needs};
+    const OptionalText* const middle[] = {&role, &subrole, &title, &titleContains,
+                                          &label, &labelContains, &inside, &needs};
     qsizetype size = onName.size() + text.size() + 9 + (domId ? domId->size() + 2 : 0);
     for (const auto* part : middle) size += part->has_value() ? (*part)->size() : 0;
 

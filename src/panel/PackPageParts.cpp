@@ -291,6 +291,12 @@ bool AppIconView::isInstalled(const QString& bundleId) {
     return !desktopFile(bundleId).isEmpty();
 }
 
+std::optional<QString> AppIconView::installedId(const AppGroup& group) {
+    const QStringList ids = group.bundleIds.isEmpty() && group.bundleId ? QStringList{*group.bundleId} : group.bundleIds;
+    const auto found = std::find_if(ids.cbegin(), ids.cend(), [](const QString& id) { return isInstalled(id); });
+    return found != ids.cend() ? std::optional<QString>(*found) : std::nullopt;
+}
+
 void AppIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);

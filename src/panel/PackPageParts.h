@@ -74,7 +74,11 @@ class AppIconView : public QWidget {
 public:
     explicit AppIconView(int size, QWidget* parent = nullptr);
     void setGroup(const std::optional<QString>& bundleId, bool isGlobal);
-    void setGroup(const AppGroup& group) { setGroup(group.bundleId, group.isGlobal); }
+    // The icon of whichever of the application's ids is installed.
+    void setGroup(const AppGroup& group) {
+        const std::optional<QString> installed = installedId(group);
+        setGroup(installed ? installed : group.bundleId, group.isGlobal);
+    }
 
     // The symbol drawn in place of an icon; empty while an icon is shown.
     const QString& fallbackSymbol() const { return symbol_; }
@@ -86,6 +90,8 @@ public:
     static std::optional<QIcon> icon(const QString& bundleId);
     // Whether a desktop entry for the id is installed (looked up every time).
     static bool isInstalled(const QString& bundleId);
+    // The first of the group's application ids that is installed, if any.
+    static std::optional<QString> installedId(const AppGroup& group);
 
     QSize sizeHint() const override { return {size_, size_}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -171,7 +171,7 @@ QList<AppGroup> PacksEntryRow::iconGroups(const QList<AppGroup>& groups) {
         if (shown.size() == entryIconCount) {
             break;
         }
-        if (group.enabled() && group.bundleId && AppIconView::isInstalled(*group.bundleId)) {
+        if (group.enabled() && AppIconView::installedId(group)) {
             shown << group;
         }
     }
@@ -340,7 +340,7 @@ QString PackListPage::subtitle(const AppGroup& group, bool nameShared) {
         if (group.isEdited()) {
             parts << QStringLiteral("changed by you");
         }
-        if (group.bundleId && !AppIconView::isInstalled(*group.bundleId)) {
+        if (group.bundleId && !AppIconView::installedId(group)) {
             parts << QStringLiteral("not installed");
         }
     }

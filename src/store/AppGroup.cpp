@@ -83,6 +83,15 @@ QList<ShortcutRow> linesOf(const Pack& pack, const PackRow& packRow, const PackO
     return lines;
 }
 
+// The ids that make a pack an application's: one id, or several with the
+// application's name (one program under its package names). A pack naming
+// several programs without a name of one (the browsers) stands alone.
+QStringList applicationIds(const Pack& pack) {
+    if (!pack.apps || pack.apps->isEmpty() || pack.apps->contains(QStringLiteral("*"))) return {};
+    if (pack.apps->size() > 1 && !pack.appName) return {};
+    return *pack.apps;
+}
+
 }  // namespace
 
 PackRow::PackRow(const Pack& pack, bool enabled, bool edited)
@@ -129,12 +138,28 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
     QHash<QString, qsizetype> groupIndex;
     CapsCache caps;
 
+    // Each id leads to the group of the first application pack naming it,
+    // whichever pack comes first: a taught pack for one of VS Code's ids joins
+    // the VS Code pack.
+    QHash<QString, QString> keyOfId;
+    for (const Pack& pack : packs) {
+        const QStringList ids = applicationIds(pack);
+        if (ids.size() < 2) continue;
+        const auto named = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) { return keyOfId.contains(id); });
+        const QString key = named != ids.cend() ? keyOfId.value(*named) : ids.first();
+        for (const QString& id : ids) {
+            if (!keyOfId.contains(id)) keyOfId.insert(id, key);
+        }
+    }
+
     for (const Pack& pack : packs) {
         // 1. Group key.
+        const QStringList ids = applicationIds(pack);
         std::optional<QString> bundleId;
         QString key;
-        if (pack.apps && pack.apps->size() == 1 && pack.apps->first() != QLatin1String("*")) {
-            bundleId = pack.apps->first();
+        if (!ids.isEmpty()) {
+            const auto named = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) { return keyOfId.contains(id); });
+            bundleId = named != ids.cend() ? keyOfId.value(*named) : ids.first();
             key = *bundleId;
         } else {
             key = QStringLiteral("pack:") + pack.file;
@@ -152,6 +177,9 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
         const auto found = groupIndex.constFind(key);
         if (found != groupIndex.constEnd()) {
             AppGroup& group = groups[*found];
+            for (const QString& id : ids) {
+                if (!group.bundleIds.contains(id)) group.bundleIds.append(id);
+            }
             group.packs.append(packRow);
             group.shortcuts.append(std::move(lines));
             if ((group.packs.size() == 2 || packRow.kind == PackRow::Kind::builtIn) && pack.appName) {
@@ -162,6 +190,12 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             AppGroup group;
             group.id = key;
             group.bundleId = bundleId;
+            if (bundleId) {
+                group.bundleIds = {*bundleId};
+                for (const QString& id : ids) {
+                    if (id != *bundleId) group.bundleIds.append(id);
+                }
+            }
             group.packs = {packRow};
             group.shortcuts = std::move(lines);
             group.note = pack.note;

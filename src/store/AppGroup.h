@@ -50,6 +50,9 @@ struct AppGroup {
     QString id;  // bundle id, or "pack:" + file for a pack standing alone
     QString name;
     std::optional<QString> bundleId;
+    // Every id the application goes by (its distribution, Flatpak and Snap
+    // names), bundleId first; empty for a pack standing alone.
+    QStringList bundleIds;
     bool isGlobal = false;
     std::optional<QString> note;
     QList<PackRow> packs;

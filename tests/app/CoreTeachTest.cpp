@@ -145,7 +145,7 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
 
     // The click names the button; it is not hinted or counted.
     clickAt(archiveAt);
-    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"), keysPrompt));
+    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌃ ?"), keysPrompt));
     ASSERT_TRUE(core->teachStep().target);
     EXPECT_EQ(core->teachStep().target->label, QStringLiteral("Archive"));
     EXPECT_EQ(core->teachStep().target->appName, QStringLiteral("Mail"));
@@ -259,7 +259,7 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     // The mode key is unregistered, yet its combination is refused.
     os.time.advance(40);
     key(keyK, commandOptionControl);
-    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"),
+    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌃ ?"),
                                           QStringLiteral("That's Tipwell's own shortcut. Press another one")));
     EXPECT_EQ(core->teachStep().kind, TeachStep::Kind::keys);
     EXPECT_FALSE(modeKeyRegistered());
@@ -281,10 +281,10 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     ASSERT_TRUE(core->teachStep().target);
     EXPECT_TRUE(core->teachStep().target->isTextBox);
     EXPECT_EQ(lastTexts(),
-              std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Search”")));
+              std::make_pair(QStringLiteral("⌃ ?"), QStringLiteral("Now press the shortcut for “Search”")));
     for (std::uint64_t flags : {std::uint64_t{0}, EventFlags::shift}) {
         key(keyX, flags);
-        EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ ?"),
+        EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌃ ?"),
                                               QStringLiteral("A single letter would just type. Use Ctrl, Alt or Super")));
     }
     EXPECT_EQ(prompt->asked.size(), 1);
@@ -372,12 +372,15 @@ TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
     EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⇧ ⌘ B"), QStringLiteral("Archive")));
 }
 
-// Another pack's name for the application is the one the user reads.
-TEST_F(CoreTeach, APackThatNamesTheApplicationLendsItsName) {
+// Another pack's name for the application is the one the user reads, whether
+// the pack names the application alone or by all its package ids.
+class CoreTeachNamedApp : public CoreTeach, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CoreTeachNamedApp, APackThatNamesTheApplicationLendsItsName) {
     QDir().mkpath(base + QStringLiteral("/Packs"));
     QFile named(packPath(QStringLiteral("mail.json")));
     ASSERT_TRUE(named.open(QIODevice::WriteOnly));
-    named.write(R"({"name": "Mail", "appName": "Example Mail", "apps": ["com.example.Mail"],
+    named.write(QByteArray(R"({"name": "Mail", "appName": "Example Mail", "apps": )") + GetParam() + R"(,
         "rules": [{"title": "Reply", "keys": "⌘ R", "text": "Reply"}]})");
     named.close();
     startTeachingApp();
@@ -390,6 +393,10 @@ TEST_F(CoreTeach, APackThatNamesTheApplicationLendsItsName) {
     ASSERT_TRUE(pack(mailPack));
     EXPECT_EQ(pack(mailPack)->appName, QStringLiteral("Example Mail"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Packs, CoreTeachNamedApp,
+                         ::testing::Values(R"(["com.example.Mail"])",
+                                           R"(["example-mail", "com.example.Mail", "example-mail_example-mail"])"));
 
 // A pack file the user cannot have meant to lose is left as it is, and the
 // notice says why.
@@ -534,7 +541,7 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
     window.button(QStringLiteral("Huddle"), QRectF(110, 133, 60, 30));
     clickAt({120, 140});
     ASSERT_EQ(lastTexts(),
-              std::make_pair(QStringLiteral("⌘ ?"), QStringLiteral("Now press the shortcut for “Huddle”")));
+              std::make_pair(QStringLiteral("⌃ ?"), QStringLiteral("Now press the shortcut for “Huddle”")));
     key(keyB, EventFlags::command);
     prompt->answer(true);
     os.time.runUntilIdle();

@@ -71,6 +71,21 @@ TEST(PackExport, BuiltInThenTaughtRulesUnderOneBundleIdWithoutNotesOrPriority) {
     }
 }
 
+// The shared pack reaches the application however the receiver installed it.
+TEST(PackExport, AnApplicationNamedByItsPackageIdsKeepsEveryId) {
+    QList<Pack> loaded{
+        pack(QStringLiteral("editor.json"), QStringLiteral("Editor"), {rule(QStringLiteral("Save"), QStringLiteral("⌃ S"))}),
+        pack(QStringLiteral("my-editor.json"), QStringLiteral("Mine"), {rule(QStringLiteral("Share"), QStringLiteral("⌃ ⇧ S"))}),
+    };
+    loaded[0].apps = QStringList{QStringLiteral("editor"), QStringLiteral("org.example.Editor"), QStringLiteral("editor_editor")};
+    loaded[0].appName = QStringLiteral("Editor");
+    const AppGroup group = groupOf(loaded, {});
+    const std::optional<Pack> merged = PackExport::build(group, loaded, {});
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->apps, loaded[0].apps);
+    EXPECT_EQ(merged->rules.size(), 2);
+}
+
 TEST(PackExport, EveryRuleSwitchedOffStillWritesAnEmptyRuleList) {
     const QList<Pack> loaded{pack(QStringLiteral("editor.json"), QStringLiteral("Editor"),
                                   {rule(QStringLiteral("Save"), QStringLiteral("⌘ S"))})};

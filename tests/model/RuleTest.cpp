@@ -161,6 +161,26 @@ TEST(RuleEquality, FieldByField) {
     EXPECT_TRUE(base == (Rule{.role = "AXButton", .keys = "⌘ W", .text = "Close"}));
 }
 
+// A rule's optional texts are held apart from it; a copy must own its own.
+TEST(RuleEquality, ACopyIsEditedApartFromItsOriginal) {
+    Rule original{.title = "Save", .keys = "⌃ S", .text = "Save"};
+    Rule copy = original;
+    *copy.title = QStringLiteral("Save As");
+    copy.label = QStringLiteral("Save");
+    EXPECT_EQ(original.title, QStringLiteral("Save"));
+    EXPECT_FALSE(original.label.has_value());
+    EXPECT_FALSE(original == copy);
+
+    copy = original;
+    EXPECT_TRUE(original == copy);
+    EXPECT_FALSE(original.matches(ElementInfo{.title = "Open"}, MouseAction::click));
+    original.title.reset();
+    EXPECT_EQ(copy.title, QStringLiteral("Save"));
+    // Each keeps matching by its own texts, the prepared forms included.
+    EXPECT_FALSE(copy.matches(ElementInfo{.title = "Open"}, MouseAction::click));
+    EXPECT_TRUE(original.matches(ElementInfo{.title = "Open"}, MouseAction::click));
+}
+
 TEST(RuleEquality, MatchingDoesNotChangeEquality) {
     const Rule a{.label = "Back", .keys = "⌘ [", .text = "Back"};
     const Rule b = Rule{.label = "Back", .keys = "⌘ [", .text = "Back"};

@@ -42,8 +42,13 @@ TEST_F(PacksEntryRowTest, CountsAndIconsTable) {
     const QString b = QStringLiteral("org.example.B");
     const QString c = QStringLiteral("org.example.C");
     const QString d = QStringLiteral("org.example.D");
+    // Installed as a Flatpak, say: the desktop entry is under the second id.
+    AppGroup underAnotherId = group(QStringLiteral("flatpak"), QStringLiteral("org.example.NotHere"));
+    underAnotherId.bundleIds = {QStringLiteral("org.example.NotHere"), d};
     const Case cases[] = {
         {"no groups", {}, QStringLiteral("0 of 0 on · edit, teach, share"), {}},
+        {"installed under another of its ids", {underAnotherId}, QStringLiteral("1 of 1 on · edit, teach, share"),
+         {QStringLiteral("flatpak")}},
         {"four installed, on", {group(a, a), group(b, b), group(c, c), group(d, d)},
          QStringLiteral("4 of 4 on · edit, teach, share"), {a, b, c}},
         {"an uninstalled one is counted but gets no icon",

@@ -82,7 +82,7 @@ TEST(ScreenReaderNames, TheBubbleIsReadAsItsKeysAndTextWithTheApplicationAsDescr
     };
     const Case cases[] = {
         {"⌃S", "Save", QStringLiteral("Text Editor"), "Ctrl+S Save", "Text Editor"},
-        {"⌘ ?", "Now press the shortcut for “Open”", std::nullopt, "Super+? Now press the shortcut for “Open”", ""},
+        {"⌃ ?", "Now press the shortcut for “Open”", std::nullopt, "Ctrl+? Now press the shortcut for “Open”", ""},
         {"⌃ W", "Close tab. ⌃⇧T reopens it", std::nullopt, "Ctrl+W Close tab. Ctrl+Shift+T reopens it", ""},
         {"Esc", "", std::nullopt, "Esc", ""},
     };

@@ -140,6 +140,35 @@ TEST(AppGroupTest, APackNamingSeveralIdsIsOneGroup) {
     EXPECT_EQ(names(groups).count(QStringLiteral("Browser")), 1);
 }
 
+// An application's pack names it by all its package ids; a pack taught or
+// imported for any one of them joins it, whichever is read first.
+TEST(AppGroupTest, APackForOneOfAnApplicationsIdsJoinsIt) {
+    const char* code = R"({ "name": "VS Code", "appName": "VS Code", "apps": ["code", "com.visualstudio.code", "code-oss"],
+      "rules": [{ "label": "A", "keys": "⌃ A", "text": "A" }] })";
+    const char* taught = R"({ "name": "Mine", "apps": ["com.visualstudio.code"], "rules": [{ "label": "T", "keys": "⌃ T", "text": "T" }] })";
+    const char* other = R"({ "name": "Other", "appName": "Other", "apps": ["code-oss", "org.example.Other"], "rules": [] })";
+    const char* oneMore = R"({ "name": "More", "apps": ["org.example.Other"], "rules": [] })";
+    const QList<Pack> orders[] = {
+        {makePack(code, "vscode.json"), makePack(taught, "my-code.json"), makePack(other, "other.json"),
+         makePack(oneMore, "more.json")},
+        {makePack(oneMore, "more.json"), makePack(taught, "my-code.json"), makePack(other, "other.json"),
+         makePack(code, "vscode.json")},
+    };
+    for (const QList<Pack>& packs : orders) {
+        SCOPED_TRACE(packs.first().file.toStdString());
+        const auto groups = AppGroup::build(packs, {}, {});
+        ASSERT_EQ(groups.size(), 1);
+        const AppGroup& g = groups.first();
+        EXPECT_EQ(g.name, QStringLiteral("VS Code"));
+        EXPECT_EQ(g.packs.size(), 4);
+        EXPECT_EQ(g.shortcuts.size(), 2);
+        QStringList ids = g.bundleIds;
+        ids.sort();
+        EXPECT_EQ(ids, QStringList({"code", "code-oss", "com.visualstudio.code", "org.example.Other"}));
+        EXPECT_EQ(g.bundleId, g.bundleIds.first());
+    }
+}
+
 TEST(AppGroupTest, NamesSortWithoutCaseAndTiesKeepBuildOrder) {
     const QList<Pack> packs = {
         makePack(R"({ "name": "beta", "apps": ["b1"], "rules": [] })", "b1.json"),
