@@ -494,7 +494,7 @@ void Acceptance::stageTeach() {
     ASSERT_TRUE(widget(QStringLiteral("? Click the button you want a shortcut for. Esc cancels")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     ASSERT_TRUE(click(app_.toolbarButton.center()));
-    ASSERT_TRUE(widget(QStringLiteral("Super+? Now press the shortcut for “Open”")))
+    ASSERT_TRUE(widget(QStringLiteral("Ctrl+? Now press the shortcut for “Open”")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     picture(QStringLiteral("4-teach-keys"));
     ASSERT_TRUE(press(QStringLiteral("ctrl+shift+o")));
