@@ -68,6 +68,15 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
         },
         3s, 50ms));
     ASSERT_EQ(shown.size(), 1u);
+    // The bubble fades in: on a busy machine the first grab can be mid-fade.
+    waitUntil(
+        [&] {
+            const std::vector<ShownWindow> now = tipwell->topLevelWindows();
+            if (now.size() == 1u) shown = now;
+            const QImage& image = shown.front().image;
+            return image.pixelColor(image.width() / 2, 34) == QColor(Qt::white);
+        },
+        2s, 50ms);
     const QRect bubble = shown.front().geometry;
     EXPECT_TRUE(bubble.contains(at)) << bubble.x() << "," << bubble.y() << " " << bubble.width() << "x"
                                      << bubble.height();
