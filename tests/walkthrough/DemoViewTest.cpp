@@ -76,7 +76,8 @@ TEST(DemoViewTest, ChangingTheLookNeitherRestartsTheLoopNorJumps) {
     model.setLook(Look::frosted);
     EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(1.5, false));  // not restarted
     EXPECT_EQ(view.stageOpacity(), 1);                                // eased, not switched
-    QTest::qWait(450 + 150);
+    // The ease takes 450 ms; a busy machine may stretch it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.stageOpacity() == 0.35; }, 5000));
     EXPECT_DOUBLE_EQ(view.stageOpacity(), 0.35);
     EXPECT_DOUBLE_EQ(view.frostOpacity(), 1);
     EXPECT_TRUE(view.ticking());
@@ -85,7 +86,7 @@ TEST(DemoViewTest, ChangingTheLookNeitherRestartsTheLoopNorJumps) {
     EXPECT_FALSE(view.ticking());
     time.now = 103.0;
     EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(1.5, false));  // paused where it was
-    QTest::qWait(450 + 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.stageOpacity() == 0; }, 5000));
     EXPECT_DOUBLE_EQ(view.stageOpacity(), 0);
     EXPECT_DOUBLE_EQ(view.frostOpacity(), 0);
 
