@@ -15,6 +15,11 @@ double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() -
 constexpr double dragDistance = 40.0;
 // The height of the title strip below a window's top edge.
 constexpr double titleStrip = 28.0;
+// When a text field is looked at for the focus, in seconds after the
+// release. A busy application may take the focus only after its release has
+// reached us; a click that could still move the focus into the field is
+// looked at again before it counts as a plain click.
+constexpr double fieldLooks[] = {0.0, 0.1, 0.3};
 
 }  // namespace
 
@@ -86,6 +91,10 @@ std::optional<Hint> Engine::evaluateText(const ElementInfo& info) {
 void Engine::preloadMenu(qint32 pid) { search_.menu(pid); }
 
 void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point) {
+    if (waitingField_) {
+        // A later click is ready: the waiting one is judged as it stands.
+        judgeFieldClick(*std::exchange(waitingField_, std::nullopt), std::size(fieldLooks) - 1);
+    }
     main_.async([handler = onResult, hint, info, action, point] {
         if (handler) handler(hint, info, action, point);
     });
@@ -239,13 +248,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         const AXElement fieldElement = *field;
         queue_->async([this, info, fieldElement, clickCount, moved, focusedBefore, at] {
             if (settings_.textFieldHints) {
-                const ElementInfo fieldInfo = AX::read(fieldElement);
-                const bool focusedNow = AX::same(AX::focusedElement(), fieldElement);
-                if (movesFocusIntoField(clickCount, moved, focusedBefore, focusedNow)) {
-                    deliver(evaluateText(fieldInfo), fieldInfo, MouseAction::focusText, at);
-                } else {
-                    deliver(std::nullopt, fieldInfo, MouseAction::click, at);
-                }
+                judgeFieldClick({AX::read(fieldElement), fieldElement, clickCount, moved, focusedBefore, at}, 0);
             } else {
                 const std::optional<Hint> hint = evaluate(info, MouseAction::click, std::nullopt);
                 dockWorkspaces_.reset();
@@ -254,6 +257,27 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         });
     }
     rememberFocus();
+}
+
+void Engine::judgeFieldClick(FieldClick click, std::size_t look) {
+    const bool focusedNow = AX::same(AX::focusedElement(), click.field);
+    if (movesFocusIntoField(click.clickCount, click.moved, click.focusedBefore, focusedNow)) {
+        deliver(evaluateText(click.info), click.info, MouseAction::focusText, click.point);
+        return;
+    }
+    const bool couldStill = movesFocusIntoField(click.clickCount, click.moved, click.focusedBefore, true);
+    if (couldStill && look + 1 < std::size(fieldLooks)) {
+        click.number = ++fieldClicks_;
+        const quint64 number = click.number;
+        const double wait = fieldLooks[look + 1] - fieldLooks[look];
+        waitingField_ = std::move(click);
+        queue_->asyncAfter(wait, [this, number, look] {
+            if (!waitingField_ || waitingField_->number != number) return;  // judged already
+            judgeFieldClick(*std::exchange(waitingField_, std::nullopt), look + 1);
+        });
+        return;
+    }
+    deliver(std::nullopt, click.info, MouseAction::click, click.point);
 }
 
 void Engine::refreshFocus(double after) {

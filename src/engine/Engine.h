@@ -128,7 +128,22 @@ private:
 
     // 0.15 seconds later the remembered element is the focused one.
     void rememberFocus();
+    // Hands a result to the main thread, after any field click still waiting
+    // (engine queue): results arrive in the order of their clicks.
     void deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point);
+
+    // A click into a text field, judged once its application has had the
+    // time to move the focus there (engine queue).
+    struct FieldClick {
+        ElementInfo info;
+        AXElement field;
+        int clickCount = 1;
+        double moved = 0;
+        bool focusedBefore = false;
+        QPointF point;
+        quint64 number = 0;
+    };
+    void judgeFieldClick(FieldClick click, std::size_t look);
 
     // What the press found under the pointer (a menu item, a dialog's
     // button, a link), in case another element is there at the release.
@@ -151,6 +166,8 @@ private:
     RunningApps running_;
     // Engine queue only.
     HintSearch search_;
+    std::optional<FieldClick> waitingField_;
+    quint64 fieldClicks_ = 0;
     MainThreadScheduler& main_;
     // Last, so that they stop before the state their work touches goes.
     std::unique_ptr<SerialQueue> focusQueue_;

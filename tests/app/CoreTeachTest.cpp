@@ -87,6 +87,9 @@ protected:
         os.tap.deliver(FakePlatform::mouse(EventType::leftMouseDown, at));
         os.tap.deliver(FakePlatform::mouse(EventType::leftMouseUp, at));
         os.time.runUntilIdle();
+        // A click into a text field that takes no focus is judged once the
+        // field could have taken it.
+        os.time.advance(0.3);
     }
     void key(int code, std::uint64_t flags = 0) {
         os.tap.deliver(FakePlatform::key(code, flags));

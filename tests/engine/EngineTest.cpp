@@ -358,12 +358,46 @@ TEST_F(EngineTest, ClicksIntoATextField) {
     os.ax.setFocus(field);
     click({310, 310}, 2);
     EXPECT_EQ(take(), (QStringList{"double on main", "click Search at 310,310 on main"}));
-    // A click that leaves the focus elsewhere.
+    // A click that leaves the focus elsewhere: a plain click, once the
+    // application has had the time to move it.
     os.ax.setFocus(body1);
     os.time.advance(0.2);
     click({310, 310});
+    EXPECT_TRUE(take().isEmpty());
+    os.time.advance(0.29);
+    EXPECT_TRUE(take().isEmpty());
+    os.time.advance(0.02);
     EXPECT_EQ(take(), QStringList{"click Search at 310,310 on main"});
     EXPECT_TRUE(takeEvaluations().isEmpty());
+}
+
+// A busy application takes the focus only after its release reached us.
+TEST_F(EngineTest, AFieldFocusedAMomentAfterTheReleaseIsAFocusClick) {
+    Hint hint;
+    hint.keys = QStringLiteral("⌘F");
+    engine->textHint = hint;
+    engine->hint.reset();
+    for (const double late : {0.05, 0.25}) {
+        SCOPED_TRACE(late);
+        // The focus is last seen in the body.
+        os.ax.setFocus(body1);
+        click({160, 610});
+        os.time.advance(0.5);
+        take();
+        os.time.schedule(QStringLiteral("app"), os.time.now() + late, [&] { os.ax.setFocus(field); });
+        click({310, 310});
+        os.time.advance(0.5);
+        EXPECT_EQ(take(), QStringList{"focusText Search hint ⌘F at 310,310 on main"});
+    }
+
+    // A click elsewhere meanwhile does not overtake the field's click.
+    os.ax.setFocus(body1);
+    click({160, 610});
+    os.time.advance(0.5);
+    take();
+    click({310, 310});
+    click({1010, 210});
+    EXPECT_EQ(take(), (QStringList{"click Search at 310,310 on main", "click Body two at 1010,210 on main"}));
 }
 
 TEST_F(EngineTest, TextFieldHintsOffEvaluatesAPlainClick) {
