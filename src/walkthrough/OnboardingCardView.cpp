@@ -363,14 +363,15 @@ QWidget* OnboardingCardView::buildTryIt() {
     QVBoxLayout* heading = headingColumn(widget);
     tryTitle_ = titleText(widget);
     trySubtitle_ = subtitleText({}, widget);
-    for (BrandText* text : {tryTitle_, trySubtitle_}) {
-        QStringList all;
-        for (const auto& [clicked, tried] : {std::pair{false, false}, {true, false}, {true, true}}) {
-            const TryItTexts texts = tryItTexts(clicked, tried);
-            all << (text == tryTitle_ ? texts.title : texts.subtitle);
-        }
-        text->setReservedTexts(all);
+    QStringList titles;
+    QStringList subtitles;
+    for (const auto& [clicked, tried] : {std::pair{false, false}, {true, false}, {true, true}}) {
+        const TryItTexts texts = tryItTexts(clicked, tried);
+        titles << texts.title;
+        subtitles << texts.subtitle;
     }
+    tryTitle_->setReservedTexts(titles);
+    trySubtitle_->setReservedTexts(subtitles);
     heading->addWidget(tryTitle_);
     heading->addWidget(trySubtitle_);
 
