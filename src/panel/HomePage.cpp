@@ -145,8 +145,12 @@ public:
         if (!key_->isHidden()) height = std::max(height, key_->heightForWidth(keyWidth));
         return height;
     }
+    // Both on one line. Not the height at the width the row has now: a
+    // layout keeps the hint it read at another width, and a hint read while
+    // the caption wrapped would hold the row to two lines where one does.
     QSize sizeHint() const override {
-        const int width = testAttribute(Qt::WA_WState_Created) && this->width() > 0 ? this->width() : 300;
+        int width = natural(caption_);
+        if (!key_->isHidden()) width += gap + natural(key_);
         return {width, heightForWidth(width)};
     }
     QSize minimumSizeHint() const override { return {0, caption_->fontMetrics().height()}; }
@@ -170,11 +174,13 @@ protected:
 private:
     static constexpr int gap = 10;
 
+    // A label's text on one line, with a pixel to spare.
+    static int natural(const QLabel* label) {
+        return static_cast<int>(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) + 1;
+    }
     std::pair<int, int> widths(int width) const {
         if (key_->isHidden()) return {width, 0};
-        const QFontMetricsF metrics(key_->font());
-        const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(key_->text()))) + 1;
-        const int key = std::min(natural, width / 2);
+        const int key = std::min(natural(key_), width / 2);
         return {std::max(1, width - key - gap), key};
     }
     void place() {

@@ -175,6 +175,10 @@ void MenuBarView::refit() {
         const int room = available.bottom() + 1 - frameBelow - window->geometry().top();
         target = std::min(target, std::max(room, margin * 2));
     }
+    // A scroll bar only for a page cut short. One that came while the window
+    // was still small would otherwise stay: the page at the narrower width
+    // wraps more and needs more than the height for the full width.
+    scroll_->setVerticalScrollBarPolicy(target < height + chrome ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (window->height() != target) {
         // resize() keeps the top-left corner: the bottom edge moves.
         window->resize(window->width(), target);

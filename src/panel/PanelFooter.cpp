@@ -133,8 +133,10 @@ QSize FooterButton::sizeHint() const {
     const double width = padX + symbolFrame + gap + QFontMetricsF(titleFont()).horizontalAdvance(text()) + gap +
                          QFontMetricsF(rightFont()).horizontalAdvance(rightText()) + padX;
     const int wide = static_cast<int>(std::ceil(width));
-    // Laid out, the height its width needs; before, one line.
-    return {wide, heightForWidth(testAttribute(Qt::WA_LaidOut) ? this->width() : wide)};
+    // One line, whatever width the row has now: a layout keeps the hint it
+    // read while the row was narrow, and would hold every row to that
+    // height. The height a width needs comes from heightForWidth.
+    return {wide, heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 QSize FooterButton::minimumSizeHint() const {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tipwell {
@@ -51,6 +52,14 @@ void BrandText::setText(const QString& text) {
     update();
 }
 
+void BrandText::setReservedTexts(const QStringList& texts) {
+    QStringList shown;
+    for (const QString& text : texts) shown << KeyDisplay::prose(text);
+    if (shown == reserved_) return;
+    reserved_ = shown;
+    updateGeometry();
+}
+
 void BrandText::setColor(const QColor& color) {
     if (color == style_.color) return;
     style_.color = color;
@@ -89,7 +98,9 @@ void BrandText::relayout(QWidget* root) {
 
 int BrandText::heightForWidth(int width) const {
     if (!style_.wrap) return sizeHint().height();
-    return static_cast<int>(std::ceil(wrappedHeight(text_, style_, width)));
+    double height = wrappedHeight(text_, style_, width);
+    for (const QString& text : reserved_) height = std::max(height, wrappedHeight(text, style_, width));
+    return static_cast<int>(std::ceil(height));
 }
 
 QSize BrandText::sizeHint() const {
@@ -97,7 +108,9 @@ QSize BrandText::sizeHint() const {
     if (!style_.wrap) {
         return {static_cast<int>(natural), static_cast<int>(std::ceil(QFontMetricsF(style_.font).height()))};
     }
-    const double width = std::min(natural, preferredWrapWidth);
+    double widest = natural;
+    for (const QString& text : reserved_) widest = std::max(widest, naturalWidth(text, style_.font));
+    const double width = std::min(widest, preferredWrapWidth);
     return {static_cast<int>(width), heightForWidth(static_cast<int>(width))};
 }
 

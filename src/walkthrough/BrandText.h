@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 class QPainter;
@@ -31,6 +32,9 @@ public:
     void setText(const QString& text);
     const Style& style() const { return style_; }
     void setColor(const QColor& color);
+    // The other texts it shows in turn: it is as tall as the tallest of them
+    // at any width, so that the panel around keeps its height as it changes.
+    void setReservedTexts(const QStringList& texts);
 
     // The text's height when wrapped at `width`.
     static double wrappedHeight(const QString& text, const Style& style, double width);
@@ -53,6 +57,7 @@ protected:
 
 private:
     QString text_;
+    QStringList reserved_;
     Style style_;
 };
 

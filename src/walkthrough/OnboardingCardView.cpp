@@ -17,6 +17,7 @@
 #include "walkthrough/StepKeys.h"
 
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace tipwell {
 
@@ -37,7 +40,9 @@ using Colors::mix;
 using Step = OnboardingFlow::Step;
 
 BrandText* titleText(QWidget* parent) {
-    return new BrandText({}, {BrandFont::display(23), Brand::ink(), 0, Qt::AlignHCenter}, parent);
+    auto* title = new BrandText({}, {BrandFont::display(23), Brand::ink(), 0, Qt::AlignHCenter}, parent);
+    title->setObjectName(QStringLiteral("lessonTitle"));
+    return title;
 }
 
 BrandText* subtitleText(const QString& text, QWidget* parent) {
@@ -247,6 +252,45 @@ private:
     LessonBubble* bubble_;
 };
 
+// Widgets of which one shows at a time, in one place: the place is as large
+// as the largest of them, shown or not, so that switching moves nothing.
+QGridLayout* onePlace(std::initializer_list<QWidget*> widgets, Qt::Alignment alignment = {}) {
+    auto* place = new QGridLayout;
+    place->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : widgets) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+        place->addWidget(widget, 0, 0, alignment);
+    }
+    return place;
+}
+
+// The first lesson's title and subtitle before the click, after it and once
+// the keys were pressed.
+struct TryItTexts {
+    QString title;
+    QString subtitle;
+};
+
+TryItTexts tryItTexts(bool clicked, bool tried) {
+    if (tried) {
+        return {QStringLiteral("Same click. No mouse."),
+                QStringLiteral("That's the whole idea. You'll see hints like that in every app.")};
+    }
+    if (clicked) {
+        const Shortcut lesson = OnboardingFlow::lessonShortcut();
+        return {QStringLiteral("Now press %1 instead").arg(OnboardingFlow::lessonKeys()),
+                QStringLiteral("The bubble by your pointer shows the key. Hold %1 and tap %2.")
+                    .arg(lesson.modifiers.symbols(), lesson.key)};
+    }
+    return {QStringLiteral("Click Back with your mouse"), QStringLiteral("Like you would in any app.")};
+}
+
+QString practiceTitle(bool learned) {
+    return learned ? QStringLiteral("Learned. It goes quiet now") : QStringLiteral("Use it five times");
+}
+
 QWidget* section(const QString& name, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(name);
@@ -279,10 +323,9 @@ OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppStat
     tryIt_ = buildTryIt();
     practice_ = buildPractice();
     mode_ = buildMode();
-    layout->addWidget(tryIt_);
-    layout->addWidget(practice_);
-    layout->addWidget(mode_);
-    layout->addStretch(1);
+    // The card is as tall as its tallest lesson in any of its states; a
+    // shorter one keeps its heading at the top and its button at the bottom.
+    layout->addLayout(onePlace({tryIt_, practice_, mode_}), 1);
 
     refresh(false);
     connect(&controller_, &OnboardingController::changed, this, [this] { refresh(true); });
@@ -290,23 +333,6 @@ OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppStat
 }
 
 double OnboardingCardView::bubbleOpacity(int practiced) { return std::max(0.1, 1 - 0.2 * practiced); }
-
-int OnboardingCardView::heightForWidth(int width) const {
-    const int shown = QWidget::heightForWidth(width);
-    const QMargins margins = layout()->contentsMargins();
-    const int inner = std::max(1, width - margins.left() - margins.right());
-    const auto heightOf = [inner](const QWidget* section) {
-        return section->hasHeightForWidth() ? section->heightForWidth(inner) : section->sizeHint().height();
-    };
-    int tallest = 0;
-    int current = 0;
-    for (const QWidget* section : {tryIt_, practice_, mode_}) {
-        const int height = heightOf(section);
-        tallest = std::max(tallest, height);
-        if (!section->isHidden()) current = height;
-    }
-    return shown - current + tallest;
-}
 
 QWidget* OnboardingCardView::buildHeader() {
     auto* header = new QWidget(this);
@@ -337,6 +363,15 @@ QWidget* OnboardingCardView::buildTryIt() {
     QVBoxLayout* heading = headingColumn(widget);
     tryTitle_ = titleText(widget);
     trySubtitle_ = subtitleText({}, widget);
+    QStringList titles;
+    QStringList subtitles;
+    for (const auto& [clicked, tried] : {std::pair{false, false}, {true, false}, {true, true}}) {
+        const TryItTexts texts = tryItTexts(clicked, tried);
+        titles << texts.title;
+        subtitles << texts.subtitle;
+    }
+    tryTitle_->setReservedTexts(titles);
+    trySubtitle_->setReservedTexts(subtitles);
     heading->addWidget(tryTitle_);
     heading->addWidget(trySubtitle_);
 
@@ -368,10 +403,10 @@ QWidget* OnboardingCardView::buildTryIt() {
     tryStatus_ = new BrandText({}, status, widget);
     tryStatus_->setObjectName(QStringLiteral("status"));
     tryStatus_->setFixedHeight(30);
-    layout->addWidget(tryStatus_);
     tryContinue_ = continueButton(widget);
     connect(tryContinue_, &QAbstractButton::clicked, this, [this] { controller_.primary(); });
-    layout->addWidget(tryContinue_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addLayout(onePlace({tryStatus_, tryContinue_}, Qt::AlignHCenter | Qt::AlignBottom));
     return widget;
 }
 
@@ -380,6 +415,7 @@ QWidget* OnboardingCardView::buildPractice() {
     auto* layout = static_cast<QVBoxLayout*>(widget->layout());
     QVBoxLayout* heading = headingColumn(widget);
     practiceTitle_ = titleText(widget);
+    practiceTitle_->setReservedTexts({practiceTitle(false), practiceTitle(true)});
     heading->addWidget(practiceTitle_);
     heading->addWidget(subtitleText(QStringLiteral("Each time you press the keys instead of clicking, the hint fades. "
                                                    "After five, it's gone for good."),
@@ -398,10 +434,10 @@ QWidget* OnboardingCardView::buildPractice() {
     counter_->setObjectName(QStringLiteral("counter"));
     counter_->setFocusPolicy(Qt::NoFocus);
     connect(counter_, &QAbstractButton::clicked, this, [this] { controller_.practiceOnce(); });
-    layout->addWidget(counter_, 0, Qt::AlignHCenter);
     practiceContinue_ = continueButton(widget);
     connect(practiceContinue_, &QAbstractButton::clicked, this, [this] { controller_.primary(); });
-    layout->addWidget(practiceContinue_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addLayout(onePlace({counter_, practiceContinue_}, Qt::AlignHCenter | Qt::AlignBottom));
     return widget;
 }
 
@@ -426,9 +462,8 @@ QWidget* OnboardingCardView::buildMode() {
     modeKeys_->setObjectName(QStringLiteral("modeKeys"));
     keyRow->addWidget(modeKeys_, 0, Qt::AlignVCenter);
     keyRow->addStretch(1);
-    heading->addWidget(modeKeyRow_);
     modeSubtitle_ = subtitleText(QStringLiteral("You can switch any time from the tray icon."), widget);
-    heading->addWidget(modeSubtitle_);
+    heading->addLayout(onePlace({modeKeyRow_, modeSubtitle_}, Qt::AlignTop));
 
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(10);
@@ -447,7 +482,8 @@ QWidget* OnboardingCardView::buildMode() {
 
     modeContinue_ = continueButton(widget);
     connect(modeContinue_, &QAbstractButton::clicked, this, [this] { controller_.primary(); });
-    layout->addWidget(modeContinue_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addWidget(modeContinue_, 0, Qt::AlignHCenter | Qt::AlignBottom);
     return widget;
 }
 
@@ -462,18 +498,9 @@ void OnboardingCardView::refresh(bool animated) {
     // The first lesson.
     const bool clicked = controller_.clickedHint();
     const bool tried = controller_.triedHint();
-    if (tried) {
-        tryTitle_->setText(QStringLiteral("Same click. No mouse."));
-        trySubtitle_->setText(QStringLiteral("That's the whole idea. You'll see hints like that in every app."));
-    } else if (clicked) {
-        const Shortcut lesson = OnboardingFlow::lessonShortcut();
-        tryTitle_->setText(QStringLiteral("Now press %1 instead").arg(OnboardingFlow::lessonKeys()));
-        trySubtitle_->setText(QStringLiteral("The bubble by your pointer shows the key. Hold %1 and tap %2.")
-                                  .arg(lesson.modifiers.symbols(), lesson.key));
-    } else {
-        tryTitle_->setText(QStringLiteral("Click Back with your mouse"));
-        trySubtitle_->setText(QStringLiteral("Like you would in any app."));
-    }
+    const TryItTexts texts = tryItTexts(clicked, tried);
+    tryTitle_->setText(texts.title);
+    trySubtitle_->setText(texts.subtitle);
     modifierCap_->setLit(tried);
     keyCap_->setLit(tried);
     tryStatus_->setText(clicked ? QStringLiteral("Waiting for ") + OnboardingFlow::lessonKeys()
@@ -484,8 +511,7 @@ void OnboardingCardView::refresh(bool animated) {
     // The second.
     const int practiced = controller_.practiced();
     const bool practicedEnough = practiced > OnboardingFlow::practiceGoal - 1;
-    practiceTitle_->setText(practicedEnough ? QStringLiteral("Learned. It goes quiet now")
-                                            : QStringLiteral("Use it five times"));
+    practiceTitle_->setText(practiceTitle(practicedEnough));
     static_cast<PracticeBar*>(bar_)->setCount(practiced, animated);
     const double opacity = bubbleOpacity(practiced);
     bubbleFade_->stop();

@@ -5,7 +5,9 @@
 // a mock hint fades, choose Relaxed or Strict. It draws the controller's
 // values and the shared state's mode key and calls one controller action per
 // control; the keys themselves are heard by the controller. Return presses
-// the lesson's "Continue" when it shows, Esc the skip. Main thread.
+// the lesson's "Continue" when it shows, Esc the skip. It is as tall as its
+// tallest lesson in any of the lesson's states, so the card keeps one height
+// from lesson to lesson. Main thread.
 
 #include "walkthrough/OnboardingFlow.h"
 
@@ -37,11 +39,6 @@ public:
 
     // The practice lesson's bubble opacity for a count of presses.
     static double bubbleOpacity(int practiced);
-
-    // As tall as its tallest lesson needs, whichever shows: the card keeps
-    // its size from step to step, the shorter lessons leaving room below.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

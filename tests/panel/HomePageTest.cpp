@@ -174,7 +174,7 @@ TEST_F(HomePageTest, RecentRowWithoutApplicationShowsOneLineAndMutesByKey) {
     auto* app = second->findChild<ElidedLabel*>(QStringLiteral("recentApp"));
     EXPECT_TRUE(shown(app, &home));
     EXPECT_EQ(app->text(), QStringLiteral("Text Editor"));
-    EXPECT_LT(first->sizeHint().height(), second->sizeHint().height());
+    EXPECT_LT(first->height(), second->height());
 
     auto* mute = second->findChild<IconButton*>(QStringLiteral("recentMute"));
     EXPECT_EQ(mute->size(), QSize(24, 24));
@@ -343,3 +343,32 @@ TEST_F(HomePageTest, EmptyFactoriesLeaveTheirPlacesEmpty) {
     HomePage& home = page();
     EXPECT_EQ(child(home, "statsRow")->geometry().top(), child(home, "modeSection")->geometry().bottom() + 1 + 14);
 }
+
+// Every part of the page gets the height it needs at the panel's width and no
+// more: the page is exactly as tall as its height for that width, with no
+// room left over to spread among its rows.
+TEST_F(HomePageTest, EveryPartGetsTheHeightItNeedsAtThePanelsWidth) {
+    core.appState.setModeShortcut(QStringLiteral("⌃⌥⌘K"));
+    core.appState.setTeachShortcut(QStringLiteral("⌃⌥⌘T"));
+    core.appState.setRecent({recentHint(QStringLiteral("⌃S"), QStringLiteral("Save"), std::nullopt, QStringLiteral("a")),
+                             recentHint(QStringLiteral("⌃W"), QStringLiteral("Close"), QStringLiteral("Text Editor"),
+                                        QStringLiteral("b"))});
+    HomePage& home = page();
+    EXPECT_EQ(home.height(), home.heightForWidth(308));
+    int parts = 0;
+    for (QWidget* part : home.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!shown(part, &home)) continue;
+        ++parts;
+        // Stand-ins are of a fixed height.
+        const int needed = part->hasHeightForWidth()     ? part->heightForWidth(part->width())
+                           : part->sizeHint().isValid() ? part->sizeHint().height()
+                                                        : part->minimumHeight();
+        EXPECT_EQ(part->height(), needed) << part->objectName().toStdString();
+    }
+    EXPECT_GE(parts, 7);
+    for (const char* name : {"recentRow0", "recentRow1"}) {
+        QWidget* row = child(home, name);
+        EXPECT_EQ(row->height(), row->sizeHint().height()) << name;
+    }
+}
+
