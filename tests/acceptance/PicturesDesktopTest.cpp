@@ -546,6 +546,14 @@ TEST_F(PicturesDesktop, EveryWalkthroughStepAndEveryPanelState) {
     EXPECT_TRUE(widget(QStringLiteral("Teach a shortcut"), 5s, QStringLiteral("push button"))) << described();
 
     // The share card: the day's picture in Downloads, and the panel says so.
+    // Once the bubble that said teaching ended has gone: it follows the
+    // pointer, onto the panel too.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<ShownWindow> shown = tipwell_->topLevelWindows(false);
+            return std::none_of(shown.begin(), shown.end(), [](const ShownWindow& w) { return w.geometry.height() < 200; });
+        },
+        8s, 100ms));
     if (!widget(QStringLiteral("Share card"), 1s)) {
         ASSERT_TRUE(openPanel());
     }
@@ -562,6 +570,18 @@ TEST_F(PicturesDesktop, EveryWalkthroughStepAndEveryPanelState) {
     EXPECT_FALSE(test::saveArtifact(card, QStringLiteral("desktop-share-card")).isEmpty());
     EXPECT_TRUE(widget(QStringLiteral("Saved ") + name + QStringLiteral(" to Downloads"))) << described();
     EXPECT_TRUE(panelPicture(QStringLiteral("share-card")));
+
+    // The walkthrough again from the footer: the notch panel shown a second
+    // time, over the desktop as it is now. Esc skips to its closing step.
+    ASSERT_TRUE(clickWidget(QStringLiteral("Walkthrough"), QStringLiteral("push button")));
+    ASSERT_TRUE(widget(QStringLiteral("Show me"), 10s)) << described();
+    EXPECT_TRUE(picture(QStringLiteral("walkthrough-again"),
+                        {walkthroughPanel(QStringLiteral("Meet Tipwell"), GlassPanelKind::notch).value_or(Framed{})}));
+    ASSERT_TRUE(press(QStringLiteral("Escape")));
+    ASSERT_TRUE(widget(QStringLiteral("You're all set"))) << described();
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return tipwell_->topLevelWindows(false).empty(); }, 5s, 50ms))
+        << "a window of the walkthrough stays";
 }
 
 }  // namespace
