@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -91,12 +92,24 @@ double rowHeight() {
                      std::ceil(QFontMetricsF(rowSecondsFont()).height())});
 }
 
-QString shownCaption() { return KeyDisplay::prose(DemoCard::caption()); }
+// The saving's figure stays with its unit and the word before it: a line
+// never holds "1.6 s" alone.
+QString shownCaption() {
+    QString text = KeyDisplay::prose(DemoCard::caption());
+    const qsizetype unit = text.lastIndexOf(u' ');
+    const qsizetype figure = unit > 0 ? text.lastIndexOf(u' ', unit - 1) : -1;
+    if (figure > 0) {
+        text[unit] = QChar(0xA0);
+        text[figure] = QChar(0xA0);
+    }
+    return text;
+}
+
+double captionTextWidth() { return cardWidth - 2 * cardPadding - 2 * captionPaddingX; }
 
 QRectF captionTextBounds() {
-    const double width = cardWidth - 2 * cardPadding - 2 * captionPaddingX;
     return QFontMetricsF(captionFont())
-        .boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, shownCaption());
+        .boundingRect(QRectF(0, 0, captionTextWidth(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, shownCaption());
 }
 
 double captionHeight() { return std::ceil(captionTextBounds().height()) + 2 * captionPaddingY; }
@@ -312,6 +325,21 @@ QRectF DemoView::targetRect(const QSizeF& size) {
     const QPointF target = stage.topLeft() + DemoTimeline::point(1, stage.size()) + QPointF(6, 4);
     const QSizeF s = targetSize();
     return {target - QPointF(s.width() / 2, s.height() / 2), s};
+}
+
+QStringList DemoView::captionLines() {
+    QTextLayout layout(shownCaption(), captionFont());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(captionTextWidth());
+        lines.append(layout.text().mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QSizeF DemoView::compareCardSize() {

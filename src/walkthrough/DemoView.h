@@ -54,6 +54,8 @@ public:
     // The comparison card at its own size, its top-left corner at `origin`.
     static QSizeF compareCardSize();
     static void paintCompareCard(QPainter& painter, QPointF origin, double bars);
+    // The card's caption as it breaks into lines at the card's width.
+    static QStringList captionLines();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,14 +4,12 @@
 // notch panel over a coloured desktop background.
 
 #include "AccessibleTree.h"
+#include "DesktopBackground.h"
 #include "DesktopSession.h"
+#include "LessonKey.h"
 #include "RunningProgram.h"
 #include "support/Artifacts.h"
 
-#include "app/GlobalHotKey.h"
-#include "model/ElementInfo.h"
-#include "platform/KeyCodes.h"
-#include "walkthrough/OnboardingController.h"
 #include "walkthrough/OnboardingFlow.h"
 
 #include <QProcess>
@@ -19,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <thread>
@@ -35,49 +31,10 @@ using testing::DesktopSession;
 using testing::ensureApplication;
 using testing::RunningProgram;
 using testing::ShownWindow;
+using testing::distance;
+using testing::lessonKeyForXdotool;
+using testing::setBackground;
 using testing::waitUntil;
-
-// The lesson key as xdotool names it ("super+bracketleft"), from the
-// lesson's own hint: the key the walkthrough teaches, whatever it is.
-QString lessonKeyForXdotool(Display* dpy) {
-    const std::optional<Shortcut> shortcut = OnboardingController::lessonHint().shortcut;
-    if (!shortcut) return {};
-    QStringList parts;
-    if (shortcut->modifiers.contains(Modifiers::control())) parts << QStringLiteral("ctrl");
-    if (shortcut->modifiers.contains(Modifiers::option())) parts << QStringLiteral("alt");
-    if (shortcut->modifiers.contains(Modifiers::shift())) parts << QStringLiteral("shift");
-    if (shortcut->modifiers.contains(Modifiers::command())) parts << QStringLiteral("super");
-    const std::optional<int> virtualKey = GlobalHotKey::keyCode(shortcut->key);
-    if (!virtualKey) return {};
-    const std::optional<int> code = KeyCodes::xkbFromVirtual(*virtualKey);
-    if (!code) return {};
-    const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(*code), 0, 0);
-    const char* name = sym == NoSymbol ? nullptr : XKeysymToString(sym);
-    if (!name) return {};
-    parts << QString::fromLatin1(name);
-    return parts.join(u'+');
-}
-
-// A desktop background of one colour, as a wallpaper setter leaves it: the
-// root window's picture, named where compositing managers look for it.
-void setBackground(Display* dpy, const QColor& color) {
-    const Window root = DefaultRootWindow(dpy);
-    const Pixmap pixmap = XCreatePixmap(dpy, root, 1, 1, static_cast<unsigned>(DefaultDepth(dpy, DefaultScreen(dpy))));
-    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    XSetForeground(dpy, gc, color.rgb() & 0xFFFFFFu);
-    XFillRectangle(dpy, pixmap, gc, 0, 0, 1, 1);
-    XFreeGC(dpy, gc);
-    XSetWindowBackgroundPixmap(dpy, root, pixmap);
-    XClearWindow(dpy, root);
-    const Atom property = XInternAtom(dpy, "_XROOTPMAP_ID", False);
-    XChangeProperty(dpy, root, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pixmap),
-                    1);
-    XSync(dpy, False);
-}
-
-int distance(QRgb a, const QColor& b) {
-    return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue())});
-}
 
 class WalkthroughDesktop : public ::testing::Test {
 protected:

@@ -71,7 +71,19 @@ QImage grab(Display* dpy, QRect area) {
     return image;
 }
 
-void collect(Display* dpy, Window window, Window root, Atom pidAtom, qint64 pid, std::vector<ShownWindow>& found) {
+// An application's window, not a window manager's frame: it has a class.
+bool clientWindow(Display* dpy, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(dpy, window, &hint)) return false;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return true;
+}
+
+// `insideClient`: `window` is, or lies in, an application's window; a window
+// manager's frames around a top-level window do not count.
+void collect(Display* dpy, Window window, bool insideClient, Window root, Atom pidAtom, qint64 pid,
+             std::vector<ShownWindow>& found) {
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -87,10 +99,10 @@ void collect(Display* dpy, Window window, Window root, Atom pidAtom, qint64 pid,
             ShownWindow shown;
             shown.id = child;
             shown.geometry = QRect(x, y, attributes.width, attributes.height);
-            shown.embedded = window != root;
+            shown.embedded = insideClient;
             found.push_back(shown);
         }
-        collect(dpy, child, root, pidAtom, pid, found);
+        collect(dpy, child, insideClient || clientWindow(dpy, child), root, pidAtom, pid, found);
     }
     if (children) XFree(children);
 }
@@ -139,7 +151,7 @@ std::vector<ShownWindow> windowsOf(const QByteArray& display, qint64 pid, bool g
     const Atom pidAtom = XInternAtom(x.get(), "_NET_WM_PID", True);
     if (pidAtom == None) return found;
     const Window root = DefaultRootWindow(x.get());
-    collect(x.get(), root, root, pidAtom, pid, found);
+    collect(x.get(), root, false, root, pidAtom, pid, found);
     if (grabbed) {
         for (ShownWindow& shown : found) shown.image = grab(x.get(), shown.geometry);
     }

@@ -204,6 +204,16 @@ TEST(DemoViewTest, PicturesOfTheDemo) {
     EXPECT_FALSE(test::saveArtifact(card, QStringLiteral("walkthrough-demo-compare-card")).isEmpty());
 }
 
+// The caption never leaves its figure alone on a line: "1.6 s" goes with
+// the word before it, and its number with its unit.
+TEST(DemoViewTest, TheCaptionKeepsItsFigureWithTheWordBeforeIt) {
+    const QStringList lines = DemoView::captionLines();
+    ASSERT_FALSE(lines.isEmpty());
+    QString last = lines.last();
+    last.replace(QChar(0xA0), u' ');
+    EXPECT_TRUE(last.endsWith(QStringLiteral("save 1.6 s"))) << lines.join(u'|').toStdString();
+}
+
 TEST(DemoOverlayTest, WithoutCompositingThereIsNoLayer) {
     QStringList logged;
     const LogSink previous = setLogSink([&](const QString& line) { logged.append(line); });
