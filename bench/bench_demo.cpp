@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -98,7 +100,10 @@ void BM_DemoLoopCoreShare(benchmark::State& state) {
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        while (wall.elapsed() < 7500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // A real event loop: processEvents() with a time limit never sleeps.
+        QEventLoop loop;
+        QTimer::singleShot(7500, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
         share = (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
     }
     state.counters["core_percent"] = share * 100;
