@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,8 @@ double cpuSecondsOf(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+bool exposed(QWidget* window) { return window && window->windowHandle() && window->windowHandle()->isExposed(); }
+
 void wait(std::chrono::milliseconds time) {
     QEventLoop loop;
     QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
@@ -104,8 +107,14 @@ void BM_DemoLoopOnDesktop(benchmark::State& state) {
     }
     DemoOverlay overlay([] { return false; }, {}, true);
     overlay.model().setLook(state.range(0) == 0 ? DemoModel::Look::demo : DemoModel::Look::frosted);
-    overlay.show(QGuiApplication::primaryScreen());
-    if (!overlay.window() || !overlay.window()->isVisible()) {
+    // A window mapped while the window manager still settles in may never
+    // be exposed: shown again, it is.
+    for (int attempt = 0; attempt < 3 && !exposed(overlay.window()); ++attempt) {
+        overlay.close();
+        overlay.show(QGuiApplication::primaryScreen());
+        testing::pumpUntil([&] { return exposed(overlay.window()); }, 3s);
+    }
+    if (!exposed(overlay.window())) {
         state.SkipWithError("the demo layer did not show");
         return;
     }
