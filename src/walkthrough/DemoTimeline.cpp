@@ -48,10 +48,16 @@ double nextTick(double seconds) {
     constexpr double moving = 1.0 / 60;
     constexpr double fading = 1.0 / 30;
     const double x = intoLoop(seconds);
+    // Frames fall on the loop's own grid, so that a late tick is followed
+    // by an early one rather than the rate drifting.
+    const auto onGrid = [x](double interval) {
+        const double rest = interval - std::fmod(x, interval);
+        return rest > 1e-6 ? rest : interval;
+    };
     if (x < stillTime) return std::max(stillTime - x, moving);
-    if (x < settled) return moving;
+    if (x < settled) return onGrid(moving);
     if (x < fadeStart) return std::max(fadeStart - x, moving);
-    return fading;
+    return onGrid(fading);
 }
 
 QPointF point(double p, QSizeF size) {

@@ -47,10 +47,10 @@ inline constexpr double settled =
 
 // `seconds` since the demo began; a negative time wraps into the loop.
 Frame frame(double seconds, bool reduceMotion);
-// How long after `seconds` the picture next needs drawing: a frame at 60 a
-// second while something travels, grows or rises, at 30 while everything
-// only fades out, and in the still start and the held scene the time until
-// the next motion begins.
+// How long after `seconds` the picture next needs drawing: the next of 60
+// frames a second (on the loop's grid) while something travels, grows or
+// rises, of 30 while everything only fades out, and in the still start and
+// the held scene the time until the next motion begins.
 double nextTick(double seconds);
 // The point of the path at `progress` (not clamped) in `size`, top-left origin.
 QPointF point(double progress, QSizeF size);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tipwell {
 
@@ -106,7 +107,7 @@ void DemoView::tick() {
         shown_ = next;
     }
     // While nothing moves the view sleeps until the next motion starts.
-    timer_.start(std::max(1, static_cast<int>(DemoTimeline::nextTick(now) * 1000)));
+    timer_.start(std::max(1, static_cast<int>(std::ceil(DemoTimeline::nextTick(now) * 1000))));
 }
 
 void DemoView::paintFrost(QPainter& painter, const QSizeF& size) {

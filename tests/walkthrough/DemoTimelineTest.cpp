@@ -89,12 +89,13 @@ TEST(DemoTimelineTest, TicksOnlyWhileSomethingMoves) {
         {0.0, 0.6},                 // the still start sleeps until the trip
         {0.59, frame60},            // never sooner than a frame
         {0.6, frame60},             // the trip
+        {1.0 + frame60 / 4, frame60 * 3 / 4},  // frames fall on the loop's grid
         {2.4, frame60},             // the click
         {3.2, frame60},             // the bars' last growth
         {DemoTimeline::settled, 6.8 - DemoTimeline::settled},  // the held scene sleeps until the fade
         {5.0, 1.8},
         {6.8, frame30},             // the fade only dims
-        {7.49, frame30},
+        {7.45, frame30 / 2},
         {7.5 + 0.1, 0.5},           // the next loop's still start
         {-7.4, 0.5},
     };
