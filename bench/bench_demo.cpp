@@ -1,7 +1,9 @@
-// The walkthrough's demo layer: one frame's timing, and painting the stage
-// of one frame on a 1920 by 1080 layer, as it happens up to 60 times a second.
+// The walkthrough's demo layer: one frame's timing, painting the whole stage
+// of one frame on a 1920 by 1080 layer, one tick's repaint of what changed,
+// and the view's share of a core through a whole loop.
 
 #include "walkthrough/DemoModel.h"
+#include "walkthrough/DemoStage.h"
 #include "walkthrough/DemoTimeline.h"
 #include "walkthrough/DemoView.h"
 
@@ -9,12 +11,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <sys/resource.h>
 
-#include <chrono>
 
 namespace {
 
@@ -52,11 +55,11 @@ void paintStage(benchmark::State& state, double seconds, double opacity) {
         screen.fill(Qt::transparent);
         QPainter painter(&screen);
         if (opacity >= 1) {
-            DemoView::paintStage(painter, QSizeF(size), frame);
+            DemoStage::paint(painter, QSizeF(size), frame);
         } else {
             layer.fill(Qt::transparent);
             QPainter stage(&layer);
-            DemoView::paintStage(stage, QSizeF(size), frame);
+            DemoStage::paint(stage, QSizeF(size), frame);
             stage.end();
             painter.setOpacity(opacity);
             painter.drawImage(QPointF(0, 0), layer);
@@ -79,8 +82,16 @@ double cpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The layer as the walkthrough shows it, a 1920 by 1080 view ticking 60 times
-// a second through one whole loop of the demo (7.5 s of wall time), the
+// Runs the event loop for `ms` of wall time. A real loop: processEvents()
+// with a time limit never sleeps, and would measure its own spinning.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The layer as the walkthrough shows it, a 1920 by 1080 view through one
+// whole loop of the demo (7.5 s of wall time) after its first picture, the
 // backing store composed offscreen as X's shared memory would be: the share
 // of one core the process spends, as `core_percent`. The look is 0 for the
 // demo itself, 1 for the dimmed stage behind the lesson card.
@@ -93,16 +104,48 @@ void BM_DemoLoopCoreShare(benchmark::State& state) {
     DemoView view(model, false, 0, [&] { return clock.nsecsElapsed() / 1e9; });
     view.resize(1920, 1080);
     view.show();
+    runFor(1000);
     double share = 0;
     for (auto _ : state) {
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        while (wall.elapsed() < 7500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        runFor(7500);
         share = (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
     }
     state.counters["core_percent"] = share * 100;
 }
 BENCHMARK(BM_DemoLoopCoreShare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One tick of the shown view at `seconds` into the loop: repainting what
+// changed since the frame a tick before (1/60 s, 1/30 s in the fade), as
+// the view asks for it. `pixels` is the repainted area.
+void repaintTick(benchmark::State& state, double seconds) {
+    needApplication();
+    DemoModel model;
+    const double now = 100;
+    DemoView view(model, false, now - seconds, [&] { return now; });
+    view.resize(1920, 1080);
+    view.show();
+    QCoreApplication::processEvents();
+    const double before = seconds - DemoTimeline::nextTick(seconds);
+    const QRect changed = DemoStage::changed(DemoStage::drawn(DemoTimeline::frame(before, false)),
+                                             DemoStage::drawn(DemoTimeline::frame(seconds, false)), QSizeF(1920, 1080))
+                              .boundingRect();
+    for (auto _ : state) view.repaint(changed);
+    state.counters["pixels"] = double(changed.width()) * changed.height();
+}
+
+void BM_DemoTickDuringTheTrip(benchmark::State& state) { repaintTick(state, 1.5); }
+BENCHMARK(BM_DemoTickDuringTheTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoTickAsTheCardRises(benchmark::State& state) { repaintTick(state, 2.75); }
+BENCHMARK(BM_DemoTickAsTheCardRises)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoTickAsTheBarsGrow(benchmark::State& state) { repaintTick(state, 3.0); }
+BENCHMARK(BM_DemoTickAsTheBarsGrow)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoTickInTheFade(benchmark::State& state) { repaintTick(state, 7.0); }
+BENCHMARK(BM_DemoTickInTheFade)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace tipwell {
@@ -34,12 +35,23 @@ inline constexpr double cardDelay = 0.25;
 inline constexpr double cardRate = 4.0;
 inline constexpr double barDelay = 0.35;
 inline constexpr double barRate = 2.2;
+// The click's ripple and the timer last this long after the click.
+inline constexpr double clickMark = 0.5;
 // Points on the path up to the target: the trail has at most this many after
 // its start.
 inline constexpr int trailPoints = 90;
+// From here on the scene is held: the card is up, its bars are grown and the
+// click has left no mark, until the fade begins.
+inline constexpr double settled =
+    stillTime + tripLength + std::max({clickMark, cardDelay + 1 / cardRate, barDelay + 1 / barRate});
 
 // `seconds` since the demo began; a negative time wraps into the loop.
 Frame frame(double seconds, bool reduceMotion);
+// How long after `seconds` the picture next needs drawing: the next of 60
+// frames a second (on the loop's grid) while something travels, grows or
+// rises, of 30 while everything only fades out, and in the still start and
+// the held scene the time until the next motion begins.
+double nextTick(double seconds);
 // The point of the path at `progress` (not clamped) in `size`, top-left origin.
 QPointF point(double progress, QSizeF size);
 // The quadratic ease in and out of the trip.

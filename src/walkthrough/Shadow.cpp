@@ -99,6 +99,12 @@ QImage render(const QPainterPath& shape, const QColor& color, double radius, dou
 
 }  // namespace
 
+QRectF bounds(const QRectF& box, double radius, QPointF offset) {
+    const double margin = reach(radius) + 1;
+    // The picture's size is rounded up to whole device pixels.
+    return box.adjusted(-margin, -margin, margin + 1, margin + 1).translated(offset);
+}
+
 void paint(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius, QPointF offset) {
     if (shape.isEmpty() || color.alpha() == 0) return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

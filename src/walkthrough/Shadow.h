@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 
 class QPainter;
 
@@ -16,5 +17,8 @@ void paint(QPainter& painter, const QPainterPath& shape, const QColor& color, do
 
 // How far a shadow of `radius` reaches beyond its shape.
 inline double reach(double radius) { return radius * 1.5; }
+
+// The rectangle paint() covers for a shape whose bounding rectangle is `box`.
+QRectF bounds(const QRectF& box, double radius, QPointF offset);
 
 }  // namespace tipwell::Shadow

@@ -313,6 +313,8 @@ std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noX
     return s;
 }
 
+qint64 DesktopSession::xServerPid() const { return xServer_ ? xServer_->processId() : 0; }
+
 bool DesktopSession::launchAccessibilityBus(QString* whyNot) {
     spawn(launcherProgram_, {QStringLiteral("--launch-immediately")});
     launcher_ = processes_.size() - 1;

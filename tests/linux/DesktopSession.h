@@ -87,6 +87,8 @@ public:
     ~DesktopSession();
 
     QByteArray display() const { return display_; }
+    // The X server's process id, for a benchmark that reads its CPU time.
+    qint64 xServerPid() const;
     const QProcessEnvironment& environment() const { return environment_; }
 
     // Sends `signal` to the X server alone (SIGTERM as a logout does, SIGKILL

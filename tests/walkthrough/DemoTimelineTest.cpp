@@ -78,6 +78,34 @@ TEST(DemoTimelineTest, TheLoopRepeatsAndNegativeTimesWrapIntoIt) {
     }
 }
 
+TEST(DemoTimelineTest, TicksOnlyWhileSomethingMoves) {
+    const double frame60 = 1.0 / 60;
+    const double frame30 = 1.0 / 30;
+    struct Row {
+        double t;
+        double next;
+    };
+    const std::vector<Row> rows = {
+        {0.0, 0.6},                 // the still start sleeps until the trip
+        {0.59, frame60},            // never sooner than a frame
+        {0.6, frame60},             // the trip
+        {1.0 + frame60 / 4, frame60 * 3 / 4},  // frames fall on the loop's grid
+        {2.4, frame60},             // the click
+        {3.2, frame60},             // the bars' last growth
+        {DemoTimeline::settled, 6.8 - DemoTimeline::settled},  // the held scene sleeps until the fade
+        {5.0, 1.8},
+        {6.8, frame30},             // the fade only dims
+        {7.45, frame30 / 2},
+        {7.5 + 0.1, 0.5},           // the next loop's still start
+        {-7.4, 0.5},
+    };
+    for (const Row& row : rows) EXPECT_NEAR(DemoTimeline::nextTick(row.t), row.next, 1e-9) << row.t;
+    // The held scene begins once the card, its bars and the click's mark are done.
+    EXPECT_EQ(frame(DemoTimeline::settled, false).bars, 1);
+    EXPECT_EQ(frame(DemoTimeline::settled, false).compare, 1);
+    EXPECT_GE(*frame(DemoTimeline::settled, false).clickAge, DemoTimeline::clickMark);
+}
+
 TEST(DemoTimelineTest, ReduceMotionAlwaysGivesTheFinishedScene) {
     const Frame finished{1, 1.8, std::nullopt, 1, 1, 1};
     for (double t : {0.0, 1.5, 2.4, 2.5, 7.499, -3.0, 1e9}) EXPECT_EQ(frame(t, true), finished) << t;

@@ -6,6 +6,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "support/Artifacts.h"
 #include "walkthrough/DemoOverlay.h"
+#include "walkthrough/DemoStage.h"
 #include "walkthrough/DemoView.h"
 #include "walkthrough/FloatingWindow.h"
 #include "walkthrough/ReduceMotion.h"
@@ -106,10 +107,10 @@ TEST(DemoViewTest, ReduceMotionHoldsTheFinishedSceneWithoutTicking) {
 
 TEST(DemoViewTest, ThePointerTravelsToTheBackButtonInsideItsOwnArea) {
     const QSize size(1000, 800);
-    const QRectF area = DemoView::stageArea(size);
+    const QRectF area = DemoStage::area(size);
     EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(area));
     EXPECT_GE(area.top(), 240) << "below the notch panel";
-    EXPECT_TRUE(area.contains(DemoView::targetRect(size)));
+    EXPECT_TRUE(area.contains(DemoStage::targetRect(size)));
     // At the start the pointer's white body lies just below and right of the
     // path's first point, inside the area.
     const QImage start = render(size, 0.1);
@@ -118,8 +119,8 @@ TEST(DemoViewTest, ThePointerTravelsToTheBackButtonInsideItsOwnArea) {
     EXPECT_LT(distance(start.pixel((first + QPointF(3, 10)).toPoint()), Qt::white), 10);
     // At the end of the trip it rests on the button.
     const QImage end = render(size, 3.0);
-    EXPECT_LT(distance(end.pixel((DemoView::targetRect(size).center() + QPointF(-4, 9)).toPoint()), Qt::white), 10);
-    EXPECT_GT(qAlpha(start.pixel(DemoView::targetRect(size).center().toPoint())), 0);  // always there
+    EXPECT_LT(distance(end.pixel((DemoStage::targetRect(size).center() + QPointF(-4, 9)).toPoint()), Qt::white), 10);
+    EXPECT_GT(qAlpha(start.pixel(DemoStage::targetRect(size).center().toPoint())), 0);  // always there
     // Outside its area the stage draws nothing over the desktop.
     for (const QPoint outside : {QPoint(10, 10), QPoint(990, 790), QPoint(int(area.left()) - 30, 500),
                                  QPoint(int(area.right()) + 30, 500)}) {
@@ -128,19 +129,21 @@ TEST(DemoViewTest, ThePointerTravelsToTheBackButtonInsideItsOwnArea) {
     }
 }
 
+// The paint events a widget gets while it watches.
+struct PaintSpy : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
 // What moves is repainted, not the whole screen the layer covers.
 TEST(DemoViewTest, TicksRepaintOnlyTheStageArea) {
-    struct PaintSpy : QObject {
-        QRegion painted;
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                painted += static_cast<QPaintEvent*>(event)->region();
-                ++paints;
-            }
-            return false;
-        }
-    };
     DemoModel model;
     DemoView view(model, false, 0, [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; });
     view.resize(1000, 800);
@@ -151,9 +154,88 @@ TEST(DemoViewTest, TicksRepaintOnlyTheStageArea) {
     view.installEventFilter(&spy);
     EXPECT_TRUE(QTest::qWaitFor([&] { return spy.paints >= 3; }, 5000));
     view.removeEventFilter(&spy);
-    EXPECT_TRUE(QRegion(DemoView::stageArea(QSizeF(1000, 800)).toAlignedRect()).contains(spy.painted.boundingRect()))
+    EXPECT_TRUE(QRegion(DemoStage::area(QSizeF(1000, 800)).toAlignedRect()).contains(spy.painted.boundingRect()))
         << spy.painted.boundingRect().x() << "," << spy.painted.boundingRect().y() << " "
         << spy.painted.boundingRect().width() << "x" << spy.painted.boundingRect().height();
+}
+
+// The picture the screen keeps is the first whole picture with every repaint
+// laid over it; it must be what painting the whole view gives: no smear of
+// the pointer, its trail, the timer or the card, in either look.
+TEST(DemoViewTest, RepaintsKeepThePictureWhole) {
+    const QSize size(800, 600);
+    struct Pass {
+        Look look;
+        double from;
+        double to;
+    };
+    for (const Pass& pass : {Pass{Look::demo, 0.6, 3.3}, Pass{Look::frosted, 2.2, 3.0}, Pass{Look::demo, 6.75, 7.7}}) {
+        SCOPED_TRACE(testing::Message() << "look " << int(pass.look) << " from " << pass.from);
+        DemoModel model;
+        model.setLook(pass.look);
+        FakeClock time;
+        const double began = time.now - pass.from;
+        DemoView view(model, false, began, time.clock());
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QImage screen = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (double t = pass.from + 1.0 / 30; t <= pass.to; t += 1.0 / 30) {
+            const DemoTimeline::Frame before = view.shownFrame();
+            time.now = began + t;
+            const DemoTimeline::Frame now = DemoStage::drawn(DemoTimeline::frame(time.now - began, false));
+            PaintSpy spy;
+            view.installEventFilter(&spy);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrame() == now; }, 5000)) << t;
+            if (!DemoStage::changed(before, now, QSizeF(size)).isEmpty()) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return spy.paints > 0; }, 2000)) << t;
+            }
+            view.removeEventFilter(&spy);
+            if (!spy.painted.isEmpty()) {
+                QPainter clear(&screen);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                clear.setClipRegion(spy.painted);
+                clear.fillRect(spy.painted.boundingRect(), Qt::transparent);
+                clear.end();
+                view.render(&screen, spy.painted.boundingRect().topLeft(), spy.painted, {});
+            }
+            ASSERT_EQ(screen, view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)) << t;
+        }
+    }
+}
+
+// While nothing moves (the still start, the held scene, reduced motion)
+// nothing is repainted, however the clock goes on.
+TEST(DemoViewTest, StillFramesRepaintNothing) {
+    struct Row {
+        bool reduceMotion;
+        double from;
+        double to;
+    };
+    for (const Row& row : {Row{false, 0.05, 0.55}, Row{false, 3.3, 6.7}, Row{true, 0, 7.5}}) {
+        SCOPED_TRACE(testing::Message() << row.from);
+        DemoModel model;
+        FakeClock time;
+        const double began = time.now - row.from;
+        DemoView view(model, row.reduceMotion, began, time.clock());
+        view.resize(800, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        PaintSpy spy;
+        view.installEventFilter(&spy);
+        for (double t = row.from; t <= row.to; t += (row.to - row.from) / 5) {
+            time.now = began + t;
+            QTest::qWait(40);
+        }
+        EXPECT_EQ(spy.paints, 0);
+        if (!row.reduceMotion && row.from < DemoTimeline::stillTime) {
+            // The trip then starts on time.
+            time.now = began + 1.0;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return spy.paints > 0; }, 2000));
+        }
+        view.removeEventFilter(&spy);
+    }
 }
 
 TEST(DemoViewTest, ArrowOnlyWhenTheTrayIconIsKnown) {
@@ -194,12 +276,12 @@ TEST(DemoViewTest, PicturesOfTheDemo) {
     EXPECT_FALSE(test::saveArtifact(onDesktop(view.grab().toImage()), QStringLiteral("walkthrough-demo-frosted"))
                      .isEmpty());
     // The card at twice the size, to judge its type.
-    QImage card(DemoView::compareCardSize().toSize() * 2 + QSize(120, 120), QImage::Format_ARGB32_Premultiplied);
+    QImage card(DemoStage::compareCardSize().toSize() * 2 + QSize(120, 120), QImage::Format_ARGB32_Premultiplied);
     card.setDevicePixelRatio(2);
     card.fill(QColor(0xc9, 0xd6, 0xe3));
     QPainter p(&card);
     p.setRenderHint(QPainter::Antialiasing);
-    DemoView::paintCompareCard(p, QPointF(30, 20), 1);
+    DemoStage::paintCompareCard(p, QPointF(30, 20), 1);
     p.end();
     EXPECT_FALSE(test::saveArtifact(card, QStringLiteral("walkthrough-demo-compare-card")).isEmpty());
 }
@@ -207,7 +289,7 @@ TEST(DemoViewTest, PicturesOfTheDemo) {
 // The caption never leaves its figure alone on a line: "1.6 s" goes with
 // the word before it, and its number with its unit.
 TEST(DemoViewTest, TheCaptionKeepsItsFigureWithTheWordBeforeIt) {
-    const QStringList lines = DemoView::captionLines();
+    const QStringList lines = DemoStage::captionLines();
     ASSERT_FALSE(lines.isEmpty());
     QString last = lines.last();
     last.replace(QChar(0xA0), u' ');

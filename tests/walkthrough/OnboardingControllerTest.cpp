@@ -1,7 +1,7 @@
 // The walkthrough controller end to end on the offscreen screen: the steps
 // it starts on, the permission's automatic advance, the two lessons and the
 // lesson key's two roads, the mode, finishing, the quick double Esc and what
-// closing leaves behind.
+// closing leaves behind. The closing step: OnboardingClosingTest.cpp.
 
 #include "WalkthroughFixture.h"
 
@@ -38,14 +38,6 @@ protected:
         if (event->type() == QEvent::KeyPress) ++presses;
         return false;
     }
-};
-
-// Stands for the window of an icon in an XEmbed tray (Qt names its class
-// QSystemTrayIconSys).
-class SystemTrayIconWindow : public QWidget {
-    Q_OBJECT
-public:
-    SystemTrayIconWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {}
 };
 
 class OnboardingControllerTest : public WalkthroughFixture {
@@ -559,56 +551,6 @@ TEST_F(OnboardingControllerTest, ClosingFromInsideAButtonIsSafe) {
     EXPECT_TRUE(start.isNull());
 }
 
-TEST_F(OnboardingControllerTest, TheClosingStepPointsAtTheTrayIconOnItsScreen) {
-    const QRect frame = QGuiApplication::primaryScreen()->geometry();
-    SystemTrayIconWindow icon;
-    icon.setGeometry(frame.right() - 60, frame.top() + 2, 22, 22);
-    icon.show();
-    OnboardingController& c = shown(QStringLiteral("done"));
-    // Under the icon's middle, 6 below its lower edge, from the screen's corner.
-    EXPECT_EQ(c.demo().model().menuBarIcon(), QPointF(frame.width() - 61 + 11, 2 + 22 + 6));
-    c.back();
-    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
-
-    // An icon on no part of this screen, or none shown: no arrow.
-    icon.move(frame.right() + 500, frame.top());
-    c.goNext();
-    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
-    icon.move(frame.right() - 60, frame.top() + 2);
-    icon.hide();
-    c.back();
-    c.goNext();
-    EXPECT_EQ(c.demo().model().menuBarIcon(), std::nullopt);
-}
-
-TEST(OnboardingClosing, SaysWhereTheTrayIconIsOnThisDesktop) {
-    const QRect screen(0, 0, 1600, 900);
-    struct Case {
-        QRect icon;
-        std::optional<QString> place;
-    };
-    const Case cases[] = {
-        {{1570, 2, 22, 22}, QStringLiteral("top right")},
-        {{4, 2, 22, 22}, QStringLiteral("top left")},
-        {{1570, 874, 22, 22}, QStringLiteral("bottom right")},
-        {{40, 874, 22, 22}, QStringLiteral("bottom left")},
-        // On another screen: this one cannot say.
-        {{1700, 2, 22, 22}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.place.value_or(QStringLiteral("none")).toStdString());
-        EXPECT_EQ(OnboardingController::trayPlace(c.icon, screen), c.place);
-    }
-    EXPECT_EQ(OnboardingController::closingLine(QStringLiteral("bottom right"), true),
-              QStringLiteral("Tipwell lives in the system tray, bottom right. Go click something."));
-    // A tray that draws the icon itself (StatusNotifierItem) does not say where.
-    EXPECT_EQ(OnboardingController::closingLine(std::nullopt, true),
-              QStringLiteral("Tipwell lives in the system tray. Go click something."));
-    // Without a tray a second start shows the panel.
-    EXPECT_EQ(OnboardingController::closingLine(std::nullopt, false),
-              QStringLiteral("Tipwell keeps running. Start it again to see its panel. Go click something."));
-}
-
 TEST_F(OnboardingControllerTest, LessonKeyFromOurWindowsIsReadFromTheKeyEvent) {
     struct Row {
         int key;
@@ -639,5 +581,3 @@ TEST_F(OnboardingControllerTest, LessonKeyFromOurWindowsIsReadFromTheKeyEvent) {
 
 }  // namespace
 }  // namespace tipwell
-
-#include "OnboardingControllerTest.moc"

@@ -48,6 +48,9 @@ protected:
     FakeCore core;
     AppState& state = core.appState;
     int finishes = 0;
+    // Whether the demo layer plays its loop on the real clock instead of
+    // holding its finished scene.
+    bool demoMoves = false;
     std::unique_ptr<OnboardingController> controller;
 
     void SetUp() override {
@@ -65,8 +68,9 @@ protected:
 
     // A controller (not shown yet) with these process arguments.
     OnboardingController& make(QStringList arguments = {QStringLiteral("tipwell")}) {
-        // A still demo layer: reduced motion, and a compositing manager.
-        auto demo = std::make_unique<DemoOverlay>([] { return true; }, [] { return 0.0; }, true);
+        // A still demo layer unless asked: reduced motion, and a compositing manager.
+        auto demo = demoMoves ? std::make_unique<DemoOverlay>([] { return false; }, DemoView::Clock(), true)
+                              : std::make_unique<DemoOverlay>([] { return true; }, [] { return 0.0; }, true);
         controller = std::make_unique<OnboardingController>(
             state, core,
             [this] {
