@@ -62,7 +62,10 @@ DemoView::DemoView(DemoModel& model, bool reduceMotion, double began, Clock cloc
 double DemoView::stageOpacity(DemoModel::Look look) {
     switch (look) {
     case DemoModel::Look::demo: return 1;
-    case DemoModel::Look::frosted: return 0.35;
+    // Behind the lesson card the frost covers the loop plainly: no desktop
+    // here blurs what lies behind a window, and a loop dimmed, not blurred,
+    // showed around the card as a ghost of buttons and dots.
+    case DemoModel::Look::frosted: return 0;
     case DemoModel::Look::hidden: return 0;
     }
     return 0;
@@ -83,7 +86,8 @@ void DemoView::lookChanged() {
 }
 
 void DemoView::updateTicking() {
-    const bool run = !reduceMotion_ && model_.look() != DemoModel::Look::hidden;
+    // Only a loop that shows is played.
+    const bool run = !reduceMotion_ && stageOpacity(model_.look()) > 0;
     if (run == playing_) return;
     if (run) {
         playing_ = true;

@@ -77,11 +77,14 @@ TEST(DemoViewTest, ChangingTheLookNeitherRestartsTheLoopNorJumps) {
     model.setLook(Look::frosted);
     EXPECT_EQ(view.currentFrame(), DemoTimeline::frame(1.5, false));  // not restarted
     EXPECT_EQ(view.stageOpacity(), 1);                                // eased, not switched
-    // The ease takes 450 ms; a busy machine may stretch it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.stageOpacity() == 0.35; }, 5000));
-    EXPECT_DOUBLE_EQ(view.stageOpacity(), 0.35);
-    EXPECT_DOUBLE_EQ(view.frostOpacity(), 1);
+    // The ease takes 450 ms; a busy machine may stretch it. The frost then
+    // covers the loop, which waits where it was.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.frostOpacity() == 1; }, 5000));
+    EXPECT_DOUBLE_EQ(view.stageOpacity(), 0);
+    EXPECT_FALSE(view.ticking());
+    model.setLook(Look::demo);
     EXPECT_TRUE(view.ticking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.stageOpacity() == 1; }, 5000));
 
     model.setLook(Look::hidden);
     EXPECT_FALSE(view.ticking());
@@ -169,7 +172,7 @@ TEST(DemoViewTest, RepaintsKeepThePictureWhole) {
         double from;
         double to;
     };
-    for (const Pass& pass : {Pass{Look::demo, 0.6, 3.3}, Pass{Look::frosted, 2.2, 3.0}, Pass{Look::demo, 6.75, 7.7}}) {
+    for (const Pass& pass : {Pass{Look::demo, 0.6, 3.3}, Pass{Look::demo, 6.75, 7.7}}) {
         SCOPED_TRACE(testing::Message() << "look " << int(pass.look) << " from " << pass.from);
         DemoModel model;
         model.setLook(pass.look);
@@ -343,6 +346,8 @@ TEST(DemoOverlayTest, LayerCoversTheScreenLetsClicksThroughAndRestartsAfterClose
     EXPECT_EQ(overlay.window(), nullptr);
     EXPECT_EQ(overlay.model().look(), Look::frosted);  // the model stays
 
+    // Shown again with the loop in view.
+    overlay.model().setLook(Look::demo);
     reduce = false;
     time.now = 250;
     overlay.show(QRect(0, 0, 1280, 800));

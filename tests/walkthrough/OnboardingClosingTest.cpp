@@ -50,13 +50,15 @@ TEST_F(OnboardingClosingTest, TheDemoLoopStopsOnTheClosingStep) {
     OnboardingController& c = shown(QStringLiteral("mode"));
     DemoView* view = c.demo().view();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->ticking());
+    // Behind the lesson card the frost covers the loop: it waits.
+    EXPECT_FALSE(view->ticking());
     c.goNext();
     ASSERT_EQ(c.flow().step, Step::done);
     EXPECT_FALSE(view->ticking());
     // Once the stage has faded out, the layer repaints nothing however long
     // the closing step stays up.
-    QTest::qWait(450 + 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->stageOpacity() == 0 && view->frostOpacity() == 0; }, 5000));
+    QTest::qWait(100);  // the fade's last picture
     struct PaintCount : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -69,7 +71,7 @@ TEST_F(OnboardingClosingTest, TheDemoLoopStopsOnTheClosingStep) {
     view->removeEventFilter(&spy);
     EXPECT_EQ(spy.paints, 0);
     c.back();
-    EXPECT_TRUE(view->ticking());
+    EXPECT_FALSE(view->ticking());
 }
 
 TEST(OnboardingClosing, SaysWhereTheTrayIconIsOnThisDesktop) {
