@@ -98,6 +98,7 @@ void useThinScrollBar(QAbstractScrollArea* area) {
     auto* bar = new ThinScrollBar;
     bar->setObjectName(QStringLiteral("thinScrollBar"));
     area->setVerticalScrollBar(bar);
+    bar->watch(area->viewport());
 }
 
 }  // namespace PanelStyle
@@ -115,6 +116,20 @@ ThinScrollBar::ThinScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
         hide_.start();
     });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] { hide_.start(); });
+}
+
+void ThinScrollBar::watch(QWidget* list) {
+    list->setAttribute(Qt::WA_Hover);
+    list->installEventFilter(this);
+}
+
+bool ThinScrollBar::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::HoverEnter || type == QEvent::HoverMove) && maximum() > minimum()) {
+        setThumbShown(true);
+        hide_.start();
+    }
+    return QScrollBar::eventFilter(watched, event);
 }
 
 void ThinScrollBar::setThumbShown(bool shown) {

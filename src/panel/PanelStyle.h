@@ -24,11 +24,14 @@ void useThinScrollBar(QAbstractScrollArea* area);
 }  // namespace PanelStyle
 
 // A vertical scroll bar without arrows or groove: a thin rounded thumb that
-// shows while the list scrolls and while the pointer is on the bar, then
-// hides again.
+// shows while the list scrolls and while the pointer moves over the list or
+// rests on the bar, then hides again.
 class ThinScrollBar : public QScrollBar {
 public:
     explicit ThinScrollBar(QWidget* parent = nullptr);
+    // Shows the thumb while the pointer moves over `list` (the area's
+    // viewport): the sign that the list scrolls, as desktops' overlay bars do.
+    void watch(QWidget* list);
     // Whether the thumb is drawn now.
     bool thumbShown() const { return shown_; }
     // How long the thumb stays after the last scroll.
@@ -38,6 +41,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setThumbShown(bool shown);

@@ -282,6 +282,15 @@ TEST_F(PanelPackLooks, TheListScrollsWithAThinBarWhoseThumbShowsWhileScrolling) 
     saveArtifact(idle, QStringLiteral("panel-thin-scroll-bar-idle"));
     // Gone again: the page shows through.
     EXPECT_EQ(idle.pixelColor(middle), QColor(Qt::white));
+
+    // The pointer moving over the list shows that it scrolls, and the thumb
+    // goes again once the pointer rests.
+    QWidget* viewport = list->scroll()->viewport();
+    const QPoint over = viewport->rect().center();
+    QHoverEvent move(QEvent::HoverMove, QPointF(over), viewport->mapToGlobal(QPointF(over)), QPointF(over - QPoint(4, 4)));
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(bar->thumbShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->thumbShown(), 10 * ThinScrollBar::lingerMs);
 }
 
 TEST_F(PanelPackLooks, TooltipsHaveThePanelsLookNotTheStylesYellowBox) {
