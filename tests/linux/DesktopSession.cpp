@@ -1,4 +1,5 @@
 #include "DesktopSession.h"
+#include "DesktopSessionHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,11 +23,11 @@
 
 namespace tipwell::testing {
 
-namespace {
-
 using namespace std::chrono_literals;
 
-QString findProgram(const QString& name, const QStringList& extraFolders = {}) {
+namespace harness {
+
+QString findProgram(const QString& name, const QStringList& extraFolders) {
     QString found = QStandardPaths::findExecutable(name);
     if (found.isEmpty()) found = QStandardPaths::findExecutable(name, extraFolders);
     return found;
@@ -41,13 +42,10 @@ std::optional<QRect> parseRect(const QString& text) {
     return r;
 }
 
-// The directory of this test executable, where the build puts the test app.
 QString executableFolder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
-// Reads a process's output until a whole line has come, the process ended
-// or the deadline passed; the line without its end, empty when none came.
 QByteArray firstLine(QProcess* process, std::chrono::milliseconds deadline) {
     QByteArray text;
     waitUntil(
@@ -60,7 +58,16 @@ QByteArray firstLine(QProcess* process, std::chrono::milliseconds deadline) {
     return text.left(text.indexOf('\n')).trimmed();
 }
 
-}  // namespace
+bool writeFile(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) return false;
+    file.close();
+    return !permissions || file.setPermissions(permissions);
+}
+
+}  // namespace harness
+
+using namespace harness;
 
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline,
                std::chrono::milliseconds interval) {
@@ -113,6 +120,20 @@ std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& 
     return process;
 }
 
+QString threadStacks(qint64 pid) {
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                      QStringLiteral("-nx"), QStringLiteral("-ex"),
+                                      QStringLiteral("thread apply all bt")});
+    if (!gdb.waitForStarted(5000)) return QStringLiteral("(no gdb here)");
+    if (!gdb.waitForFinished(30000)) {
+        gdb.kill();
+        gdb.waitForFinished(5000);
+    }
+    return QString::fromLocal8Bit(gdb.readAll());
+}
+
 const QStringList& standInPrograms() {
     // xdg-open and the desktops' accessibility settings programs.
     static const QStringList programs{
@@ -125,13 +146,6 @@ const QStringList& standInPrograms() {
 }
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions = {}) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) return false;
-    file.close();
-    return !permissions || file.setPermissions(permissions);
-}
 
 // A shell word in single quotes.
 QByteArray quoted(const QString& text) {
@@ -432,204 +446,6 @@ std::optional<QByteArray> DesktopSession::xdotoolOutput(const QStringList& argum
     p.start(findProgram(QStringLiteral("xdotool")), arguments);
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
     return p.readAllStandardOutput();
-}
-
-QProcessEnvironment DesktopSession::applicationEnvironment() const {
-    QProcessEnvironment e = environment_;
-    const QString root = runtimeDir_.path();
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // GTK 3 loads its accessibility bridge as a module.
-    e.insert(QStringLiteral("GTK_MODULES"), QStringLiteral("gail:atk-bridge"));
-    e.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
-    e.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
-    e.insert(QStringLiteral("GTK_THEME"), QStringLiteral("Adwaita"));
-    // Settings from a file of this desktop, nothing of the user's.
-    e.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    e.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-    e.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-    e.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    e.remove(QStringLiteral("LANGUAGE"));
-    return e;
-}
-
-std::optional<DesktopSession::ShownWindow> DesktopSession::windowOf(qint64 pid, const QString& name) {
-    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(pid)};
-    if (!name.isEmpty()) arguments << QStringLiteral("--name") << QRegularExpression::escape(name);
-    const std::optional<QByteArray> ids = xdotoolOutput(arguments);
-    if (!ids) return std::nullopt;
-    const QList<QByteArray> lines = ids->trimmed().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        bool ok = false;
-        const quint64 id = it->trimmed().toULongLong(&ok);
-        if (!ok) continue;
-        const std::optional<QByteArray> shell =
-            xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
-        if (!shell) continue;
-        QHash<QByteArray, int> values;
-        for (const QByteArray& line : shell->split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1).toInt());
-        }
-        const QRect geometry(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-        if (geometry.width() > 1 && geometry.height() > 1) return ShownWindow{id, geometry};
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> DesktopSession::launchApplication(const QString& program, const QStringList& arguments,
-                                                         QString* whyNot) {
-    return launchWith(applicationEnvironment(), program, arguments, whyNot);
-}
-
-std::optional<QString> DesktopSession::accessibilityBus() {
-    QProcess p;
-    p.setProcessEnvironment(environment_);
-    p.start(findProgram(QStringLiteral("dbus-send")),
-            {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"), QStringLiteral("--dest=org.a11y.Bus"),
-             QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
-    const QString address = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    if (!address.startsWith(QLatin1String("unix:"))) return std::nullopt;
-    return address;
-}
-
-std::optional<QString> DesktopSession::aloneBus(QString* whyNot) {
-    if (!aloneBus_.isEmpty()) return aloneBus_;
-    // Like the session's bus, with a folder of services of its own that
-    // stays empty.
-    const QString root = runtimeDir_.path();
-    QDir(root).mkpath(QStringLiteral("alone/services"));
-    QFile session(root + QStringLiteral("/session-bus.conf"));
-    if (!session.open(QIODevice::ReadOnly)) {
-        *whyNot = QStringLiteral("no session bus configuration");
-        return std::nullopt;
-    }
-    QByteArray config = session.readAll();
-    config.replace("<listen>unix:dir=" + root.toHtmlEscaped().toUtf8() + "</listen>",
-                   "<listen>unix:dir=" + (root + QStringLiteral("/alone")).toHtmlEscaped().toUtf8() + "</listen>");
-    config.replace("<servicedir>" + (root + QStringLiteral("/services")).toHtmlEscaped().toUtf8() + "</servicedir>",
-                   "<servicedir>" + (root + QStringLiteral("/alone/services")).toHtmlEscaped().toUtf8() +
-                       "</servicedir>");
-    if (!writeFile(root + QStringLiteral("/alone/bus.conf"), config)) {
-        *whyNot = QStringLiteral("the bus configuration could not be written");
-        return std::nullopt;
-    }
-    QProcess* bus = spawn(findProgram(QStringLiteral("dbus-daemon")),
-                          {QStringLiteral("--config-file=") + root + QStringLiteral("/alone/bus.conf"),
-                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    const QByteArray address = firstLine(bus, 10s);
-    if (address.isEmpty()) {
-        *whyNot = QStringLiteral("a bus of its own did not start");
-        return std::nullopt;
-    }
-    aloneBus_ = QString::fromLatin1(address);
-    return aloneBus_;
-}
-
-std::optional<qint64> DesktopSession::launchApplicationAlone(const QString& program, const QStringList& arguments,
-                                                              QString* whyNot, const QProcessEnvironment& extra) {
-    const std::optional<QString> bus = aloneBus(whyNot);
-    if (!bus) return std::nullopt;
-    const std::optional<QString> accessibility = accessibilityBus();
-    if (!accessibility) {
-        *whyNot = QStringLiteral("the accessibility bus's address could not be read");
-        return std::nullopt;
-    }
-    QProcessEnvironment e = applicationEnvironment();
-    e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), *bus);
-    e.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), *accessibility);
-    // Files through GIO's local code only: no virtual file system daemons.
-    e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
-    e.insert(extra);
-    return launchWith(e, program, arguments, whyNot);
-}
-
-std::optional<qint64> DesktopSession::launchWith(const QProcessEnvironment& environment, const QString& program,
-                                                 const QStringList& arguments, QString* whyNot) {
-    const QString path = findProgram(program);
-    if (path.isEmpty()) {
-        *whyNot = program + QStringLiteral(" is not installed (scripts/install-deps installs it)");
-        return std::nullopt;
-    }
-    const QProcessEnvironment saved = environment_;
-    environment_ = environment;
-    QProcess* app = spawn(path, arguments);
-    environment_ = saved;
-    apps_.push_back(app);
-    if (!app->waitForStarted(5000)) {
-        *whyNot = program + QStringLiteral(" did not start");
-        return std::nullopt;
-    }
-    const qint64 pid = app->processId();
-    // A browser's first start on a busy machine takes its time.
-    if (!waitUntil([&] { return windowOf(pid).has_value() || app->state() == QProcess::NotRunning; }, 60s, 100ms) ||
-        app->state() == QProcess::NotRunning) {
-        *whyNot = program + QStringLiteral(" showed no window: ") +
-                  QString::fromLocal8Bit(app->readAllStandardError()).left(2000);
-        return std::nullopt;
-    }
-    return pid;
-}
-
-std::optional<TestApp> DesktopSession::launchTestApp(QString* whyNot, const QStringList& arguments) {
-    const QString program = executableFolder() + QStringLiteral("/tipwell-test-app");
-    if (!QFileInfo::exists(program)) {
-        *whyNot = QStringLiteral("the test application was not built: ") + program;
-        return std::nullopt;
-    }
-    QProcessEnvironment saved = environment_;
-    environment_ = applicationEnvironment();
-    QProcess* app = spawn(program, arguments);
-    apps_.push_back(app);
-    environment_ = saved;
-    const QByteArray line = firstLine(app, 15s);
-    static const QRegularExpression ready(QStringLiteral("^READY (\\d+)((?: \\w+=\\S+)+)$"));
-    const auto match = ready.match(QString::fromUtf8(line));
-    if (!match.hasMatch()) {
-        *whyNot = QStringLiteral("the test application did not come up: ") +
-                  QString::fromLocal8Bit(app->readAllStandardError()).left(2000);
-        return std::nullopt;
-    }
-    TestApp result;
-    result.pid = app->processId();
-    result.windowId = match.captured(1).toULongLong();
-    for (const QString& pair : match.captured(2).split(u' ', Qt::SkipEmptyParts)) {
-        const QString key = pair.section(u'=', 0, 0);
-        if (const auto rect = parseRect(pair.section(u'=', 1))) result.widgets.insert(key, *rect);
-    }
-    const auto get = [&](const char* key) -> std::optional<QRect> {
-        auto it = result.widgets.constFind(QString::fromLatin1(key));
-        if (it == result.widgets.constEnd()) return std::nullopt;
-        return *it;
-    };
-    const auto save = get("save");
-    const auto name = get("name");
-    const auto password = get("password");
-    const auto toolbar = get("toolbar");
-    if (!save || !name || !password || !toolbar) {
-        *whyNot = QStringLiteral("unreadable geometry from the test application");
-        return std::nullopt;
-    }
-    result.save = *save;
-    result.name = *name;
-    result.password = *password;
-    result.toolbarButton = *toolbar;
-    return result;
-}
-
-DesktopWithTestApp startWithTestApp(const DesktopOptions& options) {
-    DesktopWithTestApp out;
-    out.session = DesktopSession::start(&out.why, &out.noXServer, options);
-    if (!out.session) return out;
-    if (!out.session->setAccessibilityEnabled(true)) {
-        out.why = QStringLiteral("the accessibility switch could not be turned on");
-        return out;
-    }
-    out.app = out.session->launchTestApp(&out.why);
-    return out;
 }
 
 }  // namespace tipwell::testing

@@ -51,6 +51,10 @@ QString scratchTemplate(const QString& name);
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
                                      const QProcessEnvironment& environment, int channelMode);
 
+// Where each thread of a running process waits, as gdb tells it; for the
+// story of a test that waited in vain.
+QString threadStacks(qint64 pid);
+
 struct TestApp {
     qint64 pid = 0;
     quint64 windowId = 0;
@@ -130,6 +134,11 @@ public:
     // Ends every application launched so far but the first `keep`.
     void stopTestApps(std::size_t keep = 0);
     std::size_t applicationCount() const { return apps_.size(); }
+
+    // Which of the desktop's own programs (X server, buses, window manager)
+    // still run, and the windows the process shows; for the story of a
+    // failed start.
+    QString stateFor(qint64 pid);
 
     // The window of a process that shows, front-most first: its id and
     // geometry (frame excluded).

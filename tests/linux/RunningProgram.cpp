@@ -318,16 +318,7 @@ QString RunningProgram::output() {
 
 QString RunningProgram::stacks() const {
     if (!running()) return QStringLiteral("(the program has ended)");
-    QProcess gdb;
-    gdb.setProcessChannelMode(QProcess::MergedChannels);
-    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid()), QStringLiteral("-batch"),
-                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
-    if (!gdb.waitForStarted(5000)) return QStringLiteral("(no gdb here)");
-    if (!gdb.waitForFinished(30000)) {
-        gdb.kill();
-        gdb.waitForFinished(5000);
-    }
-    return QString::fromLocal8Bit(gdb.readAll());
+    return threadStacks(pid());
 }
 
 QString RunningProgram::ending() const {
