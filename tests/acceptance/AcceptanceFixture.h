@@ -118,19 +118,7 @@ protected:
     // Once the program's windows have kept their places a moment (panels
     // slide and fade in), what the whole screen shows.
     void picture(const QString& name) {
-        std::vector<QRect> last;
-        auto still = std::chrono::steady_clock::now();
-        waitUntil(
-            [&] {
-                std::vector<QRect> now;
-                for (const ShownWindow& w : tipwell_->windows(false)) now.push_back(w.geometry);
-                if (now != last) {
-                    last = now;
-                    still = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - still >= 300ms;
-            },
-            3s, 50ms);
+        tipwell_->settledWindows(300ms, 3s);
         test::saveArtifact(testing::grabScreen(session_->display()), QStringLiteral("acceptance-") + name);
     }
 

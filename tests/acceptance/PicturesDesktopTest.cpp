@@ -178,20 +178,7 @@ protected:
     // The program's windows once none has moved or changed size for a moment
     // (panels slide, fade and fit themselves to their content).
     std::vector<ShownWindow> settled(std::chrono::milliseconds still = 450ms) const {
-        std::vector<QRect> last;
-        auto since = std::chrono::steady_clock::now();
-        waitUntil(
-            [&] {
-                std::vector<QRect> now;
-                for (const ShownWindow& w : tipwell_->topLevelWindows(false)) now.push_back(w.geometry);
-                if (now != last) {
-                    last = now;
-                    since = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - since >= still;
-            },
-            5s, 50ms);
-        return tipwell_->topLevelWindows(false);
+        return tipwell_->settledWindows(still, 5s);
     }
 
     // The settled window that holds `inside`, narrower than the screen (the

@@ -285,6 +285,24 @@ std::optional<QStringList> RunningProgram::clickUntilHeard(QPoint at, std::chron
 
 std::vector<ShownWindow> RunningProgram::windows(bool grab) const { return windowsOf(session_.display(), pid(), grab); }
 
+std::vector<ShownWindow> RunningProgram::settledWindows(std::chrono::milliseconds still,
+                                                        std::chrono::milliseconds deadline) const {
+    std::vector<QRect> last;
+    auto since = std::chrono::steady_clock::now();
+    waitUntil(
+        [&] {
+            std::vector<QRect> now;
+            for (const ShownWindow& w : topLevelWindows(false)) now.push_back(w.geometry);
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= still;
+        },
+        deadline, 50ms);
+    return topLevelWindows(false);
+}
+
 std::vector<ShownWindow> RunningProgram::topLevelWindows(bool grab) const {
     std::vector<ShownWindow> found = windows(false);
     std::erase_if(found, [](const ShownWindow& w) { return w.embedded; });

@@ -92,6 +92,10 @@ public:
 
     std::vector<ShownWindow> windows(bool grab = true) const;
     std::vector<ShownWindow> topLevelWindows(bool grab = true) const;
+    // Once none of the program's windows has moved or changed size for
+    // `still` (panels slide, fade and fit themselves to their content), or at
+    // the deadline: its top-level windows, not grabbed.
+    std::vector<ShownWindow> settledWindows(std::chrono::milliseconds still, std::chrono::milliseconds deadline) const;
     // The tray icon once it is embedded in the tray and drawn.
     std::optional<ShownWindow> trayIcon(std::chrono::milliseconds deadline) const;
 

@@ -217,7 +217,7 @@ void walkthrough() {
              // "Back", clear of the keys below.
              for (QAbstractButton* button : c.card()->content()->findChildren<QAbstractButton*>()) {
                  if (button->isVisible() && button->text().contains(QStringLiteral("Back"))) {
-                     QCursor::setPos(button->mapToGlobal(QPoint(button->width() + 150, button->height() / 2)));
+                     QCursor::setPos(button->mapToGlobal(QPoint(button->width() + 170, button->height() / 2)));
                  }
              }
              c.tryHint();
