@@ -62,6 +62,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // Qt reads the desktop's accessibility switch once, when it starts: a
+    // switch turned on later (the walkthrough's permission step does so)
+    // would leave the program's own windows unread by screen readers until
+    // the next start.
+    if (!selfTest && !qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tipwell"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -381,6 +381,9 @@ TEST_F(PicturesDesktop, ThePermissionStepOnADesktopWithoutAccessibility) {
     }
     EXPECT_EQ(shown.size(), 2u) << "no bubble about the switch";
     EXPECT_TRUE(picture(QStringLiteral("walkthrough-permission-allowed"), shown));
+    // Switched on while it runs, the program's own windows are read by
+    // assistive technologies too, without a new start.
+    EXPECT_TRUE(widget(QStringLiteral("Click Back with your mouse"), 10s)) << described();
 }
 
 TEST_F(PicturesDesktop, EveryWalkthroughStepAndEveryPanelState) {
