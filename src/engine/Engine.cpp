@@ -270,6 +270,8 @@ void Engine::judgeFieldClick(FieldClick click, std::size_t look) {
         click.number = ++fieldClicks_;
         const quint64 number = click.number;
         const double wait = fieldLooks[look + 1] - fieldLooks[look];
+        // A field click still waiting is judged first, not dropped.
+        if (waitingField_) judgeFieldClick(*std::exchange(waitingField_, std::nullopt), std::size(fieldLooks) - 1);
         waitingField_ = std::move(click);
         queue_->asyncAfter(wait, [this, number, look] {
             if (!waitingField_ || waitingField_->number != number) return;  // judged already

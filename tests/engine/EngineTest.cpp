@@ -398,6 +398,16 @@ TEST_F(EngineTest, AFieldFocusedAMomentAfterTheReleaseIsAFocusClick) {
     click({310, 310});
     click({1010, 210});
     EXPECT_EQ(take(), (QStringList{"click Search at 310,310 on main", "click Body two at 1010,210 on main"}));
+
+    // Nor does a second click into the field drop the first one.
+    os.ax.setFocus(body1);
+    click({160, 610});
+    os.time.advance(0.5);
+    take();
+    click({310, 310});
+    click({330, 310});
+    os.time.advance(0.5);
+    EXPECT_EQ(take(), (QStringList{"click Search at 310,310 on main", "click Search at 330,310 on main"}));
 }
 
 TEST_F(EngineTest, TextFieldHintsOffEvaluatesAPlainClick) {
