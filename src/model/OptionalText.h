@@ -9,7 +9,6 @@
 
 #include <QString>
 
-#include <compare>
 #include <concepts>
 #include <memory>
 #include <optional>

@@ -158,8 +158,8 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
         std::optional<QString> bundleId;
         QString key;
         if (!ids.isEmpty()) {
-            const auto named = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) { return keyOfId.contains(id); });
-            bundleId = named != ids.cend() ? keyOfId.value(*named) : ids.first();
+            // Every id of a pack naming several is in the table.
+            bundleId = keyOfId.value(ids.first(), ids.first());
             key = *bundleId;
         } else {
             key = QStringLiteral("pack:") + pack.file;

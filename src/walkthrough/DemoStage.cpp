@@ -20,6 +20,8 @@ namespace tipwell::DemoStage {
 
 namespace {
 
+using Colors::withAlpha;
+
 constexpr double cardWidth = 250;
 constexpr double cardPadding = 14;
 constexpr double cardSpacing = 9;
@@ -56,15 +58,10 @@ constexpr ShadowStyle targetShadow{10, {0, 4}};
 constexpr ShadowStyle pointerShadow{3, {0, 2}};
 constexpr ShadowStyle cardShadow{22, {0, 10}};
 
-QColor alpha(QColor color, double a) {
-    color.setAlphaF(static_cast<float>(a));
-    return color;
-}
-
 // The light frosted material, without a blur behind it.
-QColor popoverMaterial() { return alpha(Brand::wash(), 0.9); }
+QColor popoverMaterial() { return withAlpha(Brand::wash(), 0.9); }
 // The stage's own area: opaque enough that no window behind it reads.
-QColor stageMaterial() { return alpha(Brand::wash(), 0.97); }
+QColor stageMaterial() { return withAlpha(Brand::wash(), 0.97); }
 
 // Where the path runs: the stage area less its padding.
 QRectF playArea(const QSizeF& layer) {
@@ -158,9 +155,9 @@ void paintTarget(QPainter& painter, const QRectF& rect, bool pressed) {
         painter.translate(-rect.center());
     }
     const QPainterPath shape = roundedPath(rect, targetRadius);
-    Shadow::paint(painter, shape, alpha(Brand::ink(), 0.12), targetShadow.radius, targetShadow.offset);
+    Shadow::paint(painter, shape, withAlpha(Brand::ink(), 0.12), targetShadow.radius, targetShadow.offset);
     painter.fillPath(shape, popoverMaterial());
-    painter.fillPath(shape, alpha(Qt::white, pressed ? 0.2 : 0.55));
+    painter.fillPath(shape, withAlpha(Qt::white, pressed ? 0.2 : 0.55));
     strokeInside(painter, rect, targetRadius, Brand::edge());
     painter.setFont(targetFont());
     painter.setPen(Brand::ink());
@@ -209,7 +206,7 @@ void paintTrail(QPainter& painter, const QSizeF& size, const Frame& frame, const
     }
     QPainterPath path(trailPoint(first, size));
     for (int i = first + 1; i <= n; ++i) path.lineTo(trailPoint(i, size));
-    QPen pen(alpha(Brand::accent(), 0.9 * frame.fade), trailWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    QPen pen(withAlpha(Brand::accent(), 0.9 * frame.fade), trailWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     pen.setDashPattern({1 / trailWidth, 9 / trailWidth});  // dots 10 apart, in units of the width
     pen.setDashOffset(skipped / trailWidth);
@@ -229,7 +226,7 @@ QRectF rippleBounds(QPointF target, double age) {
 
 void paintRipple(QPainter& painter, QPointF target, double age) {
     const double radius = rippleRadius(age);
-    painter.setPen(QPen(alpha(Brand::accent(), std::clamp(1 - age / DemoTimeline::clickMark, 0.0, 1.0)), rippleWidth));
+    painter.setPen(QPen(withAlpha(Brand::accent(), std::clamp(1 - age / DemoTimeline::clickMark, 0.0, 1.0)), rippleWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(target, radius, radius);
 }
@@ -260,7 +257,7 @@ QRectF timerRect(const Frame& frame, const QSizeF& size) {
 }
 
 void paintTimer(QPainter& painter, const QRectF& rect, const QString& text) {
-    painter.fillPath(capsulePath(rect), alpha(Brand::ink(), 0.85));
+    painter.fillPath(capsulePath(rect), withAlpha(Brand::ink(), 0.85));
     painter.setFont(timerFont());
     painter.setPen(Qt::white);
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
@@ -295,7 +292,7 @@ QRectF pointerBounds(QPointF centre) {
 void paintPointer(QPainter& painter, QPointF centre) {
     painter.save();
     painter.translate(pointerTip(centre));
-    Shadow::paint(painter, pointerOutline(), alpha(Qt::black, 0.25), pointerShadow.radius, pointerShadow.offset);
+    Shadow::paint(painter, pointerOutline(), withAlpha(Qt::black, 0.25), pointerShadow.radius, pointerShadow.offset);
     painter.setPen(QPen(Brand::ink(), pointerPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::white);
     painter.drawPath(pointerOutline());
@@ -339,7 +336,7 @@ void paintRow(QPainter& painter, const QRectF& rect, const QString& label, doubl
     const double barLeft = rect.left() + column + rowSpacing;
     const double barWidth = std::max(0.0, rect.right() - secondsWidth - rowSpacing - barLeft);
     const QRectF track(barLeft, rect.center().y() - barHeight / 2, barWidth, barHeight);
-    painter.fillPath(capsulePath(track), alpha(Brand::ink(), 0.07));
+    painter.fillPath(capsulePath(track), withAlpha(Brand::ink(), 0.07));
     const double filled = std::max(0.0, track.width() * share);
     if (filled > 0) {
         painter.fillPath(capsulePath(QRectF(track.topLeft(), QSizeF(filled, barHeight))), fill);
@@ -375,10 +372,10 @@ void paintCompareCard(QPainter& painter, QPointF origin, double bars) {
     const QRectF rect(origin, compareCardSize());
     const QPainterPath shape = roundedPath(rect, cardRadius);
     painter.save();
-    Shadow::paint(painter, shape, alpha(Brand::ink(), 0.16), cardShadow.radius, cardShadow.offset);
+    Shadow::paint(painter, shape, withAlpha(Brand::ink(), 0.16), cardShadow.radius, cardShadow.offset);
     painter.fillPath(shape, popoverMaterial());
-    painter.fillPath(shape, alpha(Qt::white, 0.55));
-    strokeInside(painter, rect, cardRadius, alpha(Qt::white, 0.8));
+    painter.fillPath(shape, withAlpha(Qt::white, 0.55));
+    strokeInside(painter, rect, cardRadius, withAlpha(Qt::white, 0.8));
 
     const QRectF inner = rect.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
     const double row = cardMeasures().row;
@@ -415,7 +412,7 @@ void paintStill(QPainter& painter, const QSizeF& layer, bool pressed) {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF stage = area(layer);
     painter.fillPath(roundedPath(stage, stageRadius), stageMaterial());
-    strokeInside(painter, stage, stageRadius, alpha(Brand::ink(), 0.08));
+    strokeInside(painter, stage, stageRadius, withAlpha(Brand::ink(), 0.08));
     painter.setClipRect(stage, Qt::IntersectClip);
     paintTarget(painter, targetRect(layer), pressed);
     painter.restore();

@@ -15,17 +15,14 @@ namespace tipwell {
 
 namespace {
 
+using Colors::withAlpha;
+
 using DemoTimeline::Frame;
 
 constexpr double lookSeconds = 0.45;
 
-QColor alpha(QColor color, double a) {
-    color.setAlphaF(static_cast<float>(a));
-    return color;
-}
-
 // The light frosted material over the whole screen, without a blur behind it.
-QColor fullScreenMaterial() { return alpha(Qt::white, 0.6); }
+QColor fullScreenMaterial() { return withAlpha(Qt::white, 0.6); }
 
 }  // namespace
 
@@ -117,7 +114,7 @@ void DemoView::tick() {
 void DemoView::paintFrost(QPainter& painter, const QSizeF& size) {
     const QRectF rect(QPointF(0, 0), size);
     painter.fillRect(rect, fullScreenMaterial());
-    painter.fillRect(rect, alpha(Brand::wash(), 0.25));
+    painter.fillRect(rect, withAlpha(Brand::wash(), 0.25));
 }
 
 void DemoView::paintArrow(QPainter& painter, QPointF tip) {

@@ -115,7 +115,9 @@ TEST(HomePageScrolled, AScrollBarOnlyWhenCutShortAndEveryTextWholeBesideIt) {
         // The page takes the viewport's width, beside the bar when there is one.
         EXPECT_EQ(scroll->viewport()->width(), MenuBarView::panelWidth - (c.scrolls ? bar->width() : 0));
         EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
-        if (!c.scrolls) EXPECT_EQ(scroll->widget()->height(), view.contentHeight());
+        if (!c.scrolls) {
+            EXPECT_EQ(scroll->widget()->height(), view.contentHeight());
+        }
         expectTextsWhole(*scroll);
 
         // Scrolled to the end and back, the texts stay where they were.
