@@ -145,7 +145,8 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
     for (const Pack& pack : packs) {
         const QStringList ids = applicationIds(pack);
         if (ids.size() < 2) continue;
-        const auto named = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) { return keyOfId.contains(id); });
+        const auto named =
+            std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) { return keyOfId.contains(id); });
         const QString key = named != ids.cend() ? keyOfId.value(*named) : ids.first();
         for (const QString& id : ids) {
             if (!keyOfId.contains(id)) keyOfId.insert(id, key);

@@ -133,8 +133,8 @@ const CardMeasures& cardMeasures() {
         m.labelColumn = std::max({rowLabelWidth, std::ceil(label.horizontalAdvance(mouseLabel())),
                                   std::ceil(label.horizontalAdvance(keysLabel()))});
         const QRectF text = QFontMetricsF(captionFont())
-                                .boundingRect(QRectF(0, 0, captionTextWidth(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap,
-                                              shownCaption());
+                                .boundingRect(QRectF(0, 0, captionTextWidth(), 1e6),
+                                              Qt::AlignHCenter | Qt::TextWordWrap, shownCaption());
         m.caption = std::ceil(text.height()) + 2 * captionPaddingY;
         m.size = QSizeF(cardWidth, 2 * cardPadding + 2 * m.row + 2 * cardSpacing + m.caption);
         return m;
@@ -226,12 +226,15 @@ QRectF rippleBounds(QPointF target, double age) {
 
 void paintRipple(QPainter& painter, QPointF target, double age) {
     const double radius = rippleRadius(age);
-    painter.setPen(QPen(withAlpha(Brand::accent(), std::clamp(1 - age / DemoTimeline::clickMark, 0.0, 1.0)), rippleWidth));
+    painter.setPen(
+        QPen(withAlpha(Brand::accent(), std::clamp(1 - age / DemoTimeline::clickMark, 0.0, 1.0)), rippleWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(target, radius, radius);
 }
 
-bool timerShows(const Frame& frame) { return frame.elapsed > 0 && (!frame.clickAge || *frame.clickAge < DemoTimeline::clickMark); }
+bool timerShows(const Frame& frame) {
+    return frame.elapsed > 0 && (!frame.clickAge || *frame.clickAge < DemoTimeline::clickMark);
+}
 
 QPointF pointerAt(const Frame& frame, const QSizeF& size) { return DemoTimeline::point(frame.progress, size); }
 
@@ -355,7 +358,8 @@ QRectF area(const QSizeF& size) {
     const double h = std::max(0.0, std::min(stageHeight, size.height() - 2 * stageMargin));
     const double x = (size.width() - w) / 2;
     // Below the notch panel where the screen allows, else as low as fits.
-    const double y = std::min(std::max(size.height() / 2 - h / 2 + stageDrop, belowNotch), size.height() - h - stageMargin);
+    const double y =
+        std::min(std::max(size.height() / 2 - h / 2 + stageDrop, belowNotch), size.height() - h - stageMargin);
     return {x, std::max(0.0, y), w, h};
 }
 
