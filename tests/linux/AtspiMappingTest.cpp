@@ -134,6 +134,19 @@ TEST(AtspiKeyBinding, ReadsTheAcceleratorsOfBothToolkits) {
         {"<Control>F12", MenuKey{QString(QChar(0xF70F)), ctrl}},
         {"<Control>Escape", MenuKey{QStringLiteral("\x1b"), ctrl}},
         {"o;<Alt>f:o;", std::nullopt},  // a mnemonic only
+        {"_F;;<Control>f", MenuKey{QStringLiteral("f"), ctrl}},
+        {";;<Control>t", MenuKey{QStringLiteral("t"), ctrl}},  // Firefox: no access key
+        {";;", std::nullopt},
+        // Firefox outside a submenu: access key;accelerator. The access key
+        // alone is never the shortcut.
+        {"T;", std::nullopt},
+        {"A;", std::nullopt},
+        {"<Alt>f;", std::nullopt},
+        {"B;<Alt>Left", MenuKey{QString(QChar(0xF702)), menuOption | menuNoCommand}},
+        {"R;<Control>r", MenuKey{QStringLiteral("r"), ctrl}},
+        {";<Control>t", MenuKey{QStringLiteral("t"), ctrl}},
+        {"P;F5", MenuKey{QString(QChar(0xF708)), menuNoCommand}},
+        {"s;<Alt>f:s;", std::nullopt},
         {"<Control", std::nullopt},
         {"<Control>NoSuchKey", std::nullopt},
         {"", std::nullopt},

@@ -146,18 +146,23 @@ bool isMnemonic(const QString& binding, const QString& label) {
 
 std::optional<MenuKey> parse(const QString& binding) {
     // Qt joins its bindings with ';', which is also a key ("Ctrl+;"): the
-    // whole text first. No text of several parts reads as one binding.
+    // whole text first.
     if (binding.contains(u';')) {
         if (auto whole = parseAccelerator(binding)) return whole;
     }
     const QStringList parts = binding.split(u';');
-    if (parts.size() == 3) {
-        // GTK: mnemonic, mnemonic path, accelerator. Only the last is a
-        // shortcut; a lone mnemonic letter is not.
-        return parseAccelerator(parts.at(2));
-    }
+    if (parts.size() == 1) return parseAccelerator(binding);
+    // GTK, LibreOffice and the Java wrapper publish "access key;access path;
+    // accelerator", Firefox "access key;accelerator" outside a submenu. The
+    // access key works only while its menu is open, so only the last part
+    // can be the shortcut, empty when the item has none ("T;").
+    const std::optional<MenuKey> first = parseAccelerator(parts.front());
+    const bool firstIsAccessKey = !first || (first->menuModifiers & ~(menuOption | menuShift)) == menuNoCommand;
+    if (parts.size() <= 3 && firstIsAccessKey) return parseAccelerator(parts.back());
+    // Otherwise Qt's list of bindings: the first real shortcut in it.
     for (const QString& part : parts) {
-        if (auto key = parseAccelerator(part)) return key;
+        const auto key = parseAccelerator(part);
+        if (key && (key->menuModifiers & ~(menuOption | menuShift)) != menuNoCommand) return key;
     }
     return std::nullopt;
 }
