@@ -123,6 +123,26 @@ namespace {
 // usual single unit).
 QString firstCharacter(const QString& text) { return Text::truncatedGraphemes(text, 1); }
 
+// The shortcut a key press names, as the application reads it: with Shift
+// held, a key whose shifted level is a symbol ("=" on German Shift+0) names
+// that symbol, so the keys a bubble names on any layout credit its shortcut;
+// the normal form then writes a US-shifted symbol as Shift and its US key.
+std::optional<Shortcut> typedShortcut(const KeyLayout& layout, Modifiers m, qint64 keyCode) {
+    if (m.contains(Modifiers::shift())) {
+        if (const std::optional<QString> shifted = layout.shiftedCharacter(keyCode)) {
+            const QString symbol = firstCharacter(*shifted);
+            const char32_t c = Text::firstScalar(symbol);
+            if (!Text::isLetter(c) && !Text::isNumber(c)) {
+                m.remove(Modifiers::shift());
+                return Shortcut{m, symbol}.normalized();
+            }
+        }
+    }
+    const std::optional<QString> typed = layout.character(keyCode);
+    if (!typed) return std::nullopt;
+    return Shortcut{m, firstCharacter(*typed)}.normalized();
+}
+
 }  // namespace
 
 std::optional<Shortcut> EventTap::shortcut(const InputEvent& event) const {
@@ -130,9 +150,7 @@ std::optional<Shortcut> EventTap::shortcut(const InputEvent& event) const {
     const Modifiers m = modifiers(event.flags);
     if (!m.hasCommandLike()) return std::nullopt;
     if (std::optional<QString> name = keyText(event)) return Shortcut{m, *name};
-    const std::optional<QString> typed = layout_.character(event.keyCode);
-    if (!typed) return std::nullopt;
-    return Shortcut{m, firstCharacter(*typed)}.normalized();
+    return typedShortcut(layout_, m, event.keyCode);
 }
 
 std::optional<Shortcut> EventTap::letter(const InputEvent& event) const {
@@ -152,9 +170,7 @@ std::optional<Shortcut> EventTap::teachShortcut(const InputEvent& event) const {
     if (event.autorepeat) return std::nullopt;
     const Modifiers m = (event.flags & EventFlags::shift) ? Modifiers::shift() : Modifiers{};
     if (std::optional<QString> name = keyText(event)) return Shortcut{m, *name};
-    const std::optional<QString> typed = layout_.character(event.keyCode);
-    if (!typed) return std::nullopt;
-    return Shortcut{m, firstCharacter(*typed)}.normalized();
+    return typedShortcut(layout_, m, event.keyCode);
 }
 
 }  // namespace tipwell

@@ -1,5 +1,6 @@
 #include "model/KeyDisplay.h"
 
+#include "model/KeyLayout.h"
 #include "model/Text.h"
 
 #include <QHash>
@@ -140,7 +141,40 @@ QStringList shownCaps(const QStringList& caps) {
     return out;
 }
 
-QStringList caps(const QString& keys) { return shownCaps(KeyCaps::split(keys)); }
+QStringList onLayout(const QStringList& shownCaps, const KeyLayout& layout) {
+    const auto firstKey = std::find_if_not(shownCaps.begin(), shownCaps.end(), isModifier);
+    if (firstKey == shownCaps.end() || firstKey + 1 != shownCaps.end()) return shownCaps;
+    const QString& key = *firstKey;
+    if (Text::graphemeCount(key) != 1 || isWordCharacter(key) || isArrow(key)) return shownCaps;
+    // Only a key of the US form: a symbol written as itself ("?" for a key
+    // still to be pressed, "⌃+" in a hand-written pack) already says what to
+    // type.
+    QString symbol = Text::nfc(key);
+    const std::optional<QString> shifted = KeyNames::shiftedOnUS(symbol);
+    if (!shifted) return shownCaps;
+    QStringList mods(shownCaps.begin(), firstKey);
+    const QString shift = QStringLiteral("Shift");
+    if (mods.contains(shift)) {
+        symbol = *shifted;
+        mods.removeAll(shift);
+    }
+    // Before the layout is known the US form stays.
+    if (!layout.isLoaded()) return shownCaps;
+    const std::optional<KeyStroke> stroke = layout.strokeFor(symbol);
+    if (!stroke || stroke->levelShift) {
+        // Typed through AltGr, which never counts as a shortcut's key, or
+        // not at all: the symbol itself says most.
+        mods.append(symbol);
+        return mods;
+    }
+    if (stroke->shift) mods.append(shift);
+    sortModifiers(mods);
+    const QString upper = Text::uppercased(stroke->key);
+    mods.append(Text::graphemeCount(upper) == 1 ? upper : stroke->key);
+    return mods;
+}
+
+QStringList caps(const QString& keys) { return onLayout(shownCaps(KeyCaps::split(keys)), KeyLayout::shared()); }
 
 QString inlineText(const QString& keys) { return caps(keys).join(u'+'); }
 
@@ -148,7 +182,7 @@ QString inlineText(const Shortcut& shortcut) {
     QStringList parts;
     for (QChar glyph : shortcut.modifiers.symbols()) parts.append(capName(QString(glyph)));
     parts.append(capName(shortcut.key));
-    return parts.join(u'+');
+    return onLayout(parts, KeyLayout::shared()).join(u'+');
 }
 
 QString prose(const QString& text) {
@@ -175,6 +209,7 @@ QString prose(const QString& text) {
         qsizetype end = next;
         if (const std::optional<QString> key = keyAt(g, afterSeparator(g, next), end)) {
             parts.append(*key);
+            parts = onLayout(parts, KeyLayout::shared());
             next = end;
         }
         out += parts.join(u'+');

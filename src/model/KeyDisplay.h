@@ -6,6 +6,10 @@
 
 #include "model/Shortcut.h"
 
+namespace tipwell {
+class KeyLayout;
+}
+
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +23,19 @@ QString capName(const QString& cap);
 bool isModifier(const QString& cap);
 
 // The caps drawn for a keys text ("⇧ ⌘ T", "⌃⌥⌘ + K"): Linux names, the
-// leading modifiers in the order Ctrl, Alt, Shift, Super, and no "+" caps
-// between them.
+// leading modifiers in the order Ctrl, Alt, Shift, Super, no "+" caps
+// between them, and a symbol named by the keys that type it on the current
+// layout (onLayout).
 QStringList caps(const QString& keys);
+
+// Shown caps with a symbol key named by the keys to press on a layout. Keys
+// texts keep the US keyboard's form ("⌃⇧=" is Ctrl and +), so Shift with the
+// key under a US symbol stands for that symbol: on German "Ctrl" "Shift" "="
+// becomes "Ctrl" "+", and "Ctrl" "=" becomes "Ctrl" "Shift" "0". A symbol
+// the layout types only with AltGr or not at all is shown as itself. Letters,
+// digits, named keys, symbols not in the US form ("?" for a key still to be
+// pressed) and caps of any other shape are unchanged.
+QStringList onLayout(const QStringList& shownCaps, const KeyLayout& layout);
 // The same for caps already split.
 QStringList shownCaps(const QStringList& caps);
 

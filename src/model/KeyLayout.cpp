@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tipwell {
 
@@ -28,6 +29,25 @@ QString fromEnvironment(const char* name) {
 
 bool isControl(QChar c) {
     return c.category() == QChar::Other_Control;
+}
+
+// Virtual key codes of the main block's keys, and of the key between left
+// Shift and Z.
+constexpr size_t lastMainBlockCode = 0x32;
+constexpr size_t isoSectionCode = 0x0A;
+
+// The text a key types in a state, without control characters around it.
+std::optional<QString> typedText(xkb_state* state, xkb_keycode_t key) {
+    char buffer[64];
+    const int length = xkb_state_key_get_utf8(state, key, buffer, sizeof buffer);
+    if (length <= 0 || length >= static_cast<int>(sizeof buffer)) return std::nullopt;  // dead keys type nothing
+    QString text = QString::fromUtf8(buffer, length);
+    if (text.size() > 4) return std::nullopt;  // the platform's translation has room for four units
+    qsizetype first = 0, last = text.size();
+    while (first < last && isControl(text[first])) ++first;
+    while (last > first && isControl(text[last - 1])) --last;
+    if (first == last) return std::nullopt;
+    return text;
 }
 
 // What each key of the keymap does when pressed alone: the modifiers it
@@ -166,20 +186,41 @@ std::shared_ptr<const KeyLayout::Compiled> KeyLayout::compile(const KeyboardLayo
 
     auto compiled = std::make_shared<Compiled>();
     compiled->modifiers = modifierKeysOf(keymap.get(), locked, group);
-    auto table = &compiled->characters;
-    for (int code = 0; code < static_cast<int>(table->size()); ++code) {
-        const std::optional<int> xkbCode = KeyCodes::xkbFromVirtual(code);
-        if (!xkbCode) continue;
-        char buffer[64];
-        const int length = xkb_state_key_get_utf8(state.get(), static_cast<xkb_keycode_t>(*xkbCode), buffer, sizeof buffer);
-        if (length <= 0 || length >= static_cast<int>(sizeof buffer)) continue;  // dead keys type nothing
-        QString text = QString::fromUtf8(buffer, length);
-        if (text.size() > 4) continue;  // the platform's translation has room for four units
-        qsizetype first = 0, last = text.size();
-        while (first < last && isControl(text[first])) ++first;
-        while (last > first && isControl(text[last - 1])) --last;
-        if (first == last) continue;
-        (*table)[static_cast<size_t>(code)] = text;
+    auto modBit = [&](const char* name) -> xkb_mod_mask_t {
+        const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap.get(), name);
+        return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+    };
+    // AltGr is ISO_Level3_Shift on Mod5 on the layouts xkeyboard-config ships.
+    const xkb_mod_mask_t shift = modBit(XKB_MOD_NAME_SHIFT), levelThree = modBit("Mod5");
+    const xkb_mod_mask_t levels[] = {0, shift, levelThree, levelThree | shift};
+    std::array<std::array<QString, 128>, 4> typed;
+    for (size_t level = 0; level < std::size(levels); ++level) {
+        if (level >= 2 && !levelThree) break;
+        xkb_state_update_mask(state.get(), levels[level], 0, locked, 0, 0, group);
+        for (int code = 0; code < 128; ++code) {
+            const std::optional<int> xkbCode = KeyCodes::xkbFromVirtual(code);
+            if (!xkbCode) continue;
+            if (auto text = typedText(state.get(), static_cast<xkb_keycode_t>(*xkbCode))) typed[level][size_t(code)] = *text;
+        }
+    }
+    compiled->characters = typed[0];
+    compiled->shifted = typed[1];
+    // Keys of the main block only (the keypad's + is no way to type the +
+    // of a shortcut), fewest keys held first. The key left of Z, which only
+    // ISO keyboards have, is the last resort: US maps it too. A key without
+    // a character of its own cannot be named.
+    std::vector<size_t> mainBlock;
+    for (size_t code = 0; code <= lastMainBlockCode; ++code) {
+        if (code != isoSectionCode) mainBlock.push_back(code);
+    }
+    for (const std::vector<size_t>& keys : {mainBlock, std::vector<size_t>{isoSectionCode}}) {
+        for (size_t level = 0; level < typed.size(); ++level) {
+            for (size_t code : keys) {
+                const QString& text = typed[level][code];
+                if (text.isNull() || typed[0][code].isNull() || compiled->strokes.contains(text)) continue;
+                compiled->strokes.insert(text, KeyStroke{typed[0][code], level % 2 == 1, level >= 2});
+            }
+        }
     }
     return compiled;
 }
@@ -196,6 +237,35 @@ std::optional<QString> KeyLayout::character(qint64 keyCode) const {
     const QString& text = layout->characters[static_cast<size_t>(keyCode)];
     if (text.isNull()) return std::nullopt;
     return text;
+}
+
+bool KeyLayout::isLoaded() const {
+    std::lock_guard guard(lock_);
+    return layout_ != nullptr;
+}
+
+std::optional<QString> KeyLayout::shiftedCharacter(qint64 keyCode) const {
+    std::shared_ptr<const Compiled> layout;
+    {
+        std::lock_guard guard(lock_);
+        layout = layout_;
+    }
+    if (!layout || keyCode < 0 || keyCode >= static_cast<qint64>(layout->shifted.size())) return std::nullopt;
+    const QString& text = layout->shifted[static_cast<size_t>(keyCode)];
+    if (text.isNull()) return std::nullopt;
+    return text;
+}
+
+std::optional<KeyStroke> KeyLayout::strokeFor(const QString& character) const {
+    std::shared_ptr<const Compiled> layout;
+    {
+        std::lock_guard guard(lock_);
+        layout = layout_;
+    }
+    if (!layout) return std::nullopt;
+    const auto it = layout->strokes.constFind(character);
+    if (it == layout->strokes.constEnd()) return std::nullopt;
+    return *it;
 }
 
 std::shared_ptr<const ModifierKeys> KeyLayout::modifierKeys() const {

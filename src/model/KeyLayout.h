@@ -23,6 +23,15 @@ struct ModifierKey {
     bool levelShift = false;  // it selects another level or group (AltGr, Mode_switch): never ⌥
 };
 
+// How a character is typed on a layout: the key, named by what it types
+// alone, and whether Shift or a level key (AltGr) must be held with it.
+struct KeyStroke {
+    QString key;
+    bool shift = false;
+    bool levelShift = false;
+    friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
 // The modifier keys of a layout by X key code (the evdev code + 8); a key that
 // is no modifier is absent.
 using ModifierKeys = QHash<int, ModifierKey>;
@@ -49,6 +58,17 @@ public:
     // characters and for codes outside 0...65535.
     std::optional<QString> character(qint64 keyCode) const;
 
+    // Whether a layout has been read.
+    bool isLoaded() const;
+
+    // What the key types with Shift held; nothing as for character().
+    std::optional<QString> shiftedCharacter(qint64 keyCode) const;
+
+    // The key that types a character on the current layout, preferring the
+    // fewest keys held (alone, then Shift, then AltGr) and leaving out the
+    // keypad; nothing before the first refresh or when no key types it.
+    std::optional<KeyStroke> strokeFor(const QString& character) const;
+
     // The modifier keys of the current layout, as its keymap defines them;
     // nothing before the first refresh.
     std::shared_ptr<const ModifierKeys> modifierKeys() const;
@@ -57,6 +77,8 @@ private:
     struct Compiled {
         // What every key of the virtual key-code range types; null for nothing.
         std::array<QString, 128> characters;
+        std::array<QString, 128> shifted;
+        QHash<QString, KeyStroke> strokes;
         std::shared_ptr<const ModifierKeys> modifiers;
     };
     static std::shared_ptr<const Compiled> compile(const KeyboardLayoutSource& source);

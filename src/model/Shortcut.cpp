@@ -189,6 +189,18 @@ const QHash<int, QString>& byGlyph() {
     return table;
 }
 
+std::optional<QString> shiftedOnUS(const QString& key) {
+    static const QHash<QString, QString> reverse = [] {
+        QHash<QString, QString> out;
+        const auto& table = shiftedSymbols();
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it) out.insert(it.value(), it.key());
+        return out;
+    }();
+    const auto it = reverse.constFind(key);
+    if (it == reverse.constEnd()) return std::nullopt;
+    return *it;
+}
+
 std::optional<QString> fromMenuChar(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
     const char32_t c = Text::firstScalar(text);

@@ -84,6 +84,9 @@ const QSet<QString>& named();
 const QHash<int, QString>& byKeyCode();
 // Menu-item glyph code to key name (27 entries).
 const QHash<int, QString>& byGlyph();
+// The symbol a US keyboard types with Shift on a key ("=" gives "+"): what a
+// normalized shortcut with Shift and that key was written as.
+std::optional<QString> shiftedOnUS(const QString& key);
 // Key name of a menu item's command character.
 std::optional<QString> fromMenuChar(const QString& text);
 }  // namespace KeyNames

@@ -158,6 +158,40 @@ TEST_F(EventTapTest, LettersFollowTheLayoutAndTheSet) {
     EXPECT_EQ(calls, (QStringList{"key", "key", "letter A", "key"}));
 }
 
+// A shifted symbol names the symbol the layout types, so the keys a bubble
+// names on that layout credit the shortcut.
+TEST_F(EventTapTest, ShiftedSymbolsFollowTheLayout) {
+    struct Case {
+        const char* layout;
+        int keyCode;
+        std::uint64_t flags;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {"us", 24, ctrl | shift, "⌃⇧="},  // Ctrl and +
+        {"us", 44, ctrl | shift, "⌃⇧/"},  // Ctrl and ?
+        {"us", 18, ctrl | shift, "⌃⇧1"},
+        {"us", 17, ctrl | shift, "⌃⇧T"},
+        {"de", 30, ctrl, "⌃⇧="},          // the + key
+        {"de", 30, ctrl | shift, "⌃⇧8"},  // * there, in the US form
+        {"de", 29, ctrl | shift, "⌃="},   // Shift+0 types =
+        {"de", 26, ctrl | shift, "⌃/"},   // Shift+7 types /
+        {"de", 27, ctrl | shift, "⌃⇧/"},  // Shift+ß types ?
+        {"de", 18, ctrl | shift, "⌃⇧1"},
+        {"de", 16, ctrl | shift, "⌃⇧Z"},  // z where US has y
+        {"fr", 43, ctrl | shift, "⌃."},   // Shift+; types .
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout << " " << c.keyCode);
+        provider.select(QString::fromLatin1(c.layout));
+        layout.refresh();
+        calls.clear();
+        os.tap.deliver(FakePlatform::key(c.keyCode, c.flags));
+        EXPECT_TRUE(calls.contains(QStringLiteral("shortcut ") + QString::fromUtf8(c.want)))
+            << calls.join(QStringLiteral("; ")).toStdString();
+    }
+}
+
 TEST_F(EventTapTest, OtherEventTypesAndReenabling) {
     // The tap's thread enables its source once when it starts; count from
     // after that.

@@ -1,5 +1,6 @@
 // The keyboard layout: characters per virtual key code on real XKB layouts.
 
+#include "model/KeyDisplay.h"
 #include "model/KeyLayout.h"
 #include "model/Log.h"
 #include "platform/KeyCodes.h"
@@ -162,4 +163,119 @@ TEST(KeyCodes, KnownPositionsBothWays) {
         EXPECT_EQ(KeyCodes::evdevFromVirtual(code), std::nullopt);
     }
     EXPECT_EQ(KeyCodes::virtualFromEvdev(99), std::nullopt);  // print screen: no such key
+}
+
+namespace {
+
+struct StrokeCase {
+    const char* layout;
+    const char* character;
+    std::optional<KeyStroke> want;
+};
+
+KeyStroke plain(const char* key) { return {QString::fromUtf8(key), false, false}; }
+KeyStroke shifted(const char* key) { return {QString::fromUtf8(key), true, false}; }
+KeyStroke altGr(const char* key) { return {QString::fromUtf8(key), false, true}; }
+
+struct ShownCase {
+    const char* layout;
+    const char* keys;
+    const char* shown;
+};
+
+}  // namespace
+
+TEST(KeyLayout, TheKeysThatTypeASymbolOnEuropeanLayouts) {
+    const std::vector<StrokeCase> cases = {
+        {"us", "+", shifted("=")},  {"us", "=", plain("=")},   {"us", "?", shifted("/")},
+        {"us", "*", shifted("8")},  // the keypad's * is left out
+        {"us", "€", std::nullopt},  {"us", "<", shifted(",")},  // not the ISO key left of Z
+        {"de", "<", plain("<")},    {"de", ">", shifted("<")},
+        {"de", "+", plain("+")},    {"de", "=", shifted("0")}, {"de", "?", shifted("ß")},
+        {"de", "/", shifted("7")},  {"de", "[", altGr("8")},   {"de", "@", altGr("q")},
+        {"fr", "?", shifted(",")},  {"fr", "!", plain("!")},   {"fr", "+", shifted("=")},
+        {"fr", "1", shifted("&")},
+        {"ch", "+", shifted("1")},  {"ch", "?", shifted("'")},
+        {"se", "+", plain("+")},    {"no", "+", plain("+")},   {"dk", "?", shifted("+")},
+        {"gb", "#", plain("#")},    {"gb", "\"", shifted("2")}, {"gb", "@", shifted("'")},
+        {"es", "?", shifted("'")},  {"es", "+", plain("+")},
+        {"it", "+", plain("+")},    {"it", "?", shifted("'")},
+    };
+    for (const char* name : {"us", "de", "fr", "ch", "se", "no", "dk", "gb", "es", "it"}) {
+        fake::FakeKeyboardLayoutProvider provider;
+        provider.select(QString::fromLatin1(name));
+        KeyLayout layout(&provider);
+        EXPECT_EQ(layout.strokeFor(QStringLiteral("+")), std::nullopt);
+        layout.refresh();
+        ASSERT_TRUE(layout.isLoaded()) << name;
+        for (const StrokeCase& c : cases) {
+            if (qstrcmp(c.layout, name) != 0) continue;
+            SCOPED_TRACE(testing::Message() << name << " " << c.character);
+            const auto got = layout.strokeFor(QString::fromUtf8(c.character));
+            ASSERT_EQ(got.has_value(), c.want.has_value());
+            if (got) {
+                EXPECT_EQ(got->key, c.want->key);
+                EXPECT_EQ(got->shift, c.want->shift);
+                EXPECT_EQ(got->levelShift, c.want->levelShift);
+            }
+        }
+    }
+}
+
+TEST(KeyLayout, ShiftedCharacters) {
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.select(QStringLiteral("de"));
+    KeyLayout layout(&provider);
+    EXPECT_EQ(layout.shiftedCharacter(29), none());
+    layout.refresh();
+    EXPECT_EQ(layout.shiftedCharacter(29), text("="));  // the 0 key
+    EXPECT_EQ(layout.shiftedCharacter(30), text("*"));  // the + key
+    EXPECT_EQ(layout.shiftedCharacter(0), text("A"));
+    EXPECT_EQ(layout.shiftedCharacter(53), none());
+    EXPECT_EQ(layout.shiftedCharacter(-1), none());
+    EXPECT_EQ(layout.shiftedCharacter(128), none());
+}
+
+// What the user is told to press: keys texts keep the US form, the display
+// names the keys of the layout in use.
+TEST(KeyDisplay, NamesTheKeysToPressOnTheLayout) {
+    const std::vector<ShownCase> cases = {
+        {"us", "⌃⇧=", "Ctrl+Shift+="},  {"us", "⌃=", "Ctrl+="},          {"us", "⌃⇧/", "Ctrl+Shift+/"},
+        {"us", "⌃⇧`", "Ctrl+Shift+`"},  {"us", "⌃+", "Ctrl++"},    {"us", "⌃⇧T", "Ctrl+Shift+T"},
+        {"us", "⌃⇧,", "Ctrl+Shift+,"},  {"us", "⌃⇧\\", "Ctrl+Shift+\\"},
+        {"de", "⌃⇧=", "Ctrl++"},        {"de", "⌃=", "Ctrl+Shift+0"},    {"de", "⌃⇧/", "Ctrl+Shift+ß"},
+        {"de", "⌃/", "Ctrl+Shift+7"},   {"de", "⌃-", "Ctrl+-"},          {"de", "⌃⇧-", "Ctrl+Shift+-"},
+        {"de", "⌃⇧8", "Ctrl+Shift+8"},  {"de", "⌃1", "Ctrl+1"},          {"de", "⌃⇧T", "Ctrl+Shift+T"},
+        {"de", "⌥←", "Alt+←"},          {"de", "⌃⌥⌘ + K", "Ctrl+Alt+Super+K"},
+        {"de", "⌃⇧↩", "Ctrl+Shift+Enter"},
+        // Typed through AltGr or not at all: the symbol itself.
+        {"de", "⌃[", "Ctrl+["},         {"de", "⌃⇧`", "Ctrl+~"},         {"de", "⌃€", "Ctrl+€"},
+        // Written as the symbol: a key still to be pressed, or a pack's own text.
+        {"de", "?", "?"},               {"de", "⌃ ?", "Ctrl+?"},          {"de", "⌃+", "Ctrl++"},
+        {"fr", "⌃⇧/", "Ctrl+Shift+,"},  {"fr", "⌃⇧=", "Ctrl+Shift+="},   {"fr", "⌃=", "Ctrl+="},
+        {"fr", "⌃⇧1", "Ctrl+Shift+1"},  // digits keep their names
+        {"ch", "⌃⇧=", "Ctrl+Shift+1"},  {"se", "⌃⇧=", "Ctrl++"},         {"no", "⌃⇧=", "Ctrl++"},
+        {"dk", "⌃⇧/", "Ctrl+Shift++"},  {"gb", "⌃⇧'", "Ctrl+Shift+2"},   {"gb", "⌃⇧2", "Ctrl+Shift+2"},
+        {"es", "⌃⇧/", "Ctrl+Shift+'"},  {"it", "⌃⇧=", "Ctrl++"},
+    };
+    for (const char* name : {"us", "de", "fr", "ch", "se", "no", "dk", "gb", "es", "it"}) {
+        fake::FakeKeyboardLayoutProvider provider;
+        provider.select(QString::fromLatin1(name));
+        KeyLayout layout(&provider);
+        layout.refresh();
+        for (const ShownCase& c : cases) {
+            if (qstrcmp(c.layout, name) != 0) continue;
+            SCOPED_TRACE(testing::Message() << name << " " << c.keys);
+            const QStringList caps = KeyDisplay::shownCaps(KeyCaps::split(QString::fromUtf8(c.keys)));
+            EXPECT_EQ(KeyDisplay::onLayout(caps, layout).join(u'+'), QString::fromUtf8(c.shown));
+        }
+    }
+}
+
+TEST(KeyDisplay, KeepsTheUsFormUntilALayoutIsKnown) {
+    fake::FakeKeyboardLayoutProvider provider;
+    provider.select(QStringLiteral("de"));
+    KeyLayout layout(&provider);
+    const QStringList caps = KeyDisplay::shownCaps(KeyCaps::split(QStringLiteral("⌃⇧=")));
+    EXPECT_EQ(KeyDisplay::onLayout(caps, layout), (QStringList{"Ctrl", "Shift", "="}));
 }
