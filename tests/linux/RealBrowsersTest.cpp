@@ -217,5 +217,84 @@ TEST_F(RealBrowsers, FirefoxsBackReloadAndNewTabShowTheLinuxKeys) { clicksShowTh
 
 TEST_F(RealBrowsers, ChromiumsBackReloadAndNewTabShowTheLinuxKeys) { clicksShowTheLinuxKeys(chromium()); }
 
+// Firefox's page menu publishes "access key;accelerator" ("T;" for Take
+// Screenshot, "A;" for Select All): the access key works only while the menu
+// is open, so it is never the hint. Its items publish no accelerator (the
+// menu shows none); a binding with one is read by the table test.
+TEST_F(RealBrowsers, FirefoxsPageMenuNeverHintsItsAccessKeys) {
+    const Browser browser = firefox();
+    if (QStandardPaths::findExecutable(browser.program).isEmpty()) {
+        GTEST_SKIP() << browser.program.toStdString() << " is not installed (scripts/install-deps installs it)";
+    }
+    const QString home = session_->launchEnvironment().value(QStringLiteral("HOME"));
+    const QString profile = home + QStringLiteral("/profiles/page-menu");
+    ASSERT_TRUE(QDir().mkpath(profile));
+    ASSERT_TRUE(browser.prepare(profile));
+    RunningProgram::Options options;
+    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
+                                   {QStringLiteral("debugLog"), true},
+                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+    QString why;
+    const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
+    ASSERT_TRUE(program) << why.toStdString();
+    const auto pid =
+        session_->launchApplicationAlone(browser.program, browser.arguments(profile), &why, browser.environment);
+    ASSERT_TRUE(pid) << why.toStdString();
+    const auto window = session_->windowOf(*pid);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(find(*pid, QStringLiteral("AXButton"), QStringLiteral("Reload"), 60s))
+        << "the browser shows:\n" << shownElements(*backend_, *pid).toStdString();
+    const QPoint page = window->geometry.center() + QPoint(0, 100);
+    ASSERT_TRUE(program->clickUntilHeard(page, 30s)) << program->output().toStdString();
+
+    const QString items[] = {QStringLiteral("Select All"), QStringLiteral("Take Screenshot"),
+                             QStringLiteral("View Page Source")};
+    // A hint of one key without a modifier: "[T] Take Screenshot".
+    const QRegularExpression loneKey(QStringLiteral("^\\[[^ \\]]+\\]"));
+    const QString app = QStringLiteral("@") + browser.appId + QStringLiteral(" -> ");
+    for (const QString& name : items) {
+        SCOPED_TRACE(name.toStdString());
+        const QString item = QStringLiteral(" AXMenuItem “") + name + QStringLiteral("” ");
+        QString verdict;
+        qsizetype before = 0;
+        // The menu's items are in the tree a moment before the menu is in
+        // place: a click that reached the page beneath is tried again.
+        for (int attempt = 0; attempt < 3 && verdict.isEmpty(); ++attempt) {
+            session_->xdotool({"windowactivate", "--sync", QString::number(window->id)});
+            ASSERT_TRUE(
+                session_->xdotool({"mousemove", QString::number(page.x()), QString::number(page.y()), "click", "3"}));
+            const auto isItem = [&](const QString& role, const QString& title) {
+                return role == u"AXMenuItem" && title == name;
+            };
+            ASSERT_TRUE(findWhere(*pid, isItem, 10s))
+                << "the browser shows:\n" << shownElements(*backend_, *pid).toStdString();
+            pause(500ms);
+            const auto at = findWhere(*pid, isItem, 5s);
+            ASSERT_TRUE(at);
+            before = program->logLines().size();
+            ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()),
+                                           "mousedown", "1", "sleep", "0.15", "mouseup", "1"}));
+            waitUntil(
+                [&] {
+                    for (const QString& line : program->logLines().mid(before)) {
+                        if (line.contains(item) && line.contains(app)) verdict = line.section(QStringLiteral(" -> "), 1);
+                    }
+                    return !verdict.isEmpty();
+                },
+                10s);
+            if (verdict.isEmpty()) {
+                session_->xdotool({"key", "Escape"});
+                pause(700ms);
+            }
+        }
+        ASSERT_FALSE(verdict.isEmpty()) << program->logLines().mid(before).join(u'\n').toStdString();
+        EXPECT_FALSE(loneKey.match(verdict).hasMatch()) << verdict.toStdString();
+        // Whatever the item opened (the screenshot's overlay, a tab) goes.
+        ASSERT_TRUE(session_->xdotool({"key", "Escape"}));
+        if (name == u"View Page Source") ASSERT_TRUE(session_->xdotool({"key", "ctrl+w"}));
+        pause(700ms);
+    }
+}
+
 }  // namespace
 }  // namespace tipwell
