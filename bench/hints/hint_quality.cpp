@@ -8,10 +8,11 @@
 // per application and in total, the time from the click's release to its
 // log line, and one line per click that was not right.
 //
-//   hint_quality [--loaded] [--apps=mousepad,geany] [--items=N] [--list]
+//   hint_quality [--loaded] [--apps=mousepad,geany] [--items=N] [--layout=de] [--list]
 //
-// --loaded keeps every core busy meanwhile; --list prints what would be
-// clicked and clicks nothing. Applications that are not installed are
+// --loaded keeps every core busy meanwhile; --layout puts the session's X
+// keyboard on another layout (setxkbmap) before anything starts; --list
+// prints what would be clicked and clicks nothing. Applications that are not installed are
 // skipped with a note; none is installed here.
 
 #include "AccessibleTree.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -381,14 +383,17 @@ int run(int argc, char** argv) {
     bool loaded = false, listOnly = false;
     int items = 25;
     QStringList only;
+    QString layout;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == u"--loaded") loaded = true;
         else if (a == u"--list") listOnly = true;
         else if (a.startsWith(QLatin1String("--items="))) items = a.mid(8).toInt();
         else if (a.startsWith(QLatin1String("--apps="))) only = a.mid(7).split(u',', Qt::SkipEmptyParts);
+        else if (a.startsWith(QLatin1String("--layout="))) layout = a.mid(9);
         else {
-            std::fprintf(stderr, "usage: hint_quality [--loaded] [--apps=mousepad,geany] [--items=N] [--list]\n");
+            std::fprintf(stderr,
+                         "usage: hint_quality [--loaded] [--apps=mousepad,geany] [--items=N] [--layout=de] [--list]\n");
             return 2;
         }
     }
@@ -404,6 +409,15 @@ int run(int argc, char** argv) {
     if (!session) {
         std::fprintf(stderr, "the desktop did not start: %s\n", qPrintable(why));
         return 1;
+    }
+    if (!layout.isEmpty()) {
+        QProcess setxkbmap;
+        setxkbmap.setProcessEnvironment(session->environment());
+        setxkbmap.start(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
+        if (!setxkbmap.waitForFinished(10000) || setxkbmap.exitCode() != 0) {
+            std::fprintf(stderr, "setxkbmap -layout %s failed\n", qPrintable(layout));
+            return 1;
+        }
     }
     // mousepad shows its toolbar.
     QDir().mkpath(session->configFolder() + QStringLiteral("/glib-2.0/settings"));
@@ -444,7 +458,8 @@ int run(int argc, char** argv) {
         session->stopTestApps();
     }
 
-    out() << "machine: " << machine() << "; load average before: " << loadAverage()
+    out() << "machine: " << machine() << "; keyboard layout: " << (layout.isEmpty() ? QStringLiteral("us") : layout)
+          << "; load average before: " << loadAverage()
           << (loaded ? "; a CPU hog per core" : "; idle") << Qt::endl;
     std::optional<Hog> hog;
     if (loaded) hog.emplace();
