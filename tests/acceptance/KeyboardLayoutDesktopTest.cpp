@@ -6,6 +6,7 @@
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "RunningProgram.h"
+#include "support/Artifacts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +118,10 @@ TEST(KeyboardLayoutDesktop, TheBubbleNamesTheKeysOfTheLayoutInUse) {
         ASSERT_TRUE(click(zoomIn->extents.center()));
         EXPECT_EQ(bubbleFor(QStringLiteral("Zoom In")), c.bubble)
             << tipwell->logLines().join(u'\n').toStdString();
+        const std::vector<testing::ShownWindow> shown = tipwell->topLevelWindows();
+        if (!shown.empty()) {
+            test::saveArtifact(shown.back().image, QStringLiteral("bubble-zoom-in-") + c.layout);
+        }
         if (c.layout == QStringLiteral("de")) {
             // The keys it names are the keys that count: Ctrl and the + key.
             ASSERT_TRUE(session->xdotool({"key", "ctrl+plus"}));
