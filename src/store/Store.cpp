@@ -26,7 +26,7 @@ using ReadResult = GuardedFile::Result;
 // settings.json is read on the main thread at start and at every reload: a
 // few kilobytes, and never more than this, so that reading it stays short
 // whatever the file holds.
-constexpr qint64 maxSettingsBytes = 1024 * 1024;
+constexpr qint64 maxSettingsBytes = 256 * 1024;
 
 // The per-user folder under the temporary directory, for a user without a
 // home. Its name is predictable in a folder everybody may write to, so it is

@@ -443,13 +443,13 @@ TEST_F(StoreTest, AnEverydayListNoUserWritesIsRefusedWithWhy) {
     EXPECT_EQ(atBound.settings.alwaysWorthIt.size(), Store::maxAlwaysWorthIt);
     EXPECT_EQ(atBound.notice(), std::nullopt);
 
-    writeList(100'000);
+    writeList(30'000);
     const Store::SettingsRead past = store->readSettings();
     EXPECT_EQ(past.settings.alwaysWorthIt, Settings::everyday());
     EXPECT_TRUE(past.settings.isStrict()) << "the other values hold";
     EXPECT_EQ(past.ignoredKeys, QStringList{QStringLiteral("alwaysWorthIt")});
     EXPECT_EQ(past.notice(), QStringLiteral("settings.json: \"alwaysWorthIt\" is not valid, so the default is used "
-                                            "(\"alwaysWorthIt\" holds 100000 entries, more than 1000)"));
+                                            "(\"alwaysWorthIt\" holds 30000 entries, more than 1000)"));
 
     // A change the user makes writes the default in its place.
     ASSERT_TRUE(store->updateSettings([](Settings& s) { s.debugLog = true; }));

@@ -38,13 +38,16 @@ public:
     // Bounds on what the folders cost to read, however they are filled. A
     // desktop file is a few kilobytes (some 24 KB with every translation);
     // a desktop has a few hundred of them in a few folders.
+    // One folder of the list reads at most half of the files and bytes, and
+    // its own share of folders and entries.
     static constexpr qint64 maxFileBytes = 1024 * 1024;
     static constexpr qint64 maxTotalBytes = 16 * 1024 * 1024;
-    static constexpr int maxFiles = 5000;
-    static constexpr int maxFolders = 1000;
+    static constexpr int maxFiles = 4000;
+    static constexpr int maxFolders = 300;
     static constexpr int maxDepth = 3;
-    // Folder entries looked at in one read, files and folders of any name.
-    static constexpr int maxListed = 20000;
+    // Folder entries looked at in one folder of the list, files and folders
+    // of any name.
+    static constexpr int maxListed = 5000;
 
     static constexpr std::chrono::milliseconds defaultWait{20};
 
