@@ -73,6 +73,10 @@ Core::Core(Parts parts)
         writeNotice_ = trouble;
         refreshNotices();
     });
+    store_->setSetAsideObserver([this](const QStringList& lines) {
+        setAsideNotices_ = lines;
+        refreshNotices();
+    });
 }
 
 Core::~Core() {
@@ -344,7 +348,9 @@ void Core::refreshNotices() {
         }
         return list;
     };
-    QStringList notices = present({&settingsNotice_, &writeNotice_, &shareNotice_});
+    QStringList notices = present({&settingsNotice_, &writeNotice_});
+    notices += setAsideNotices_;
+    notices += present({&shareNotice_});
     // A key the desktop refused would otherwise just be missing from the page.
     for (const GlobalHotKey* key : {hotKey_.get(), teachHotKey_.get()}) {
         if (key->problem()) notices.append(*key->problem());

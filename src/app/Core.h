@@ -305,6 +305,7 @@ private:
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
+    QStringList setAsideNotices_;            // state files that could not be read, set aside
     std::optional<QString> shareNotice_;     // the share card not saved
     std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
     std::optional<QString> shareNews_;       // where the share card was saved

@@ -4,6 +4,7 @@
 #include "engine/RunningApps.h"
 #include "engine/VSCode.h"
 #include "model/Browsers.h"
+#include "model/HintKeys.h"
 #include "model/ShortcutText.h"
 
 #include <QCryptographicHash>
@@ -28,7 +29,7 @@ Hint builtIn(const ElementInfo& info, QString keys, QString text, std::optional<
     hint.text = std::move(text);
     hint.appName = info.appName;
     hint.shortcut = std::move(shortcut);
-    hint.key = std::move(key);
+    hint.key = HintKeys::bounded(key);
     hint.withinDays = 1;
     return hint;
 }
@@ -232,7 +233,8 @@ std::optional<Hint> HintSearch::resolve(const Pack& pack, const Rule& rule, cons
     hint.shortcut = Shortcut::parse(keys);
     if (!hint.shortcut) hint.shortcut = bareLetter(keys);
     hint.appName = info.appName;
-    hint.key = QStringLiteral("rule|") + pack.name + QLatin1Char('|') + keys + QLatin1Char('|') + hint.text;
+    hint.key =
+        HintKeys::bounded(QStringLiteral("rule|") + pack.name + QLatin1Char('|') + keys + QLatin1Char('|') + hint.text);
     hint.keys = std::move(keys);
     hint.withinDays = 1;
     return hint;

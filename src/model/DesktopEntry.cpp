@@ -1,34 +1,72 @@
 #include "model/DesktopEntry.h"
 
-#include <QList>
+#include <QByteArrayView>
+
+#include <array>
+#include <vector>
 
 namespace tipwell::DesktopEntry {
 
-std::optional<QString> value(const QByteArray& text, const QString& key, const QString& locale) {
+namespace {
+
+// The names a wanted key may appear under, as bytes, so that a line's name
+// is compared without being decoded.
+struct Names {
+    QByteArray plain, byLocale, byLanguage;
+};
+
+}  // namespace
+
+QList<std::optional<QString>> values(const QByteArray& text, const QList<Wanted>& wanted, const QString& locale) {
     const QString language = locale.section(u'_', 0, 0);
-    const QString byLocaleKey = key + u'[' + locale + u']';
-    const QString byLanguageKey = key + u'[' + language + u']';
-    std::optional<QString> plain, byLanguage, byLocale;
+    std::vector<Names> names;
+    names.reserve(size_t(wanted.size()));
+    for (const Wanted& w : wanted) {
+        Names n{w.key.toUtf8(), {}, {}};
+        if (w.localized && !locale.isEmpty()) n.byLocale = (w.key + u'[' + locale + u']').toUtf8();
+        if (w.localized && !language.isEmpty()) n.byLanguage = (w.key + u'[' + language + u']').toUtf8();
+        names.push_back(std::move(n));
+    }
+    // Per key: plain, by language, by locale.
+    std::vector<std::array<std::optional<QString>, 3>> found(names.size());
+
     bool inEntry = false;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
+    const QByteArrayView all(text);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0) end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start).trimmed();
+        start = end + 1;
         if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
+            inEntry = line == QByteArrayView("[Desktop Entry]");
             continue;
         }
         if (!inEntry) continue;
         const qsizetype eq = line.indexOf('=');
         if (eq < 0) continue;
-        const QString name = QString::fromUtf8(line.left(eq)).trimmed();
-        const QString found = QString::fromUtf8(line.mid(eq + 1)).trimmed();
-        if (found.isEmpty()) continue;
-        if (name == key) plain = found;
-        else if (!locale.isEmpty() && name == byLocaleKey) byLocale = found;
-        else if (!language.isEmpty() && name == byLanguageKey) byLanguage = found;
+        const QByteArrayView name = line.first(eq).trimmed();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const Names& n = names[i];
+            const int form = name == QByteArrayView(n.plain)                                   ? 0
+                             : !n.byLocale.isEmpty() && name == QByteArrayView(n.byLocale)     ? 2
+                             : !n.byLanguage.isEmpty() && name == QByteArrayView(n.byLanguage) ? 1
+                                                                                               : -1;
+            if (form < 0) continue;
+            // Only the lines of wanted keys are decoded.
+            QString value = QString::fromUtf8(line.sliced(eq + 1)).trimmed();
+            if (!value.isEmpty()) found[i][size_t(form)] = std::move(value);
+        }
     }
-    if (byLocale) return byLocale;
-    if (byLanguage) return byLanguage;
-    return plain;
+
+    QList<std::optional<QString>> out;
+    out.reserve(wanted.size());
+    for (auto& forms : found) out.append(forms[2] ? forms[2] : forms[1] ? forms[1] : forms[0]);
+    return out;
+}
+
+std::optional<QString> value(const QByteArray& text, const QString& key, const QString& locale) {
+    return values(text, {{key, true}}, locale).front();
 }
 
 }  // namespace tipwell::DesktopEntry

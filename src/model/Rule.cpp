@@ -353,6 +353,15 @@ bool Rule::readInto(Rule& rule, const QJsonValue& value, QString* error) {
         if (!reader.has(key)) return fail(error, QStringLiteral("missing \"%1\"").arg(QStringView(key)));
         rule.*member = reader.string(key);
     }
+    // Every key cap is drawn in the bubble: thousands of them made a window
+    // wider than any screen. A few chords of a few modifiers and a key fit.
+    constexpr int maxKeyCaps = 16;
+    constexpr qsizetype maxKeysLength = 64;
+    if (reader.ok() && rule.keys.size() > maxKeysLength && Text::graphemeCount(rule.keys) > maxKeysLength) {
+        reader.fail(QStringLiteral("\"keys\" is longer than %1 characters").arg(maxKeysLength));
+    } else if (reader.ok() && KeyCaps::split(rule.keys).size() > maxKeyCaps) {
+        reader.fail(QStringLiteral("\"keys\" holds more than %1 keys").arg(maxKeyCaps));
+    }
     if (!reader.ok()) return fail(error, reader.error());
     return true;
 }

@@ -2,6 +2,7 @@
 // Keys, resolution fields and extra conditions are left out on purpose, so a
 // new version of a pack that changes them keeps the user's edits.
 
+#include "model/HintKeys.h"
 #include "model/Rule.h"
 
 namespace tipwell {
@@ -26,7 +27,9 @@ QString Rule::id() const {
         out += QLatin1String("|#");
         out += *domId;
     }
-    return out;
+    // overrides.json keeps rules by id: a hint text of megabytes must not
+    // make it larger than the program reads back.
+    return HintKeys::bounded(out);
 }
 
 }  // namespace tipwell

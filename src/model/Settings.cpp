@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include "model/HintKeys.h"
 #include "model/Json.h"
 
 #include <QJsonArray>
@@ -99,16 +100,35 @@ const QStringList& Settings::formerEveryday() {
     return list;
 }
 
+namespace {
+
+// alwaysWorthIt read as shortcuts once per list rather than once per hint:
+// the list last asked about on this thread, kept (so its data stays where
+// it was) with its shortcuts.
+const QSet<Shortcut>& worthItShortcuts(const QStringList& list) {
+    thread_local QStringList source;
+    thread_local QSet<Shortcut> shortcuts;
+    thread_local bool built = false;
+    // An edit of the list detaches it from the copy kept here.
+    if (!built || source.constData() != list.constData() || source.size() != list.size()) {
+        source = list;
+        shortcuts.clear();
+        // Read without detaching the copy from the list.
+        for (const QString& entry : std::as_const(source)) {
+            if (const auto parsed = Shortcut::parse(entry)) shortcuts.insert(*parsed);
+        }
+        built = true;
+    }
+    return shortcuts;
+}
+
+}  // namespace
+
 std::optional<RepeatNeed> Settings::repeatsNeeded(const Hint& hint) const {
     if (hint.minRepeats) return RepeatNeed{*hint.minRepeats, hint.withinDays};
     if (hint.key.startsWith(QStringLiteral("default|")) || hint.key.startsWith(QStringLiteral("cancel|")))
         return std::nullopt;
-    if (hint.shortcut) {
-        for (const QString& entry : alwaysWorthIt) {
-            const auto parsed = Shortcut::parse(entry);
-            if (parsed && *parsed == *hint.shortcut) return std::nullopt;
-        }
-    }
+    if (hint.shortcut && worthItShortcuts(alwaysWorthIt).contains(*hint.shortcut)) return std::nullopt;
     if (worthItAfter < 2) return std::nullopt;
     return RepeatNeed{clampToInt(worthItAfter), clampToInt(std::max<qint64>(worthItDays, 1))};
 }
@@ -233,6 +253,42 @@ QJsonObject Stats::toJson() const {
     return o;
 }
 
+namespace {
+
+// Counts stored under a long key carry over to its bounded form, the one
+// hints now come with.
+void boundKeys(Stats& s) {
+    const auto longKeys = [](const auto& map) {
+        QStringList keys;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key().size() > HintKeys::maxLength) keys.append(it.key());
+        }
+        return keys;
+    };
+    const auto counts = [&](QMap<QString, qint64>& map) {
+        for (const QString& key : longKeys(map)) {
+            const qint64 count = map.take(key);
+            qint64& into = map[HintKeys::bounded(key)];
+            into = saturatingAdd(into, count);
+        }
+    };
+    counts(s.shown);
+    counts(s.used);
+    for (const QString& key : longKeys(s.clicks)) {
+        const QMap<QString, qint64> perDay = s.clicks.take(key);
+        QMap<QString, qint64>& into = s.clicks[HintKeys::bounded(key)];
+        for (auto day = perDay.cbegin(); day != perDay.cend(); ++day) {
+            into[day.key()] = saturatingAdd(into.value(day.key(), 0), *day);
+        }
+    }
+    for (const QString& key : longKeys(s.shortcuts)) s.shortcuts.insert(HintKeys::bounded(key), s.shortcuts.take(key));
+    QSet<QString> muted;
+    for (const QString& key : std::as_const(s.muted)) muted.insert(HintKeys::bounded(key));
+    s.muted = std::move(muted);
+}
+
+}  // namespace
+
 std::optional<Stats> Stats::fromJson(const QJsonObject& object, QString* error) {
     Json::Reader r(object, QStringLiteral("stats"));
     Stats s;
@@ -273,6 +329,7 @@ std::optional<Stats> Stats::fromJson(const QJsonObject& object, QString* error) 
         if (error) *error = r.error();
         return std::nullopt;
     }
+    boundKeys(s);
     return s;
 }
 

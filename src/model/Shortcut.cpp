@@ -7,6 +7,12 @@ namespace tipwell {
 
 namespace {
 
+// A key combination is at most four modifiers and one key: a keys text of
+// more caps than this, or more code units, is no shortcut anybody presses
+// and is refused before it costs anything.
+constexpr int maxShortcutCaps = 8;
+constexpr qsizetype maxKeysTextLength = 256;
+
 constexpr char16_t kControlGlyph = u'⌃';
 constexpr char16_t kOptionGlyph = u'⌥';
 constexpr char16_t kShiftGlyph = u'⇧';
@@ -89,7 +95,9 @@ std::optional<Shortcut> Shortcut::parse(const QString& text) {
     Modifiers mods;
     const QString* candidate = nullptr;
     int candidates = 0;
+    if (text.size() > maxKeysTextLength) return std::nullopt;
     const QStringList caps = KeyCaps::split(text);
+    if (caps.size() > maxShortcutCaps) return std::nullopt;
     for (const QString& cap : caps) {
         if (isModifierGlyph(cap)) {
             switch (cap[0].unicode()) {
@@ -110,6 +118,7 @@ std::optional<Shortcut> Shortcut::parse(const QString& text) {
 }
 
 std::optional<Shortcut> Shortcut::parseBareLetter(const QString& text) {
+    if (text.size() > maxKeysTextLength) return std::nullopt;
     const QStringList caps = KeyCaps::split(text);
     if (caps.size() != 1) return std::nullopt;
     // A decomposed letter with a mark is the same character as the composed one.

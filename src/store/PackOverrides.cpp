@@ -1,5 +1,6 @@
 #include "store/PackOverrides.h"
 
+#include "model/HintKeys.h"
 #include "model/Json.h"
 #include "model/Text.h"
 
@@ -140,8 +141,11 @@ std::optional<PackOverrides> PackOverrides::fromJson(const QJsonObject& object, 
         }
         Json::Reader entryReader(it->toObject(), it.key());
         PackOverride entry;
-        for (const QString& id : entryReader.stringList(QStringLiteral("off"))) entry.off.insert(id);
-        for (const QString& id : entryReader.stringList(QStringLiteral("deleted"))) entry.deleted.insert(id);
+        // An id written before ids were bounded reads as the id its rule has now.
+        for (const QString& id : entryReader.stringList(QStringLiteral("off"))) entry.off.insert(HintKeys::bounded(id));
+        for (const QString& id : entryReader.stringList(QStringLiteral("deleted"))) {
+            entry.deleted.insert(HintKeys::bounded(id));
+        }
         const QJsonObject keys = entryReader.object(QStringLiteral("keys"));
         for (auto k = keys.constBegin(); entryReader.ok() && k != keys.constEnd(); ++k) {
             const auto text = Json::toString(*k);
@@ -149,7 +153,7 @@ std::optional<PackOverrides> PackOverrides::fromJson(const QJsonObject& object, 
                 entryReader.fail(QStringLiteral("\"keys\" must map rule ids to texts"));
                 break;
             }
-            entry.keys.insert(Text::nfc(k.key()), *text);
+            entry.keys.insert(HintKeys::bounded(Text::nfc(k.key())), *text);
         }
         if (!entryReader.ok()) {
             reader.fail(entryReader.error());

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -21,6 +22,11 @@ namespace tipwell {
 namespace {
 
 using ReadResult = GuardedFile::Result;
+
+// settings.json is read on the main thread at start and at every reload: a
+// few kilobytes, and never more than this, so that reading it stays short
+// whatever the file holds.
+constexpr qint64 maxSettingsBytes = 256 * 1024;
 
 // The per-user folder under the temporary directory, for a user without a
 // home. Its name is predictable in a folder everybody may write to, so it is
@@ -52,6 +58,23 @@ QString defaultBase() {
     }
     if (data.isEmpty()) data = privateTempFolder();
     return QDir::cleanPath(data + QStringLiteral("/Tipwell"));
+}
+
+// settings.json is edited by hand, but a list longer than anybody writes
+// (every hint would look through the everyday list) is refused before it is
+// read, as a value of the wrong type is.
+void refuseWhatNoUserWrites(QJsonObject& values, QStringList* ignored = nullptr, QStringList* why = nullptr) {
+    const QString key = QStringLiteral("alwaysWorthIt");
+    const QJsonValue list = values.value(key);
+    if (!list.isArray() || list.toArray().size() <= Store::maxAlwaysWorthIt) return;
+    if (ignored) ignored->append(key);
+    if (why) {
+        why->append(QStringLiteral("\"%1\" holds %2 entries, more than %3")
+                        .arg(key)
+                        .arg(list.toArray().size())
+                        .arg(Store::maxAlwaysWorthIt));
+    }
+    values.remove(key);
 }
 
 }  // namespace
@@ -227,13 +250,16 @@ std::optional<QString> Store::SettingsRead::notice() const {
     if (ignoredKeys.isEmpty()) return std::nullopt;
     QStringList quoted;
     for (const QString& key : ignoredKeys) quoted.append(u'"' + key + u'"');
-    return QStringLiteral("settings.json: %1 %2 not valid, so the default is used")
-        .arg(quoted.join(QStringLiteral(", ")), ignoredKeys.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    QString line = QStringLiteral("settings.json: %1 %2 not valid, so the default is used")
+                       .arg(quoted.join(QStringLiteral(", ")),
+                            ignoredKeys.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    if (!why.isEmpty()) line += QStringLiteral(" (") + why.join(QStringLiteral("; ")) + u')';
+    return line;
 }
 
 Store::SettingsRead Store::readSettings() const {
     SettingsRead out;
-    const ReadResult read = GuardedFile::read(settingsURL(), maxFileBytes);
+    const ReadResult read = GuardedFile::read(settingsURL(), maxSettingsBytes);
     if (read.status == ReadResult::Status::missing) return out;
     if (!read.ok()) {
         out.unreadable = read.error;
@@ -245,13 +271,15 @@ Store::SettingsRead Store::readSettings() const {
         out.unreadable = error;
         return out;
     }
-    out.settings = Settings::fromJson(*object, &out.ignoredKeys);
+    QJsonObject values = *object;
+    refuseWhatNoUserWrites(values, &out.ignoredKeys, &out.why);
+    out.settings = Settings::fromJson(values, &out.ignoredKeys);
     return out;
 }
 
 bool Store::updateSettings(const std::function<void(Settings&)>& change) {
     Settings settings;
-    const ReadResult read = GuardedFile::read(settingsURL(), maxFileBytes);
+    const ReadResult read = GuardedFile::read(settingsURL(), maxSettingsBytes);
     if (read.status != ReadResult::Status::missing) {
         if (!read.ok()) {
             logLine(QStringLiteral("settings.json can't be read (%1), not overwritten").arg(read.error));
@@ -263,7 +291,9 @@ bool Store::updateSettings(const std::function<void(Settings&)>& change) {
             logLine(QStringLiteral("settings.json doesn't decode (%1), not overwritten").arg(error));
             return false;
         }
-        settings = Settings::fromJson(*object);
+        QJsonObject values = *object;
+        refuseWhatNoUserWrites(values);
+        settings = Settings::fromJson(values);
     }
     if (change) change(settings);
     return writeFile(settingsURL(), Json::write(settings.toJson()));
@@ -296,7 +326,7 @@ std::optional<T> Store::load(const QString& path) {
         }
         keepBrokenCopy(path, read.bytes);
     } else {
-        keepBrokenCopy(path, std::nullopt);
+        moveAside(path, read.error);
     }
     return std::nullopt;
 }
@@ -340,10 +370,49 @@ void Store::keepBrokenCopy(const QString& path, const std::optional<QByteArray>&
         refused_.remove(path);
         refusalLogged_.remove(path);
         known_.insert(path);
+        noteSetAside(path, QStringLiteral("%1 could not be read and starts afresh; a copy is kept as %2")
+                               .arg(shownName(path), shownName(brokenDir + QLatin1Char('/') + kept)));
     } else {
         logLine(name + QStringLiteral(" is unreadable, could not keep a copy"));
         refused_.insert(path);
     }
+}
+
+void Store::moveAside(const QString& path, const QString& why) {
+    // Never read, so never copied: only a rename gets a file of any size, a
+    // folder or a FIFO out of the way of this run's saves.
+    const QFileInfo info(path);
+    const QString brokenDir = stateDir_ + QStringLiteral("/broken");
+    const QString stem =
+        info.completeBaseName() + QLatin1Char('-') + now_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString unreadable = info.fileName() + QStringLiteral(" is unreadable (") + why + QStringLiteral("), ");
+    QString error;
+    const std::optional<QString> moved = StoreFiles::moveAside(path, brokenDir, stem, &error);
+    if (!moved) {
+        logLine(unreadable + QStringLiteral("could not move it aside (") + error + u')');
+        refused_.insert(path);
+        return;
+    }
+    logLine(unreadable + QStringLiteral("moved it to broken/") + *moved);
+    refused_.remove(path);
+    refusalLogged_.remove(path);
+    known_.insert(path);
+    noteSetAside(path, QStringLiteral("%1 could not be read (%2) and starts afresh; it was moved to %3")
+                           .arg(shownName(path), why, shownName(brokenDir + QLatin1Char('/') + *moved)));
+}
+
+void Store::noteSetAside(const QString& path, const QString& line) {
+    // One line per file: the latest of the run.
+    setAside_.insert(path, line);
+    QStringList lines;
+    for (auto it = setAside_.cbegin(); it != setAside_.cend(); ++it) lines.append(it.value());
+    if (onSetAside_) onSetAside_(lines);
+}
+
+QStringList Store::setAside() const {
+    QStringList lines;
+    for (auto it = setAside_.cbegin(); it != setAside_.cend(); ++it) lines.append(it.value());
+    return lines;
 }
 
 bool Store::saveState(const QString& path, const QByteArray& bytes) {

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,8 @@ public:
         Settings settings;
         // Keys whose values were of the wrong type and gave way to defaults.
         QStringList ignoredKeys;
+        // What was wrong with those of them no user writes.
+        QStringList why;
         // Why a file that is there gave only the defaults (not JSON, not
         // readable).
         std::optional<QString> unreadable;
@@ -70,8 +73,9 @@ public:
 
     // --- state files and overrides
     // Reads one state file. A missing file gives nothing quietly; a file that
-    // cannot be read or decoded gives nothing, is copied to State/broken and
-    // logged, and is not overwritten this run unless a copy was kept.
+    // does not decode gives nothing, is copied to State/broken and logged, and
+    // is not overwritten this run unless a copy was kept; one that cannot be
+    // read at all (too big, a folder, a FIFO) is moved to State/broken.
     template <typename T>
     std::optional<T> load(const QString& path);
     // Writers of the state files. A file this run has neither loaded nor seen
@@ -129,6 +133,13 @@ public:
     void setWriteTroubleObserver(WriteTroubleObserver observer) { onWriteTrouble_ = std::move(observer); }
     const std::optional<QString>& writeTrouble() const { return writeTrouble_; }
 
+    // State files this run found unreadable and set aside (copied, or moved
+    // when they could not even be read), so that counting starts afresh:
+    // one line for the user each, told to the observer at every change.
+    using SetAsideObserver = std::function<void(const QStringList& lines)>;
+    void setSetAsideObserver(SetAsideObserver observer) { onSetAside_ = std::move(observer); }
+    QStringList setAside() const;
+
     // The clock that names copies in State/broken (tests set a fixed one).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
@@ -136,6 +147,9 @@ public:
     // pack files): far more than any of them needs, so that a file grown
     // without bound or put there by somebody else cannot fill the memory.
     static constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
+    // The most entries alwaysWorthIt may hold in settings.json: the everyday
+    // list is 19, and a longer list than this is no list a user writes.
+    static constexpr qsizetype maxAlwaysWorthIt = 1000;
     // The largest pack file import reads: any that loads.
     static constexpr qint64 maxImportBytes = maxFileBytes;
 
@@ -145,6 +159,8 @@ private:
 
     bool write(const Pack& pack, const QString& file);
     bool saveState(const QString& path, const QByteArray& bytes);
+    void moveAside(const QString& path, const QString& why);
+    void noteSetAside(const QString& path, const QString& line);
     void keepBrokenCopy(const QString& path, const std::optional<QByteArray>& bytes);
     bool keepReplacedCopy(const QString& file, const QByteArray& bytes);
     void retireBuiltIn(const QString& file, qint64 lastVersion);
@@ -174,6 +190,8 @@ private:
     QHash<QString, QString> failing_;  // path of a file whose last write failed -> the line for the user
     std::optional<QString> writeTrouble_;
     WriteTroubleObserver onWriteTrouble_;
+    QMap<QString, QString> setAside_;  // path of a state file set aside -> the line for the user
+    SetAsideObserver onSetAside_;
 };
 
 extern template std::optional<Stats> Store::load<Stats>(const QString& path);

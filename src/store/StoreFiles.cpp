@@ -121,6 +121,35 @@ CreateResult createExclusive(const QString& path, const QByteArray& bytes, QStri
     return CreateResult::failed;
 }
 
+std::optional<QString> moveAside(const QString& path, const QString& folder, const QString& stem, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("can't create the folder %1").arg(folder);
+        return std::nullopt;
+    }
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= maxNumberedNames; ++n) {
+        const QString name = numberedName(stem, n);
+        const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + name);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return name;
+        int code = errno;
+        if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+            // Without the no-replace rename: a name nothing holds, checked
+            // just before (the folder is the program's own).
+            if (!mayExist(folder + QLatin1Char('/') + name)) {
+                if (::rename(from.constData(), to.constData()) == 0) return name;
+                code = errno;
+            } else {
+                code = EEXIST;
+            }
+        }
+        if (code == EEXIST || code == ENOTEMPTY) continue;
+        if (error) *error = systemError(code);
+        return std::nullopt;
+    }
+    if (error) *error = QStringLiteral("no free name in %1").arg(folder);
+    return std::nullopt;
+}
+
 QString namePart(const QString& text) {
     QString out;
     out.reserve(text.size());

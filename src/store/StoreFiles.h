@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tipwell::StoreFiles {
 
 // True unless the path definitely does not exist.
@@ -23,6 +25,13 @@ enum class CreateResult { created, exists, failed };
 // only when nothing of that name exists; never replaces a file, even one made
 // in between.
 CreateResult createExclusive(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Moves `path` (whatever it is: a file of any size, a folder, a FIFO) into
+// `folder` as "<stem>.json", else the first free "<stem>-<n>.json", by a
+// rename that never replaces anything. The name it took, or nothing (`error`
+// says why).
+std::optional<QString> moveAside(const QString& path, const QString& folder, const QString& stem,
+                                 QString* error = nullptr);
 
 // Text from outside (a bundle id, a host, a picked file's name) as part of one
 // file name: "/", NUL and every other control character become "-".

@@ -81,8 +81,9 @@ protected:
     QString sys(const char* name) const { return dir.filePath(QStringLiteral("sys/") + QLatin1String(name)); }
 
     QTemporaryDir dir;
+    // Waiting for every read, so that each question sees the folders as they are.
     DesktopFileIndex index{{dir.filePath("home"), dir.filePath("sys")}, std::chrono::milliseconds(0),
-                           QStringLiteral("en_US")};
+                           QStringLiteral("en_US"), std::chrono::seconds(30)};
 };
 
 TEST_F(AppIdentityTest, EachWayOfFindingTheDesktopFileNamesTheApplicationByIt) {

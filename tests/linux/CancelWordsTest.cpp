@@ -3,6 +3,7 @@
 
 #include "platform/linux/CancelWords.h"
 #include "platform/Printers.h"
+#include "model/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,62 @@ TEST(CancelWords, ABrokenCatalogueGivesNothing) {
     for (const QByteArray& bytes : {QByteArray(), good.left(19), wrongMagic, pastTheEnd, hugeCount, good.left(60)}) {
         EXPECT_FALSE(CancelWords::fromCatalogue(bytes, {"_Cancel"}));
     }
+}
+
+// A catalogue whose every entry is the same id and the same translation,
+// each string stored once.
+QByteArray repeatedEntry(quint32 count, const QByteArray& original, const QByteArray& translation) {
+    QByteArray out;
+    auto put = [&](quint32 v) {
+        char bytes[4];
+        qToLittleEndian(v, bytes);
+        out.append(bytes, 4);
+    };
+    const quint32 originals = 28, translations = originals + 8 * count, strings = translations + 8 * count;
+    for (quint32 v : {0x950412deu, 0u, count, originals, translations, 0u, 0u}) put(v);
+    for (quint32 i = 0; i < count; ++i) {
+        put(quint32(original.size()));
+        put(strings);
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        put(quint32(translation.size()));
+        put(strings + quint32(original.size()) + 1);
+    }
+    return out + original + '\0' + translation + '\0';
+}
+
+TEST(CancelWords, AnIdRepeatedOverTheWholeCatalogueIsDecodedOnce) {
+    // Decoded once per entry, these took minutes.
+    const QByteArray word = "_Abbrechen";
+    const auto found = CancelWords::fromCatalogue(repeatedEntry(200'000, "_Cancel", word), {"_Cancel"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value("_Cancel"), QStringLiteral("_Abbrechen"));
+
+    // A translation of a megabyte is no button's name.
+    const auto tooLong =
+        CancelWords::fromCatalogue(repeatedEntry(200'000, "_Cancel", QByteArray(1 << 20, 'x')), {"_Cancel"});
+    ASSERT_TRUE(tooLong);
+    EXPECT_TRUE(tooLong->isEmpty());
+}
+
+TEST(CancelWords, ACatalogueLargerThanAnyGtkOneIsNotRead) {
+    QTemporaryDir locale;
+    ASSERT_TRUE(locale.isValid());
+    ASSERT_TRUE(QDir(locale.path()).mkpath(QStringLiteral("de/LC_MESSAGES")));
+    QFile mo(locale.filePath(QStringLiteral("de/LC_MESSAGES/gtk30.mo")));
+    ASSERT_TRUE(mo.open(QIODevice::WriteOnly));
+    const QByteArray bytes = catalogue(german()) + QByteArray(3 * 1024 * 1024, '\0');
+    ASSERT_EQ(mo.write(bytes), bytes.size());
+    mo.close();
+    QStringList lines;
+    const LogSink previous = setLogSink([&](const QString& line) { lines.append(line); });
+    const QSet<QString> words =
+        CancelWords::forLanguages({QStringLiteral("de")}, {locale.path(), locale.filePath(QStringLiteral("no-qt"))});
+    setLogSink(previous);
+    EXPECT_EQ(words, (QSet<QString>{QStringLiteral("cancel"), QStringLiteral("close")}));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("gtk30.mo is larger than any GTK catalogue (2 MB), not read")))
+        << lines[0].toStdString();
 }
 
 TEST(CancelWords, TheUsersLanguagesAddTheirWordsToTheEnglishOnes) {

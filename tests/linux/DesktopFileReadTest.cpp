@@ -58,7 +58,8 @@ protected:
     QTemporaryDir dir;
     const QString folder = dir.filePath("applications");
     const QString fifo = folder + "/notes.desktop";
-    DesktopFileIndex index{{folder}, std::chrono::milliseconds(0), QStringLiteral("en")};
+    // Waiting for every read, so that each question sees the folders as they are.
+    DesktopFileIndex index{{folder}, std::chrono::milliseconds(0), QStringLiteral("en"), std::chrono::seconds(30)};
 };
 
 TEST_F(DesktopFileReadTest, AFifoOrAHugeFileInTheFolderIsNoApplication) {

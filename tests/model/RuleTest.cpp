@@ -128,6 +128,45 @@ TEST(RuleDecode, LabelTextsHaveALengthCap) {
     EXPECT_TRUE(Rule::fromJson(QJsonObject{{"role", longText}, {"keys", "⌘ K"}, {"text", longText}}).has_value());
 }
 
+TEST(RuleDecode, KeysNoUserPressesAreRefusedWithWhy) {
+    // Every key cap is drawn in the bubble: thousands of modifiers made a
+    // window wider than any screen.
+    const struct {
+        const char* name;
+        QString keys;
+        QString error;  // empty: accepted
+    } cases[] = {
+        {"a chord", QStringLiteral("⌃ ⌥ ⇧ ⌘ PageDown"), {}},
+        {"a sequence of chords", QStringLiteral("⌃ K ⌃ ⇧ S ⌃ ⌥ X"), {}},
+        {"sixteen caps", QStringLiteral("⌃ A ⌃ B ⌃ C ⌃ D ⌃ E ⌃ F ⌃ G ⌃ H"), {}},
+        {"seventeen caps", QStringLiteral("⌃ A ⌃ B ⌃ C ⌃ D ⌃ E ⌃ F ⌃ G ⌃ H ⌃"),
+         QStringLiteral("\"keys\" holds more than 16 keys")},
+        {"5,000 modifiers and a key", QStringLiteral("⌃").repeated(5000) + u'S',
+         QStringLiteral("\"keys\" is longer than 64 characters")},
+        {"a long word", QString(65, u'k'), QStringLiteral("\"keys\" is longer than 64 characters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto rule = Rule::fromJson(QJsonObject{{"keys", c.keys}, {"text", "t"}}, &error);
+        EXPECT_EQ(rule.has_value(), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+    }
+    // In a pack, the rule's number says which.
+    QString error;
+    const QByteArray pack = R"({"name": "P", "apps": ["a"], "rules": [{"keys": "⌘ K", "text": "t"}, {"keys": ")" +
+                            QStringLiteral("⌃").repeated(5000).toUtf8() + R"(S", "text": "t"}]})";
+    EXPECT_FALSE(Pack::decode(pack, &error).has_value());
+    EXPECT_EQ(error, QStringLiteral("rule 2: \"keys\" is longer than 64 characters"));
+}
+
+TEST(ShortcutParse, AKeysTextNobodyPressesIsNoShortcut) {
+    EXPECT_TRUE(Shortcut::parse(QStringLiteral("⌃ ⌥ ⇧ ⌘ K")).has_value());
+    EXPECT_FALSE(Shortcut::parse(QStringLiteral("⌃").repeated(5000) + u'S').has_value());
+    EXPECT_FALSE(Shortcut::parse(QStringLiteral("⌃ ⌃ ⌃ ⌃ ⌃ ⌃ ⌃ ⌃ S")).has_value());
+    EXPECT_FALSE(Shortcut::parseBareLetter(QString(100'000, u' ') + u'j').has_value());
+}
+
 TEST(RuleDecode, FromAValueThatIsNoObject) {
     QString error;
     EXPECT_FALSE(Rule::fromJson(QJsonValue(QStringLiteral("rule")), &error).has_value());

@@ -146,6 +146,21 @@ TEST(SettingsJson, TheEarlierDefaultEverydayListReadsAsTodays) {
     EXPECT_EQ(read({}).alwaysWorthIt, QStringList());
 }
 
+TEST(SettingsRepeats, TheEverydayListIsReadAgainAfterAnEdit) {
+    Settings settings;
+    settings.alwaysWorthIt = {QStringLiteral("⌃K")};
+    const Hint k = hintWith("menu|K", ctrl("K"));
+    const Hint j = hintWith("menu|J", ctrl("J"));
+    EXPECT_FALSE(settings.repeatsNeeded(k).has_value());
+    EXPECT_TRUE(settings.repeatsNeeded(j).has_value());
+    settings.alwaysWorthIt.append(QStringLiteral("⌃J"));
+    EXPECT_FALSE(settings.repeatsNeeded(j).has_value());
+    const Settings copy = settings;
+    settings.alwaysWorthIt = {};
+    EXPECT_TRUE(settings.repeatsNeeded(k).has_value());
+    EXPECT_FALSE(copy.repeatsNeeded(k).has_value());
+}
+
 TEST(SettingsJson, EncodingWritesAll22KeysWithDefaults) {
     const QJsonObject o = Settings().toJson();
     const QStringList keys = {"cooldownSeconds", "bubbleSeconds", "graduateAfter", "menuSearchHints", "labelHints",

@@ -1,3 +1,4 @@
+#include "model/HintKeys.h"
 #include "model/Json.h"
 #include "model/Settings.h"
 #include "model/ModelTestSupport.h"
@@ -120,6 +121,49 @@ TEST(StatsClicks, PruneKeyTouchesOnlyThatKey) {
     EXPECT_FALSE(stats.clicks.contains(QStringLiteral("b")));
     stats.pruneKey(QStringLiteral("missing"), QStringLiteral("2026-03-04"));
     EXPECT_EQ(stats.clicks.size(), 1);
+}
+
+TEST(HintKeys, OnlyKeysPastTheLimitTakeTheirBoundedForm) {
+    const QString atLimit = QString(HintKeys::maxLength, u'a');
+    const QString pastLimit = atLimit + u'b';
+    EXPECT_EQ(HintKeys::bounded(QStringLiteral("rule|Editor|⌘ S|Save")), QStringLiteral("rule|Editor|⌘ S|Save"));
+    EXPECT_EQ(HintKeys::bounded(atLimit), atLimit);
+
+    const QString bounded = HintKeys::bounded(pastLimit);
+    EXPECT_LE(bounded.size(), HintKeys::maxLength);
+    EXPECT_TRUE(bounded.startsWith(QString(150, u'a')));
+    EXPECT_EQ(HintKeys::bounded(bounded), bounded) << "a bounded key stays as it is";
+    EXPECT_EQ(HintKeys::bounded(pastLimit), bounded) << "the same key, the same form";
+    // Keys that differ only past the cut stay apart.
+    EXPECT_NE(HintKeys::bounded(atLimit + u'c'), bounded);
+
+    // A character outside the BMP across the cut is never halved.
+    QString emoji;
+    for (int i = 0; i < 800; ++i) emoji += QStringLiteral("😀");
+    const QString cut = HintKeys::bounded(QStringLiteral("r") + emoji);
+    EXPECT_EQ(cut.toUcs4().count(0xFFFD), 0);
+    EXPECT_FALSE(cut.at(cut.indexOf(QStringLiteral("…#")) - 1).isHighSurrogate());
+}
+
+TEST(StatsJson, CountsUnderALongKeyAreReadUnderItsBoundedForm) {
+    const QString longKey = QStringLiteral("rule|Editor|⌘ S|") + QString(4000, u'x');
+    const QString bounded = HintKeys::bounded(longKey);
+    Stats written;
+    written.shown = {{longKey, 3}, {bounded, maxCount}, {QStringLiteral("menu|Save"), 1}};
+    written.used = {{longKey, 2}};
+    written.muted = {longKey, QStringLiteral("menu|Quit")};
+    written.shortcuts.insert(longKey, *Shortcut::parse(QStringLiteral("⌘ S")));
+    written.clicks = {{longKey, DayCounts{{QStringLiteral("2026-03-04"), 1}}},
+                      {bounded, DayCounts{{QStringLiteral("2026-03-04"), 2}, {QStringLiteral("2026-03-05"), 1}}}};
+    const auto read = Stats::fromJson(written.toJson());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->shown, (DayCounts{{bounded, maxCount}, {QStringLiteral("menu|Save"), 1}})) << "added, saturating";
+    EXPECT_EQ(read->used, (DayCounts{{bounded, 2}}));
+    EXPECT_EQ(read->muted, (QSet<QString>{bounded, QStringLiteral("menu|Quit")}));
+    EXPECT_EQ(read->shortcuts.keys(), QList<QString>{bounded});
+    EXPECT_EQ(read->clicks.value(bounded),
+              (DayCounts{{QStringLiteral("2026-03-04"), 3}, {QStringLiteral("2026-03-05"), 1}}));
+    EXPECT_EQ(read->clicks.size(), 1);
 }
 
 TEST(StatsJson, EncodingWritesAll7Keys) {

@@ -1,10 +1,13 @@
 // Rule identity and the user's edits of packs.
 
+#include "model/HintKeys.h"
 #include "model/Json.h"
 #include "model/Rule.h"
 #include "store/PackOverrides.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 namespace tipwell {
 namespace {
@@ -34,6 +37,44 @@ TEST(RuleIdTest, IsMadeOfTheElementFields) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(ruleFrom(c.json).id(), c.id);
     }
+}
+
+// A hint text of megabytes is part of the id overrides.json keeps: the file
+// must stay far smaller than the program reads back, and a file written
+// with the whole id keeps its edits.
+TEST(RuleIdTest, ARuleWithAHintTextOfMegabytesKeepsItsEditsInASmallFile) {
+    Rule rule;
+    rule.label = QStringLiteral("Save");
+    rule.keys = QStringLiteral("⌘ S");
+    rule.text = QString(4'500'000, u'x');
+    const QString id = rule.id();
+    EXPECT_LE(id.size(), HintKeys::maxLength);
+    EXPECT_EQ(rule.id(), id);
+    Rule other = rule;
+    other.text[4'000'000] = u'y';
+    EXPECT_NE(other.id(), id);
+
+    PackOverrides o;
+    o.edit(QStringLiteral("p.json"), [&](PackOverride& e) {
+        e.off.insert(id);
+        e.keys.insert(id, QStringLiteral("⌃ S"));
+    });
+    EXPECT_LT(Json::write(o.toJson()).size(), 8 * 1024);
+
+    // The same edits as an earlier build wrote them, under the whole id.
+    const QString whole = QStringLiteral("|||||Save||||") + rule.text;
+    ASSERT_EQ(HintKeys::bounded(whole), id);
+    const QJsonObject earlier{{QStringLiteral("packs"),
+                               QJsonObject{{QStringLiteral("p.json"),
+                                            QJsonObject{{QStringLiteral("off"), QJsonArray{whole}},
+                                                        {QStringLiteral("deleted"), QJsonArray{whole}},
+                                                        {QStringLiteral("keys"), QJsonObject{{whole, QStringLiteral("⌃ S")}}}}}}}};
+    const auto read = PackOverrides::fromJson(earlier);
+    ASSERT_TRUE(read.has_value());
+    const PackOverride& entry = read->packs.value(QStringLiteral("p.json"));
+    EXPECT_EQ(entry.off, QSet<QString>{HintKeys::bounded(whole)});
+    EXPECT_EQ(entry.deleted, QSet<QString>{HintKeys::bounded(whole)});
+    EXPECT_EQ(entry.keys.keys(), QList<QString>{HintKeys::bounded(whole)});
 }
 
 TEST(RuleIdTest, IgnoresKeysAndResolutionFieldsButNotTheGesture) {

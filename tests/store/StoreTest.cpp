@@ -6,6 +6,8 @@
 #include "model/Json.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <functional>
@@ -429,6 +431,34 @@ TEST_F(StoreTest, UpdateSettingsWritesTheDefaultOfAMistypedValue) {
     EXPECT_FALSE(store->readSettings().notice().has_value());
 }
 
+TEST_F(StoreTest, AnEverydayListNoUserWritesIsRefusedWithWhy) {
+    const auto writeList = [&](qsizetype entries) {
+        QJsonArray list;
+        for (qsizetype i = 0; i < entries; ++i) list.append(QStringLiteral("⌃%1").arg(i % 10));
+        const QJsonObject values{{QStringLiteral("alwaysWorthIt"), list}, {QStringLiteral("mode"), QStringLiteral("strict")}};
+        write(store->settingsURL(), QJsonDocument(values).toJson(QJsonDocument::Compact));
+    };
+    writeList(Store::maxAlwaysWorthIt);
+    Store::SettingsRead atBound = store->readSettings();
+    EXPECT_EQ(atBound.settings.alwaysWorthIt.size(), Store::maxAlwaysWorthIt);
+    EXPECT_EQ(atBound.notice(), std::nullopt);
+
+    writeList(30'000);
+    const Store::SettingsRead past = store->readSettings();
+    EXPECT_EQ(past.settings.alwaysWorthIt, Settings::everyday());
+    EXPECT_TRUE(past.settings.isStrict()) << "the other values hold";
+    EXPECT_EQ(past.ignoredKeys, QStringList{QStringLiteral("alwaysWorthIt")});
+    EXPECT_EQ(past.notice(), QStringLiteral("settings.json: \"alwaysWorthIt\" is not valid, so the default is used "
+                                            "(\"alwaysWorthIt\" holds 30000 entries, more than 1000)"));
+
+    // A change the user makes writes the default in its place.
+    ASSERT_TRUE(store->updateSettings([](Settings& s) { s.debugLog = true; }));
+    const Settings written = store->loadSettings();
+    EXPECT_EQ(written.alwaysWorthIt, Settings::everyday());
+    EXPECT_TRUE(written.debugLog);
+    EXPECT_TRUE(written.isStrict());
+}
+
 TEST_F(StoreTest, UpdateSettingsNeverOverwritesAnUnreadableSettingsFile) {
     makeFifo(store->settingsURL());
     EXPECT_FALSE(store->updateSettings([](Settings& s) { s.enabled = false; }));
@@ -535,12 +565,108 @@ TEST_F(StateFileTest, AFileWithoutAKeptCopyIsNeverOverwritten) {
     EXPECT_TRUE(store->save(Savings()));
 }
 
-TEST_F(StateFileTest, AnUnreadableStateFileIsNeverOverwritten) {
+// A file of the store one byte over the cap: its size alone tells.
+void writeOverTheCap(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(Store::maxFileBytes + 1));
+}
+
+// What is in a state file's place and cannot be read at all: it is never
+// read, so only a rename takes it out of the way. The run's counts are then
+// saved, and the user hears where the old one went.
+TEST_F(StateFileTest, AStateFileThatCannotBeReadIsMovedAsideAndSavedAgain) {
+    enum class Kind { fifo, folder, overTheCap, seventyMegabytes };
+    const struct {
+        const char* name;
+        Kind kind;
+        QString relative;
+        std::function<bool()> load;
+        std::function<bool()> save;
+    } cases[] = {
+        {"a FIFO as stats.json", Kind::fifo, QStringLiteral("State/stats.json"),
+         [&] { return store->loadStats().has_value(); }, [&] { return store->save(Stats()); }},
+        {"a folder as stats.json", Kind::folder, QStringLiteral("State/stats.json"),
+         [&] { return store->loadStats().has_value(); }, [&] { return store->save(Stats()); }},
+        {"a FIFO as savings.json", Kind::fifo, QStringLiteral("State/savings.json"),
+         [&] { return store->loadSavings().has_value(); }, [&] { return store->save(Savings()); }},
+        {"stats.json a byte over the cap", Kind::overTheCap, QStringLiteral("State/stats.json"),
+         [&] { return store->loadStats().has_value(); }, [&] { return store->save(Stats()); }},
+        {"a 70 MB stats.json", Kind::seventyMegabytes, QStringLiteral("State/stats.json"),
+         [&] { return store->loadStats().has_value(); }, [&] { return store->save(Stats()); }},
+        {"overrides.json over the cap", Kind::overTheCap, QStringLiteral("overrides.json"),
+         [&] { return store->loadOverrides().has_value(); }, [&] { return store->save(PackOverrides()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.emplace(base());  // a new run
+        store->setClock([this] { return now; });
+        QStringList told;
+        store->setSetAsideObserver([&](const QStringList& lines) { told = lines; });
+        QDir(at(QStringLiteral("State/broken"))).removeRecursively();
+        logs.clear();
+        const QString path = at(c.relative);
+        QFile::remove(path);  // the file the case before saved
+        QDir().mkpath(QFileInfo(path).path());
+        switch (c.kind) {
+        case Kind::fifo: makeFifo(path); break;
+        case Kind::folder: write(path + QStringLiteral("/inside"), "kept"); break;
+        case Kind::overTheCap: writeOverTheCap(path); break;
+        case Kind::seventyMegabytes: write(path, QByteArray(70 * 1024 * 1024, ' ')); break;
+        }
+
+        EXPECT_FALSE(c.load());
+        const QString stem = QFileInfo(c.relative).completeBaseName();
+        const QString copy = stem + QStringLiteral("-20260304-050607.json");
+        const QString moved = broken(copy);
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_TRUE(logs[0].startsWith(QStringLiteral("Tipwell: ") + QFileInfo(c.relative).fileName() +
+                                       QStringLiteral(" is unreadable (")));
+        EXPECT_TRUE(logs[0].endsWith(QStringLiteral("), moved it to broken/") + copy)) << logs[0].toStdString();
+        switch (c.kind) {
+        case Kind::fifo: EXPECT_TRUE(isFifo(moved)); break;
+        case Kind::folder: EXPECT_EQ(read(moved + QStringLiteral("/inside")), QByteArray("kept")); break;
+        case Kind::overTheCap: EXPECT_EQ(QFileInfo(moved).size(), Store::maxFileBytes + 1); break;
+        case Kind::seventyMegabytes: EXPECT_EQ(QFileInfo(moved).size(), 70 * 1024 * 1024); break;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("%1 could not be read (").arg(c.relative))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(QStringLiteral("it was moved to State/broken/") + copy)) << told[0].toStdString();
+        EXPECT_EQ(store->setAside(), told);
+
+        // The run's counts are saved, and read back at the next start.
+        EXPECT_TRUE(c.save());
+        EXPECT_TRUE(c.load());
+        EXPECT_EQ(logs.size(), 1);
+    }
+}
+
+TEST_F(StateFileTest, AStateFileSetAsideTwiceInOneSecondKeepsBothCopies) {
+    makeFifo(at(QStringLiteral("State/stats.json")));
+    EXPECT_FALSE(store->loadStats().has_value());
+    write(at(QStringLiteral("State/stats.json/inside")), "x");
+    EXPECT_FALSE(store->loadStats().has_value());
+    EXPECT_EQ(QDir(at(QStringLiteral("State/broken"))).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("stats-20260304-050607-2.json"), QStringLiteral("stats-20260304-050607.json")}));
+    EXPECT_TRUE(isFifo(broken(QStringLiteral("stats-20260304-050607.json"))));
+    EXPECT_EQ(store->setAside().size(), 1);  // the latest line for the file
+    EXPECT_TRUE(store->setAside().value(0).endsWith(QStringLiteral("stats-20260304-050607-2.json")));
+    EXPECT_TRUE(store->save(Stats()));
+}
+
+TEST_F(StateFileTest, AnUnreadableStateFileThatCannotBeMovedIsNeverOverwritten) {
+    // Nothing can be made under State/broken when it is a file.
+    write(at(QStringLiteral("State/broken")), "in the way");
     makeFifo(at(QStringLiteral("State/savings.json")));
     EXPECT_FALSE(store->loadSavings().has_value());
-    EXPECT_EQ(logs.value(0), QStringLiteral("Tipwell: savings.json is unreadable, could not keep a copy"));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].contains(QStringLiteral("could not move it aside"))) << logs[0].toStdString();
+    EXPECT_FALSE(store->save(Savings()));
     EXPECT_FALSE(store->save(Savings()));
     EXPECT_TRUE(isFifo(at(QStringLiteral("State/savings.json"))));
+    EXPECT_TRUE(store->setAside().isEmpty());
+    EXPECT_EQ(logs.size(), 2);  // one refusal line for the whole run
 }
 
 TEST_F(StateFileTest, ARepairedFileMayBeSavedAgain) {
@@ -552,37 +678,7 @@ TEST_F(StateFileTest, ARepairedFileMayBeSavedAgain) {
     EXPECT_TRUE(store->save(Stats()));
 }
 
-// A file of the store one byte over the cap: its size alone tells.
-void writeOverTheCap(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(Store::maxFileBytes + 1));
-}
-
-TEST_F(StateFileTest, AFileOverTheCapIsNeitherReadNorReplaced) {
-    const struct {
-        QString relative;
-        std::function<bool()> load;
-        std::function<bool()> save;
-    } cases[] = {
-        {QStringLiteral("State/stats.json"), [&] { return store->loadStats().has_value(); },
-         [&] { return store->save(Stats()); }},
-        {QStringLiteral("overrides.json"), [&] { return store->loadOverrides().has_value(); },
-         [&] { return store->save(PackOverrides()); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.relative.toStdString());
-        logs.clear();
-        writeOverTheCap(at(c.relative));
-        EXPECT_FALSE(c.load());
-        EXPECT_EQ(logs.value(0), QStringLiteral("Tipwell: ") + QFileInfo(c.relative).fileName() +
-                                     QStringLiteral(" is unreadable, could not keep a copy"));
-        EXPECT_FALSE(c.save());
-        EXPECT_EQ(QFileInfo(at(c.relative)).size(), Store::maxFileBytes + 1);
-    }
-    EXPECT_TRUE(entries(at(QStringLiteral("State/broken"))).isEmpty());
-
+TEST_F(StateFileTest, ASettingsFileOverTheCapIsNeitherReadNorReplaced) {
     writeOverTheCap(at(QStringLiteral("settings.json")));
     EXPECT_EQ(store->loadSettings().mode, Settings().mode);
     EXPECT_FALSE(store->updateSettings([](Settings& s) { s.mode = QStringLiteral("strict"); }));

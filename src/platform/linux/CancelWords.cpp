@@ -1,6 +1,7 @@
 #include "platform/linux/CancelWords.h"
 
 #include "model/GuardedFile.h"
+#include "model/Log.h"
 #include "model/Text.h"
 
 #include <QDir>
@@ -10,12 +11,17 @@
 #include <QTranslator>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace tipwell::CancelWords {
 
 namespace {
 
-// gtk30.mo is some 100 KB.
-constexpr qint64 maxCatalogueBytes = 8 * 1024 * 1024;
+// gtk30.mo is some 100-140 KB in every language.
+constexpr qint64 maxCatalogueBytes = 2 * 1024 * 1024;
+// A button's word is short in every language; a longer translation of
+// "Cancel" is no button's name and is never decoded.
+constexpr qsizetype maxWordBytes = 256;
 // The user's first few languages; later ones are hardly the desktop's.
 constexpr int maxLanguages = 4;
 
@@ -96,16 +102,22 @@ std::optional<QHash<QByteArray, QString>> fromCatalogue(const QByteArray& mo, co
     const auto translations = word(16);
     if (!count || !originals || !translations || *count > quint64(mo.size()) / 8) return std::nullopt;
     QHash<QByteArray, QString> found;
-    for (quint64 i = 0; i < *count; ++i) {
+    // A catalogue holds each id once; one that repeats an id (however
+    // often) costs a comparison per entry, never another decoding.
+    QSet<QByteArrayView> seen;
+    for (quint64 i = 0; i < *count && seen.size() < wanted.size(); ++i) {
         const auto original = entry(*originals, i);
         if (!original) return std::nullopt;
-        if (!wanted.contains(*original)) continue;
+        if (seen.contains(*original) || !wanted.contains(*original)) continue;
+        seen.insert(*original);
         const auto translation = entry(*translations, i);
         if (!translation) return std::nullopt;
         // Of a plural, the first form.
-        const qsizetype end = translation->indexOf('\0');
-        const QByteArrayView first = end < 0 ? *translation : translation->first(end);
-        if (!first.isEmpty()) found.insert(original->toByteArray(), QString::fromUtf8(first));
+        const QByteArrayView head = translation->first(std::min(translation->size(), maxWordBytes + 1));
+        const qsizetype end = head.indexOf('\0');
+        const QByteArrayView first = end < 0 ? head : head.first(end);
+        if (first.isEmpty() || first.size() > maxWordBytes) continue;
+        found.insert(original->toByteArray(), QString::fromUtf8(first));
     }
     return found;
 }
@@ -116,9 +128,13 @@ QSet<QString> forLanguages(const QStringList& languages, const Sources& sources)
         if (language.isEmpty() || language == QLatin1String("C")) continue;
         for (const QString& name : gettextNames(language)) {
             const QString path = QDir(sources.gtkLocaleDir).filePath(name + QStringLiteral("/LC_MESSAGES/gtk30.mo"));
-            const auto mo = GuardedFile::bytes(path, maxCatalogueBytes);
-            if (!mo) continue;
-            if (const auto found = fromCatalogue(*mo, gtkIds())) {
+            const GuardedFile::Result mo = GuardedFile::read(path, maxCatalogueBytes);
+            if (mo.status == GuardedFile::Result::Status::tooBig) {
+                logLine(path + QStringLiteral(" is larger than any GTK catalogue (%1 MB), not read")
+                                   .arg(maxCatalogueBytes / (1024 * 1024)));
+            }
+            if (!mo.ok()) continue;
+            if (const auto found = fromCatalogue(mo.bytes, gtkIds())) {
                 for (const QString& word : *found) words.insert(key(word));
             }
             break;

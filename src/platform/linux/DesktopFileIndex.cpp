@@ -2,14 +2,17 @@
 
 #include "model/DesktopEntry.h"
 #include "model/GuardedFile.h"
+#include "model/Log.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -17,12 +20,6 @@
 namespace tipwell {
 
 namespace {
-
-// A desktop file is a few kilobytes, even with every translation of its name.
-constexpr qint64 maxDesktopFileBytes = 1024 * 1024;
-// Bounds on what a folder of applications costs to read, however it is filled.
-constexpr int maxDepth = 3;
-constexpr int maxFiles = 5000;
 
 qint64 modifiedNanoseconds(const QString& folder) {
     struct stat st {};
@@ -58,8 +55,20 @@ QStringList execWords(const QString& exec) {
 
 }  // namespace
 
-DesktopFileIndex::DesktopFileIndex(QStringList folders, std::chrono::milliseconds recheck, QString locale)
-    : folders_(std::move(folders)), recheck_(recheck), locale_(locale.isEmpty() ? QLocale().name() : locale) {}
+DesktopFileIndex::DesktopFileIndex(QStringList folders, std::chrono::milliseconds recheck, QString locale,
+                                   std::chrono::milliseconds wait)
+    : folders_(std::move(folders)), recheck_(recheck), locale_(locale.isEmpty() ? QLocale().name() : locale),
+      wait_(wait), worker_([this] { run(); }) {}
+
+DesktopFileIndex::~DesktopFileIndex() {
+    stopping_ = true;
+    {
+        std::lock_guard guard(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
 
 QString DesktopFileIndex::execProgram(const QString& exec) {
     bool afterEnv = false, skipNext = false;
@@ -81,129 +90,235 @@ QString DesktopFileIndex::execProgram(const QString& exec) {
     return {};
 }
 
-QHash<QString, qint64> DesktopFileIndex::folderTimes() const {
+QHash<QString, qint64> DesktopFileIndex::timesNow(const QHash<QString, qint64>& times) {
     QHash<QString, qint64> now;
-    for (auto it = times_.constBegin(); it != times_.constEnd(); ++it) now.insert(it.key(), modifiedNanoseconds(it.key()));
+    for (auto it = times.constBegin(); it != times.constEnd(); ++it) {
+        now.insert(it.key(), modifiedNanoseconds(it.key()));
+    }
     return now;
 }
 
-void DesktopFileIndex::refreshIfChanged() {
-    const auto now = std::chrono::steady_clock::now();
-    if (!scanned_) {
-        scan();
-        lastCheck_ = now;
-        return;
+void DesktopFileIndex::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stop_ || requested_; });
+        if (stop_) return;
+        requested_ = false;
+        busy_ = true;
+        const std::shared_ptr<const Snapshot> old = snapshot_;
+        lock.unlock();
+        // A folder's time changes when a file in it is added, removed or
+        // renamed: looking at the times is a stat per folder read.
+        std::shared_ptr<const Snapshot> fresh;
+        if (!old || timesNow(old->times) != old->times) fresh = std::make_shared<const Snapshot>(scan());
+        lock.lock();
+        if (fresh && !stopping_) {
+            snapshot_ = std::move(fresh);
+            ++scans_;
+        }
+        busy_ = false;
+        done_.notify_all();
     }
-    if (now - lastCheck_ < recheck_) return;
-    lastCheck_ = now;
-    if (folderTimes() != times_) scan();
 }
 
-void DesktopFileIndex::scan() {
+std::shared_ptr<const DesktopFileIndex::Snapshot> DesktopFileIndex::current() {
+    std::unique_lock lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!requested_ && !busy_ && (!snapshot_ || now - lastCheck_ >= recheck_)) {
+        requested_ = true;
+        lastCheck_ = now;
+        ++reads_;
+        wake_.notify_one();
+    }
+    // One wait per read for all questions: a resolution asks several in a
+    // row, and a read that outlasted one wait is not waited for again.
+    if ((requested_ || busy_) && gaveUpOn_ != reads_) {
+        if (!done_.wait_for(lock, wait_, [this] { return !requested_ && !busy_; })) gaveUpOn_ = reads_;
+    }
+    static const auto none = std::make_shared<const Snapshot>();
+    return snapshot_ ? snapshot_ : none;
+}
+
+void DesktopFileIndex::prepare() {
+    std::lock_guard guard(mutex_);
+    if (snapshot_ || requested_ || busy_) return;
+    requested_ = true;
+    lastCheck_ = std::chrono::steady_clock::now();
+    ++reads_;
+    wake_.notify_one();
+}
+
+void DesktopFileIndex::settle() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return !requested_ && !busy_; });
+}
+
+void DesktopFileIndex::tellOnce(const QString& kind, const QString& line) {
+    if (told_.contains(kind)) return;
+    told_.insert(kind);
+    logLine(line);
+}
+
+DesktopFileIndex::Snapshot DesktopFileIndex::scan() {
     // A folder changed in the clock tick of this read may change again
     // within it, unseen by its time: such a folder is read again next time.
     timespec coarse{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
     const qint64 racyFrom = qint64(coarse.tv_sec) * 1000000000 + coarse.tv_nsec - 20'000'000;
-    scanned_ = true;
-    ++scans_;
-    times_.clear();
-    byId_.clear();
-    QHash<QString, bool> masked;  // ids a folder of higher precedence has (also hidden ones)
+    Snapshot out;
+    QSet<QString> masked;  // ids a folder of higher precedence has (also hidden ones)
     int files = 0;
+    qint64 bytes = 0;
+    bool full = false;  // the files or bytes of all folders are used up
     struct Pending {
         QString folder;
         QString prefix;  // the id's start for files in a subfolder
         int depth;
     };
+    const QList<DesktopEntry::Wanted> wanted = {{QStringLiteral("Type")},
+                                                {QStringLiteral("Hidden")},
+                                                {QStringLiteral("Name"), true},
+                                                {QStringLiteral("StartupWMClass")},
+                                                {QStringLiteral("Exec")}};
     for (const QString& top : folders_) {
+        // Each folder of the list has bounds of its own, so that a tree
+        // grown without end in one leaves the others read.
+        int folders = 0, listed = 0, topFiles = 0;
+        qint64 topBytes = 0;
+        bool topFull = false;  // this folder had its share of the files or bytes
         std::vector<Pending> pending{{top, QString(), 0}};
-        while (!pending.empty() && files <= maxFiles) {
+        while (!pending.empty() && !full && !topFull && !stopping_) {
+            if (++folders > maxFolders) {
+                tellOnce(QStringLiteral("folders"),
+                         QStringLiteral("%1 holds more than %2 folders; the others are not read")
+                             .arg(top)
+                             .arg(maxFolders));
+                break;
+            }
             const Pending p = pending.back();
             pending.pop_back();
-            times_.insert(p.folder, modifiedNanoseconds(p.folder));
-            const QDir dir(p.folder);
-            if (p.depth < maxDepth) {
-                for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-                    pending.push_back({dir.filePath(sub), p.prefix + sub + u'-', p.depth + 1});
+            out.times.insert(p.folder, modifiedNanoseconds(p.folder));
+            QStringList subs, names;
+            QDirIterator it(p.folder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                if (++listed > maxListed) {
+                    tellOnce(QStringLiteral("listed"),
+                             QStringLiteral("%1 holds more than %2 entries; the others are not read")
+                                 .arg(top)
+                                 .arg(maxListed));
+                    pending.clear();
+                    break;
+                }
+                it.next();
+                const QFileInfo info = it.fileInfo();
+                const QString name = it.fileName();
+                if (!info.isSymLink() && info.isDir()) {
+                    if (p.depth < maxDepth) subs.append(name);
+                } else if (info.isFile() && name.endsWith(QLatin1String(".desktop"))) {
+                    // Regular files and links to them only: a FIFO is never read.
+                    names.append(name);
                 }
             }
-            // Regular files and links to them only: a FIFO is never listed.
-            for (const QString& file : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
-                if (++files > maxFiles) break;
+            subs.sort(Qt::CaseInsensitive);
+            names.sort(Qt::CaseInsensitive);
+            const QDir dir(p.folder);
+            for (const QString& sub : std::as_const(subs)) {
+                pending.push_back({dir.filePath(sub), p.prefix + sub + u'-', p.depth + 1});
+            }
+            for (const QString& file : std::as_const(names)) {
+                // One folder of the list has at most half of all there is to
+                // read: a folder filled by something else leaves the
+                // system's applications read.
+                full = ++files > maxFiles || bytes > maxTotalBytes;
+                topFull = ++topFiles > maxFiles / 2 || topBytes > maxTotalBytes / 2;
+                if (full || topFull) {
+                    tellOnce(QStringLiteral("files"),
+                             QStringLiteral("%1 holds more than %2 desktop files or %3 MB; the others are not read")
+                                 .arg(top)
+                                 .arg(maxFiles / 2)
+                                 .arg(maxTotalBytes / 2 / (1024 * 1024)));
+                    break;
+                }
                 QString id = p.prefix + file;
                 id.chop(8);
                 if (masked.contains(id)) continue;
-                masked.insert(id, true);
+                masked.insert(id);
                 const QString path = dir.filePath(file);
-                const auto text = GuardedFile::bytes(path, maxDesktopFileBytes);
-                if (!text) continue;
-                if (DesktopEntry::value(*text, QStringLiteral("Type")) != QStringLiteral("Application")) continue;
-                if (DesktopEntry::value(*text, QStringLiteral("Hidden")) == QStringLiteral("true")) continue;
+                const GuardedFile::Result read = GuardedFile::read(path, maxFileBytes);
+                if (read.status == GuardedFile::Result::Status::tooBig) {
+                    tellOnce(QStringLiteral("big:") + path,
+                             QStringLiteral("%1 is larger than any desktop file (%2 MB), not read")
+                                 .arg(path)
+                                 .arg(maxFileBytes / (1024 * 1024)));
+                }
+                if (!read.ok()) continue;
+                bytes += read.bytes.size();
+                topBytes += read.bytes.size();
+                // One pass over the text for every key.
+                const QList<std::optional<QString>> v = DesktopEntry::values(read.bytes, wanted, locale_);
+                if (v[0] != QStringLiteral("Application")) continue;
+                if (v[1] == QStringLiteral("true")) continue;
                 Entry e;
                 e.id = id;
                 e.path = path;
-                e.name = DesktopEntry::value(*text, QStringLiteral("Name"), locale_).value_or(QString());
-                e.startupWmClass = DesktopEntry::value(*text, QStringLiteral("StartupWMClass")).value_or(QString());
-                e.program = execProgram(DesktopEntry::value(*text, QStringLiteral("Exec")).value_or(QString()));
-                byId_.insert(id, e);
+                e.name = v[2].value_or(QString());
+                e.startupWmClass = v[3].value_or(QString());
+                e.program = execProgram(v[4].value_or(QString()));
+                out.byId.insert(id, e);
             }
         }
     }
-    for (auto it = times_.begin(); it != times_.end(); ++it) {
+    for (auto it = out.times.begin(); it != out.times.end(); ++it) {
         if (*it >= racyFrom) *it = -2;  // never a folder's time: read again
     }
-    ids_ = byId_.keys();
-    std::sort(ids_.begin(), ids_.end());
+    out.ids = out.byId.keys();
+    std::sort(out.ids.begin(), out.ids.end());
+    return out;
 }
 
 std::optional<DesktopFileIndex::Entry> DesktopFileIndex::byId(const QString& id) {
-    std::lock_guard guard(mutex_);
-    refreshIfChanged();
-    auto it = byId_.constFind(id);
-    if (it == byId_.constEnd()) return std::nullopt;
+    const std::shared_ptr<const Snapshot> index = current();
+    auto it = index->byId.constFind(id);
+    if (it == index->byId.constEnd()) return std::nullopt;
     return *it;
 }
 
 QList<DesktopFileIndex::Entry> DesktopFileIndex::byStartupWmClass(const QString& wmClass) {
-    std::lock_guard guard(mutex_);
-    refreshIfChanged();
+    const std::shared_ptr<const Snapshot> index = current();
     QList<Entry> found;
     if (wmClass.isEmpty()) return found;
-    for (const QString& id : ids_) {
-        const Entry& e = byId_[id];
+    for (const QString& id : index->ids) {
+        const Entry& e = *index->byId.constFind(id);
         if (e.startupWmClass == wmClass) found << e;
     }
     return found;
 }
 
 QList<DesktopFileIndex::Entry> DesktopFileIndex::byProgram(const QString& program) {
-    std::lock_guard guard(mutex_);
-    refreshIfChanged();
+    const std::shared_ptr<const Snapshot> index = current();
     QList<Entry> found;
     if (program.isEmpty()) return found;
-    for (const QString& id : ids_) {
-        const Entry& e = byId_[id];
+    for (const QString& id : index->ids) {
+        const Entry& e = *index->byId.constFind(id);
         if (e.program == program) found << e;
     }
     return found;
 }
 
 std::optional<DesktopFileIndex::Entry> DesktopFileIndex::byClassName(const QString& wmClass) {
-    std::lock_guard guard(mutex_);
-    refreshIfChanged();
+    const std::shared_ptr<const Snapshot> index = current();
     if (wmClass.isEmpty() || wmClass.contains(u'/')) return std::nullopt;
     const QString lower = wmClass.toLower();
     for (const QString& id : {wmClass, lower}) {
-        auto it = byId_.constFind(id);
-        if (it != byId_.constEnd()) return *it;
+        auto it = index->byId.constFind(id);
+        if (it != index->byId.constEnd()) return *it;
     }
     const QString ending = u'.' + lower;
     std::optional<Entry> only;
-    for (const QString& id : ids_) {
+    for (const QString& id : index->ids) {
         if (!id.toLower().endsWith(ending)) continue;
         if (only) return std::nullopt;  // two reverse-DNS names: neither is surely it
-        only = byId_[id];
+        only = *index->byId.constFind(id);
     }
     return only;
 }

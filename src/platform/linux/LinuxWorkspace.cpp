@@ -21,6 +21,8 @@ namespace tipwell {
 
 LinuxWorkspace::LinuxWorkspace(X11Windows& windows, X11EventThread& events, MainThreadScheduler& mainThread)
     : windows_(windows), events_(events), mainThread_(mainThread) {
+    // Read before the first click asks, on the index's own thread.
+    desktopFiles_.prepare();
     listener_ = events.addListener([this](X11Connection& c, XEvent& e) {
         if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
             e.xproperty.atom == c.atom("_NET_ACTIVE_WINDOW")) {
