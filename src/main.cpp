@@ -25,11 +25,17 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
+
+constexpr std::chrono::seconds teardownDeadline{3};
 
 QStringList argumentsOf(int argc, char* argv[]) {
     QStringList list;
@@ -115,6 +121,13 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         platform.emplace(backend->platform());
+        // A later start in another session tells by this whether this copy's
+        // display still exists.
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            if (const std::optional<long long> server = X11Connection::serverPid(x11->display())) {
+                instance->recordDisplayServer(*server);
+            }
+        }
         LinuxWindowServer& windows = backend->windowServer();
         HintPanel::setLevelRegistry([&windows](quint64 id, qint64 level) { windows.setOwnWindowLevel(id, level); },
                                     [&windows](quint64 id) { windows.forgetOwnWindow(id); });
@@ -155,6 +168,15 @@ int main(int argc, char* argv[]) {
     if (!haveTray) panel.open();
     // The coordinator saves when the loop ends (it follows aboutToQuit).
     const int status = QApplication::exec();
+    // Saved by now. What is left lets go of the display, the threads and the
+    // lock; an X server that goes away meanwhile (a logout) can leave that
+    // waiting for ever, holding the lock that the next login needs.
+    std::thread([status] {
+        std::this_thread::sleep_for(teardownDeadline);
+        static const char line[] = "Tipwell: letting go of the display took too long; the program ends now\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+        ::_exit(status);
+    }).detach();
     instance->onShowPanel = {};
     core.setPanelShown({});
     HintPanel::setLevelRegistry({}, {});

@@ -1,17 +1,24 @@
 #pragma once
-// One running copy per store folder. The first start holds a lock file in the
-// folder's State/ and listens on a local socket named after the folder; a
-// later start on the same folder finds the lock held, asks the running copy
-// over that socket to show its panel, and ends without touching the store.
-// A lock whose owner is gone (a crash, a kill) is taken over. Main thread
-// only; `claim` blocks for at most its deadline.
+// One running copy per store folder. The first start holds two lock files:
+// one in the folder's State/, which older builds also look at, and one in
+// the user's runtime folder named after the store folder, which holds when
+// the data folder is deleted under the running copy. It listens on a local
+// socket named after the folder; a later start finds a lock held, asks the
+// running copy over that socket to show its panel, and ends without touching
+// the store. A lock nobody holds any more (a crash, a kill) never stops a
+// start, even where it cannot be removed; a copy whose X server has gone (a
+// session that ended under a hung copy) is ended by the next start. Main
+// thread only; `claim` blocks for at most its deadline.
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -22,8 +29,8 @@ namespace tipwell {
 class SingleInstance : public QObject {
 public:
     enum class Outcome {
-        // This start runs: it holds the lock (or none could be made at all,
-        // and then nothing stops it).
+        // This start runs: it holds the locks (or those it could not make
+        // could hold nothing, and then nothing stops it).
         first,
         // Another copy holds the lock and showed its panel.
         shown,
@@ -38,8 +45,10 @@ public:
 
     // How long a later start waits for the running copy's answer.
     static constexpr std::chrono::milliseconds answerDeadline{5000};
+    // How long a copy whose X server is gone gets to end by itself.
+    static constexpr std::chrono::milliseconds orphanGrace{1000};
 
-    // Takes the lock of `storeFolder`, or asks its holder to show the panel.
+    // Takes the locks of `storeFolder`, or asks their holder to show the panel.
     static Claim claim(const QString& storeFolder, std::chrono::milliseconds deadline = answerDeadline);
 
     ~SingleInstance() override;
@@ -52,20 +61,30 @@ public:
     // Whether a later start can reach this copy.
     bool listening() const;
 
-    // The lock file of a store folder.
+    // Notes beside each held lock which process serves this copy's display
+    // (the X server), so that a later start can tell when that has gone.
+    void recordDisplayServer(qint64 serverPid);
+
+    // The lock file of a store folder, in its State/.
     static QString lockPath(const QString& storeFolder);
+    // The lock of a store folder in the user's runtime folder; empty when
+    // there is none.
+    static QString userLockPath(const QString& storeFolder);
+    // Where the holder of `lockFile` notes its display server.
+    static QString displayRecordPath(const QString& lockFile);
     // The socket of a store folder: in the user's runtime folder, named after
     // the store folder, or in the store's State/ when there is no runtime
     // folder.
     static QString socketPath(const QString& storeFolder);
 
 private:
-    SingleInstance(std::unique_ptr<QLockFile> lock, const QString& socket);
+    SingleInstance(std::vector<std::unique_ptr<QLockFile>> locks, const QString& socket, bool listen);
     void accept();
     void serve(QLocalSocket* peer);
 
-    std::unique_ptr<QLockFile> lock_;  // none when no lock file could be made
-    QLocalServer* server_ = nullptr;   // a child
+    std::vector<std::unique_ptr<QLockFile>> locks_;  // none when no lock file could be made
+    QStringList records_;                            // display records written beside them
+    QLocalServer* server_ = nullptr;                 // a child
 };
 
 }  // namespace tipwell

@@ -4,6 +4,7 @@
 
 #include "app/SingleInstance.h"
 #include "model/Log.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -88,6 +90,51 @@ void leaveAKilledCopysFiles(const QString& folder) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child could not make its files";
     ASSERT_TRUE(QFileInfo::exists(SingleInstance::lockPath(folder)));
     ASSERT_TRUE(QFileInfo::exists(SingleInstance::socketPath(folder)));
+}
+
+// A copy that holds the store's lock and never answers, as one left hung by
+// a session that ended; it noted `serverPid` (started at `serverStart`) as
+// its display's server. Answers its process, which the caller reaps.
+pid_t startAHungCopy(const QString& folder, qint64 serverPid, qint64 serverStart) {
+    QDir().mkpath(folder + QStringLiteral("/State"));
+    const QByteArray lock = QFile::encodeName(SingleInstance::lockPath(folder));
+    const QByteArray record = QFile::encodeName(SingleInstance::displayRecordPath(SingleInstance::lockPath(folder)));
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only what is safe after a fork: no Qt.
+        const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
+        char line[96];
+        int length = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(::getpid()));
+        if (::write(fd, line, static_cast<size_t>(length)) != length) ::_exit(1);
+        const int noted = ::open(record.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        length = std::snprintf(line, sizeof line, "%d %lld %lld\n", static_cast<int>(::getpid()),
+                               static_cast<long long>(serverPid), static_cast<long long>(serverStart));
+        if (noted < 0 || ::write(noted, line, static_cast<size_t>(length)) != length) ::_exit(1);
+        ::close(noted);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool ok = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!ok && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+// The start time /proc gives a process, as the program reads it.
+qint64 startOf(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toLongLong();
 }
 
 }  // namespace
@@ -202,4 +249,114 @@ TEST(SingleInstance, OneStoreReachedThroughALinkIsOneStore) {
     first.guard->onShowPanel = [&] { ++shown; };
     EXPECT_EQ(claimFromAnotherThread(link), Outcome::shown);
     EXPECT_EQ(shown, 1);
+}
+
+TEST(SingleInstance, AKilledCopysLockInAReadOnlyStoreNeverStopsAStart) {
+    QTemporaryDir store;
+    leaveAKilledCopysFiles(store.path());
+    if (::testing::Test::HasFatalFailure()) return;
+    test::ReadOnlyFolder readOnly(store.path());
+    if (!readOnly.readOnly()) GTEST_SKIP() << "the store could not be made read-only here";
+
+    QStringList logged;
+    const LogSink previous = setLogSink([&](const QString& line) { logged.append(line); });
+    const auto before = std::chrono::steady_clock::now();
+    SingleInstance::Claim claim = SingleInstance::claim(store.path());
+    const auto took = std::chrono::steady_clock::now() - before;
+    setLogSink(previous);
+    ASSERT_EQ(claim.outcome, Outcome::first);
+    EXPECT_LT(took, 1s) << "waited for an answer from a copy that has ended";
+    EXPECT_TRUE(logged.join(u'\n').contains(QStringLiteral("is left from a copy that has ended and can't be removed")))
+        << logged.join(u'\n').toStdString();
+    // The runtime folder's lock still makes it the one copy.
+    ASSERT_TRUE(claim.guard && claim.guard->listening());
+    int shown = 0;
+    claim.guard->onShowPanel = [&] { ++shown; };
+    EXPECT_EQ(claimFromAnotherThread(store.path()), Outcome::shown);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(SingleInstance, DeletingTheStoreFolderLetsNoSecondCopyStart) {
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("Tipwell"));
+    ASSERT_TRUE(QDir().mkpath(store));
+    ASSERT_FALSE(SingleInstance::userLockPath(store).isEmpty());
+    SingleInstance::Claim first = SingleInstance::claim(store);
+    ASSERT_EQ(first.outcome, Outcome::first);
+    int shown = 0;
+    first.guard->onShowPanel = [&] { ++shown; };
+    ASSERT_TRUE(QDir(store).removeRecursively());
+
+    EXPECT_EQ(claimFromAnotherThread(store), Outcome::shown);
+    EXPECT_EQ(shown, 1);
+    first.guard.reset();
+    EXPECT_FALSE(QFileInfo::exists(SingleInstance::userLockPath(store))) << "quitting lets go of it";
+}
+
+// A copy that holds the lock and does not answer is ended by the next start
+// only when the X server it noted is gone; one whose server still runs (the
+// same display, or another live session's) is left alone.
+TEST(SingleInstance, AHungCopyIsEndedOnlyWhenItsDisplayServerIsGone) {
+    // A server that has gone: a process that ran and ended.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        for (;;) ::pause();
+    }
+    const qint64 goneStart = startOf(gone);
+    ::kill(gone, SIGKILL);
+    ::waitpid(gone, nullptr, 0);
+    const struct {
+        const char* name;
+        qint64 server;
+        qint64 start;
+        Outcome outcome;
+    } cases[] = {
+        {"server gone", gone, goneStart, Outcome::first},
+        {"its number taken by another process", ::getpid(), startOf(::getpid()) + 1, Outcome::first},
+        {"server still runs", ::getpid(), startOf(::getpid()), Outcome::noAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir store;
+        const pid_t hung = startAHungCopy(store.path(), c.server, c.start);
+        ASSERT_GT(hung, 0);
+        QStringList logged;
+        const LogSink previous = setLogSink([&](const QString& line) { logged.append(line); });
+        const auto before = std::chrono::steady_clock::now();
+        SingleInstance::Claim claim = SingleInstance::claim(store.path(), 3s);
+        const auto took = std::chrono::steady_clock::now() - before;
+        setLogSink(previous);
+        EXPECT_EQ(claim.outcome, c.outcome) << logged.join(u'\n').toStdString();
+        int status = 0;
+        if (c.outcome == Outcome::first) {
+            EXPECT_EQ(::waitpid(hung, &status, 0), hung);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            EXPECT_LT(took, 3s) << "the orphan's grace is short";
+            ASSERT_TRUE(claim.guard);
+            EXPECT_TRUE(claim.guard->listening());
+        } else {
+            EXPECT_EQ(::waitpid(hung, &status, WNOHANG), 0) << "a copy on a live display was ended";
+            ::kill(hung, SIGKILL);
+            ::waitpid(hung, nullptr, 0);
+        }
+    }
+}
+
+TEST(SingleInstance, TheHolderNotesItsDisplayServerAndTakesTheNoteAwayWhenItGoes) {
+    QTemporaryDir store;
+    SingleInstance::Claim claim = SingleInstance::claim(store.path());
+    ASSERT_EQ(claim.outcome, Outcome::first);
+    claim.guard->recordDisplayServer(::getppid());
+    const QString record = SingleInstance::displayRecordPath(SingleInstance::lockPath(store.path()));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0].toLongLong(), ::getpid());
+    EXPECT_EQ(fields[1].toLongLong(), ::getppid());
+    EXPECT_EQ(fields[2].toLongLong(), startOf(::getppid()));
+    file.close();
+    claim.guard.reset();
+    EXPECT_FALSE(QFileInfo::exists(record));
 }

@@ -159,7 +159,7 @@ std::vector<ShownWindow> windowsOf(const QByteArray& display, qint64 pid, bool g
 }
 
 QProcess* RunningProgram::spawn(const QString& program, const QStringList& arguments) {
-    QProcessEnvironment environment = session_.environment();
+    QProcessEnvironment environment = session_->environment();
     environment.insert(QStringLiteral("HOME"), home());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
@@ -195,17 +195,7 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
             return nullptr;
         }
     }
-    if (options.tray) {
-        QProcess* tray = p->spawn(QStringLiteral("trayer"),
-                                  {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                   QStringLiteral("--height"), QStringLiteral("24")});
-        if (!tray->waitForStarted(5000) ||
-            !waitUntil([&] { return selectionOwned(display, "_NET_SYSTEM_TRAY_S0"); }, 5s, 20ms)) {
-            *whyNot = QStringLiteral("trayer did not start (scripts/install-deps installs it)");
-            return nullptr;
-        }
-    }
+    if (options.tray && !p->startTray(whyNot)) return nullptr;
     p->program_ = p->spawn(executableFolder() + QStringLiteral("/tipwell"), options.arguments);
     if (!p->program_->waitForStarted(5000)) {
         *whyNot = QStringLiteral("tipwell did not start: ") + p->program_->errorString();
@@ -219,6 +209,31 @@ bool RunningProgram::relaunch(const QStringList& arguments, QString* whyNot) {
         *whyNot = QStringLiteral("the program still runs");
         return false;
     }
+    output_.clear();
+    program_ = spawn(executableFolder() + QStringLiteral("/tipwell"), arguments);
+    if (!program_->waitForStarted(5000)) {
+        *whyNot = QStringLiteral("tipwell did not start: ") + program_->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool RunningProgram::startTray(QString* whyNot) {
+    QProcess* tray = spawn(QStringLiteral("trayer"),
+                           {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                            QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                            QStringLiteral("--height"), QStringLiteral("24")});
+    if (!tray->waitForStarted(5000) ||
+        !waitUntil([&] { return selectionOwned(session_->display(), "_NET_SYSTEM_TRAY_S0"); }, 5s, 20ms)) {
+        *whyNot = QStringLiteral("trayer did not start (scripts/install-deps installs it)");
+        return false;
+    }
+    return true;
+}
+
+bool RunningProgram::startOn(DesktopSession& session, const QStringList& arguments, QString* whyNot) {
+    session_ = &session;
+    if (!startTray(whyNot)) return false;
     output_.clear();
     program_ = spawn(executableFolder() + QStringLiteral("/tipwell"), arguments);
     if (!program_->waitForStarted(5000)) {
@@ -274,7 +289,7 @@ std::optional<QStringList> RunningProgram::clickUntilHeard(QPoint at, std::chron
     const auto end = std::chrono::steady_clock::now() + deadline;
     const qsizetype before = logLines().size();
     while (std::chrono::steady_clock::now() < end && running()) {
-        if (!session_.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        if (!session_->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                QStringLiteral("click"), QStringLiteral("1")})) {
             return std::nullopt;
         }
@@ -283,7 +298,7 @@ std::optional<QStringList> RunningProgram::clickUntilHeard(QPoint at, std::chron
     return std::nullopt;
 }
 
-std::vector<ShownWindow> RunningProgram::windows(bool grab) const { return windowsOf(session_.display(), pid(), grab); }
+std::vector<ShownWindow> RunningProgram::windows(bool grab) const { return windowsOf(session_->display(), pid(), grab); }
 
 std::vector<ShownWindow> RunningProgram::settledWindows(std::chrono::milliseconds still,
                                                         std::chrono::milliseconds deadline) const {
@@ -307,7 +322,7 @@ std::vector<ShownWindow> RunningProgram::topLevelWindows(bool grab) const {
     std::vector<ShownWindow> found = windows(false);
     std::erase_if(found, [](const ShownWindow& w) { return w.embedded; });
     if (grab) {
-        for (ShownWindow& w : found) w.image = grabScreen(session_.display(), w.geometry);
+        for (ShownWindow& w : found) w.image = grabScreen(session_->display(), w.geometry);
     }
     return found;
 }

@@ -62,6 +62,12 @@ public:
     // it has ended; false, with the reason, when it cannot.
     bool relaunch(const QStringList& arguments, QString* whyNot);
 
+    // Starts the program again in the same home on `session`'s desktop (a new
+    // login after the first one's session ended), beside a tray; the copy
+    // before, should it still run, is left as it is and this one's helpers
+    // speak of the new one. False, with the reason, when it cannot start.
+    bool startOn(DesktopSession& session, const QStringList& arguments, QString* whyNot);
+
     // Another start of the program in the same home while this one may still
     // run, waited for: how it ended and what it printed; nothing when it
     // could not start or did not end within the deadline (then it is killed).
@@ -113,10 +119,11 @@ public:
     bool running() const;
 
 private:
-    explicit RunningProgram(DesktopSession& session) : session_(session) {}
+    explicit RunningProgram(DesktopSession& session) : session_(&session) {}
     QProcess* spawn(const QString& program, const QStringList& arguments);
+    bool startTray(QString* whyNot);
 
-    DesktopSession& session_;
+    DesktopSession* session_;
     QTemporaryDir home_{scratchTemplate(QStringLiteral("tipwell-home"))};
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     QProcess* program_ = nullptr;

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <set>
 
 namespace tipwell {
@@ -103,6 +106,17 @@ void installIOHandler() {
 
 void keepGoing(Display*, void*) {}
 
+// The server's end of the connection is closed (or broken), asked without a
+// request to the server.
+bool serverHungUp(int fd) {
+    pollfd look{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&look, 1, 0) < 0) return false;
+    if (look.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) return true;
+    if (!(look.revents & POLLIN)) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& name) {
@@ -130,7 +144,22 @@ X11Connection::~X11Connection() {
         std::lock_guard guard(registryMutex());
         ourDisplays().erase(display_);
     }
+    // Closing asks the server a last round trip, which never ends once it
+    // has gone (a logout): then the connection is left as it is, for the
+    // process's end to take.
+    if (isLost() || serverHungUp(ConnectionNumber(display_))) return;
     XCloseDisplay(display_);
+}
+
+std::optional<long long> X11Connection::serverPid(Display* display) {
+    if (!display) return std::nullopt;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        credentials.pid <= 0) {
+        return std::nullopt;
+    }
+    return credentials.pid;
 }
 
 void X11Connection::setServerGoneHandler(void (*handler)()) { serverGoneHandler.store(handler); }

@@ -39,6 +39,10 @@ public:
     // The server closed the connection; nothing more can be asked.
     bool isLost() const { return lost_.load(std::memory_order_relaxed); }
 
+    // The process of the X server at the other end of a local connection;
+    // nothing over the network.
+    static std::optional<long long> serverPid(Display* display);
+
     Atom atom(const char* name);
 
     // Called once per process, on the thread that first found the server

@@ -5,6 +5,8 @@
 #include "platform/linux/X11Connection.h"
 
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/record.h>
+#include <X11/Xproto.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,10 +14,32 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace tipwell {
 
 namespace {
+
+// How long a click waits for its recorded place; the server sends it with
+// the raw event, on another connection.
+constexpr int recordWaitMs = 250;
+// Recorded clicks kept for raw events still to come.
+constexpr std::size_t recordedKept = 64;
+
+void onRecorded(XPointer closure, XRecordInterceptData* data) {
+    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+        const auto* event = reinterpret_cast<const xEvent*>(data->data);
+        const int type = event->u.u.type & 0x7f;
+        if (type == ButtonPress || type == ButtonRelease) {
+            XInputEventSource::RecordedClick click;
+            click.press = type == ButtonPress;
+            click.time = event->u.keyButtonPointer.time;
+            click.at = QPointF(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
+            reinterpret_cast<XInputEventSource*>(closure)->noteRecorded(click);
+        }
+    }
+    XRecordFreeData(data);
+}
 
 std::uint64_t uptimeNanoseconds() {
     using namespace std::chrono;
@@ -29,7 +53,69 @@ XInputEventSource::XInputEventSource(QByteArray displayName) : displayName_(std:
 }
 
 XInputEventSource::~XInputEventSource() {
+    if (recordContext_ && recordControl_ && !recordControl_->isLost()) {
+        XRecordDisableContext(recordControl_->display(), recordContext_);
+        XRecordFreeContext(recordControl_->display(), recordContext_);
+        XFlush(recordControl_->display());
+    }
     if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void XInputEventSource::startRecording() {
+    recordControl_ = X11Connection::open(displayName_);
+    recordData_ = X11Connection::open(displayName_);
+    int major = 0, minor = 0;
+    if (!recordControl_ || !recordData_ || !XRecordQueryVersion(recordControl_->display(), &major, &minor)) {
+        recordControl_.reset();
+        recordData_.reset();
+        return;
+    }
+    XRecordRange* range = XRecordAllocRange();
+    if (!range) return;
+    range->device_events.first = ButtonPress;
+    range->device_events.last = ButtonRelease;
+    XRecordClientSpec clients = XRecordAllClients;
+    X11ErrorTrap trap(recordControl_->display());
+    recordContext_ = XRecordCreateContext(recordControl_->display(), 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (trap.sync() != 0 || !recordContext_ ||
+        !XRecordEnableContextAsync(recordData_->display(), recordContext_, onRecorded,
+                                   reinterpret_cast<XPointer>(this))) {
+        if (recordContext_) XRecordFreeContext(recordControl_->display(), recordContext_);
+        recordContext_ = 0;
+        recordControl_.reset();
+        recordData_.reset();
+        return;
+    }
+    XFlush(recordData_->display());
+}
+
+void XInputEventSource::noteRecorded(const RecordedClick& click) {
+    recorded_.push_back(click);
+    while (recorded_.size() > recordedKept) recorded_.pop_front();
+}
+
+void XInputEventSource::readRecorded() {
+    if (recordData_ && !recordData_->isLost()) XRecordProcessReplies(recordData_->display());
+}
+
+std::optional<QPointF> XInputEventSource::recordedPlace(bool press, unsigned long serverTime) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(recordWaitMs);
+    for (;;) {
+        readRecorded();
+        for (auto it = recorded_.begin(); it != recorded_.end(); ++it) {
+            if (it->press != press || it->time != serverTime) continue;
+            const QPointF at = it->at;
+            // Those before it belong to clicks already handled or dropped.
+            recorded_.erase(recorded_.begin(), it + 1);
+            return at;
+        }
+        if (!recordData_ || recordData_->isLost()) return std::nullopt;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd fd{recordData_->fd(), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
 }
 
 bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
@@ -51,6 +137,10 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
         XISetMask(bits, XI_RawKeyRelease);
         XISetMask(bits, XI_RawButtonPress);
         XISetMask(bits, XI_RawButtonRelease);
+        // Raw button events carry no position: the pointer is asked for it
+        // afterwards, and a move in between means the answer is not where
+        // the click was.
+        XISetMask(bits, XI_RawMotion);
         XIEventMask em;
         em.deviceid = XIAllMasterDevices;
         em.mask_len = sizeof(bits);
@@ -64,6 +154,7 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
         loadButtonMap();
         keys_.setModifierKeys(KeyLayout::shared().modifierKeys());
         seedHeldKeys();
+        startRecording();
     }
     mask_ = mask;
     callback_ = std::move(callback);
@@ -97,6 +188,11 @@ void XInputEventSource::run() {
                 continue;
             }
             XGenericEventCookie* cookie = &event.xcookie;
+            // Motions only matter while still queued behind a click; their
+            // data is freed unread.
+            if (cookie->type == GenericEvent && cookie->extension == xiOpcode_ && cookie->evtype == XI_RawMotion) {
+                continue;
+            }
             if (cookie->type == GenericEvent && cookie->extension == xiOpcode_ && XGetEventData(dpy, cookie)) {
                 handleRaw(cookie->evtype, cookie->data);
                 XFreeEventData(dpy, cookie);
@@ -104,8 +200,12 @@ void XInputEventSource::run() {
             if (stopping_.load()) return;
         }
         if (connection_->isLost()) return;
-        pollfd fds[2] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        // Recorded clicks are read as they come, so that the server never
+        // holds many for this process.
+        const bool recording = recordData_ && !recordData_->isLost();
+        pollfd fds[3] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {recording ? recordData_->fd() : -1, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
+        if (fds[2].revents & POLLIN) readRecorded();
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Let Xlib notice the closed connection and mark it lost.
             XPending(dpy);
@@ -131,6 +231,27 @@ void XInputEventSource::seedHeldKeys() {
             if (keys_.isModifier(evdev)) keys_.press(evdev);
         }
     }
+}
+
+bool XInputEventSource::movedSinceLastEvent() {
+    // Everything still queued came after the event being handled, and the
+    // pointer's answer brought in every event the server sent before it.
+    struct Look {
+        int opcode;
+        bool moved;
+    } look{xiOpcode_, false};
+    XEvent unused;
+    XCheckIfEvent(
+        connection_->display(), &unused,
+        [](Display*, XEvent* e, XPointer argument) -> Bool {
+            auto* l = reinterpret_cast<Look*>(argument);
+            if (e->type == GenericEvent && e->xcookie.extension == l->opcode && e->xcookie.evtype == XI_RawMotion) {
+                l->moved = true;
+            }
+            return False;
+        },
+        reinterpret_cast<XPointer>(&look));
+    return look.moved;
 }
 
 QPointF XInputEventSource::pointer() {
@@ -163,8 +284,27 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         if (button >= 1 && button <= static_cast<int>(buttonMap_.size())) button = buttonMap_[button - 1];
         if (button != 1 && button != 3) return;  // wheel and other buttons
         const bool press = evtype == XI_RawButtonPress;
+        bool& dropped = button == 1 ? leftDropped_ : rightDropped_;
         InputEvent e;
-        e.location = pointer();
+        // Read late (a stopped or starved process) the pointer may be far from
+        // where the click was, and naming what lies under it now would name
+        // something else: a click whose place is not known goes unsaid, and
+        // so does a release whose press went unsaid.
+        bool known = true;
+        if (recordContext_) {
+            const std::optional<QPointF> at = recordedPlace(press, raw->time);
+            known = at.has_value();
+            if (at) e.location = lastPointer_ = *at;
+        } else {
+            e.location = pointer();
+            known = !movedSinceLastEvent();
+        }
+        if (press) {
+            dropped = !known;
+            if (dropped) return;
+        } else if (std::exchange(dropped, false) || !known) {
+            return;
+        }
         e.flags = keys_.flags();
         e.timestamp = now;
         if (press) {

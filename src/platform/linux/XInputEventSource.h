@@ -1,7 +1,11 @@
 #pragma once
 // The listen-only event tap on X11: XInput2 raw events on the root window
 // (they reach every client without a grab and change nothing for anyone),
-// turned into the event vocabulary of EventTapSource. Needs no privileges and
+// turned into the event vocabulary of EventTapSource. Raw events carry no
+// position: a click is placed where the server's RECORD extension saw it
+// happen, on a connection of its own; without that extension, where the
+// pointer is when the click is read, and only when no pointer motion came
+// after it. A click whose place is not known is dropped. Needs no privileges and
 // never reads /dev/input.
 
 #include "platform/EventTapSource.h"
@@ -11,8 +15,10 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tipwell {
@@ -40,11 +46,33 @@ private:
     void handleRaw(int evtype, const void* rawEvent);
     void deliver(const InputEvent& event);
     QPointF pointer();
+    // A pointer motion is queued behind the event being handled.
+    bool movedSinceLastEvent();
+    // Where the click of the given kind at the given server time happened,
+    // as recorded; nothing when it does not come in time.
+    std::optional<QPointF> recordedPlace(bool press, unsigned long serverTime);
+    void startRecording();
+    void readRecorded();
+
+public:
+    // What the RECORD extension saw of a button (for its callback).
+    struct RecordedClick {
+        bool press = false;
+        unsigned long time = 0;
+        QPointF at;
+    };
+    void noteRecorded(const RecordedClick& click);
+
+private:
     void loadButtonMap();
     void seedHeldKeys();
 
     QByteArray displayName_;
     std::unique_ptr<X11Connection> connection_;
+    // The RECORD extension's control and data connections, and its context.
+    std::unique_ptr<X11Connection> recordControl_;
+    std::unique_ptr<X11Connection> recordData_;
+    unsigned long recordContext_ = 0;
     int xiOpcode_ = -1;
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
@@ -58,6 +86,10 @@ private:
     ClickCounter clicks_;
     std::vector<unsigned char> buttonMap_;
     QPointF lastPointer_;
+    // The last press of the button was not delivered.
+    bool leftDropped_ = false;
+    bool rightDropped_ = false;
+    std::deque<RecordedClick> recorded_;
 };
 
 }  // namespace tipwell
