@@ -253,6 +253,23 @@ TEST_F(HomePageTest, InspectorCardShowsTheLastInspectedTextAndCopies) {
     EXPECT_FALSE(shown(card, &home));
 }
 
+// The inspected snippet is laid out as the pack format writes it: the
+// comment lines stand on lines of their own, so the first "//" comments out
+// nothing but its line.
+TEST_F(HomePageTest, TheInspectedSnippetKeepsItsLines) {
+    HomePage& home = page();
+    const QString snippet = QStringLiteral("// thunar\n// tooltip: Go back\n{ \"role\": \"AXButton\" }");
+    core.appState.setLastInspected(snippet);
+    page();
+    auto* text = child<QLabel>(home, "inspectedText");
+    const int line = text->fontMetrics().lineSpacing();
+    const QMargins m = text->contentsMargins();
+    // Wide enough for the whole text on one line, yet three lines.
+    EXPECT_GE(text->heightForWidth(2000) - m.top() - m.bottom(), 3 * line - 1);
+    EXPECT_LT(text->heightForWidth(2000) - m.top() - m.bottom(), 4 * line);
+    EXPECT_EQ(text->text(), snippet);
+}
+
 TEST_F(HomePageTest, ErrorCardListsEveryFailedFileInOrder) {
     HomePage& home = page();
     QWidget* card = child(home, "errorCard");
