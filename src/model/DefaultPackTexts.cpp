@@ -8,6 +8,37 @@ namespace tipwell::DefaultPacks::Texts {
 // where macOS has Command); a rule without a Linux counterpart is left out.
 // The comment above each text names the list its keys were checked against.
 
+// The file managers a Debian user runs, by their desktop-file ids: Thunar,
+// Files (Nautilus), Dolphin (the same id on Flathub), Nemo, Caja (its
+// browser window's launcher too), PCManFM and PCManFM-Qt. Keys: the
+// accelerators Thunar, Caja, Nemo, PCManFM and PCManFM-Qt publish, the
+// shortcuts window of Files and the Dolphin handbook (docs.kde.org): every one
+// binds Alt+Left and Alt+Right to Back and Forward and opens the selected item
+// with Enter (Ctrl+O only in some). No rule names a menu item: Thunar fills
+// its Go menu only as it opens and, after a move, leaves its items keyless
+// until it opens again, and Files and Dolphin show no menu bar by default.
+// Thunar's icon view shows no items to the accessibility bus, and Caja's item
+// is gone once its folder opens: a double-click there reads as the view, or
+// as Thunar's untitled part of it, which a label finds by its parent's name.
+// A label also matches a button's tooltip (Files names its buttons only
+// there); PCManFM-Qt and PCManFM name theirs in their own words.
+extern const char fileManager[] = R"pack({
+  "name": "File Manager",
+  "version": 6,
+  "apps": ["thunar", "org.gnome.Nautilus", "org.kde.dolphin", "nemo", "caja", "caja-browser", "pcmanfm",
+      "pcmanfm-qt"],
+  "rules": [
+    { "on": "doubleClick", "role": "AXImage|AXCell|AXRow", "inside": "AXScrollArea", "keys": "↩", "text": "Open the selected item" },
+    { "on": "doubleClick", "role": "AXGroup", "label": "Icon view", "keys": "↩", "text": "Open the selected item" },
+    { "role": "AXButton", "label": "Back", "keys": "⌥ ←", "text": "Go back" },
+    { "role": "AXButton", "label": "Forward", "keys": "⌥ →", "text": "Go forward" },
+    { "role": "AXButton", "label": "Go Back", "keys": "⌥ ←", "text": "Go back" },
+    { "role": "AXButton", "label": "Go Forward", "keys": "⌥ →", "text": "Go forward" },
+    { "role": "AXButton", "label": "Previous Folder", "keys": "⌥ ←", "text": "Go back" },
+    { "role": "AXButton", "label": "Next Folder", "keys": "⌥ →", "text": "Go forward" }
+  ]
+})pack";
+
 // Notion has no Linux build: its web version. Keys: notion.com/help/keyboard-shortcuts
 // (Windows/Linux column). "New window" is left out: in a browser that key
 // opens a private window.

@@ -5,6 +5,7 @@
 
 namespace tipwell::DefaultPacks::Texts {
 
+extern const char fileManager[];
 extern const char notion[];
 extern const char slack[];
 extern const char figma[];

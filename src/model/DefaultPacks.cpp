@@ -147,6 +147,7 @@ const QList<Entry>& all() {
     static const QList<Entry> packs = {
         {QStringLiteral("browser.json"), browser()},
         {QStringLiteral("browser-vimium.json"), utf8(kBrowserVimium)},
+        {QStringLiteral("finder.json"), utf8(fileManager)},
         {QStringLiteral("vscode.json"), vscode()},
         {QStringLiteral("cursor.json"), cursor()},
         {QStringLiteral("notion.json"), utf8(notion)},
@@ -172,8 +173,7 @@ const QList<Retired>& retired() {
     // the last version it shipped.
     static const QList<Retired> files = {
         {QStringLiteral("aerospace.json"), 2}, {QStringLiteral("dock-alfred.json"), 7},
-        {QStringLiteral("finder.json"), 5},    {QStringLiteral("macos.json"), 3},
-        {QStringLiteral("chatgpt.json"), 1},
+        {QStringLiteral("macos.json"), 3},     {QStringLiteral("chatgpt.json"), 1},
     };
     return files;
 }

@@ -379,9 +379,7 @@ QWidget* HomePage::makeRecentSection() {
     connect(unmute_, &QAbstractButton::clicked, this, [this] { core_.unmuteAll(); });
     column->addLayout(sectionHeading(QStringLiteral("Recent"), unmute_));
 
-    recentEmpty_ = makeWrappingLabel(QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint "
-                                                    "appears next to your cursor."),
-                                     12, QFont::Normal, Theme::secondary(), section);
+    recentEmpty_ = makeWrappingLabel(QString(), 12, QFont::Normal, Theme::secondary(), section);
     recentEmpty_->setObjectName(QStringLiteral("recentEmpty"));
     recentEmpty_->setContentsMargins(0, 4, 0, 4);
     column->addWidget(recentEmpty_);
@@ -467,7 +465,14 @@ void HomePage::refresh() {
 }
 
 void HomePage::refreshRecent() {
-    const QList<Hint>& recent = core_.state().recent();
+    const AppState& state = core_.state();
+    const QList<Hint>& recent = state.recent();
+    // The list lives only as long as the program, the counters are kept: after
+    // a restart the counters may tell of hints the list no longer holds.
+    const bool counted = state.shownToday() > 0 || state.learnedCount() > 0 || state.mutedCount() > 0;
+    recentEmpty_->setText(counted ? QStringLiteral("No hints since Tipwell started. The next ones show here.")
+                                  : QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint "
+                                                   "appears next to your cursor."));
     recentEmpty_->setVisible(recent.isEmpty());
     for (int i = 0; i < recentRows_.size(); ++i) {
         auto* row = static_cast<RecentRow*>(recentRows_[i]);

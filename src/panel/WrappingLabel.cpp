@@ -27,8 +27,16 @@ QTextOption wrappingOption(Qt::Alignment alignment) {
     return option;
 }
 
+// QTextLayout breaks lines only at a line separator: a line feed would be
+// drawn as a space. One character for one, so positions in the text and in
+// the layout stay the same.
+QString withLineSeparators(QString text) {
+    text.replace(QChar(u'\n'), QChar::LineSeparator);
+    return text;
+}
+
 int lineCount(const QString& text, const QFont& font, qreal width) {
-    QTextLayout layout(text, font);
+    QTextLayout layout(withLineSeparators(text), font);
     layout.setTextOption(wrappingOption(Qt::AlignLeft));
     layout.beginLayout();
     int lines = 0;
@@ -77,7 +85,7 @@ void WrappingLabel::setBalanced(bool balanced) {
 }
 
 qreal WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
-    layout.setText(text());
+    layout.setText(withLineSeparators(text()));
     layout.setFont(font());
     layout.setTextOption(wrappingOption(alignment()));
     // Balanced lines keep to the side the text is aligned to.

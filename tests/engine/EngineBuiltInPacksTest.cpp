@@ -204,3 +204,68 @@ TEST_F(BuiltInPacksTest, TheVSCodePack) {
     vscode = QStringLiteral("⌃ ⇧ P");
     EXPECT_EQ(keys(tooltip), std::nullopt);
 }
+
+// The file managers' pack: the same keys in every file manager it names,
+// whatever their buttons are called, and never waiting for a menu: Thunar's
+// Go menu is empty until it opens, and after a move its Back stays keyless
+// until it opens again.
+TEST_F(BuiltInPacksTest, FileManagersGetTheirKeysWhateverTheirMenusSay) {
+    struct Case {
+        const char* name;
+        ElementInfo info;
+        MouseAction action;
+        std::optional<QString> keys;
+    };
+    const QStringList inView = {"AXScrollArea", "AXGroup", "AXWindow"};
+    const QStringList inToolbar = {"AXToolbar", "AXGroup", "AXWindow"};
+    const std::vector<Case> cases = {
+        {"a double-click on an icon", {.role = "AXImage", .title = "Letters", .ancestorRoles = inView},
+         MouseAction::doubleClick, QStringLiteral("↩")},
+        {"a double-click on a row of the list", {.role = "AXCell", .title = "Letters", .ancestorRoles = inView},
+         MouseAction::doubleClick, QStringLiteral("↩")},
+        {"a single click on an icon", {.role = "AXImage", .title = "Letters", .ancestorRoles = inView},
+         MouseAction::click, std::nullopt},
+        {"a double-click in a name being edited", {.role = "AXTextField", .title = "Letters", .ancestorRoles = inView},
+         MouseAction::doubleClick, std::nullopt},
+        // Thunar shows no items, only its view, named on its parent.
+        {"a double-click in Thunar's icon view", {.role = "AXGroup", .parentLabels = {"Icon view"}},
+         MouseAction::doubleClick, QStringLiteral("↩")},
+        {"a double-click on Caja's icon view", {.role = "AXGroup", .title = "Icon View"}, MouseAction::doubleClick,
+         QStringLiteral("↩")},
+        {"a click in the icon view", {.role = "AXGroup", .parentLabels = {"Icon view"}}, MouseAction::click,
+         std::nullopt},
+        {"Back", {.role = "AXButton", .title = "Back", .ancestorRoles = inToolbar}, MouseAction::click,
+         QStringLiteral("⌥ ←")},
+        {"Forward", {.role = "AXButton", .title = "Forward", .ancestorRoles = inToolbar}, MouseAction::click,
+         QStringLiteral("⌥ →")},
+        {"Back named only by its tooltip", {.role = "AXButton", .help = "Back", .ancestorRoles = inToolbar},
+         MouseAction::click, QStringLiteral("⌥ ←")},
+        {"PCManFM-Qt's Go Back", {.role = "AXButton", .title = "Go Back", .ancestorRoles = inToolbar},
+         MouseAction::click, QStringLiteral("⌥ ←")},
+        {"PCManFM-Qt's Go Forward", {.role = "AXButton", .title = "Go Forward", .ancestorRoles = inToolbar},
+         MouseAction::click, QStringLiteral("⌥ →")},
+        {"PCManFM's Previous Folder", {.role = "AXButton", .title = "Previous Folder", .ancestorRoles = inToolbar},
+         MouseAction::click, QStringLiteral("⌥ ←")},
+        {"PCManFM's Next Folder", {.role = "AXButton", .title = "Next Folder", .ancestorRoles = inToolbar},
+         MouseAction::click, QStringLiteral("⌥ →")},
+        {"a button only named like Back", {.role = "AXButton", .title = "Background", .ancestorRoles = inToolbar},
+         MouseAction::click, std::nullopt},
+    };
+    for (const char* manager :
+         {"thunar", "org.gnome.Nautilus", "org.kde.dolphin", "nemo", "caja", "caja-browser", "pcmanfm", "pcmanfm-qt"}) {
+        SCOPED_TRACE(manager);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ElementInfo info = c.info;
+            info.bundleId = QString::fromUtf8(manager);
+            info.pid = 70;
+            // Thunar's Go menu after a move: Back and Forward without keys.
+            menu(70, {{QStringLiteral("Back"), std::nullopt}, {QStringLiteral("Forward"), std::nullopt}});
+            const std::optional<Hint> hint = search.evaluate(info, c.action, std::nullopt);
+            EXPECT_EQ(hint ? std::optional(hint->keys) : std::nullopt, c.keys);
+        }
+    }
+    // Nothing of the pack for an application it does not name.
+    const ElementInfo other{.role = "AXButton", .title = "Go Back", .bundleId = "org.xfce.mousepad", .pid = 71};
+    EXPECT_EQ(keys(other), std::nullopt);
+}

@@ -5,6 +5,8 @@
 
 #include "RealApplications.h"
 
+#include <QJsonArray>
+
 namespace tipwell {
 namespace {
 
@@ -18,10 +20,13 @@ TEST_F(RealApplications, AFileManagersToolbarButtonGetsItsKeyOnceItsMenuWasOpen)
     const auto window = session_->windowOf(*thunar);
     ASSERT_TRUE(window);
 
+    // The file managers' pack answers Back on its own; without it, what the
+    // menus say is all there is.
     RunningProgram::Options options;
     options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
                                    {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+                                   {QStringLiteral("mode"), QStringLiteral("strict")},
+                                   {QStringLiteral("disabledPacks"), QJsonArray{QStringLiteral("finder.json")}}};
     const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(program) << why.toStdString();
     const auto back = find(*thunar, QStringLiteral("AXButton"), QStringLiteral("Back"));

@@ -45,6 +45,9 @@ const std::vector<std::string> kVimiumBrowsers = {
     "chromium",  "chromium-browser", "org.chromium.Chromium", "chromium_chromium", "google-chrome", "com.google.Chrome",
     "brave-browser", "com.brave.Browser", "brave_brave",      "microsoft-edge",    "com.microsoft.Edge"};
 
+const std::vector<std::string> kFileManagers = {"thunar", "org.gnome.Nautilus", "org.kde.dolphin", "nemo", "caja",
+                                                "caja-browser", "pcmanfm", "pcmanfm-qt"};
+
 struct PackCase {
     const char* file;
     const char* name;
@@ -65,6 +68,8 @@ const std::vector<PackCase>& packCases() {
         {"browser-vimium.json", "Vimium (add-on)", 4,
          {"name", "version", "apps", "priority", "note", "enableWebAccessibility", "rules"}, 8, kVimiumBrowsers,
          std::nullopt, std::nullopt, 5},
+        {"finder.json", "File Manager", 6, {"name", "version", "apps", "rules"}, 8, kFileManagers, std::nullopt,
+         std::nullopt, std::nullopt},
         {"vscode.json", "VS Code", 4,
          {"name", "appName", "apps", "version", "note", "enableWebAccessibility", "rules"}, 14,
          V{"code", "com.visualstudio.code", "code_code", "code-oss"}, std::nullopt, "VS Code", std::nullopt},
@@ -130,7 +135,7 @@ TEST(DefaultPacks, FilesAreUniqueAndInInstallationOrder) {
     std::vector<std::string> expected;
     for (const PackCase& c : packCases()) expected.push_back(c.file);
     EXPECT_EQ(files, expected);
-    EXPECT_EQ(unique.size(), 18u);
+    EXPECT_EQ(unique.size(), 19u);
 }
 
 TEST(DefaultPacks, EachPackDecodesWithItsHeaderAndRuleCount) {
@@ -213,6 +218,8 @@ TEST(DefaultPacks, NoRuleNamesSuperOrAMacOSApplication) {
     }
 }
 
+// The Finder pack comes back as the Linux file managers' pack under its old
+// file name, so the update path replaces the macOS edition's copy.
 TEST(DefaultPacks, TheMacOSOnlyPacksAreRetired) {
     std::vector<std::pair<std::string, qint64>> retired;
     for (const DefaultPacks::Retired& r : DefaultPacks::retired()) {
@@ -220,8 +227,10 @@ TEST(DefaultPacks, TheMacOSOnlyPacksAreRetired) {
         EXPECT_FALSE(DefaultPacks::isBuiltIn(r.file)) << str(r.file);
     }
     EXPECT_EQ(retired, (std::vector<std::pair<std::string, qint64>>{
-                           {"aerospace.json", 2}, {"dock-alfred.json", 7}, {"finder.json", 5}, {"macos.json", 3},
-                           {"chatgpt.json", 1}}));
+                           {"aerospace.json", 2}, {"dock-alfred.json", 7}, {"macos.json", 3}, {"chatgpt.json", 1}}));
+    const std::optional<Pack> files = decodeBuiltIn(QStringLiteral("finder.json"));
+    ASSERT_TRUE(files.has_value());
+    EXPECT_GT(files->version.value_or(0), 5) << "the macOS edition shipped finder.json at version 5";
 }
 
 // The layout a person writes: two-space indentation, one rule per line with a
@@ -261,7 +270,7 @@ TEST(DefaultPacks, LookUpByFileName) {
     // Names are compared exactly: a taught or imported file never counts.
     // The macOS edition's own packs are no longer built in.
     for (const char* file : {"", "Browser.json", "vscode", "vscode.json ", "my-code.json", "shared-slack.json",
-                             "Packs/slack.json", "macos.json", "finder.json", "dock-alfred.json"}) {
+                             "Packs/slack.json", "macos.json", "Finder.json", "dock-alfred.json"}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(DefaultPacks::isBuiltIn(QString::fromUtf8(file)));
         EXPECT_EQ(DefaultPacks::text(QString::fromUtf8(file)), nullptr);

@@ -163,6 +163,33 @@ TEST_F(HomePageTest, RecentShowsUpToThreeNewestRowsOrTheEmptyText) {
     }
 }
 
+// The recent list starts empty at every start while the counters are kept:
+// the empty text never says "Nothing yet" under a count of hints.
+TEST_F(HomePageTest, TheEmptyRecentTextFitsTheCounters) {
+    struct Case {
+        int shown;
+        int learned;
+        int muted;
+        const char* text;
+    };
+    const QString fresh = QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint appears "
+                                         "next to your cursor.");
+    const QString restarted = QStringLiteral("No hints since Tipwell started. The next ones show here.");
+    const Case cases[] = {
+        {0, 0, 0, "fresh"}, {9, 0, 0, "restarted"}, {0, 2, 0, "restarted"}, {0, 0, 1, "restarted"}, {0, 0, 0, "fresh"},
+    };
+    HomePage& home = page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << " shown, " << c.learned << " learned, " << c.muted << " muted");
+        core.appState.setShownToday(c.shown);
+        core.appState.setLearnedCount(c.learned);
+        core.appState.setMutedCount(c.muted);
+        auto* empty = child<QLabel>(home, "recentEmpty");
+        EXPECT_TRUE(shown(empty, &home));
+        EXPECT_EQ(empty->text(), c.text == std::string("fresh") ? fresh : restarted);
+    }
+}
+
 TEST_F(HomePageTest, RecentRowWithoutApplicationShowsOneLineAndMutesByKey) {
     core.appState.setRecent({recentHint(QStringLiteral("⌘S"), QStringLiteral("Save"), std::nullopt, QStringLiteral("k-save")),
                              recentHint(QStringLiteral("⌘W"), QStringLiteral("Close"), QStringLiteral("Text Editor"),
@@ -224,6 +251,23 @@ TEST_F(HomePageTest, InspectorCardShowsTheLastInspectedTextAndCopies) {
     EXPECT_EQ(core.calls, QStringList({"copyInspected"}));
     core.appState.setLastInspected(std::nullopt);
     EXPECT_FALSE(shown(card, &home));
+}
+
+// The inspected snippet is laid out as the pack format writes it: the
+// comment lines stand on lines of their own, so the first "//" comments out
+// nothing but its line.
+TEST_F(HomePageTest, TheInspectedSnippetKeepsItsLines) {
+    HomePage& home = page();
+    const QString snippet = QStringLiteral("// thunar\n// tooltip: Go back\n{ \"role\": \"AXButton\" }");
+    core.appState.setLastInspected(snippet);
+    page();
+    auto* text = child<QLabel>(home, "inspectedText");
+    const int line = text->fontMetrics().lineSpacing();
+    const QMargins m = text->contentsMargins();
+    // Wide enough for the whole text on one line, yet three lines.
+    EXPECT_GE(text->heightForWidth(2000) - m.top() - m.bottom(), 3 * line - 1);
+    EXPECT_LT(text->heightForWidth(2000) - m.top() - m.bottom(), 4 * line);
+    EXPECT_EQ(text->text(), snippet);
 }
 
 TEST_F(HomePageTest, ErrorCardListsEveryFailedFileInOrder) {
