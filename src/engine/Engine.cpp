@@ -119,6 +119,13 @@ void Engine::mouseDown(QPointF at) {
     // Menus close, and dialogs and pages go, on the press or the release on
     // this platform: the release may find something else under the pointer.
     PressReading reading{at, *element, AX::read(AX::actionable(*element, at)), std::nullopt};
+    if (HintSearch::buttonRoles().contains(reading.info.role) && reading.info.pid > 0 && !reading.info.webArea) {
+        // The menus as they are before the button acts: a Print button's
+        // dialog switches the Print item off until it closes, and the
+        // release is judged after that. Queued before the release's
+        // evaluation.
+        queue_->async([this, pid = reading.info.pid] { search_.menusBeforeAction(pid); });
+    }
     if (!read.expired()) {
         // Asked now, while the button is down, so that the release has
         // nothing left to ask the application.
