@@ -2,7 +2,22 @@
 
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace tipwell::bench {
+
+namespace {
+
+QStringList chromiumArguments() {
+    QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--no-first-run"),
+                          QStringLiteral("--no-default-browser-check"), QStringLiteral("--ozone-platform=x11"),
+                          QStringLiteral("--disable-gpu"), QStringLiteral("--password-store=basic")};
+    // Chromium's sandbox refuses root.
+    if (::geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
+    return arguments;
+}
+
+}  // namespace
 
 std::vector<MeasuredApp> applications() {
     return {
@@ -51,19 +66,62 @@ std::vector<MeasuredApp> applications() {
          {QStringLiteral("--norestore"), QStringLiteral("--nologo")},
          {QStringLiteral("SAL_USE_VCLPLUGIN=gtk3")},
          {}},
+        {QStringLiteral("pluma"),
+         QStringLiteral("pluma"),
+         {},
+         {},
+         {},
+         false,
+         false,
+         // Its Print item is off while the Print dialog is open.
+         {{QStringLiteral("Print again"), QStringLiteral("push button"), QStringLiteral("Print"),
+           QStringLiteral("⌃P"), false, true}}},
         {QStringLiteral("firefox-esr"),
          QStringLiteral("firefox-esr"),
-         {QStringLiteral("--new-instance"), QStringLiteral("about:blank")},
+         {QStringLiteral("--new-instance")},
          {QStringLiteral("GNOME_ACCESSIBILITY=1")},
-         {}},
+         {},
+         false,
+         false,
+         {{QStringLiteral("address bar"), QStringLiteral("combo box"), QStringLiteral("enter address"),
+           QStringLiteral("⌃L")},
+          {QStringLiteral("tab"), QStringLiteral("page tab"), QStringLiteral("Loopback page"), QStringLiteral("⌥1-8")},
+          {QStringLiteral("site pack"), QStringLiteral("push button"), QStringLiteral("Compose"),
+           QStringLiteral("⌃⇧E")}},
+         true},
         {QStringLiteral("chromium"),
          QStringLiteral("chromium"),
-         {QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--no-first-run"),
-          QStringLiteral("about:blank")},
+         chromiumArguments(),
          {},
-         {}},
+         {},
+         false,
+         false,
+         {{QStringLiteral("address bar"), QStringLiteral("entry"), QStringLiteral("Address and search bar"),
+           QStringLiteral("⌃L")},
+          {QStringLiteral("tab"), QStringLiteral("page tab"), QStringLiteral("Loopback page"), QStringLiteral("⌥1-8")},
+          {QStringLiteral("site pack"), QStringLiteral("push button"), QStringLiteral("Compose"),
+           QStringLiteral("⌃⇧E")},
+          {QStringLiteral("context menu"), QStringLiteral("menu item"), QStringLiteral("Reload"),
+           QStringLiteral("⌃R"), true},
+          {QStringLiteral("context menu"), QStringLiteral("menu item"), QStringLiteral("View page source"),
+           QStringLiteral("⌃U"), true}},
+         true},
     };
 }
+
+const char kLoopbackPage[] = R"(<!doctype html>
+<html><head><title>Loopback page</title></head>
+<body><h1>A page on this machine</h1><p>Nothing to see.</p><button>Compose</button></body></html>
+)";
+
+const char kLoopbackSitePack[] = R"({
+  "name": "Loopback site",
+  "sites": ["localhost"],
+  "version": 1,
+  "rules": [
+    { "role": "AXButton", "label": "Compose", "keys": "⌃ ⇧ E", "text": "Compose a message" }
+  ]
+})";
 
 bool harmful(const QString& name) {
     static const QRegularExpression words(

@@ -20,6 +20,21 @@ struct DialogOpener {
     bool clickDefault = false;
 };
 
+// An element clicked on purpose, with the keys the program should show for
+// it: what no menu publishes (a browser's tab or address bar, a page's
+// button a site pack names), or a sequence a user goes through.
+struct ChosenClick {
+    QString what;
+    QString role;      // AT-SPI's role name
+    QString name;      // the element's name holds it
+    QString expected;  // as the log writes keys: "⌃L", "⌥1-8"
+    // Its menu is opened first: the page's context menu, by a right click on
+    // the page's heading.
+    bool inContextMenu = false;
+    // Clicked, what it opened closed, and clicked again: the second counts.
+    bool twice = false;
+};
+
 struct MeasuredApp {
     QString name;
     QString program;
@@ -32,7 +47,14 @@ struct MeasuredApp {
     // Fills its menus only when they first open: each is opened once before
     // the published shortcuts are read, as a user would have.
     bool opensMenusFirst = false;
+    std::vector<ChosenClick> chosen = {};
+    // Opens the loopback page (its address last) and has its site pack.
+    bool loopbackPage = false;
 };
+
+// The loopback page the browsers open, and the site pack that covers it.
+extern const char kLoopbackPage[];
+extern const char kLoopbackSitePack[];
 
 // The applications, in the order they are measured. An application whose
 // program is not installed is skipped.

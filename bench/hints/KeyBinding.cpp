@@ -137,6 +137,7 @@ std::optional<QString> fromHintKeys(const QString& keys) {
         else if (c == u'⌥') modifiers |= option;
         else if (c == u'⇧') modifiers |= shift;
         else if (c == u'⌘') modifiers |= command;
+        else if (c == u' ') continue;  // a pack's keys: "⌃ ⇧ E"
         else break;
     }
     return compose(modifiers, keys.mid(i));

@@ -19,6 +19,7 @@
 #include "Applications.h"
 #include "DesktopSession.h"
 #include "KeyBinding.h"
+#include "LoopbackPage.h"
 #include "Machine.h"
 #include "Outcomes.h"
 #include "RunningProgram.h"
@@ -64,8 +65,13 @@ QString describe(const Target& t) {
 class HintQuality {
 public:
     HintQuality(DesktopSession& session, RunningProgram& program, AccessibleTree& tree, Pointer& pointer,
-                int itemsPerApp)
-        : session_(session), program_(program), tree_(tree), pointer_(pointer), itemsPerApp_(itemsPerApp) {}
+                int itemsPerApp, std::optional<QString> pageUrl)
+        : session_(session),
+          program_(program),
+          tree_(tree),
+          pointer_(pointer),
+          itemsPerApp_(itemsPerApp),
+          pageUrl_(std::move(pageUrl)) {}
 
     std::vector<Outcome> outcomes;
     QStringList notes;
@@ -81,8 +87,10 @@ public:
         const QString program = app.environment.isEmpty() ? app.program : QStringLiteral("env");
         const QStringList arguments =
             app.environment.isEmpty() ? app.arguments : app.environment + QStringList{app.program} + app.arguments;
-        const std::optional<qint64> pid = app.alone ? session_.launchApplicationAlone(program, arguments, &why)
-                                                    : session_.launchApplication(program, arguments, &why);
+        QStringList withPage = arguments;
+        if (app.loopbackPage && pageUrl_) withPage.append(*pageUrl_);
+        const std::optional<qint64> pid = app.alone ? session_.launchApplicationAlone(program, withPage, &why)
+                                                    : session_.launchApplication(program, withPage, &why);
         if (!pid) {
             notes.append(app.name + QStringLiteral(": skipped, ") + why);
             session_.stopTestApps();
@@ -124,6 +132,7 @@ public:
                 settle();
             }
         }
+        for (const ChosenClick& c : app.chosen) chosen(c, listOnly);
         for (const DialogOpener& opener : app.dialogs) dialog(opener, listOnly);
         session_.stopTestApps();
         pid_ = 0;
@@ -200,6 +209,57 @@ private:
             if (keys != menuKeys.end() && n.sensitive) targets.push_back({QStringLiteral("toolbar"), n, keys->second, {}});
         }
         return targets;
+    }
+
+    // An element clicked on purpose; what the click opened is closed again.
+    void chosen(const ChosenClick& c, bool listOnly) {
+        const Target t{QStringLiteral("chosen"), AccessibleNode{c.name, {}, c.role}, c.expected, {}};
+        if (listOnly) {
+            out() << "  " << describe(t) << " -> " << c.expected << Qt::endl;
+            return;
+        }
+        auto find = [&] {
+            return tree_.waitFor(
+                pid_,
+                [&](const AccessibleNode& n) {
+                    return n.role == c.role && n.showing && n.sensitive && !n.extents.isEmpty() &&
+                           n.name.contains(c.name, Qt::CaseInsensitive);
+                },
+                5s);
+        };
+        for (int round = c.twice ? 2 : 1; round > 0; --round) {
+            activate();
+            sleepFor(300ms);
+            if (c.inContextMenu) {
+                const auto heading = tree_.waitFor(
+                    pid_, [](const AccessibleNode& n) { return n.role == u"heading" && n.showing; }, 5s);
+                if (!heading) {
+                    notes.append(app_ + QStringLiteral(": the page shows no heading to open its menu on"));
+                    return;
+                }
+                const QPoint at = heading->extents.center();
+                const qsizetype before = program_.logLines().size();
+                session_.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QStringLiteral("3")});
+                nextLine(before, 2s);
+                sleepFor(300ms);
+            }
+            const auto node = find();
+            if (!node) {
+                notes.append(app_ + QStringLiteral(": “%1” did not show").arg(c.name));
+                settle();
+                return;
+            }
+            if (round > 1) {
+                // Only to open what it opens: its hint is not counted.
+                const qsizetype before = program_.logLines().size();
+                pointer_.click(node->extents.center());
+                nextLine(before, 3s);
+            } else {
+                measure(Target{QStringLiteral("chosen"), *node, c.expected, {}}, *node);
+            }
+            settle();
+        }
     }
 
     // Clicks the element where it is now and judges the log line the click
@@ -374,6 +434,7 @@ private:
     AccessibleTree& tree_;
     Pointer& pointer_;
     int itemsPerApp_;
+    std::optional<QString> pageUrl_;
     qint64 pid_ = 0;
     quint64 mainWindow_ = 0;
     QString app_;
@@ -430,6 +491,9 @@ int run(int argc, char** argv) {
                                           {QStringLiteral("debugLog"), true},
                                           {QStringLiteral("mode"), QStringLiteral("strict")},
                                           {QStringLiteral("bubbleSeconds"), 0.5}};
+    // The browsers open a page on this machine that a site pack covers.
+    const testing::LoopbackPage page{QByteArray(kLoopbackPage)};
+    programOptions.files.insert(QStringLiteral("Packs/loopback-site.json"), QByteArray(kLoopbackSitePack));
     const auto program = RunningProgram::start(*session, programOptions, &why);
     if (!program) {
         std::fprintf(stderr, "tipwell did not start: %s\n", qPrintable(why));
@@ -463,7 +527,7 @@ int run(int argc, char** argv) {
           << (loaded ? "; a CPU hog per core" : "; idle") << Qt::endl;
     std::optional<Hog> hog;
     if (loaded) hog.emplace();
-    HintQuality quality(*session, *program, *tree, pointer, items);
+    HintQuality quality(*session, *program, *tree, pointer, items, page.url());
     QStringList order;
     for (const MeasuredApp& app : applications()) {
         if (!only.isEmpty() && !only.contains(app.program) && !only.contains(app.name)) continue;

@@ -90,6 +90,8 @@ std::optional<Hint> Engine::evaluateText(const ElementInfo& info) {
 
 void Engine::preloadMenu(qint32 pid) { search_.menu(pid); }
 
+void Engine::refreshOffMenuItems(qint32 pid) { search_.refreshOffMenuItems(pid); }
+
 void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point) {
     if (waitingField_) {
         // A later click is ready: the waiting one is judged as it stands.
@@ -119,6 +121,13 @@ void Engine::mouseDown(QPointF at) {
     // Menus close, and dialogs and pages go, on the press or the release on
     // this platform: the release may find something else under the pointer.
     PressReading reading{at, *element, AX::read(AX::actionable(*element, at)), std::nullopt};
+    if (HintSearch::buttonRoles().contains(reading.info.role) && reading.info.pid > 0 && !reading.info.webArea) {
+        // Menu items as they are before the button acts: a Print button's
+        // dialog switches the Print item off until it closes, and the
+        // release is judged after that. Queued before the release's
+        // evaluation.
+        queue_->async([this, pid = reading.info.pid] { refreshOffMenuItems(pid); });
+    }
     if (!read.expired()) {
         // Asked now, while the button is down, so that the release has
         // nothing left to ask the application.

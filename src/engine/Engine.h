@@ -113,6 +113,9 @@ protected:
     // Reads the menus of a process into the cache ahead of the release's
     // evaluation (engine queue).
     virtual void preloadMenu(qint32 pid);
+    // Menu items of a process read off get their shortcuts where they are on
+    // now, ahead of the release's evaluation (engine queue).
+    virtual void refreshOffMenuItems(qint32 pid);
 
     // Engine-queue state.
     Settings settings_;

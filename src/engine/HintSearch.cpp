@@ -84,6 +84,10 @@ HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources source
           clock, [this](qint32 pid) { return sources_.menus ? sources_.menus(pid) : MenuRead{}; },
           [this](const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems) {
               return sources_.menusChanged && sources_.menusChanged(emptyMenus, offItems);
+          },
+          [this](const std::vector<AXElement>& items) {
+              return sources_.menuItemsOn ? sources_.menuItemsOn(items)
+                                          : std::vector<std::optional<std::optional<Shortcut>>>(items.size());
           }) {}
 
 void HintSearch::setSources(OutsideSources sources) {

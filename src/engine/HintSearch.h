@@ -87,6 +87,11 @@ public:
     std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid) {
         return menus_.menuItem(title, pid);
     }
+    // As a press on a control begins, before the control acts: items of the
+    // process's menus read off that are on now get their shortcuts. The
+    // menus are not read here: a press on a dialog's button never waits
+    // for them.
+    void refreshOffMenuItems(qint32 pid) { menus_.refreshOffItems(pid); }
 
     // AeroSpace's workspaces, preloaded when a press lands on a Dock item and
     // cleared after the evaluation of the release.

@@ -229,6 +229,36 @@ bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AX
     return false;
 }
 
+std::vector<std::optional<std::optional<Shortcut>>> shortcutsOfItemsOn(const std::vector<AXElement>& items,
+                                                                      double requestTimeout) {
+    std::vector<std::optional<std::optional<Shortcut>>> found(items.size());
+    if (items.empty()) return found;
+    Accessibility& ax = *Platform::current().accessibility;
+    for (const AXElement& e : items) ax.setMessagingTimeout(e, requestTimeout);
+    std::vector<QString> names = {kEnabled};
+    const std::vector<QString>& keys = menuItemShortcutAttributes();
+    names.insert(names.end(), keys.begin(), keys.end());
+    const auto rows = ax.copyAttributeValuesOfElements(items, names);
+    for (std::size_t i = 0; i < rows.size() && i < items.size(); ++i) {
+        if (rows[i].size() != names.size()) continue;
+        const auto& on = rows[i][0];
+        if (on.first != AXError::success || !on.second.boolean() || !*on.second.boolean()) continue;
+        bool notCompleted = false;
+        const std::optional<Shortcut> shortcut = menuItemShortcut(
+            [&](const QString& attribute, AXValue& out) {
+                for (std::size_t n = 1; n < names.size(); ++n) {
+                    if (names[n] != attribute) continue;
+                    if (rows[i][n].first == AXError::success) out = rows[i][n].second;
+                    return rows[i][n].first;
+                }
+                return AXError::attributeUnsupported;
+            },
+            &notCompleted);
+        if (!notCompleted) found[i] = shortcut;
+    }
+    return found;
+}
+
 MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits) {
     const Platform& platform = Platform::current();
     Accessibility& ax = *platform.accessibility;
@@ -263,16 +293,62 @@ const MenuShortcuts& MenuCache::menu(qint32 pid) {
     if (it != entries_.end() && fresh(*it)) return it->shortcuts;
     // Before a read, whatever is too old to be used goes: processes come and
     // go, and the cache would otherwise keep every one ever asked about.
-    entries_.removeIf([&](const QHash<qint32, Entry>::iterator& entry) { return !fresh(entry.value()); });
+    // The process's own old entry stays until the read replaces it: it knows
+    // the shortcuts of items that may be off now.
+    entries_.removeIf(
+        [&](const QHash<qint32, Entry>::iterator& entry) { return entry.key() != pid && !fresh(entry.value()); });
     return read(pid).shortcuts;
 }
 
 MenuCache::Entry& MenuCache::read(qint32 pid) {
     MenuRead read = reader_ ? reader_(pid) : MenuRead{};
     const double now = clock_.uptime();
-    std::vector<AXElement> offItems(read.offItems.cbegin(), read.offItems.cend());
+    // An item that is off shows no shortcut, though it still has the one it
+    // showed while it was on.
+    if (const auto old = entries_.constFind(pid); old != entries_.constEnd()) {
+        for (auto it = read.offItems.begin(); it != read.offItems.end();) {
+            const auto before = old->shortcuts.constFind(it.key());
+            const auto after = read.shortcuts.find(it.key());
+            if (before == old->shortcuts.constEnd() || !before->has_value() || after == read.shortcuts.end() ||
+                after->has_value()) {
+                ++it;
+                continue;
+            }
+            *after = *before;
+            read.offWithout.remove(it.key());
+            it = read.offItems.erase(it);
+        }
+    }
+    std::vector<AXElement> offItems;
+    std::vector<QString> offKeys;
+    for (auto it = read.offItems.cbegin(); it != read.offItems.cend(); ++it) {
+        offItems.push_back(it.value());
+        offKeys.push_back(it.key());
+    }
     return *entries_.insert(pid, Entry{now, read.complete, std::move(read.shortcuts), std::move(read.offWithout),
-                                       std::move(read.unfilled), std::move(offItems), now});
+                                       std::move(read.unfilled), std::move(offItems), std::move(offKeys), now});
+}
+
+void MenuCache::refreshOffItems(qint32 pid) {
+    const auto it = entries_.find(pid);
+    if (it == entries_.end() || it->offItems.empty() || !onItems_) return;
+    Entry& entry = *it;
+    const std::vector<std::optional<std::optional<Shortcut>>> found = onItems_(entry.offItems);
+    std::vector<AXElement> stillOff;
+    std::vector<QString> stillOffKeys;
+    for (std::size_t i = 0; i < entry.offItems.size() && i < entry.offKeys.size(); ++i) {
+        const QString& key = entry.offKeys[i];
+        if (i < found.size() && found[i]) {
+            entry.offWithout.remove(key);
+            const auto shortcut = entry.shortcuts.find(key);
+            if (shortcut != entry.shortcuts.end() && !shortcut->has_value()) *shortcut = *found[i];
+            continue;
+        }
+        stillOff.push_back(entry.offItems[i]);
+        stillOffKeys.push_back(key);
+    }
+    entry.offItems = std::move(stillOff);
+    entry.offKeys = std::move(stillOffKeys);
 }
 
 bool MenuCache::changedSince(Entry& entry) {

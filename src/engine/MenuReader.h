@@ -62,6 +62,12 @@ bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AX
                   double requestTimeout = 0.3);
 bool anyMenuFilled(const std::vector<AXElement>& menus, double requestTimeout = 0.3);
 
+// For each item, its shortcut (which may be none) when it is on now;
+// nothing while it is off or when it did not answer: one round of requests.
+// Any thread.
+std::vector<std::optional<std::optional<Shortcut>>> shortcutsOfItemsOn(const std::vector<AXElement>& items,
+                                                                      double requestTimeout = 0.3);
+
 // Walks the menu bar of a process. The walk ends at the first request the
 // application does not complete and at the deadline; either makes the
 // result incomplete. Running out of budget does not. Any thread.
@@ -78,6 +84,9 @@ public:
     // Whether menus read empty hold items now, or items read off are on.
     using ChangeCheck =
         std::function<bool(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems)>;
+    // The shortcuts of items that are on now, as AX::shortcutsOfItemsOn.
+    using OnItemsCheck =
+        std::function<std::vector<std::optional<std::optional<Shortcut>>>(const std::vector<AXElement>& items)>;
 
     static constexpr double completeSeconds = 120.0;
     static constexpr double incompleteSeconds = 5.0;
@@ -85,8 +94,8 @@ public:
     // often, when a lookup meets them.
     static constexpr double checkSeconds = 1.0;
 
-    MenuCache(Clock& clock, Reader reader, ChangeCheck changeCheck = {})
-        : clock_(clock), reader_(std::move(reader)), changeCheck_(std::move(changeCheck)) {}
+    MenuCache(Clock& clock, Reader reader, ChangeCheck changeCheck = {}, OnItemsCheck onItems = {})
+        : clock_(clock), reader_(std::move(reader)), changeCheck_(std::move(changeCheck)), onItems_(std::move(onItems)) {}
 
     // The menu dictionary of a process, read anew when the entry is stale.
     const MenuShortcuts& menu(qint32 pid);
@@ -98,6 +107,13 @@ public:
     // or the entry is as old as an incomplete one may be; a title not found
     // while menus were empty, once one of them holds items.
     std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);
+
+    // Items of the process read off without a shortcut that are on now get
+    // theirs, in one round of requests and with no read of the menus. Asked
+    // as a press on a control begins: what the control does (a Print button
+    // opening its dialog) may switch the item off again before the release.
+    // Nothing is asked when no entry holds such an item.
+    void refreshOffItems(qint32 pid);
 
     void clear() { entries_.clear(); }
     // Processes with an entry.
@@ -112,6 +128,7 @@ private:
         QSet<QString> offWithout;
         std::vector<AXElement> unfilled;
         std::vector<AXElement> offItems;
+        std::vector<QString> offKeys;  // the title of each of offItems
         double checked = 0;
     };
     Entry& read(qint32 pid);
@@ -120,6 +137,7 @@ private:
     Clock& clock_;
     Reader reader_;
     ChangeCheck changeCheck_;
+    OnItemsCheck onItems_;
     QHash<qint32, Entry> entries_;
 };
 

@@ -30,6 +30,7 @@ OutsideSources OutsideSources::live(const Platform& platform) {
     sources.menusChanged = [](const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems) {
         return AX::menusChanged(emptyMenus, offItems);
     };
+    sources.menuItemsOn = [](const std::vector<AXElement>& items) { return AX::shortcutsOfItemsOn(items); };
     sources.pageUrl = [](const AXElement& webArea) { return AX::url(webArea); };
     sources.runningApplications = [workspace] { return workspace->runningApplications(); };
     sources.neruClickHotkey = [neru] { return neru->clickHotkey(); };

@@ -30,6 +30,11 @@ struct OutsideSources {
     // found off are on.
     std::function<bool(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems)>
         menusChanged = [](const std::vector<AXElement>&, const std::vector<AXElement>&) { return false; };
+    // The shortcuts of menu items that are on now (AX::shortcutsOfItemsOn).
+    std::function<std::vector<std::optional<std::optional<Shortcut>>>(const std::vector<AXElement>& items)>
+        menuItemsOn = [](const std::vector<AXElement>& items) {
+            return std::vector<std::optional<std::optional<Shortcut>>>(items.size());
+        };
     // The address of the page a web area shows.
     std::function<std::optional<QUrl>(const AXElement& webArea)> pageUrl = [](const AXElement&) {
         return std::optional<QUrl>();

@@ -16,7 +16,7 @@ namespace {
 // browser.json up to its "apps" key; the list text of Browsers follows.
 constexpr char kBrowserHead[] = R"pack({
   "name": "Browser",
-  "version": 9,
+  "version": 10,
   "apps": )pack";
 
 // Keys: support.mozilla.org "Keyboard shortcuts - Perform common Firefox tasks
@@ -34,6 +34,7 @@ constexpr char kBrowserRest[] = R"pack(,
     { "role": "AXButton", "inside": "AXToolbar", "label": "Forward", "keys": "⌥ →", "text": "Forward" },
     { "role": "AXButton", "inside": "AXToolbar", "labelContains": "Reload", "keys": "⌃ R", "text": "Reload the page" },
     { "role": "AXTextField", "inside": "AXToolbar", "keys": "⌃ L", "text": "Jump to the address bar" },
+    { "role": "AXComboBox", "inside": "AXToolbar", "domId": "urlbar-input", "keys": "⌃ L", "text": "Jump to the address bar" },
     { "role": "AXButton", "inside": "AXWebArea", "label": "Play", "keys": "Space", "text": "Play / pause the video" },
     { "role": "AXButton", "inside": "AXWebArea", "label": "Pause", "keys": "Space", "text": "Play / pause the video" },
     { "role": "AXButton", "inside": "AXWebArea", "label": "Play video", "keys": "Space", "text": "Play / pause the video" },

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tipwell;
 
 TEST(Browsers, BrowsersAndTheirWebAppsCountOthersDoNot) {
@@ -42,4 +44,43 @@ TEST(Browsers, EveryApplicationOfTheBrowserPackIsABrowser) {
     ASSERT_TRUE(browser && browser->apps);
     EXPECT_EQ(browser->apps->size(), 16);
     for (const QString& id : *browser->apps) EXPECT_TRUE(Browsers::contains(id)) << id.toStdString();
+}
+
+TEST(Browsers, TheAddressBarRuleTakesBothBrowsersAddressBarsAndNoOtherComboBox) {
+    const std::optional<Pack> browser = Pack::decode(DefaultPacks::browser().toUtf8());
+    ASSERT_TRUE(browser);
+    struct Case {
+        const char* what;
+        const char* role;
+        std::optional<QString> domId;
+        QStringList ancestors;
+        bool addressBar;
+    };
+    const QStringList toolbar = {QStringLiteral("AXGroup"), QStringLiteral("AXToolbar"), QStringLiteral("AXWindow")};
+    const QStringList page = {QStringLiteral("AXGroup"), QStringLiteral("AXWebArea"), QStringLiteral("AXWindow")};
+    const std::vector<Case> cases = {
+        {"Firefox's address bar", "AXComboBox", QStringLiteral("urlbar-input"), toolbar, true},
+        {"Chromium's address bar", "AXTextField", std::nullopt, toolbar, true},
+        {"another combo box in a toolbar", "AXComboBox", QStringLiteral("zoom"), toolbar, false},
+        {"a combo box without an id", "AXComboBox", std::nullopt, toolbar, false},
+        {"a page's combo box of that id", "AXComboBox", QStringLiteral("urlbar-input"), page, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementInfo info;
+        info.role = QString::fromUtf8(c.role);
+        info.title = QStringLiteral("Search or enter address");
+        info.domId = c.domId;
+        info.ancestorRoles = c.ancestors;
+        // A click into a text field is judged as one when no rule names the
+        // focus: the first rule that takes the click.
+        const auto hit = std::find_if(browser->rules.begin(), browser->rules.end(),
+                                      [&](const Rule& r) { return r.matches(info, MouseAction::click); });
+        if (c.addressBar) {
+            ASSERT_NE(hit, browser->rules.end());
+            EXPECT_EQ(hit->keys, QStringLiteral("⌃ L"));
+        } else {
+            EXPECT_EQ(hit, browser->rules.end()) << hit->text.toStdString();
+        }
+    }
 }

@@ -48,6 +48,7 @@ protected:
         return textHint;
     }
     void preloadMenu(qint32 pid) override { events.append(QStringLiteral("menu %1").arg(pid)); }
+    void refreshOffMenuItems(qint32 pid) override { events.append(QStringLiteral("items off %1").arg(pid)); }
 
 private:
     fake::VirtualTime& time_;
@@ -159,6 +160,17 @@ TEST_F(EngineTest, WindowButtonFromThePressWithinFourPoints) {
         ASSERT_GE(engine->events.size(), 2);
         EXPECT_EQ(engine->events[engine->events.size() - 2], QStringLiteral("menu 100"));
     }
+}
+
+TEST_F(EngineTest, APressOnAButtonLooksAtMenuItemsReadOffBeforeItsReleaseIsJudged) {
+    // What the button does (a Print button's dialog) may switch its menu
+    // item off again by the release; text and the window's body ask nothing.
+    click({140, 148});
+    EXPECT_EQ(engine->events, (QStringList{QStringLiteral("items off 100"), QStringLiteral("evaluate Save click -")}));
+    engine->events.clear();
+    click({400, 312});
+    click({600, 500});
+    EXPECT_FALSE(engine->events.contains(QStringLiteral("items off 100"))) << engine->events.join(u'|').toStdString();
 }
 
 TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {

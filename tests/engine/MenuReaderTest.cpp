@@ -476,6 +476,66 @@ TEST_F(MenuCacheTest, AnItemReadWhileOffIsReadAgainAsSoonAsItIsOn) {
     EXPECT_EQ(asked, 2);
 }
 
+TEST_F(MenuCacheTest, AnItemReadOffGetsItsShortcutOnceAPressFindsItOnWithoutAReadOfTheMenus) {
+    // pluma's Print is off while its Print dialog is open: a read then finds
+    // no shortcut. The next press on the toolbar's Print comes before the
+    // dialog opens again, when the item is on and shows ⌃P.
+    std::optional<Shortcut> shown;  // the item's shortcut while on; nothing while off
+    int asked = 0;
+    MenuCache watched(
+        clock,
+        [this](qint32) {
+            ++reads;
+            return next;
+        },
+        {},
+        [&](const std::vector<AXElement>& items) {
+            ++asked;
+            EXPECT_EQ(items.size(), 1u);
+            std::vector<std::optional<std::optional<Shortcut>>> found(items.size());
+            if (shown) found[0] = shown;
+            return found;
+        });
+    next.shortcuts.insert(QStringLiteral("print"), std::nullopt);
+    next.offWithout.insert(QStringLiteral("print"));
+    next.offItems.insert(QStringLiteral("print"), AXElement());
+    watched.refreshOffItems(7);  // nothing read yet: nothing asked
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Print…"), 7), Item(std::optional<Shortcut>()));
+    watched.refreshOffItems(7);  // still off
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Print…"), 7), Item(std::optional<Shortcut>()));
+    shown = shortcut("⌃ P");
+    watched.refreshOffItems(7);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Print…"), 7), Item(shortcut("⌃ P")));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(reads, 1);
+    // Known now: nothing left to ask, whatever the item is later.
+    shown.reset();
+    watched.refreshOffItems(7);
+    watched.refreshOffItems(8);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Print"), 7), Item(shortcut("⌃ P")));
+}
+
+TEST_F(MenuCacheTest, AReadWhileAnItemIsOffKeepsTheShortcutAnEarlierReadFound) {
+    next.shortcuts.insert(QStringLiteral("print"), shortcut("⌃ P"));
+    next.shortcuts.insert(QStringLiteral("undo"), std::nullopt);
+    next.offWithout.insert(QStringLiteral("undo"));
+    next.offItems.insert(QStringLiteral("undo"), AXElement());
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Print"), 7), Item(shortcut("⌃ P")));
+    // Read again while the Print dialog is open: Print is off and shows none.
+    next.shortcuts.insert(QStringLiteral("print"), std::nullopt);
+    next.offWithout.insert(QStringLiteral("print"));
+    next.offItems.insert(QStringLiteral("print"), AXElement());
+    time.advance(MenuCache::completeSeconds);
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Print"), 7), Item(shortcut("⌃ P")));
+    EXPECT_EQ(reads, 2);
+    // An item never seen on has no shortcut to keep; another process's
+    // reads know nothing of this one's.
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Undo"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(cache.menuItem(QStringLiteral("Print"), 8), Item(std::optional<Shortcut>()));
+}
+
 TEST_F(MenuCacheTest, ATitleThatNamesNothingReadsNoMenus) {
     EXPECT_EQ(cache.menuItem(QStringLiteral(" … "), 7), std::nullopt);
     EXPECT_EQ(cache.menuItem(QStringLiteral("Save"), 0), std::nullopt);  // no process

@@ -182,3 +182,68 @@ TEST_F(RealApplications, AGtkPopoversItemsAreReadAsThemselves) {
 
 }  // namespace
 }  // namespace tipwell
+
+namespace tipwell {
+namespace {
+
+TEST_F(RealApplications, AMenuItemReadWhileItsDialogWasOpenHasItsKeyOnceItCloses) {
+    // pluma switches its Print item off while the Print dialog is open, and
+    // GTK shows no key on an item that is off; it publishes <Primary>p again
+    // as the dialog closes.
+    RunningProgram::Options options;
+    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
+                                   {QStringLiteral("debugLog"), true},
+                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+    QString why;
+    const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
+    ASSERT_TRUE(program) << why.toStdString();
+    // pluma hands its start to a copy already running on the machine, found
+    // through a socket in the temporary folder: one of its own.
+    const QString temporary = session_->launchEnvironment().value(QStringLiteral("HOME")) + QStringLiteral("/pluma-tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    const auto pluma = session_->launchApplicationAlone(QStringLiteral("pluma"), {}, &why, environment);
+    ASSERT_TRUE(pluma) << why.toStdString();
+    const auto print = find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Print"), 30s);
+    ASSERT_TRUE(print) << "pluma shows no Print button";
+    const auto main = session_->windowOf(*pluma);
+    ASSERT_TRUE(main);
+
+    // Until the program's tap is live: a click on the text does nothing.
+    const auto text = find(*pluma, QStringLiteral("AXTextArea"), QString());
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(program->clickUntilHeard(text->toPoint(), 30s)) << program->output().toStdString();
+
+    // Clicks Print and answers its verdict; the dialog it opens is closed.
+    auto clickPrint = [&] {
+        session_->xdotool({"windowactivate", "--sync", QString::number(main->id)});
+        const qsizetype before = program->logLines().size();
+        session_->xdotool({"mousemove", QString::number(print->x()), QString::number(print->y()), "mousedown", "1",
+                           "sleep", "0.12", "mouseup", "1"});
+        QString verdict;
+        waitUntil(
+            [&] {
+                for (const QString& line : program->logLines().mid(before)) {
+                    if (line.contains(QStringLiteral("click AXButton “Print” @"))) verdict = line;
+                }
+                return !verdict.isEmpty();
+            },
+            5s);
+        // Until the dialog shows, then gone again.
+        waitUntil([&] { const auto w = session_->windowOf(*pluma); return w && w->id != main->id; }, 5s);
+        session_->xdotool({"key", "Escape"});
+        waitUntil([&] { const auto w = session_->windowOf(*pluma); return w && w->id == main->id; }, 5s);
+        return verdict;
+    };
+    const QString first = clickPrint();
+    ASSERT_FALSE(first.isEmpty()) << "no click on Print was logged";
+    // Well within the time a read left incomplete is kept.
+    pause(500ms);
+    const QString again = clickPrint();
+    EXPECT_TRUE(again.endsWith(QStringLiteral("-> [⌃P] Print (shown, strict)")))
+        << again.toStdString() << "\nthe log:\n" << program->logLines().join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace tipwell

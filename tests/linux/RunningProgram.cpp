@@ -186,6 +186,15 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
             return nullptr;
         }
     }
+    for (auto it = options.files.cbegin(); it != options.files.cend(); ++it) {
+        const QString path = p->store() + u'/' + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) {
+            *whyNot = it.key() + QStringLiteral(" could not be written");
+            return nullptr;
+        }
+    }
     const QByteArray display = session.display();
     if (options.compositor) {
         QProcess* compositor = p->spawn(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});

@@ -9,6 +9,7 @@
 #include "DesktopSession.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QRect>
@@ -48,6 +49,9 @@ public:
     struct Options {
         // settings.json as the program finds it at start; none: a fresh home.
         std::optional<QJsonObject> settings;
+        // Further files of the store folder at start, by their path inside
+        // it ("Packs/site.json").
+        QHash<QString, QByteArray> files;
         QStringList arguments;
         bool tray = true;
         bool compositor = false;

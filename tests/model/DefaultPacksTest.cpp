@@ -63,7 +63,7 @@ struct PackCase {
 const std::vector<PackCase>& packCases() {
     using V = std::vector<std::string>;
     static const std::vector<PackCase> cases = {
-        {"browser.json", "Browser", 9, {"name", "version", "apps", "enableWebAccessibility", "rules"}, 21,
+        {"browser.json", "Browser", 10, {"name", "version", "apps", "enableWebAccessibility", "rules"}, 22,
          kBrowsers, std::nullopt, std::nullopt, std::nullopt},
         {"browser-vimium.json", "Vimium (add-on)", 4,
          {"name", "version", "apps", "priority", "note", "enableWebAccessibility", "rules"}, 8, kVimiumBrowsers,

@@ -197,7 +197,7 @@ QDBusMessage AtspiClient::message(const Key& key) const {
     }
     case AtspiRequest::documentUrl: {
         QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Document"), QStringLiteral("GetAttributeValue"));
-        m << QStringLiteral("DocURL");
+        m << (key.argument == 1 ? QStringLiteral("URI") : QStringLiteral("DocURL"));
         return m;
     }
     case AtspiRequest::processId: {

@@ -60,7 +60,7 @@ enum class AtspiRequest : std::uint8_t {
     text,               // Text.GetText(0, argument): s
     currentValue,       // Value.CurrentValue: d
     uri,                // Hyperlink.GetURI(0): s
-    documentUrl,        // Document.GetAttributeValue("DocURL"): s
+    documentUrl,        // Document.GetAttributeValue(argument 0: "DocURL", 1: "URI"): s
     processId,          // the bus daemon's GetConnectionUnixProcessID(object's bus): u
 };
 

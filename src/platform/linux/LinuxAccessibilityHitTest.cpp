@@ -248,6 +248,23 @@ auto LinuxAccessibility::State::answerHolds(const AtspiObject& child, const Atsp
     return !(p && p->ok() && p->value == asked);
 }
 
+auto LinuxAccessibility::State::shownAncestor(const AtspiObject& child, const AtspiObject& asked, QPoint point)
+    -> AtspiObject {
+    // Chromium answers a point on a tab with the tab's title text, which it
+    // keeps hidden below the tab.
+    AtspiObject current = child;
+    for (int up = 0; up < 8 && !client.pastDeadline(); ++up) {
+        const auto p = run<AtspiObject>([&] { return parent(current); });
+        if (!p.ok() || p.value.isNull() || p.value == asked || isApplication(p.value)) break;
+        current = p.value;
+        prefetch({current}, {AtspiRequest::state, AtspiRequest::extents});
+        const auto rect = knownExtents(current);
+        if (showing(current) && rect && !unknownExtents(*rect) && rect->adjusted(-2, -2, 2, 2).contains(point))
+            return current;
+    }
+    return asked;
+}
+
 auto LinuxAccessibility::State::isMenuTitle(const AtspiObject& o) -> bool {
     const auto r = run<int>([&] { return rawRole(o); });
     if (!r.ok() || r.value != ATSPI_ROLE_MENU) return false;
@@ -282,7 +299,7 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
         });
         // Swing answers with a tab's page, hidden or below the tab, for a
         // point on the tab itself.
-        if (askedOf && !answerHolds(current, *askedOf, point)) return *askedOf;
+        if (askedOf && !answerHolds(current, *askedOf, point)) return shownAncestor(current, *askedOf, point);
         if (isMenuTitle(current)) return current;
         if (child.ok() && !child.value.isNull() && !(child.value == current)) {
             // GTK answers a notebook tab's page for a point on the tab
@@ -316,8 +333,11 @@ auto LinuxAccessibility::State::inPopup(const AtspiObject& app, qint32 pid, QPoi
             const auto rect = knownExtents(w);
             if (!showing(w) || !rect || !rect->contains(point)) continue;
             if (!bounds.adjusted(-2, -2, 2, 2).contains(*rect)) continue;
+            // Chromium's menus are frames of their own, each the very size
+            // of the popup's X window.
+            const bool fills = rect->adjusted(-2, -2, 2, 2).contains(bounds);
             const auto r = rawRole(w);
-            if (r && r->ok() && isPopupRole(r->value)) return descend(w, point);
+            if (fills || (r && r->ok() && isPopupRole(r->value))) return descend(w, point);
         }
     }
     if (!focused || pidOfBus(focused->bus) != pid) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "model/Text.h"
 #include "platform/linux/AtspiKeyBinding.h"
+#include "platform/linux/AtspiNameKey.h"
 
 #include <QUrl>
 
@@ -13,6 +14,14 @@ namespace tipwell {
 
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
+
+namespace {
+
+bool isMenuItemRole(int role) {
+    return role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_MENU_ITEM;
+}
+
+}  // namespace
 
 Attr AtspiDetail::attributeNamed(const QString& name) {
     static const QHash<QString, Attr> table = {
@@ -270,6 +279,7 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
         if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
         if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
     }
+    if (const auto split = AtspiNameKey::split(name)) return answer(split->key);
     return Result{AXError::noValue, {}};
 }
 
@@ -313,16 +323,25 @@ auto LinuxAccessibility::State::url(const AtspiObject& o) -> std::optional<Resul
     const auto r = rawRole(o);
     if (!r) return std::nullopt;
     if (!r->ok()) return Result{r->error, {}};
-    AtspiRequest request;
-    if (r->value == ATSPI_ROLE_DOCUMENT_WEB) request = AtspiRequest::documentUrl;
-    else if (r->value == ATSPI_ROLE_LINK) request = AtspiRequest::uri;
-    else return Result{AXError::attributeUnsupported, {}};
-    const auto t = text(o, request);
-    if (!t) return std::nullopt;
-    if (!t->ok()) return Result{t->error == AXError::attributeUnsupported ? AXError::noValue : t->error, {}};
-    const QUrl parsed(t->value, QUrl::StrictMode);
-    if (t->value.isEmpty() || !parsed.isValid()) return Result{AXError::noValue, {}};
-    return Result{AXError::success, AXValue(parsed)};
+    std::vector<std::optional<Got<QString>>> answers;
+    if (r->value == ATSPI_ROLE_DOCUMENT_WEB) {
+        // Firefox names a page's address "DocURL", Chromium "URI" (and
+        // answers "" for the other): both asked in one round.
+        answers = {text(o, AtspiRequest::documentUrl, 0), text(o, AtspiRequest::documentUrl, 1)};
+    } else if (r->value == ATSPI_ROLE_LINK) {
+        answers = {text(o, AtspiRequest::uri)};
+    } else {
+        return Result{AXError::attributeUnsupported, {}};
+    }
+    if (std::any_of(answers.begin(), answers.end(), [](const auto& a) { return !a; })) return std::nullopt;
+    for (const auto& t : answers) {
+        if (!t->ok() || t->value.isEmpty()) continue;
+        const QUrl parsed(t->value, QUrl::StrictMode);
+        if (parsed.isValid()) return Result{AXError::success, AXValue(parsed)};
+    }
+    const AXError error = answers.front()->error;
+    if (answers.front()->ok() || error == AXError::attributeUnsupported) return Result{AXError::noValue, {}};
+    return Result{error, {}};
 }
 
 auto LinuxAccessibility::State::applicationAttribute(const AtspiObject& app, Attr attr) -> std::optional<Result> {
@@ -384,7 +403,17 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         const auto n = name(o);
         if (!n) return std::nullopt;
         if (!n->ok()) return Result{n->error, {}};
-        if (!n->value.fromDescription) return Result{AXError::success, AXValue(n->value.text)};
+        if (!n->value.fromDescription) {
+            if (n->value.text.contains(u'+')) {
+                const auto r = rawRole(o);
+                if (!r) return std::nullopt;
+                // The key a menu item's name ends with is not part of its title.
+                const auto split = r->ok() && isMenuItemRole(r->value) ? AtspiNameKey::split(n->value.text)
+                                                                       : std::nullopt;
+                if (split) return Result{AXError::success, AXValue(split->label)};
+            }
+            return Result{AXError::success, AXValue(n->value.text)};
+        }
         const auto d = text(o, AtspiRequest::description);
         if (!d) return std::nullopt;
         // Unlabelled: the description names it, as it does for a screen reader.

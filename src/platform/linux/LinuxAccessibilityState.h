@@ -377,6 +377,10 @@ struct LinuxAccessibility::State {
     // `asked`, can lie under the point: it shows, and its place (when it is
     // placed from `asked`) holds the point.
     bool answerHolds(const AtspiObject& child, const AtspiObject& asked, QPoint point);
+    // What a click there reaches when the answer `child` does not hold: its
+    // nearest ancestor below `asked` that shows and holds the point, else
+    // `asked`.
+    AtspiObject shownAncestor(const AtspiObject& child, const AtspiObject& asked, QPoint point);
 
     // A menu's title in a menu bar or another menu: its items show in a
     // popup beside it, never under a point on the title (Swing places them
