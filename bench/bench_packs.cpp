@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -195,7 +196,41 @@ void BM_ClickDuringReload(benchmark::State& state) {
     state.counters["reloadMs"] = reloadMs / double(state.iterations());
 }
 
+// The resident size after the first load of a pack and after three reloads
+// of it, read on the pack queue's own thread as the program does; nothing
+// is given back by hand. A click (timed) follows each reload, so that the
+// engine has put its old packs down.
+void BM_ResidentAfterReloads(benchmark::State& state) {
+    const int rules = int(state.range(0));
+    std::unique_ptr<Desk> desk;
+    double first = 0, third = 0, clickMs = 0;
+    for (auto _ : state) {
+        desk = std::make_unique<Desk>(rules, makeThreadQueue(QStringLiteral("Tipwell.packs"), QualityOfService::utility));
+        auto settle = [&] {
+            clickMs = std::max(clickMs, desk->click());
+            // The pack queue lets the old packs go after the swap.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            desk->os.time.runUntilIdle();
+        };
+        settle();
+        first = double(bench::statusBytes("VmRSS"));
+        for (int reload = 0; reload < 3; ++reload) {
+            desk->writePack();
+            const long before = desk->swaps;
+            desk->core->reloadRules();
+            desk->waitForSwap(before);
+            settle();
+        }
+        third = double(bench::statusBytes("VmRSS"));
+    }
+    state.counters["firstMB"] = first / (1024 * 1024);
+    state.counters["thirdMB"] = third / (1024 * 1024);
+    state.counters["growth"] = first > 0 ? third / first : 0;
+    state.counters["slowestClickMs"] = clickMs;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ResidentAfterReloads)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadPacks)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickDuringReload)->Arg(100000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

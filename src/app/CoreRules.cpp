@@ -12,6 +12,10 @@
 #include "store/LoadedRules.h"
 #include "store/Store.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <memory>
 
@@ -56,7 +60,14 @@ void Core::reloadRules() {
 void Core::letGo(std::shared_ptr<void> rules) {
     // Freeing a large pack's rules and rows takes the main thread tens of
     // milliseconds.
-    packQueue_->async([rules = std::move(rules)] {});
+    packQueue_->async([rules = std::move(rules)]() mutable {
+        rules.reset();
+#ifdef __GLIBC__
+        // glibc keeps freed pages mapped inside its heaps, so without this
+        // each reload of a large pack leaves the resident size higher.
+        malloc_trim(0);
+#endif
+    });
 }
 
 void Core::applySettings(Settings settings, const std::optional<QString>& notice) {

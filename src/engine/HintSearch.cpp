@@ -93,6 +93,17 @@ HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources source
 void HintSearch::setSources(OutsideSources sources) {
     sources_ = std::move(sources);
     menus_.clear();
+    indexes_.clear();
+    auto index = [this](const QList<Pack>& list) {
+        for (const Pack& pack : list) {
+            if (pack.rules.size() < RuleIndex::worthFrom || indexes_.contains(pack.rules.constData())) continue;
+            indexes_.insert(pack.rules.constData(),
+                            Indexed{pack.rules.size(), std::make_shared<RuleIndex>(pack.rules)});
+        }
+    };
+    index(globalPacks_);
+    index(sitePacks_);
+    for (const QList<Pack>& list : std::as_const(appPacks_)) index(list);
 }
 
 void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
@@ -246,6 +257,15 @@ std::optional<Hint> HintSearch::resolve(const Pack& pack, const Rule& rule, cons
 
 std::optional<Hint> HintSearch::matchPack(const Pack& pack, const ElementInfo& info, MouseAction action, bool web) {
     if (pack.requiresRunning && !running_.isRunning(*pack.requiresRunning)) return std::nullopt;
+    const auto indexed = indexes_.constFind(pack.rules.constData());
+    if (indexed != indexes_.constEnd() && indexed->size == pack.rules.size()) {
+        for (qsizetype i : indexed->index->candidates(info)) {
+            const Rule& rule = pack.rules[i];
+            if (!rule.matches(info, action)) continue;
+            if (std::optional<Hint> hint = resolve(pack, rule, info, web)) return hint;
+        }
+        return std::nullopt;
+    }
     for (const Rule& rule : pack.rules) {
         if (!rule.matches(info, action)) continue;
         if (std::optional<Hint> hint = resolve(pack, rule, info, web)) return hint;

@@ -9,6 +9,7 @@
 #include "engine/OutsideSources.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
+#include "model/RuleIndex.h"
 #include "model/Settings.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tipwell {
@@ -109,6 +111,13 @@ private:
     QHash<QString, QList<Pack>> appPacks_;
     QList<Pack> globalPacks_;
     QList<Pack> sitePacks_;
+    // The index of each large pack's rules, by the address of the rules the
+    // lists above share, so that a pack's size does not lengthen a click.
+    struct Indexed {
+        qsizetype size = 0;
+        std::shared_ptr<const RuleIndex> index;
+    };
+    QHash<const Rule*, Indexed> indexes_;
     RunningApps& running_;
     OutsideSources sources_;
     MenuCache menus_;

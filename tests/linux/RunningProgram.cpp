@@ -165,6 +165,7 @@ QProcess* RunningProgram::spawn(const QString& program, const QStringList& argum
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it) environment.insert(it.key(), it.value());
     processes_.push_back(startChild(program, arguments, environment, QProcess::MergedChannels));
     return processes_.back().get();
 }
@@ -205,7 +206,9 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
         }
     }
     if (options.tray && !p->startTray(whyNot)) return nullptr;
-    p->program_ = p->spawn(executableFolder() + QStringLiteral("/tipwell"), options.arguments);
+    p->programPath_ = options.program.isEmpty() ? executableFolder() + QStringLiteral("/tipwell") : options.program;
+    p->extraEnvironment_ = options.environment;
+    p->program_ = p->spawn(p->programPath_, options.arguments);
     if (!p->program_->waitForStarted(5000)) {
         *whyNot = QStringLiteral("tipwell did not start: ") + p->program_->errorString();
         return nullptr;
@@ -219,7 +222,7 @@ bool RunningProgram::relaunch(const QStringList& arguments, QString* whyNot) {
         return false;
     }
     output_.clear();
-    program_ = spawn(executableFolder() + QStringLiteral("/tipwell"), arguments);
+    program_ = spawn(programPath_, arguments);
     if (!program_->waitForStarted(5000)) {
         *whyNot = QStringLiteral("tipwell did not start: ") + program_->errorString();
         return false;

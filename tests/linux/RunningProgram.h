@@ -55,6 +55,10 @@ public:
         QStringList arguments;
         bool tray = true;
         bool compositor = false;
+        // Another build's tipwell (a benchmark compares two); none: this build's.
+        QString program;
+        // Added to the program's environment.
+        QHash<QString, QString> environment;
     };
 
     // Starts the tray, the compositing manager and the program on `session`'s
@@ -131,6 +135,8 @@ private:
     QTemporaryDir home_{scratchTemplate(QStringLiteral("tipwell-home"))};
     std::vector<std::unique_ptr<QProcess>> processes_;  // in start order
     QProcess* program_ = nullptr;
+    QString programPath_;
+    QHash<QString, QString> extraEnvironment_;
     QString output_;
 };
 

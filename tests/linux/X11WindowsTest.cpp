@@ -8,10 +8,12 @@
 
 #include <QProcess>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tipwell {
 namespace {
@@ -129,6 +131,78 @@ TEST_F(X11WindowsTest, AnOldReadIsNotUsedForTheNextClick) {
     XSync(server.display(), False);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(boundsOf(windows, w), QRect(40, 60, 100, 50));
+}
+
+// The frames of the viewable windows, front to back.
+std::vector<Window> order(X11Windows& windows) {
+    std::vector<Window> out;
+    if (auto list = windows.viewableWindows()) {
+        for (const X11TopWindow& top : *list) out.push_back(top.frame);
+    }
+    return out;
+}
+
+std::optional<double> alphaOf(X11Windows& windows, Window w) {
+    if (auto list = windows.viewableWindows()) {
+        for (const X11TopWindow& top : *list) {
+            if (top.frame == w) return top.alpha;
+        }
+    }
+    return std::nullopt;
+}
+
+// What a read keeps of each window is kept across reads: each change the
+// server reports (order, bounds, mapping, opacity) is seen by the next read,
+// also without the event thread's word, once the last read is old.
+TEST_F(X11WindowsTest, KeptWindowsFollowEveryChange) {
+    X11Windows windows(server.name(), 0.05);
+    Display* dpy = server.display();
+    const Window a = server.window(10, 10, 100, 100);
+    const Window b = server.window(50, 50, 100, 100);
+    auto nextRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(80)); };
+    std::vector<Window> frontToBack = order(windows);
+    ASSERT_GE(frontToBack.size(), 2u);
+    EXPECT_EQ(frontToBack[0], b);
+    EXPECT_EQ(frontToBack[1], a);
+
+    XRaiseWindow(dpy, a);
+    XSync(dpy, False);
+    nextRead();
+    frontToBack = order(windows);
+    ASSERT_GE(frontToBack.size(), 2u);
+    EXPECT_EQ(frontToBack[0], a);
+    EXPECT_EQ(frontToBack[1], b);
+
+    XResizeWindow(dpy, b, 30, 40);
+    XSync(dpy, False);
+    nextRead();
+    EXPECT_EQ(boundsOf(windows, b), QRect(50, 50, 30, 40));
+
+    const Atom opacity = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+    const unsigned long half = 0x7fffffffUL;
+    XChangeProperty(dpy, a, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&half), 1);
+    XSync(dpy, False);
+    nextRead();
+    ASSERT_TRUE(alphaOf(windows, a).has_value());
+    EXPECT_NEAR(*alphaOf(windows, a), 0.5, 0.01);
+    XDeleteProperty(dpy, a, opacity);
+    XSync(dpy, False);
+    nextRead();
+    EXPECT_EQ(alphaOf(windows, a), 1.0);
+
+    XUnmapWindow(dpy, a);
+    XSync(dpy, False);
+    nextRead();
+    EXPECT_FALSE(boundsOf(windows, a).has_value());
+    XMapWindow(dpy, a);
+    XSync(dpy, False);
+    nextRead();
+    EXPECT_EQ(boundsOf(windows, a), QRect(10, 10, 100, 100));
+
+    XDestroyWindow(dpy, b);
+    XSync(dpy, False);
+    nextRead();
+    EXPECT_FALSE(boundsOf(windows, b).has_value());
 }
 
 }  // namespace

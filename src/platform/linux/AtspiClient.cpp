@@ -6,11 +6,36 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tipwell {
 
 namespace {
+
+// A benchmark watching the running program from outside names a file in
+// TIPWELL_REQUEST_COUNT_FILE; the count of requests sent so far is written
+// there after each round. Off (no file) costs one branch.
+int requestCountFile() {
+    static const int fd = [] {
+        const char* path = std::getenv("TIPWELL_REQUEST_COUNT_FILE");
+        return path && *path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    }();
+    return fd;
+}
+
+void publishRequestCount(std::uint64_t count) {
+    const int fd = requestCountFile();
+    if (fd < 0) return;
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%-20llu\n", static_cast<unsigned long long>(count));
+    // A failed write only leaves the benchmark an older count.
+    if (length > 0 && ::pwrite(fd, text, static_cast<size_t>(length), 0) < 0) return;
+}
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -265,6 +290,7 @@ bool AtspiClient::round() {
         pending.waitForFinished();
         openPeer(bus, pending.reply());
     }
+    publishRequestCount(sent_.load(std::memory_order_relaxed));
     return true;
 }
 

@@ -24,7 +24,14 @@ struct TreeChildren {
 X11Windows::X11Windows(QByteArray displayName, double snapshotSeconds)
     : connection_(X11Connection::open(displayName)),
       snapshotLifetime_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(std::max(snapshotSeconds, 0.0)))) {}
+          std::chrono::duration<double>(std::max(snapshotSeconds, 0.0)))) {
+    // The root's children coming, going, moving and restacking, heard on
+    // this connection so that each read knows which windows changed.
+    if (connection_) {
+        XSelectInput(connection_->display(), connection_->root(), SubstructureNotifyMask);
+        XFlush(connection_->display());
+    }
+}
 
 X11Windows::~X11Windows() = default;
 
@@ -59,6 +66,10 @@ const X11Windows::Cached& X11Windows::describe(Window frame, bool overrideRedire
     if (!c.pid && c.client != frame) c.pid = pidOf(frame);
 
     readKind(c.client, c);
+    // Opacity, type and state changes of the frame and its client.
+    for (Window w : {frame, c.client}) {
+        if (watched_.emplace(w, frame).second) XSelectInput(connection_->display(), w, PropertyChangeMask);
+    }
     return cache_.emplace(frame, c).first->second;
 }
 
@@ -78,10 +89,23 @@ void X11Windows::readKind(Window client, Cached& c) {
     }
 }
 
-void X11Windows::forget(unsigned long window) { cache_.erase(window); }
+void X11Windows::forget(unsigned long window) {
+    cache_.erase(window);
+    markChanged(window);
+}
+
+void X11Windows::markChanged(unsigned long window) {
+    shapes_.erase(window);
+    // A client's opacity counts for its frame.
+    auto it = watched_.find(window);
+    if (it != watched_.end()) shapes_.erase(it->second);
+}
 
 void X11Windows::noteEvent(const XEvent& event) {
     std::lock_guard guard(mutex_);
+    // What this connection heard meanwhile, so that it does not pile up
+    // between reads.
+    if (connection_ && !connection_->isLost()) takeQueuedEvents();
     switch (event.type) {
     case CreateNotify: forget(event.xcreatewindow.window); break;
     case DestroyNotify: forget(event.xdestroywindow.window); break;
@@ -90,13 +114,72 @@ void X11Windows::noteEvent(const XEvent& event) {
         forget(event.xreparent.window);
         forget(event.xreparent.parent);
         break;
-    case ConfigureNotify:
-    case MapNotify:
-    case UnmapNotify:
-    case CirculateNotify: break;
+    case ConfigureNotify: markChanged(event.xconfigure.window); break;
+    case MapNotify: markChanged(event.xmap.window); break;
+    case UnmapNotify: markChanged(event.xunmap.window); break;
+    case CirculateNotify: markChanged(event.xcirculate.window); break;
     default: return;
     }
     snapshot_.reset();
+}
+
+void X11Windows::takeQueuedEvents() {
+    Display* dpy = connection_->display();
+    const Atom opacity = connection_->atom("_NET_WM_WINDOW_OPACITY");
+    // What decides a window's description: its kind, state, process and
+    // whether the window manager manages it.
+    const Atom described[] = {connection_->atom("_NET_WM_WINDOW_TYPE"), connection_->atom("_NET_WM_STATE"),
+                              connection_->atom("_NET_WM_PID"), connection_->atom("WM_STATE")};
+    while (XEventsQueued(dpy, QueuedAfterReading) > 0) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        switch (e.type) {
+        case CreateNotify: forget(e.xcreatewindow.window); break;
+        case DestroyNotify:
+            forget(e.xdestroywindow.window);
+            watched_.erase(e.xdestroywindow.window);
+            break;
+        case ReparentNotify:
+            forget(e.xreparent.window);
+            forget(e.xreparent.parent);
+            break;
+        case ConfigureNotify: markChanged(e.xconfigure.window); break;
+        case MapNotify: markChanged(e.xmap.window); break;
+        case UnmapNotify: markChanged(e.xunmap.window); break;
+        case CirculateNotify: markChanged(e.xcirculate.window); break;
+        case GravityNotify: markChanged(e.xgravity.window); break;
+        case PropertyNotify: {
+            if (e.xproperty.atom == opacity) {
+                markChanged(e.xproperty.window);
+            } else if (std::find(std::begin(described), std::end(described), e.xproperty.atom) !=
+                       std::end(described)) {
+                auto it = watched_.find(e.xproperty.window);
+                if (it != watched_.end()) forget(it->second);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+std::optional<X11Windows::Shape> X11Windows::readShape(Window frame) {
+    Display* dpy = connection_->display();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, frame, &attributes)) return std::nullopt;
+    Shape shape;
+    shape.overrideRedirect = attributes.override_redirect;
+    shape.bounds = QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width);
+    shape.viewable = attributes.c_class == InputOutput && attributes.map_state == IsViewable && attributes.width > 0 &&
+                     attributes.height > 0;
+    if (!shape.viewable) return shape;
+    const Cached& c = describe(frame, shape.overrideRedirect);
+    const Atom opacity = connection_->atom("_NET_WM_WINDOW_OPACITY");
+    auto value = connection_->firstLong(frame, opacity, XA_CARDINAL);
+    if (!value && c.client != frame) value = connection_->firstLong(c.client, opacity, XA_CARDINAL);
+    if (value) shape.alpha = static_cast<double>(*value & 0xffffffffUL) / 4294967295.0;
+    return shape;
 }
 
 std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows() {
@@ -115,35 +198,44 @@ std::optional<std::vector<X11TopWindow>> X11Windows::readViewableWindows() {
     TreeChildren children;
     if (!XQueryTree(dpy, connection_->root(), &root, &parent, &children.items, &children.count)) return std::nullopt;
 
+    // Changes made before the order was read are queued ahead of its answer.
+    takeQueuedEvents();
+
     std::vector<X11TopWindow> result;
     std::unordered_set<Window> present;
-    const Atom opacity = connection_->atom("_NET_WM_WINDOW_OPACITY");
     // XQueryTree lists the root's children bottom to top.
     for (unsigned int i = children.count; i-- > 0;) {
         const Window frame = children.items[i];
         present.insert(frame);
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(dpy, frame, &attributes)) continue;
-        if (attributes.c_class != InputOutput || attributes.map_state != IsViewable) continue;
-        if (attributes.width <= 0 || attributes.height <= 0) continue;
-        const Cached& c = describe(frame, attributes.override_redirect);
+        auto known = shapes_.find(frame);
+        if (known == shapes_.end()) {
+            std::optional<Shape> shape = readShape(frame);
+            if (!shape) continue;
+            known = shapes_.emplace(frame, *shape).first;
+        }
+        const Shape& shape = known->second;
+        if (!shape.viewable) continue;
+        const Cached& c = describe(frame, shape.overrideRedirect);
         if (c.desktop) continue;
         X11TopWindow w;
         w.frame = frame;
         w.client = c.client;
-        w.bounds = QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-                         attributes.height + 2 * attributes.border_width);
+        w.bounds = shape.bounds;
         w.pid = c.pid;
         w.overrideRedirect = c.overrideRedirect;
         w.regular = !c.overrideRedirect && c.normalType && !c.skipTaskbar;
-        auto value = connection_->firstLong(frame, opacity, XA_CARDINAL);
-        if (!value && c.client != frame) value = connection_->firstLong(c.client, opacity, XA_CARDINAL);
-        if (value) w.alpha = static_cast<double>(*value & 0xffffffffUL) / 4294967295.0;
+        if (shape.alpha) w.alpha = *shape.alpha;
         result.push_back(w);
     }
     // Forget windows that are gone; their ids may come back for others.
     for (auto it = cache_.begin(); it != cache_.end();) {
         it = present.count(it->first) ? std::next(it) : cache_.erase(it);
+    }
+    for (auto it = shapes_.begin(); it != shapes_.end();) {
+        it = present.count(it->first) ? std::next(it) : shapes_.erase(it);
+    }
+    for (auto it = watched_.begin(); it != watched_.end();) {
+        it = present.count(it->second) ? std::next(it) : watched_.erase(it);
     }
     return result;
 }

@@ -8,6 +8,13 @@
 // pointer, which of its windows, where); the tree is read once and that read
 // answers until the tree changes (noteEvent) or it is older than a click
 // takes, so that a read never serves the next click.
+//
+// A new read costs the same with ten windows as with thousands: the stacking
+// order is one request, and what is known of each window (bounds, whether it
+// is viewable, its opacity) is kept until the server says it changed. The
+// connection hears the root's structure events and its windows' property
+// changes itself and takes in those queued before the order's answer, so a
+// read misses no change made before it.
 
 #include "platform/WindowServer.h"
 #include "platform/linux/X11Connection.h"
@@ -82,6 +89,18 @@ private:
     void forget(unsigned long window);
     std::optional<std::vector<X11TopWindow>> readViewableWindows();
 
+    // What a read keeps of a child of the root until an event names it.
+    struct Shape {
+        QRect bounds;
+        bool viewable = false;   // mapped, InputOutput, not empty
+        bool overrideRedirect = false;
+        std::optional<double> alpha;
+    };
+    // Takes in the events queued on this connection. Under the mutex.
+    void takeQueuedEvents();
+    void markChanged(unsigned long window);
+    std::optional<Shape> readShape(Window frame);
+
     struct Cached {
         Window client = 0;
         std::optional<qint32> pid;
@@ -100,6 +119,10 @@ private:
     std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;
     std::unordered_map<Window, Cached> cache_;
+    std::unordered_map<Window, Shape> shapes_;
+    // Windows whose property changes this connection hears (frames and
+    // their clients), and the client's frame for a client.
+    std::unordered_map<Window, Window> watched_;
     const std::chrono::steady_clock::duration snapshotLifetime_;
     std::optional<std::vector<X11TopWindow>> snapshot_;
     std::chrono::steady_clock::time_point snapshotTime_;

@@ -1,0 +1,502 @@
+// What one click costs the running program, measured from outside on the
+// desktop harness: a private Xvfb screen with openbox, the accessibility bus
+// switched on, trayer as the tray and the real `tipwell` (Strict, the
+// shortest bubble) beside real applications. Each click goes through XTEST;
+// for each the benchmark reads
+//   - the CPU time of every thread of the program (/proc/<pid>/task/*)
+//     from just before the click to 700 ms after its release, so that work
+//     the click leaves behind (focus bookkeeping, menu reads) counts too;
+//   - the accessibility requests the program sent over that time (the count
+//     it writes to TIPWELL_REQUEST_COUNT_FILE after each round);
+//   - the time from the release to the map of the bubble window and to its
+//     first paint (the first Damage report on it).
+// (CPU time from /proc/<pid>/task/*/schedstat.) Counters: cpu_ms (median), cpu_p90_ms, cpu_max_ms, cpu_max_over_median,
+// requests (median), requests_p90, map_ms and map_p90_ms, paint_ms and
+// paint_p90_ms (over the clicks that showed a bubble), bubbles, and the CPU
+// per click of each thread by its name (thread_<name>_ms, mean).
+//
+// TIPWELL_BENCH_PROGRAM names another build's tipwell to measure instead of
+// this build's (the landed build, for a comparison). Skips when the desktop
+// or an application cannot start.
+
+#include "DesktopSession.h"
+#include "RunningProgram.h"
+
+#include "engine/AX.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxBackend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// Xlib's macros (None, Bool, Status…) after every Qt header.
+#include "XWindowPid.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/XTest.h>
+
+namespace tipwell {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_click_desktop";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// CPU seconds of each thread of a process, by thread id, with its name.
+struct ThreadTimes {
+    std::map<long, std::pair<QByteArray, double>> byThread;
+};
+
+// Nanoseconds on a CPU from schedstat: clock ticks (stat's utime and stime)
+// are 10 ms, coarser than a click.
+ThreadTimes threadTimes(qint64 pid) {
+    ThreadTimes times;
+    const QString base = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(base + u'/' + tid + QStringLiteral("/comm"));
+        QFile schedstat(base + u'/' + tid + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> fields = schedstat.readAll().split(' ');
+        times.byThread[tid.toLong()] = {comm.readAll().trimmed(), fields.value(0).toDouble() / 1e9};
+    }
+    return times;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto i = static_cast<std::size_t>(std::clamp(p * double(values.size()) - 1e-9, 0.0, double(values.size() - 1)));
+    return values[i];
+}
+
+struct Desktop {
+    std::unique_ptr<testing::DesktopSession> session;
+    std::unique_ptr<LinuxBackend> backend;
+    std::unique_ptr<ScopedPlatform> platform;
+    std::unique_ptr<testing::RunningProgram> program;
+    QString counterFile;
+    QString failure;
+    QHash<QString, QList<QPointF>> targets;  // application → click points
+    QHash<QString, qint64> pids;
+    Display* dpy = nullptr;
+    Atom pidAtom = None;
+    int damageEvent = 0;
+    std::vector<Window> extraWindows;
+};
+
+// The centres of the named elements of a process (any role when `roles` is
+// empty), read through this process's own accessibility reader.
+QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& titles) {
+    QList<QPointF> found;
+    testing::waitUntil(
+        [&] {
+            found.clear();
+            QStringList left = titles;
+            std::deque<std::pair<AXElement, int>> queue{{Platform::current().accessibility->application(qint32(pid)), 0}};
+            for (int visited = 0; !queue.empty() && visited < 6000; ++visited) {
+                auto [e, depth] = queue.front();
+                queue.pop_front();
+                const QString title = AX::string(e, QStringLiteral("AXTitle")).value_or(QString()).trimmed();
+                if ((roles.isEmpty() || roles.contains(AX::role(e))) && left.contains(title)) {
+                    const auto f = AX::frame(e);
+                    if (f && f->width() > 0 && f->height() > 0 && f->x() >= 0 && f->y() >= 0) {
+                        found.append(f->center());
+                        left.removeOne(title);
+                    }
+                }
+                if (depth < 30) {
+                    for (const AXElement& c : AX::children(e)) queue.emplace_back(c, depth + 1);
+                }
+            }
+            return left.isEmpty();
+        },
+        20s, 300ms);
+    return found;
+}
+
+Desktop& desktop() {
+    static Desktop* d = [] {
+        application();
+        auto* d = new Desktop();
+        testing::DesktopOptions options;
+        options.windowManager = true;
+        options.accessibilityOn = true;
+        options.width = 1600;
+        options.height = 1000;
+        QString why;
+        bool noXServer = false;
+        d->session = testing::DesktopSession::start(&why, &noXServer, options);
+        if (!d->session) {
+            d->failure = why;
+            return d;
+        }
+        QDir().mkpath(d->session->configFolder() + QStringLiteral("/glib-2.0/settings"));
+        QFile keyfile(d->session->configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
+        if (keyfile.open(QIODevice::WriteOnly))
+            keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n");
+        keyfile.close();
+        d->backend = LinuxBackend::start(d->session->display());
+        if (!d->backend) {
+            d->failure = QStringLiteral("the backend did not connect");
+            return d;
+        }
+        d->platform = std::make_unique<ScopedPlatform>(d->backend->platform());
+
+        QString whyApp;
+        if (auto app = d->session->launchTestApp(&whyApp)) {
+            d->pids.insert(QStringLiteral("qt"), app->pid);
+            d->targets.insert(QStringLiteral("qt"), {QPointF(app->save.center()), QPointF(app->toolbarButton.center()),
+                                                     QPointF(app->widgets.value(QStringLiteral("wrap")).center()),
+                                                     QPointF(app->name.center())});
+        }
+        if (auto pid = d->session->launchApplication(QStringLiteral("mousepad"), {}, &whyApp)) {
+            d->pids.insert(QStringLiteral("mousepad"), *pid);
+            d->targets.insert(QStringLiteral("mousepad"),
+                              find(*pid, {QStringLiteral("AXButton")},
+                                   {QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("Cut"),
+                                    QStringLiteral("Copy")}));
+        }
+        if (auto pid = d->session->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &whyApp)) {
+            d->pids.insert(QStringLiteral("gtk"), *pid);
+            // Check and radio buttons deep in its tree that no rule answers.
+            d->targets.insert(QStringLiteral("gtk"),
+                              find(*pid, {QStringLiteral("AXCheckBox"), QStringLiteral("AXRadioButton")},
+                                   {QStringLiteral("checkbutton"), QStringLiteral("togglebutton"),
+                                    QStringLiteral("radiobutton")}));
+        }
+        testing::RunningProgram::Options run;
+        run.settings = QJsonObject{{QStringLiteral("onboarded"), true},
+                                   {QStringLiteral("mode"), QStringLiteral("strict")},
+                                   {QStringLiteral("bubbleSeconds"), 0.5},
+                                   {QStringLiteral("debugLog"), qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")}};
+        run.program = qEnvironmentVariable("TIPWELL_BENCH_PROGRAM");
+        d->counterFile = d->session->configFolder() + QStringLiteral("/requests");
+        run.environment.insert(QStringLiteral("TIPWELL_REQUEST_COUNT_FILE"), d->counterFile);
+        d->program = testing::RunningProgram::start(*d->session, run, &why);
+        if (!d->program) {
+            d->failure = why;
+            return d;
+        }
+        d->dpy = XOpenDisplay(d->session->display().constData());
+        if (!d->dpy) {
+            d->failure = QStringLiteral("no X connection");
+            return d;
+        }
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        d->pidAtom = XInternAtom(d->dpy, "_NET_WM_PID", False);
+        int damageError = 0;
+        if (!XDamageQueryExtension(d->dpy, &d->damageEvent, &damageError)) {
+            d->failure = QStringLiteral("no Damage extension");
+            return d;
+        }
+        XSelectInput(d->dpy, DefaultRootWindow(d->dpy), SubstructureNotifyMask);
+        // The tap and the readers come up a moment after the tray icon.
+        std::this_thread::sleep_for(3s);
+        return d;
+    }();
+    return *d;
+}
+
+std::uint64_t requestsSoFar(const Desktop& d) {
+    QFile f(d.counterFile);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().trimmed().toULongLong();
+}
+
+struct ClickResult {
+    std::optional<double> mapMs, paintMs;
+    double cpuMs = 0;
+    std::map<QByteArray, double> threadMs;
+    std::uint64_t requests = 0;
+};
+
+// One click at `point`: waits for the last bubble to go first.
+ClickResult clickAt(Desktop& d, QPointF point, bool* bubbleShown) {
+    const qint64 pid = d.program->pid();
+    // The last bubble goes first, so that this one is mapped anew.
+    const Clock::time_point waitStart = Clock::now();
+    while (*bubbleShown && msSince(waitStart) < 3000) {
+        while (XPending(d.dpy)) {
+            XEvent e;
+            XNextEvent(d.dpy, &e);
+            if (e.type == UnmapNotify && testing::windowPid(d.dpy, e.xunmap.window, d.pidAtom) == pid) *bubbleShown = false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    std::this_thread::sleep_for(150ms);
+    while (XPending(d.dpy)) {
+        XEvent drop;
+        XNextEvent(d.dpy, &drop);
+    }
+    const ThreadTimes before = threadTimes(pid);
+    const std::uint64_t requestsBefore = requestsSoFar(d);
+    XTestFakeMotionEvent(d.dpy, -1, int(point.x()), int(point.y()), CurrentTime);
+    XTestFakeButtonEvent(d.dpy, 1, True, CurrentTime);
+    XSync(d.dpy, False);
+    std::this_thread::sleep_for(40ms);
+    XTestFakeButtonEvent(d.dpy, 1, False, CurrentTime);
+    XSync(d.dpy, False);
+    const Clock::time_point released = Clock::now();
+    ClickResult r;
+    Damage damage = 0;
+    while (msSince(released) < 700) {
+        while (XPending(d.dpy)) {
+            XEvent e;
+            XNextEvent(d.dpy, &e);
+            if (e.type == MapNotify && !r.mapMs && testing::windowPid(d.dpy, e.xmap.window, d.pidAtom) == pid) {
+                r.mapMs = msSince(released);
+                *bubbleShown = true;
+                damage = XDamageCreate(d.dpy, e.xmap.window, XDamageReportNonEmpty);
+                XFlush(d.dpy);
+            } else if (e.type == d.damageEvent + XDamageNotify && !r.paintMs) {
+                r.paintMs = msSince(released);
+            } else if (e.type == UnmapNotify && testing::windowPid(d.dpy, e.xunmap.window, d.pidAtom) == pid) {
+                *bubbleShown = false;
+            }
+        }
+        std::this_thread::sleep_for(200us);
+    }
+    if (damage) XDamageDestroy(d.dpy, damage);
+    const ThreadTimes after = threadTimes(pid);
+    for (const auto& [tid, named] : after.byThread) {
+        auto it = before.byThread.find(tid);
+        const double ms = (named.second - (it == before.byThread.end() ? 0 : it->second.second)) * 1000;
+        r.cpuMs += ms;
+        r.threadMs[named.first] += ms;
+    }
+    r.requests = requestsSoFar(d) - requestsBefore;
+    return r;
+}
+
+void report(benchmark::State& state, const std::vector<ClickResult>& results) {
+    std::vector<double> cpu, requests, map, paint;
+    std::map<QByteArray, double> threads;
+    for (const ClickResult& r : results) {
+        cpu.push_back(r.cpuMs);
+        requests.push_back(double(r.requests));
+        if (r.mapMs) map.push_back(*r.mapMs);
+        if (r.paintMs) paint.push_back(*r.paintMs);
+        for (const auto& [name, ms] : r.threadMs) threads[name] += ms;
+    }
+    const double median = percentile(cpu, 0.5);
+    state.counters["cpu_ms"] = median;
+    state.counters["cpu_p90_ms"] = percentile(cpu, 0.9);
+    state.counters["cpu_max_ms"] = percentile(cpu, 1.0);
+    state.counters["cpu_max_over_median"] = median > 0 ? percentile(cpu, 1.0) / median : 0;
+    state.counters["requests"] = percentile(requests, 0.5);
+    state.counters["requests_p90"] = percentile(requests, 0.9);
+    state.counters["requests_max"] = percentile(requests, 1.0);
+    state.counters["bubbles"] = double(map.size());
+    state.counters["map_ms"] = percentile(map, 0.5);
+    state.counters["map_p90_ms"] = percentile(map, 0.9);
+    state.counters["paint_ms"] = percentile(paint, 0.5);
+    state.counters["paint_p90_ms"] = percentile(paint, 0.9);
+    for (const auto& [name, ms] : threads) {
+        if (ms / double(results.size()) < 0.05) continue;
+        QByteArray key = "thread_" + name + "_ms";
+        key.replace(' ', '_');
+        state.counters[key.toStdString()] = ms / double(results.size());
+    }
+}
+
+bool ready(benchmark::State& state, Desktop& d, const QString& app) {
+    if (!d.failure.isEmpty()) {
+        state.SkipWithError(d.failure.toStdString().c_str());
+        return false;
+    }
+    if (d.targets.value(app).isEmpty()) {
+        state.SkipWithError("the application did not come up");
+        return false;
+    }
+    // The application's window in front of the others, where it is clicked.
+    d.session->xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(d.pids.value(app)), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    std::this_thread::sleep_for(500ms);
+    return true;
+}
+
+// Clicks over a few widgets of one application.
+void clicksBeside(benchmark::State& state, const QString& app, int clicks) {
+    Desktop& d = desktop();
+    if (!ready(state, d, app)) return;
+    const QList<QPointF> targets = d.targets.value(app);
+    std::vector<ClickResult> results;
+    bool bubbleShown = false;
+    // The application's window comes to the front on the first click.
+    clickAt(d, targets.first(), &bubbleShown);
+    if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) {
+        testing::grabScreen(d.session->display()).save(QStringLiteral("/tmp/clickcost-%1.png").arg(app));
+        for (const QPointF& p : targets) fprintf(stderr, "target %s %.0f,%.0f\n", qPrintable(app), p.x(), p.y());
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < clicks; ++i) {
+            results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+        }
+    }
+    report(state, results);
+    if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) {
+        QFile log(d.program->debugLog());
+        if (log.open(QIODevice::ReadOnly)) fprintf(stderr, "%s\n", log.readAll().right(1500).constData());
+        fprintf(stderr, "%s\n", qPrintable(d.program->output()));
+    }
+}
+
+void BM_ClickBesideQtApp(benchmark::State& state) { clicksBeside(state, QStringLiteral("qt"), 30); }
+void BM_ClickBesideMousepad(benchmark::State& state) { clicksBeside(state, QStringLiteral("mousepad"), 30); }
+void BM_ClickBesideWidgetFactory(benchmark::State& state) { clicksBeside(state, QStringLiteral("gtk"), 30); }
+// LibreOffice Writer, started only now: its window fills the screen.
+void BM_ClickBesideWriter(benchmark::State& state) {
+    Desktop& desk = desktop();
+    Desktop* d = &desk;
+    if (d->failure.isEmpty() && !d->targets.contains(QStringLiteral("writer"))) {
+        QString whyApp;
+        if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+            const QString profile = d->session->configFolder() + QStringLiteral("/libreoffice");
+            if (auto pid = d->session->launchApplication(
+                    QStringLiteral("soffice"),
+                    {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
+                     QStringLiteral("--norestore"), QStringLiteral("--nologo")},
+                    &whyApp)) {
+                d->pids.insert(QStringLiteral("writer"), *pid);
+                d->targets.insert(QStringLiteral("writer"),
+                                  find(*pid, {}, {QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                                  QStringLiteral("Underline"), QStringLiteral("Save")}));
+            }
+        }
+    }
+    clicksBeside(state, QStringLiteral("writer"), 30);
+}
+BENCHMARK(BM_ClickBesideQtApp)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ClickBesideMousepad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ClickBesideWidgetFactory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The test application's widgets (Save among them) clicked with N more top-level windows mapped
+// on the screen (small override-redirect windows in a corner, stacked above
+// everything, covering nothing clicked).
+void BM_ClickAmongWindows(benchmark::State& state) {
+    Desktop& d = desktop();
+    if (!ready(state, d, QStringLiteral("qt"))) return;
+    const auto wanted = static_cast<std::size_t>(state.range(0));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window root = DefaultRootWindow(d.dpy);
+    while (d.extraWindows.size() < wanted) {
+        const Window w = XCreateWindow(d.dpy, root, 0, 990, 4, 4, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect, &attributes);
+        XMapWindow(d.dpy, w);
+        d.extraWindows.push_back(w);
+    }
+    while (d.extraWindows.size() > wanted) {
+        XDestroyWindow(d.dpy, d.extraWindows.back());
+        d.extraWindows.pop_back();
+    }
+    XSync(d.dpy, False);
+    std::this_thread::sleep_for(1s);
+    const QList<QPointF> targets = d.targets.value(QStringLiteral("qt"));
+    std::vector<ClickResult> results;
+    bool bubbleShown = false;
+    clickAt(d, targets.first(), &bubbleShown);
+    for (auto _ : state) {
+        // The same hint twice in a row is held back: Save in turn with the others.
+        for (int i = 0; i < 40; ++i) results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+    }
+    report(state, results);
+    for (Window w : d.extraWindows) XDestroyWindow(d.dpy, w);
+    d.extraWindows.clear();
+    XSync(d.dpy, False);
+}
+BENCHMARK(BM_ClickAmongWindows)->Arg(0)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A pack of `rules` rules for the test application; only the last names its
+// Save button, so that a rule scan runs through all of them. `variant`
+// changes every text, so that a rewrite is a change to reload.
+QByteArray largePack(int rules, int variant) {
+    QByteArray out = R"({"name": "Large", "apps": ["tipwell-test-app"], "rules": [)";
+    out.reserve(qsizetype(rules) * 70 + 100);
+    const QByteArray open = variant == 0 ? "Open item " : "Show item ";
+    for (int i = 0; i + 1 < rules; ++i) {
+        out += R"({"title": "Item )" + QByteArray::number(i) + R"(", "keys": "⌘ )" +
+               QByteArray(1, char('A' + i % 26)) + R"(", "text": ")" + open + QByteArray::number(i) + "\"},\n";
+    }
+    out += R"({"title": "Save", "keys": "⌃ ⇧ F9", "text": "Save it"}]})";
+    return out;
+}
+
+double residentMB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+bool writeLargePack(Desktop& d, int variant) {
+    QDir().mkpath(d.program->store() + QStringLiteral("/Packs"));
+    QFile f(d.program->store() + QStringLiteral("/Packs/large.json"));
+    return f.open(QIODevice::WriteOnly) && f.write(largePack(100000, variant)) > 0;
+}
+
+// The test application's widgets clicked with a pack of 100,000 rules for
+// it, whose last rule names Save, then that pack rewritten three times:
+// rss_first_MB and rss_third_MB are the resident size 6 s after the first
+// load and 8 s after the third reload. (A click's wait during a reload is
+// bench_packs' BM_ClickDuringReload.)
+void BM_ClickWithLargePack(benchmark::State& state) {
+    Desktop& d = desktop();
+    if (!ready(state, d, QStringLiteral("qt"))) return;
+    const qint64 pid = d.program->pid();
+    if (!writeLargePack(d, 0)) {
+        state.SkipWithError("the pack could not be written");
+        return;
+    }
+    std::this_thread::sleep_for(6s);
+    const double rssFirst = residentMB(pid);
+    const QList<QPointF> targets = d.targets.value(QStringLiteral("qt"));
+    const QPointF save = targets.first();
+    std::vector<ClickResult> results;
+    bool bubbleShown = false;
+    clickAt(d, save, &bubbleShown);
+    for (auto _ : state) {
+        for (int i = 0; i < 40; ++i) results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+    }
+    report(state, results);
+    for (int reload = 1; reload <= 3; ++reload) {
+        writeLargePack(d, reload % 2);
+        std::this_thread::sleep_for(8s);
+    }
+    state.counters["rss_first_MB"] = rssFirst;
+    state.counters["rss_third_MB"] = residentMB(pid);
+    QFile::remove(d.program->store() + QStringLiteral("/Packs/large.json"));
+    std::this_thread::sleep_for(3s);
+}
+BENCHMARK(BM_ClickWithLargePack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ClickBesideWriter)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tipwell

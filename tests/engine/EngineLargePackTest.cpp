@@ -1,0 +1,72 @@
+// A pack too large to scan rule by rule is searched through its index: the
+// hint is the one the first matching rule gives, as with a scan.
+
+#include "EngineSearchFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tipwell::testing {
+namespace {
+
+// `count` rules for the editor: "Item i" titles, with a rule for any button
+// at `anyButtonAt` and one for the title Save last.
+Pack largePack(int count, int anyButtonAt, const QString& saveKeys) {
+    QString json = QStringLiteral(R"({"name": "Large", "apps": ["com.example.Editor"], "rules": [)");
+    for (int i = 0; i + 1 < count; ++i) {
+        if (i == anyButtonAt) {
+            json += QStringLiteral(R"({"role": "AXButton", "keys": "⌘ B", "text": "Any button"},)");
+        } else {
+            json += QStringLiteral(R"({"title": "Item %1", "keys": "⌘ I", "text": "Item %1"},)").arg(i);
+        }
+    }
+    json += QStringLiteral(R"({"title": "Save", "keys": "%1", "text": "Save"}]})").arg(saveKeys);
+    return pack(json.toUtf8().constData());
+}
+
+ElementInfo editorElement(const QString& role, const QString& title) {
+    ElementInfo info;
+    info.role = role;
+    info.title = title;
+    info.bundleId = kEditor;
+    info.appName = QStringLiteral("Editor");
+    info.pid = 42;
+    return info;
+}
+
+class LargePackTest : public SearchTest {};
+
+TEST_F(LargePackTest, TheFirstMatchingRuleAnswersAsInAScan) {
+    configure({largePack(500, 300, QStringLiteral("⌘ S"))});
+    struct Case {
+        const char* name;
+        ElementInfo info;
+        std::optional<QString> keys;
+    };
+    const Case cases[] = {
+        {"a button: the rule for any button comes first", editorElement(QStringLiteral("AXButton"), QStringLiteral("Save")),
+         QStringLiteral("⌘ B")},
+        {"a menu item of that title: the last rule", editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("save")),
+         QStringLiteral("⌘ S")},
+        {"a title early in the pack", editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Item 7")),
+         QStringLiteral("⌘ I")},
+        {"no rule's title", editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Item 300")), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Hint> hint = search.evaluate(c.info, MouseAction::click, std::nullopt);
+        EXPECT_EQ(hint ? std::optional(hint->keys) : std::nullopt, c.keys);
+    }
+}
+
+TEST_F(LargePackTest, PacksConfiguredAgainAreSearchedAsTheyAreNow) {
+    configure({largePack(500, -1, QStringLiteral("⌘ S"))});
+    const ElementInfo save = editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Save"));
+    ASSERT_TRUE(search.evaluate(save, MouseAction::click, std::nullopt));
+    configure({largePack(500, -1, QStringLiteral("⌃ ⇧ S"))});
+    const std::optional<Hint> hint = search.evaluate(save, MouseAction::click, std::nullopt);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->keys, QStringLiteral("⌃ ⇧ S"));
+}
+
+}  // namespace
+}  // namespace tipwell::testing
