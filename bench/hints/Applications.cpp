@@ -28,6 +28,12 @@ std::vector<MeasuredApp> applications() {
          {{QStringLiteral("Go to line"), QStringLiteral("ctrl+l"), {}, true},
           {QStringLiteral("Save As"), QStringLiteral("ctrl+shift+s"), {}, false},
           {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
+        // Its print dialog lies over its window, and is the larger of the two.
+        {QStringLiteral("pluma"),
+         QStringLiteral("pluma"),
+         {},
+         {QStringLiteral("GIO_USE_VFS=local")},
+         {{QStringLiteral("Print"), QStringLiteral("ctrl+p"), {}, false}}},
         {QStringLiteral("gtk3-widget-factory"),
          QStringLiteral("gtk3-widget-factory"),
          {},

@@ -191,5 +191,20 @@ TEST(AtspiKeyBinding, AMnemonicIsNoShortcut) {
     }
 }
 
+// GTK 4 binds a button's or a popover item's click to <Space> and its
+// other actions to <VoidSymbol>: no shortcut. A popover item shows its key
+// as a label beside it, as GTK writes it for people.
+TEST(AtspiKeyBinding, Gtk4sClickBindingsAreNoShortcutsAndItsShownKeysAre) {
+    using namespace AtspiKeyBinding;
+    for (const char* binding : {"<Space>", "<VoidSymbol>", "<Space>;<VoidSymbol>"}) {
+        SCOPED_TRACE(binding);
+        EXPECT_FALSE(parse(QString::fromUtf8(binding)));
+    }
+    const auto shown = parseAccelerator(QStringLiteral("Shift+Ctrl+S"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->commandCharacter, QStringLiteral("S"));
+    EXPECT_EQ(shown->menuModifiers, menuControl | menuShift | menuNoCommand);
+}
+
 }  // namespace
 }  // namespace tipwell

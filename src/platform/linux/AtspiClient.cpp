@@ -225,6 +225,10 @@ QDBusMessage AtspiClient::message(const Key& key) const {
         m << (key.argument == 1 ? QStringLiteral("URI") : QStringLiteral("DocURL"));
         return m;
     }
+    case AtspiRequest::toolkitName:
+        return property(QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
+    case AtspiRequest::toolkitVersion:
+        return property(QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("Version"));
     case AtspiRequest::processId: {
         QDBusMessage m = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

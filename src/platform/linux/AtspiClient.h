@@ -61,6 +61,8 @@ enum class AtspiRequest : std::uint8_t {
     currentValue,       // Value.CurrentValue: d
     uri,                // Hyperlink.GetURI(0): s
     documentUrl,        // Document.GetAttributeValue(argument 0: "DocURL", 1: "URI"): s
+    toolkitName,        // Application.ToolkitName (of an application's root): s
+    toolkitVersion,     // Application.Version: s
     processId,          // the bus daemon's GetConnectionUnixProcessID(object's bus): u
 };
 

@@ -31,10 +31,17 @@ public:
             std::optional<qint32> pid;
             QRect bounds;
             bool popup = false;  // a menu, list or tooltip the window manager does not manage
+            // The application's own X window there, inside the frame (GTK 4
+            // places its elements from its origin), and under a popup the
+            // process's front-most managed window, which the popup belongs to.
+            quint64 client = 0;
+            quint64 owner = 0;
         };
         // The front-most window under a global point (of that process, when
         // one is given).
         std::function<std::optional<TopWindow>(QPointF, std::optional<qint32>)> topWindowAt;
+        // Where an X window lies on the screen, without frame or border.
+        std::function<std::optional<QRect>(quint64)> placeOf;
         // The process of the active window.
         std::function<std::optional<qint32>()> activePid;
     };

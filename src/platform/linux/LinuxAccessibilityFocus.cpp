@@ -18,6 +18,9 @@ auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus) -> vo
     apps.clear();
     pidByBus.clear();
     dialogButtons.clear();
+    gtk4ByBus.clear();
+    surfaceShift.clear();
+    popovers.clear();
     defaultButtons = DefaultButtons();
     activatedWindow.reset();
     popupUnread = false;

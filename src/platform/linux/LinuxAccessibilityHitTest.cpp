@@ -3,6 +3,8 @@
 #include "platform/linux/LinuxAccessibilityState.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
 namespace tipwell {
@@ -83,7 +85,8 @@ auto LinuxAccessibility::State::knownExtents(const AtspiObject& o) -> std::optio
 
 auto LinuxAccessibility::State::showing(const AtspiObject& o) -> bool {
     const auto s = states(o);
-    return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
+    if (!s || !s->ok()) return false;
+    return has(s->value, ATSPI_STATE_SHOWING) || (knownGtk4(o.bus) && has(s->value, ATSPI_STATE_VISIBLE));
 }
 
 auto LinuxAccessibility::State::placedByChildren(const AtspiObject& window) -> std::optional<QRect> {
@@ -122,11 +125,18 @@ auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, c
     std::optional<AtspiObject> best;
     qint64 bestScore = -1;
     for (const auto& [w, rect] : placed) {
-        if (!rect.contains(point)) continue;
         const qint64 area = qint64(rect.width()) * rect.height();
         qint64 score;
-        if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(rect)) score = (qint64(1) << 62) + area;
-        else score = (qint64(1) << 61) - area;
+        // The window of the X window on top at the point has its size, even
+        // where GTK still tells the place it had before the window manager
+        // moved it (a dialog over its parent, which may be the smaller of
+        // the two and hold the point as well): the nearest such one.
+        if (xBounds && std::abs(rect.width() - xBounds->width()) <= 2 &&
+            std::abs(rect.height() - xBounds->height()) <= 2)
+            score = (qint64(1) << 62) - (rect.topLeft() - xBounds->topLeft()).manhattanLength();
+        else if (!rect.contains(point)) continue;
+        else if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(rect)) score = (qint64(1) << 61) + area;
+        else score = (qint64(1) << 60) - area;
         if (score > bestScore) {
             bestScore = score;
             best = w;
@@ -239,7 +249,7 @@ auto LinuxAccessibility::State::pageAt(const QList<AtspiObject>& tabs, QPoint po
 auto LinuxAccessibility::State::answerHolds(const AtspiObject& child, const AtspiObject& asked, QPoint point)
     -> bool {
     const auto s = states(child);
-    if (s && s->ok() && !has(s->value, ATSPI_STATE_SHOWING)) return false;
+    if (s && s->ok() && !showing(child)) return false;
     const auto rect = extents(child);
     if (!rect || !rect->ok() || unknownExtents(rect->value) || rect->value.adjusted(-2, -2, 2, 2).contains(point))
         return true;
@@ -279,7 +289,9 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
     // The element whose own answer `current` is.
     std::optional<AtspiObject> askedOf;
     for (int depth = 0; depth < 64 && !client.pastDeadline(); ++depth) {
-        const std::int64_t at = AtspiClient::packPoint(point.x(), point.y());
+        // GTK 4 answers in its window's places, whatever is asked.
+        const QPoint asked = point - surfaceShift.value(current.bus);
+        const std::int64_t at = AtspiClient::packPoint(asked.x(), asked.y());
         // Asked along, in the same round: whether there are children to
         // look at when the application finds none, what a reading of the
         // element's ancestors asks next, and whether the application's
@@ -379,6 +391,7 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     if (root.kind != Kind::systemWide)
         top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), pid) : std::nullopt;
     popupUnread = false;
+    if (top && isGtk4(*app)) return gtk4HitTest(*app, point, *top);
     if (top && top->popup) {
         if (auto found = inPopup(*app, pid, point, top->bounds)) return {AXError::success, found};
         // A popup is on top here: the click is on it, never on the window
@@ -394,6 +407,113 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     const auto s = run<std::uint64_t>([&] { return states(found); });
     if (s.ok() && has(s.value, ATSPI_STATE_DEFUNCT)) return {AXError::noValue, std::nullopt};
     return {AXError::success, found};
+}
+
+auto LinuxAccessibility::State::isGtk4(const AtspiObject& app) -> bool {
+    const auto known = gtk4ByBus.constFind(app.bus);
+    if (known != gtk4ByBus.constEnd()) return *known;
+    ask(app, AtspiRequest::toolkitName);
+    ask(app, AtspiRequest::toolkitVersion);
+    const auto name = run<QString>([&] { return text(app, AtspiRequest::toolkitName); });
+    const auto version = run<QString>([&] { return text(app, AtspiRequest::toolkitVersion); });
+    // Not known while the application does not answer: asked again.
+    if (name.error == AXError::cannotComplete || version.error == AXError::cannotComplete) return false;
+    const bool gtk4 = name.ok() && version.ok() && name.value.compare(QLatin1String("GTK"), Qt::CaseInsensitive) == 0 &&
+                      version.value.startsWith(QLatin1String("4."));
+    gtk4ByBus.insert(app.bus, gtk4);
+    return gtk4;
+}
+
+auto LinuxAccessibility::State::gtk4Window(const AtspiObject& app, QSize size) -> std::optional<AtspiObject> {
+    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+    if (!kids.ok()) return std::nullopt;
+    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    // Its place is its own origin; its size leaves out the X window's
+    // client-side border or shadow.
+    std::optional<AtspiObject> best;
+    int bestMiss = INT_MAX;
+    for (const AtspiObject& w : kids.value) {
+        const auto s = states(w);
+        if (!s || !s->ok() || has(s->value, ATSPI_STATE_ICONIFIED) ||
+            !(has(s->value, ATSPI_STATE_SHOWING) || has(s->value, ATSPI_STATE_VISIBLE)))
+            continue;
+        const auto rect = rawExtents(w);
+        if (!rect || !rect->ok() || unknownExtents(rect->value)) continue;
+        const int dw = size.width() - rect->value.width();
+        const int dh = size.height() - rect->value.height();
+        if (dw < 0 || dh < 0) continue;
+        if (dw + dh < bestMiss) {
+            bestMiss = dw + dh;
+            best = w;
+        }
+    }
+    return best;
+}
+
+auto LinuxAccessibility::State::gtk4Popover(const AtspiObject& window, const QRect& popup)
+    -> std::optional<AtspiObject> {
+    // The widget a popover points at lies by one of the popup's edges.
+    const QRect outer = popup.adjusted(-48, -48, 48, 48);
+    const QRect inner = popup.adjusted(48, 48, -48, -48);
+    const auto near = [&](const AtspiObject& o) {
+        const auto rect = rawExtents(o);
+        if (!rect || !rect->ok() || unknownExtents(rect->value)) return true;
+        return rect->value.intersects(outer) && !inner.contains(rect->value);
+    };
+    const auto isPopover = [&](const AtspiObject& o) {
+        const auto r = rawRole(o);
+        if (!r || !r->ok()) return false;
+        if (r->value != ATSPI_ROLE_MENU && r->value != ATSPI_ROLE_POPUP_MENU && r->value != ATSPI_ROLE_DIALOG &&
+            r->value != ATSPI_ROLE_WINDOW)
+            return false;
+        const auto rect = rawExtents(o);
+        if (!rect || !rect->ok()) return false;
+        return std::abs(rect->value.width() - popup.width()) <= 2 &&
+               std::abs(rect->value.height() - popup.height()) <= 2;
+    };
+    return findBelow(window, 24, 400, {AtspiRequest::role, AtspiRequest::extents}, isPopover, near);
+}
+
+auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point, const Windows::TopWindow& top)
+    -> std::pair<AXError, std::optional<AtspiObject>> {
+    const auto place = windows.placeOf ? windows.placeOf(top.client) : std::nullopt;
+    if (!place) return {AXError::noValue, std::nullopt};
+    if (!top.popup) {
+        const auto window = gtk4Window(app, place->size());
+        if (!window) return {AXError::noValue, std::nullopt};
+        surfaceShift.insert(app.bus, place->topLeft());
+        return {AXError::success, descend(*window, point)};
+    }
+    // A popover: its own X window, over the application's window.
+    const auto owner = top.owner && windows.placeOf ? windows.placeOf(top.owner) : std::nullopt;
+    if (!owner) return {AXError::noValue, std::nullopt};
+    const auto window = gtk4Window(app, owner->size());
+    if (!window) return {AXError::noValue, std::nullopt};
+    std::optional<AtspiObject> popover;
+    const auto kept = popovers.constFind(app.bus);
+    if (kept != popovers.constEnd() && kept->popup == *place) {
+        const auto rect = run<QRect>([&] { return rawExtents(kept->object); });
+        if (rect.ok() && rect.value.size() == place->size()) popover = kept->object;
+    }
+    if (!popover) popover = gtk4Popover(*window, place->translated(-owner->topLeft()));
+    if (!popover) {
+        popupUnread = true;
+        return {AXError::noValue, std::nullopt};
+    }
+    popovers.insert(app.bus, Popover{*place, *popover});
+    const auto rect = run<QRect>([&] { return rawExtents(*popover); });
+    if (!rect.ok()) return {AXError::noValue, std::nullopt};
+    surfaceShift.insert(app.bus, place->topLeft() - rect.value.topLeft());
+    // Its elements' own answers are the window's beneath: down by their
+    // places alone.
+    int budget = hitTestBudget;
+    AtspiObject current = *popover;
+    for (int depth = 0; depth < 32 && !client.pastDeadline(); ++depth) {
+        const auto next = childAt(current, point, 2, budget);
+        if (!next) break;
+        current = *next;
+    }
+    return {AXError::success, current};
 }
 
 }  // namespace tipwell

@@ -83,8 +83,16 @@ auto LinuxAccessibility::State::text(const AtspiObject& o, AtspiRequest r, std::
         o, r, [](const AtspiAnswer* a) { return AtspiValues::string(a); }, argument);
 }
 
-auto LinuxAccessibility::State::extents(const AtspiObject& o) -> std::optional<Got<QRect>> {
+auto LinuxAccessibility::State::rawExtents(const AtspiObject& o) -> std::optional<Got<QRect>> {
     return answer<QRect>(o, AtspiRequest::extents, [](const AtspiAnswer* a) { return AtspiValues::rect(a); });
+}
+
+auto LinuxAccessibility::State::extents(const AtspiObject& o) -> std::optional<Got<QRect>> {
+    auto got = rawExtents(o);
+    if (!got || !got->ok() || AtspiDetail::unknownExtents(got->value)) return got;
+    const auto shift = surfaceShift.constFind(o.bus);
+    if (shift != surfaceShift.constEnd()) got->value.translate(*shift);
+    return got;
 }
 
 auto LinuxAccessibility::State::mapped(const AtspiObject& o) -> std::optional<Got<AtspiRoles::Mapped>> {
@@ -280,6 +288,24 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
         if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
     }
     if (const auto split = AtspiNameKey::split(name)) return answer(split->key);
+    // A GTK 4 popover's item binds only its click; its key is the label
+    // shown beside its own ("Shift+Ctrl+S").
+    if (knownGtk4(o.bus)) {
+        const auto kids = children(o, 4);
+        if (!kids) return std::nullopt;
+        if (kids->ok()) {
+            prefetch(kids->value, {AtspiRequest::name});
+            for (const AtspiObject& k : kids->value) {
+                const auto shown = text(k, AtspiRequest::name);
+                if (!shown) return std::nullopt;
+                if (!shown->ok() || shown->value.trimmed() == name.trimmed()) continue;
+                const auto key = AtspiKeyBinding::parseAccelerator(shown->value);
+                const bool named = key && key->commandCharacter.size() == 1 &&
+                                   key->commandCharacter.at(0).unicode() >= 0xF700;
+                if (key && (key->menuModifiers != AtspiKeyBinding::menuNoCommand || named)) return answer(*key);
+            }
+        }
+    }
     return Result{AXError::noValue, {}};
 }
 

@@ -227,6 +227,19 @@ struct LinuxAccessibility::State {
     // (not yet there, or the focus not yet inside it).
     bool popupUnread = false;
     QHash<AtspiObject, DialogButtons> dialogButtons;
+    // GTK 4 places its elements from the origin of their own X window
+    // (a popover's from the widget it points at) whatever is asked, and
+    // flags them visible, never showing. Which applications are GTK 4, and
+    // what turns the places of each one's last hit-tested window into the
+    // screen's.
+    QHash<QString, bool> gtk4ByBus;
+    QHash<QString, QPoint> surfaceShift;
+    // The popover last found under a popup window of a GTK 4 application.
+    struct Popover {
+        QRect popup;
+        AtspiObject object;
+    };
+    QHash<QString, Popover> popovers;
     DefaultButtons defaultButtons;
     // The window last activated, whose dialog buttons are to be read.
     std::optional<AtspiObject> activatedWindow;
@@ -270,7 +283,11 @@ struct LinuxAccessibility::State {
 
     std::optional<Got<QString>> text(const AtspiObject& o, AtspiRequest r, std::int64_t argument = 0);
 
+    // Where an object lies on the screen (a GTK 4 object's place shifted by
+    // its window's origin).
     std::optional<Got<QRect>> extents(const AtspiObject& o);
+    // The place as the application tells it.
+    std::optional<Got<QRect>> rawExtents(const AtspiObject& o);
 
     std::optional<Got<AtspiRoles::Mapped>> mapped(const AtspiObject& o);
 
@@ -403,6 +420,23 @@ struct LinuxAccessibility::State {
     std::optional<AtspiObject> inPopup(const AtspiObject& app, qint32 pid, QPoint point, const QRect& bounds);
 
     std::pair<AXError, std::optional<AtspiObject>> hitTest(const AtspiRef& root, QPoint point);
+
+    // ----- GTK 4 -----
+
+    // Whether an application is GTK 4, from its toolkit's name and version.
+    bool isGtk4(const AtspiObject& app);
+    // Whether the application of a connection was found to be GTK 4.
+    bool knownGtk4(const QString& bus) const { return gtk4ByBus.value(bus, false); }
+    // The hit test in a GTK 4 application, from the X window under the point.
+    std::pair<AXError, std::optional<AtspiObject>> gtk4HitTest(const AtspiObject& app, QPoint point,
+                                                               const Windows::TopWindow& top);
+    // The application's window of an X window's size.
+    std::optional<AtspiObject> gtk4Window(const AtspiObject& app, QSize size);
+    // The popover shown in a popup window, `popup` given in the places of
+    // the application's window: it is placed where the widget it points at
+    // is, with the popup's size, so it is looked for around the popup's
+    // edges.
+    std::optional<AtspiObject> gtk4Popover(const AtspiObject& window, const QRect& popup);
 
     // ----- focus -----
 

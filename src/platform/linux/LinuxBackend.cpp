@@ -42,10 +42,20 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
         for (const X11TopWindow& w : *list) {
             if (!w.bounds.contains(point.toPoint())) continue;
             if (pid && w.pid != pid) continue;
-            return LinuxAccessibility::Windows::TopWindow{w.pid, w.bounds, w.overrideRedirect};
+            LinuxAccessibility::Windows::TopWindow top{w.pid, w.bounds, w.overrideRedirect};
+            top.client = w.client;
+            if (w.overrideRedirect && w.pid) {
+                for (const X11TopWindow& o : *list) {
+                    if (o.pid != w.pid || o.overrideRedirect) continue;
+                    top.owner = o.client;
+                    break;
+                }
+            }
+            return top;
         }
         return std::nullopt;
     };
+    queries.placeOf = [windows](quint64 window) { return windows->placeOf(window); };
     queries.activePid = [windows] { return windows->activePid(); };
 
     b->worker_ = AtspiWorker::start();

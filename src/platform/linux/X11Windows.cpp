@@ -265,6 +265,19 @@ std::vector<X11TopWindow> X11Windows::applicationWindows() {
     return result;
 }
 
+std::optional<QRect> X11Windows::placeOf(Window window) {
+    std::lock_guard guard(mutex_);
+    if (!connection_ || connection_->isLost() || window == 0) return std::nullopt;
+    Display* dpy = connection_->display();
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, window, &root, &x, &y, &width, &height, &border, &depth)) return std::nullopt;
+    int screenX = 0, screenY = 0;
+    if (!XTranslateCoordinates(dpy, window, root, 0, 0, &screenX, &screenY, &child)) return std::nullopt;
+    return QRect(screenX, screenY, static_cast<int>(width), static_cast<int>(height));
+}
+
 Window X11Windows::topLevelOf(Window w) {
     Display* dpy = connection_->display();
     for (int guard = 0; guard < 32 && w != 0 && w != connection_->root(); ++guard) {

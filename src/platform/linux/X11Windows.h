@@ -75,6 +75,10 @@ public:
 
     X11ClientIdentity identity(Window client);
 
+    // Where a window lies on the screen, without its border: a client's own
+    // area inside the window manager's frame. Nothing when it is gone.
+    std::optional<QRect> placeOf(Window window);
+
     QList<DisplayInfo> displays();
 
     // An event about the root window's children (the event thread hears

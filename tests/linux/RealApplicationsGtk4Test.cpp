@@ -1,0 +1,147 @@
+// GTK 4 applications (GNOME's calculator and text editor) place their
+// elements from their own windows' origins; their keys are in descriptions,
+// in button names and beside a popover's items. And a GTK 3 dialog over its
+// window: its Cancel is read as itself, with Esc.
+
+#include "RealApplications.h"
+
+#include "model/KeyDisplay.h"
+
+namespace tipwell {
+namespace {
+
+struct Click {
+    const char* role;
+    const char* title;
+    const char* keys;  // as the bubble writes them; nullptr: none is checked
+};
+
+// A hit test on an application's window, so that its places are known
+// before its elements are looked for; the application may join the
+// accessibility bus a while after its window shows.
+bool placeFrom(const QRect& window, qint64 pid) {
+    return waitUntil(
+        [&] {
+            const auto e = AX::element(QPointF(window.center()));
+            const auto owner = e ? AX::pid(*e) : std::nullopt;
+            return owner && *owner == pid;
+        },
+        20s, 200ms);
+}
+
+TEST_F(RealApplications, Gtk4ApplicationsAreReadWhereTheyAreClicked) {
+    QString why;
+    const auto calculator = session_->launchApplication(QStringLiteral("gnome-calculator"), {}, &why);
+    if (!calculator && why.contains(QStringLiteral("not installed"))) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(calculator) << why.toStdString();
+    const auto window = session_->windowOf(*calculator);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(placeFrom(window->geometry, *calculator));
+    const std::vector<Click> cases = {
+        // The digit, not the one GTK finds at the same point of the screen.
+        {"AXButton", "7 7", nullptr},
+        {"AXButton", "4 4", nullptr},
+        // "Root [Ctrl+R]"
+        {"AXButton", "√ √", "Ctrl+R"},
+        // "Calculate Result", with no key.
+        {"AXButton", "= =", nullptr},
+    };
+    for (const Click& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto at = find(*calculator, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+        ASSERT_TRUE(at) << "not found";
+        ASSERT_TRUE(window->geometry.contains(at->toPoint())) << at->x() << "," << at->y();
+        const auto seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)));
+        EXPECT_EQ(seen->info.pid, *calculator);
+        if (c.keys) {
+            ASSERT_TRUE(seen->hint);
+            EXPECT_EQ(KeyDisplay::inlineText(seen->hint->keys), QString::fromUtf8(c.keys));
+        }
+        pause(300ms);
+    }
+}
+
+TEST_F(RealApplications, Gtk4PopoverItemsShowTheKeyBesideThem) {
+    QString why;
+    const auto editor = session_->launchApplication(QStringLiteral("gnome-text-editor"), {QStringLiteral("--new-window")},
+                                                    &why);
+    if (!editor && why.contains(QStringLiteral("not installed"))) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(editor) << why.toStdString();
+    const auto window = session_->windowOf(*editor);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(placeFrom(window->geometry, *editor));
+
+    // A button with its key in its name: "New tab (Ctrl+T)".
+    const auto newTab = find(*editor, QStringLiteral("AXButton"), QStringLiteral("New tab (Ctrl+T)"));
+    ASSERT_TRUE(newTab);
+    auto seen = click(*newTab);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"New tab (Ctrl+T)\""));
+    ASSERT_TRUE(seen->hint);
+    EXPECT_EQ(KeyDisplay::inlineText(seen->hint->keys), QStringLiteral("Ctrl+T"));
+    pause(500ms);
+
+    // The main menu's popover, a window of its own; its items bind only
+    // their click (<Space>), with the key as a label beside them.
+    const auto menu = find(*editor, QStringLiteral("AXButton"), QStringLiteral("Menu"));
+    ASSERT_TRUE(menu);
+    seen = click(*menu);
+    ASSERT_TRUE(seen);
+    // It opens under the button; a hit test there tells where it lies.
+    ASSERT_TRUE(find(*editor, QStringLiteral("AXMenuItem"), QStringLiteral("Save As…"))) << "no popover";
+    pause(300ms);
+    ASSERT_TRUE(placeFrom(QRect(menu->toPoint() + QPoint(0, 80), QSize(1, 1)), *editor));
+    const std::vector<Click> items = {
+        {"AXMenuItem", "Save As…", "Ctrl+Shift+S"},
+    };
+    for (const Click& c : items) {
+        SCOPED_TRACE(c.title);
+        const auto at = find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(at->y() > menu->y()) << at->x() << "," << at->y();
+        seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)));
+        ASSERT_TRUE(seen->info.shortcut);
+        ASSERT_TRUE(seen->hint);
+        EXPECT_EQ(KeyDisplay::inlineText(seen->hint->keys), QString::fromUtf8(c.keys));
+        // Whatever it opened closes.
+        pause(1500ms);
+        session_->xdotool({"key", "Escape"});
+        pause(500ms);
+    }
+}
+
+TEST_F(RealApplications, AGtkDialogOverItsWindowIsReadAtItsCancel) {
+    // The print dialog lies over the editor's window: the point is in both
+    // windows' places.
+    QString why;
+    // On a bus of its own: it waits for the session's file services
+    // otherwise.
+    const auto pluma = session_->launchApplicationAlone(QStringLiteral("pluma"), {}, &why);
+    if (!pluma && why.contains(QStringLiteral("not installed"))) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(pluma) << why.toStdString();
+    const auto window = session_->windowOf(*pluma);
+    ASSERT_TRUE(window);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id), "key", "ctrl+p"}));
+        const auto cancel = find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 10s, true);
+        ASSERT_TRUE(cancel) << "no print dialog";
+        pause(1000ms);
+        const auto seen = click(*cancel);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));
+        ASSERT_TRUE(seen->hint);
+        EXPECT_EQ(seen->hint->keys, QStringLiteral("Esc"));
+        ASSERT_TRUE(waitUntil([&] { return !find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms, true); },
+                              5s))
+            << "the dialog stayed";
+        pause(300ms);
+    }
+}
+
+}  // namespace
+}  // namespace tipwell
