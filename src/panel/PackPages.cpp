@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
@@ -43,7 +44,7 @@ int ceilInt(double value) {
 class AreaButton : public QAbstractButton {
 public:
     explicit AreaButton(QWidget* parent) : QAbstractButton(parent) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -57,6 +58,8 @@ public:
     SymbolButton(const QString& symbol, double size, QFont::Weight weight, const QColor& color, QSize frame,
                  QWidget* parent)
         : QAbstractButton(parent), symbol_(symbol), size_(size), weight_(weight), color_(color), frame_(frame) {
+        // A second way to what the row's wide button does: a pointer's
+        // target, not another stop for Tab.
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -122,7 +125,9 @@ constexpr int entryIconCount = 3;
 
 PacksEntryRow::PacksEntryRow(CoreActions& core, QWidget* parent) : QAbstractButton(parent), state_(core.state()) {
     setObjectName(QStringLiteral("packsEntry"));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Shortcut packs"));
+    KeyboardFocus::setRingRadius(this, 12);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
@@ -198,6 +203,7 @@ void PacksEntryRow::refresh() {
         icons_[i]->setVisible(i < groups.size());
     }
     summary_->setText(summary(state_.groups()));
+    setAccessibleDescription(summary_->text());
 }
 
 void PacksEntryRow::paintEvent(QPaintEvent*) {
@@ -214,6 +220,8 @@ PackGroupRow::PackGroupRow(CoreActions& core, const AppGroup& group, QWidget* pa
     : QWidget(parent), core_(core) {
     setObjectName(QStringLiteral("groupRow"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    KeyboardFocus::markRow(this);
+    AccessibleRoles::set(this, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(10);
@@ -270,6 +278,11 @@ void PackGroupRow::setGroup(const AppGroup& group, bool nameShared) {
     switch_->setChecked(on);
     switch_->setToolTip(plainToolTip((on ? QStringLiteral("Switch off hints for ") : QStringLiteral("Switch on hints for ")) +
                                      group.name));
+    switch_->setAccessibleName(QStringLiteral("Hints for ") + group.name);
+    setAccessibleName(group.name);
+    open_->setAccessibleName(group.name);
+    open_->setAccessibleDescription(subtitle_->text());
+    chevron_->setAccessibleName(QStringLiteral("Open ") + group.name);
 }
 
 void PackGroupRow::openGroup() {
@@ -304,6 +317,7 @@ PackListPage::PackListPage(CoreActions& core, QWidget* parent)
     layout->addWidget(intro);
 
     scroll_ = new FittedScroll(this);
+    scroll_->setListName(QStringLiteral("Shortcut packs"));
     layout->addWidget(scroll_);
 
     auto* links = new QHBoxLayout;
@@ -394,6 +408,7 @@ void PackListPage::refreshGroups() {
         row->show();
     }
     rows_ = rows;
+    KeyboardFocus::chainAfter(header_->backButton(), order);
 }
 
 // --- AppPackPage ---
@@ -416,6 +431,7 @@ AppPackPage::AppPackPage(CoreActions& core, QWidget* parent)
     texts->setSpacing(1);
     name_ = makeWrappingLabel(QString(), 15, QFont::DemiBold, Theme::ink(), this);
     name_->setObjectName(QStringLiteral("groupName"));
+    AccessibleRoles::set(name_, QAccessible::Heading);
     stateLine_ = makeWrappingLabel(QString(), 11.5, QFont::Normal, Theme::secondary(), this);
     stateLine_->setObjectName(QStringLiteral("stateLine"));
     texts->addWidget(name_);
@@ -451,6 +467,7 @@ AppPackPage::AppPackPage(CoreActions& core, QWidget* parent)
     layout->addWidget(empty_);
 
     scroll_ = new FittedScroll(this);
+    scroll_->setListName(QStringLiteral("Shortcuts"));
     scroll_->setGraphicsEffect(new QGraphicsOpacityEffect(scroll_));
     layout->addWidget(scroll_);
 
@@ -525,6 +542,7 @@ void AppPackPage::refresh() {
     name_->setText(group.name);
     stateLine_->setText(stateLine(on));
     switch_->setChecked(on);
+    switch_->setAccessibleName(QStringLiteral("Hints for ") + group.name);
     noteText_->setText(KeyDisplay::prose(group.note.value_or(QString())));
     note_->setVisible(group.note.has_value());
     empty_->setVisible(group.shortcuts.isEmpty());
@@ -567,6 +585,7 @@ void AppPackPage::refreshRows(const AppGroup& group) {
         view->show();
     }
     rows_ = rows;
+    KeyboardFocus::chainAfter(switch_, order);
 }
 
 void AppPackPage::refreshRemoveLinks(const AppGroup& group) {
