@@ -59,7 +59,7 @@ ModeTile::ModeTile(const QString& name, const QString& detail, bool strict, bool
     setCheckable(true);
     setAutoExclusive(true);
     setChecked(chosen);
-    setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusPolicy(chosen ? Qt::TabFocus : Qt::NoFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -76,7 +76,7 @@ ModeTile::ModeTile(const QString& name, const QString& detail, bool strict, bool
 
 void ModeTile::setChosen(bool chosen) {
     if (chosen) setChecked(true);
-    setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusPolicy(chosen ? Qt::TabFocus : Qt::NoFocus);
     if (chosen == chosen_) return;
     chosen_ = chosen;
     animation_.stop();

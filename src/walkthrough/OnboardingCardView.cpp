@@ -54,7 +54,7 @@ BrandText* subtitleText(const QString& text, QWidget* parent) {
 QAbstractButton* continueButton(QWidget* parent) {
     auto* button = new PillStyleButton(QStringLiteral("Continue"), PillStyle{Brand::ink(), Qt::white}, parent);
     button->setObjectName(QStringLiteral("continue"));
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -185,7 +185,7 @@ public:
         setText(QStringLiteral("‹ Back"));
         setAccessibleName(QStringLiteral("Back"));
         setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -316,7 +316,7 @@ OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppStat
     setObjectName(QStringLiteral("cardView"));
     setAttribute(Qt::WA_TranslucentBackground);
     // It holds the keyboard between lessons (Return, Esc); Tab visits only
-    // its buttons.
+    // its buttons, which a click leaves the keyboard without.
     setFocusPolicy(Qt::ClickFocus);
 
     auto* layout = new QVBoxLayout(this);
@@ -346,6 +346,7 @@ QWidget* OnboardingCardView::buildHeader() {
     auto* previous = new LinkStyleButton(QStringLiteral("‹ Previous"), LinkStyle{false}, header);
     previous->setObjectName(QStringLiteral("previous"));
     previous->setAccessibleName(QStringLiteral("Previous"));
+    previous->setFocusPolicy(Qt::TabFocus);
     KeyboardFocus::setRingRadius(previous, 4);
     connect(previous, &QAbstractButton::clicked, this, [this] { controller_.back(); });
     row->addWidget(previous, 0, Qt::AlignVCenter);
@@ -355,6 +356,7 @@ QWidget* OnboardingCardView::buildHeader() {
     row->addStretch(1);
     skip_ = new LinkStyleButton(QStringLiteral("Skip"), LinkStyle{false}, header);
     skip_->setObjectName(QStringLiteral("skip"));
+    skip_->setFocusPolicy(Qt::TabFocus);
     KeyboardFocus::setRingRadius(skip_, 4);
     connect(skip_, &QAbstractButton::clicked, this, [this] { controller_.skipLessons(); });
     row->addWidget(skip_, 0, Qt::AlignVCenter);
@@ -436,6 +438,7 @@ QWidget* OnboardingCardView::buildPractice() {
 
     counter_ = new PillStyleButton({}, PillStyle{Brand::lemon(), Brand::ink()}, widget);
     counter_->setObjectName(QStringLiteral("counter"));
+    counter_->setFocusPolicy(Qt::TabFocus);
     connect(counter_, &QAbstractButton::clicked, this, [this] { controller_.practiceOnce(); });
     practiceContinue_ = continueButton(widget);
     connect(practiceContinue_, &QAbstractButton::clicked, this, [this] { controller_.primary(); });

@@ -138,14 +138,15 @@ protected:
 
 QAbstractButton* link(const QString& label, QWidget* parent) {
     auto* button = new LinkStyleButton(label, LinkStyle{true}, parent);
-    button->setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches it; a click leaves the keyboard with the panel's view.
+    button->setFocusPolicy(Qt::TabFocus);
     KeyboardFocus::setRingRadius(button, 4);
     return button;
 }
 
 QAbstractButton* pill(const QString& label, QWidget* parent) {
     auto* button = new PillStyleButton(label, PillStyle{Brand::lemon(), Brand::ink()}, parent);
-    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
