@@ -279,6 +279,7 @@ void Core::accessibilitySwitchedOn() {
     refreshNotices();
     bubble_->show(News::accessibilityBubble(), mousePoint(),
                   std::max(trustBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
+    bubble_->announce();
 }
 
 std::optional<std::pair<QString, QStringList>> Core::accessibilitySettings(const ProgramFinder& findExecutable) {
@@ -363,6 +364,7 @@ void Core::tellResult(const QString& text) {
     if (panelShown_ && panelShown_()) return;
     bubble_->show(News::resultBubble(text), mousePoint(),
                   std::max(resultBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
+    bubble_->announce();
 }
 
 QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }

@@ -2,6 +2,7 @@
 
 #include "app/HintBubbleView.h"
 #include "app/HintPanel.h"
+#include "app/KeyboardFocus.h"
 #include "platform/Platform.h"
 
 #include <QCursor>
@@ -97,6 +98,10 @@ void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
 
     const double wait = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
     hideWork_.schedule(wait, [this] { hide(); });
+}
+
+void HintPresenter::announce() {
+    if (view_ && panel_ && panel_->isVisible()) AccessibleRoles::announce(view_);
 }
 
 void HintPresenter::hide() {

@@ -36,6 +36,9 @@ public:
     // Stops following and fades the bubble out; the window goes when the fade
     // ends, unless a show came in between.
     virtual void hide();
+    // Tells a screen reader the shown bubble is news, once: the program's
+    // own doing, which the user did not click for.
+    virtual void announce();
 
     bool followsCursor() const { return followsCursor_; }
     // Takes effect at the next show.

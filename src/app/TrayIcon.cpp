@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/AppState.h"
+#include "app/TrayColors.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tipwell {
 
@@ -95,17 +97,51 @@ TrayIcon::TrayIcon(AppState& state, QObject* parent)
     });
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The tray may have been restyled since the last look.
+        rereadTray();
         if (reason == QSystemTrayIcon::Trigger && onActivate) onActivate(tray_->geometry());
+    });
+    // The tray's pixels can be read once it has embedded the icon and drawn
+    // itself, which no signal tells, and a window over the icon (the
+    // walkthrough's layer, a full-screen player) shows for a while instead:
+    // they are read twice a second for the first 20 seconds, then every 10
+    // (a grab of the icon's square). Until the first read the palette decides.
+    embedWait_ = new QTimer(this);
+    embedWait_->setInterval(500);
+    connect(embedWait_, &QTimer::timeout, this, [this] {
+        if (++embedTries_ == 40) embedWait_->setInterval(10000);
+        rereadTray();
     });
     connect(&state_, &AppState::strictChanged, this, [this] { redraw(); });
     connect(&state_, &AppState::enabledChanged, this, [this] { redraw(); });
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    body_ = bodyColor(TrayColors::announcedForeground(), std::nullopt, darkTray());
     redraw();
 }
 
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::show() { tray_->show(); }
+void TrayIcon::show() {
+    tray_->show();
+    embedTries_ = 0;
+    embedWait_->start();
+}
+
+QColor TrayIcon::bodyColor(const std::optional<QColor>& announced, const std::optional<QColor>& behind,
+                           bool darkPalette) {
+    if (announced && announced->isValid()) return *announced;
+    if (behind && behind->isValid()) return TrayColors::bodyFor(*behind);
+    return darkPalette ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void TrayIcon::rereadTray() {
+    const QRect geometry = tray_->isVisible() ? tray_->geometry() : QRect();
+    const QColor body = bodyColor(TrayColors::announcedForeground(), TrayColors::shownBehind(geometry), darkTray());
+    if (body != body_) {
+        body_ = body;
+        redraw();
+    }
+}
 
 TrayIcon::Look TrayIcon::look(bool strict, bool active) {
     if (!active) return Look::paused;
@@ -115,7 +151,10 @@ TrayIcon::Look TrayIcon::look(bool strict, bool active) {
 QColor TrayIcon::tapeColor() { return QColor::fromRgbF(0.96f, 0.73f, 0.0f, 1.0f); }
 
 QImage TrayIcon::image(Look look, int pixels, bool darkTray) {
-    const QColor body = darkTray ? QColor(Qt::white) : QColor(Qt::black);
+    return image(look, pixels, darkTray ? QColor(Qt::white) : QColor(Qt::black));
+}
+
+QImage TrayIcon::image(Look look, int pixels, const QColor& body) {
     QImage out = layer(pixels, body, [look](QPainter& p) { drawBody(p, look); });
     if (look != Look::paused) {
         const QImage tape = layer(pixels, tapeColor(), [look](QPainter& p) { drawTape(p, look); });
@@ -126,9 +165,13 @@ QImage TrayIcon::image(Look look, int pixels, bool darkTray) {
 }
 
 QIcon TrayIcon::icon(Look look, bool darkTray) {
+    return icon(look, darkTray ? QColor(Qt::white) : QColor(Qt::black));
+}
+
+QIcon TrayIcon::icon(Look look, const QColor& body) {
     QIcon result;
     for (int size : {16, 18, 22, 24, 32, 36, 44, 48, 64}) {
-        result.addPixmap(QPixmap::fromImage(image(look, size, darkTray)));
+        result.addPixmap(QPixmap::fromImage(image(look, size, body)));
     }
     return result;
 }
@@ -144,12 +187,16 @@ QString TrayIcon::toolTip(bool strict, bool enabled) {
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) redraw();
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+        body_ = bodyColor(TrayColors::announcedForeground(), std::nullopt, darkTray());
+        redraw();
+        rereadTray();
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void TrayIcon::redraw() {
-    tray_->setIcon(icon(look(state_.strict(), state_.running()), darkTray()));
+    tray_->setIcon(icon(look(state_.strict(), state_.running()), body_));
     tray_->setToolTip(toolTip(state_.strict(), state_.enabled()));
     enabledAction_->setChecked(state_.enabled());
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The tray icon: a key cap with a pointer (the body), tinted black on a light
-// tray and white on a dark one, with amber tape over one of its corners in
+// The tray icon: a key cap with a pointer (the body), in the foreground the
+// tray announces, else black or white, whichever stands out more against
+// what the tray shows behind the icon (read while the icon is shown, and on
+// each click and palette change), else after the application palette; with amber tape over one of its corners in
 // Relaxed mode and over two in Strict mode; paused, the body alone with a
 // pause mark. Drawn in code and drawn again when the mode, the on/off switch
 // or the palette changes. A click goes through one hook that the panel fills.
@@ -16,10 +18,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tipwell {
 
@@ -50,8 +54,19 @@ public:
     static QColor tapeColor();
     // One drawing of a look, `pixels` square, the body white for a dark tray.
     static QImage image(Look look, int pixels, bool darkTray);
+    static QImage image(Look look, int pixels, const QColor& body);
     // The icon of a look in the tray's usual sizes.
     static QIcon icon(Look look, bool darkTray);
+    static QIcon icon(Look look, const QColor& body);
+    // The body's colour: the tray's announced foreground, else the one of
+    // black and white that stands out against what is behind the icon, else
+    // after the palette.
+    static QColor bodyColor(const std::optional<QColor>& announced, const std::optional<QColor>& behind,
+                            bool darkPalette);
+    // The body colour in use.
+    const QColor& body() const { return body_; }
+    // Reads the tray's colours again and redraws when the body changes.
+    void rereadTray();
     // Whether the tray is dark, judged by the application's palette.
     static bool darkTray();
     // "Tipwell · Relaxed", "Tipwell · Strict" or "Tipwell · off".
@@ -64,6 +79,9 @@ private:
     void redraw();
 
     AppState& state_;
+    QColor body_;
+    QTimer* embedWait_ = nullptr;
+    int embedTries_ = 0;
     std::unique_ptr<QMenu> menu_;
     QAction* enabledAction_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> tray_;

@@ -4,6 +4,7 @@
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
 #include "app/KeyComboView.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -43,8 +45,10 @@ public:
     ModeSegment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
         setText(title);
         setCheckable(true);
+        // A radio pair: arrows move the choice, Tab enters at the chosen one.
+        setAutoExclusive(true);
         setFont(SystemFont::font(12.5, QFont::DemiBold));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
@@ -108,6 +112,8 @@ public:
         mute->setObjectName(QStringLiteral("recentMute"));
         mute->setFrameSide(24);
         row->addWidget(mute);
+        KeyboardFocus::markRow(this);
+        AccessibleRoles::set(this, QAccessible::ListItem);
     }
 
     void setHint(const Hint& hint) {
@@ -116,6 +122,9 @@ public:
         text_->setText(KeyDisplay::prose(hint.text));
         app_->setText(hint.appName.value_or(QString()));
         app_->setVisible(hint.appName.has_value());
+        QString name = keys_->accessibleName() + u' ' + text_->text();
+        if (hint.appName) name += QStringLiteral(", ") + *hint.appName;
+        setAccessibleName(name);
     }
 
 private:
@@ -238,6 +247,12 @@ HomePage::HomePage(CoreActions& core, const PanelPageFactories& factories, std::
     }
     page->addWidget(inspector_ = makeInspectorCard());
     page->addWidget(errors_ = makeErrorCard());
+    // Esc on the home page closes the panel; the other pages go back.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [dismiss] {
+        if (dismiss) dismiss();
+    });
     footer_ = new PanelFooter(core_, std::move(dismiss), updater, this);
     page->addWidget(footer_);
 
@@ -277,7 +292,9 @@ QWidget* HomePage::makeHeader() {
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(makeLabel(QStringLiteral("Tipwell"), 14, QFont::DemiBold, Theme::ink(), header));
+    QLabel* title = makeLabel(QStringLiteral("Tipwell"), 14, QFont::DemiBold, Theme::ink(), header);
+    AccessibleRoles::set(title, QAccessible::Heading);
+    column->addWidget(title);
     status_ = makeWrappingLabel({}, 11.5, QFont::Normal, Theme::secondary(), header);
     status_->setObjectName(QStringLiteral("statusLine"));
     // At most two lines, each shown whole.
@@ -306,6 +323,8 @@ QWidget* HomePage::makeModeSection() {
 
     modeSwitch_ = new ModeSwitch(section);
     modeSwitch_->setObjectName(QStringLiteral("modeSwitch"));
+    AccessibleRoles::set(modeSwitch_, QAccessible::Grouping);
+    modeSwitch_->setAccessibleName(QStringLiteral("Mode"));
     auto* segments = new QHBoxLayout(modeSwitch_);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(2);
@@ -371,6 +390,8 @@ QWidget* HomePage::makeStatsRow() {
 
 QWidget* HomePage::makeRecentSection() {
     QWidget* section = bareWidget(this, "recentSection");
+    AccessibleRoles::set(section, QAccessible::List);
+    section->setAccessibleName(QStringLiteral("Recent"));
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -439,8 +460,12 @@ void HomePage::refresh() {
     status_->setText(statusLine(state));
     enabled_->setChecked(state.enabled());
 
-    segments_[0]->setChecked(!state.strict());
-    segments_[1]->setChecked(state.strict());
+    // Checked last, so that the pair never holds two choices.
+    segments_[state.strict() ? 0 : 1]->setChecked(false);
+    segments_[state.strict() ? 1 : 0]->setChecked(true);
+    for (QAbstractButton* segment : segments_) {
+        segment->setFocusPolicy(segment->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     // Dimmed while hints are off, and still usable.
     modeOpacity_->setOpacity(state.running() ? 1.0 : 0.45);
     caption_->setText(modeCaption(state));

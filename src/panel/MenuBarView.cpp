@@ -2,11 +2,14 @@
 
 #include "app/AppState.h"
 #include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "app/Updater.h"
 #include "panel/HomePage.h"
+#include "panel/PanelFooter.h"
 #include "panel/PanelStyle.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -67,6 +70,8 @@ MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories,
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls; the page scrolls to the one with focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     PanelStyle::useThinScrollBar(scroll_);
     outer->addWidget(scroll_);
 
@@ -79,6 +84,7 @@ MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories,
 
     home_ = new HomePage(core_, factories, [this] { dismiss(); }, updater, content_);
     stack->addWidget(home_);
+    home_->footer()->bindKeys(this);
     if (factories.packList) {
         packList_ = factories.packList(core_, content_);
     }
@@ -123,14 +129,47 @@ QWidget* MenuBarView::pageWidget() const {
 }
 
 void MenuBarView::choose() {
+    const Page before = page_;
     page_ = choosePage(core_.state());
     QWidget* shown = pageWidget();
+    // Whether the keyboard was on the page that goes.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == window() || isAncestorOf(focused));
     for (QWidget* page : {static_cast<QWidget*>(home_), packList_, appPage_}) {
         if (page) {
             page->setVisible(page == shown);
         }
     }
+    if (before != page_ && hadFocus) {
+        KeyboardFocus::focus(arrivalControl(before));
+    }
+    if (const auto& open = core_.state().openGroup()) {
+        lastGroup_ = *open;
+    }
     scheduleRefit();
+}
+
+QWidget* MenuBarView::arrivalControl(Page from) const {
+    QWidget* shown = pageWidget();
+    if (!shown) {
+        return nullptr;
+    }
+    // Back where the page was opened from: the control that opened it.
+    if (page_ == Page::home && from != Page::home) {
+        if (auto* entry = home_->findChild<QWidget*>(QStringLiteral("packsEntry")); entry && entry->isVisible()) {
+            return entry;
+        }
+    }
+    if (page_ == Page::packList && from == Page::appPage && lastGroup_) {
+        for (QWidget* row : shown->findChildren<QWidget*>(QStringLiteral("groupRow"))) {
+            if (row->isVisible() && row->property("groupId").toString() == *lastGroup_) {
+                if (auto* open = row->findChild<QWidget*>(QStringLiteral("openGroup"))) {
+                    return open;
+                }
+            }
+        }
+    }
+    return KeyboardFocus::firstControl(shown);
 }
 
 int MenuBarView::contentHeight() const {
@@ -198,6 +237,7 @@ bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
 
 void MenuBarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    KeyboardFocus::install(window(), Theme::accent());
     if (!event->spontaneous()) {
         // The figures may have gone stale while the panel was off screen.
         core_.refreshSavings();

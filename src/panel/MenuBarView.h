@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -55,6 +56,8 @@ protected:
 private:
     void choose();
     void scheduleRefit();
+    // The control that takes the keyboard when the page comes from `from`.
+    QWidget* arrivalControl(Page from) const;
 
     CoreActions& core_;
     QScrollArea* scroll_ = nullptr;
@@ -64,6 +67,7 @@ private:
     QWidget* appPage_ = nullptr;
     Page page_ = Page::home;
     bool refitPending_ = false;
+    std::optional<QString> lastGroup_;
 };
 
 }  // namespace tipwell

@@ -2,6 +2,10 @@
 
 #include "panel/MenuBarView.h"
 
+#include "app/AppState.h"
+#include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -30,7 +34,7 @@ QScreen* screenAt(const QPoint& point) {
 }  // namespace
 
 MenuBarWindow::MenuBarWindow(CoreActions& core, const PanelPageFactories& factories, Mode mode, QWidget* parent)
-    : QWidget(parent), mode_(mode) {
+    : QWidget(parent), core_(core), mode_(mode) {
     setObjectName(QStringLiteral("menuBarWindow"));
     setWindowTitle(QStringLiteral("Tipwell"));
     if (mode_ == Mode::trayPanel) {
@@ -48,6 +52,9 @@ MenuBarWindow::MenuBarWindow(CoreActions& core, const PanelPageFactories& factor
     layout->addWidget(view_);
     setFixedWidth(MenuBarView::panelWidth);
     resize(MenuBarView::panelWidth, std::max(1, view_->contentHeight()));
+    connect(&core.state(), &AppState::packNoticeChanged, this, [this] {
+        if (!isVisible() && core_.state().packNotice()) resultWaiting_ = true;
+    });
 }
 
 QPoint MenuBarWindow::placement(const QSize& size, const QRect& trayGeometry, const QPoint& pointer,
@@ -92,6 +99,16 @@ void MenuBarWindow::toggle(const QRect& trayGeometry) {
 }
 
 void MenuBarWindow::open(const QRect& trayGeometry) {
+    const bool wasShown = isVisible();
+    if (!wasShown && !resultWaiting_) {
+        // The panel opens on its home page, whatever page it was left on,
+        // unless a result came back to that page while it was closed (a
+        // dialog took its place).
+        core_.stopCapturingKeys();
+        core_.state().setOpenGroup(std::nullopt);
+        core_.state().setShowPacks(false);
+    }
+    resultWaiting_ = false;
     QRect available;
     const QPoint pointer = QCursor::pos();
     if (mode_ == Mode::trayPanel) {
@@ -117,6 +134,13 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
     }
     raise();
     activateWindow();
+    // The keyboard starts at the first control; its ring shows once a key
+    // is pressed.
+    if (!wasShown) {
+        if (QWidget* first = KeyboardFocus::firstControl(view_)) {
+            first->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    }
 }
 
 void MenuBarWindow::changeEvent(QEvent* event) {

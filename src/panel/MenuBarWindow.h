@@ -45,7 +45,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    CoreActions& core_;
     Mode mode_;
+    // A pack result arrived while the panel was closed: it opens on its page.
+    bool resultWaiting_ = false;
     MenuBarView* view_;
     // When the panel last hid itself on losing activation.
     QElapsedTimer autoHidden_;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelStyle.h"
@@ -50,7 +51,9 @@ public:
     BackButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
         setText(text);
         setFont(SystemFont::font(12.5, QFont::Medium));
-        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QStringLiteral("Back to ") + text);
+        setFocusPolicy(Qt::StrongFocus);
+        KeyboardFocus::setRingRadius(this, 4);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -154,6 +157,7 @@ PageHeader::PageHeader(const QString& back, const std::optional<QString>& title,
     if (title) {
         QLabel* label = makeLabel(*title, 13, QFont::DemiBold, Theme::ink(), this);
         label->setObjectName(QStringLiteral("pageTitle"));
+        AccessibleRoles::set(label, QAccessible::Heading);
         layout->addWidget(label, 0, Qt::AlignVCenter);
         layout->addStretch(1);
         // As wide as the back text, so the title sits near the middle.
@@ -189,7 +193,8 @@ LinkButton::LinkButton(const QString& title, const QString& icon, std::function<
     : QAbstractButton(parent), icon_(icon) {
     setText(title);
     setFont(SystemFont::font(12, QFont::Medium));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::setRingRadius(this, 4);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (action) {
@@ -352,6 +357,8 @@ FittedScroll::FittedScroll(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes to the rows' controls; the list scrolls to the one with focus.
+    setFocusPolicy(Qt::NoFocus);
     PanelStyle::useThinScrollBar(this);
     // Layouts take the height from heightForWidth at the real width; a hint
     // from the width before the first layout must not hold the page open.
@@ -362,6 +369,7 @@ FittedScroll::FittedScroll(QWidget* parent) : QScrollArea(parent) {
 
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("fittedScrollContent"));
+    AccessibleRoles::set(content_, QAccessible::List);
     list_ = new QVBoxLayout(content_);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(4);
@@ -370,6 +378,10 @@ FittedScroll::FittedScroll(QWidget* parent) : QScrollArea(parent) {
     // nothing when the list is dimmed.
     content_->setAutoFillBackground(false);
     content_->installEventFilter(this);
+}
+
+void FittedScroll::setListName(const QString& name) {
+    content_->setAccessibleName(name);
 }
 
 int FittedScroll::contentHeight() const {

@@ -121,6 +121,8 @@ class FittedScroll : public QScrollArea {
 public:
     explicit FittedScroll(QWidget* parent = nullptr);
     QVBoxLayout* list() const { return list_; }
+    // What a screen reader calls the list.
+    void setListName(const QString& name);
     // The list's natural height at the current width, or at `width`.
     int contentHeight() const;
     int contentHeight(int width) const;

@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
+#include "panel/PackListOrder.h"
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
 #include "panel/Symbols.h"
@@ -32,18 +34,17 @@
 
 namespace tipwell {
 
-namespace {
+using PackListOrder::arrange;
+using PackListOrder::retire;
 
-int ceilInt(double value) {
-    return static_cast<int>(std::ceil(value));
-}
+namespace {
 
 // A button drawn only by the children laid out on it; the whole rectangle,
 // gaps included, takes the click.
 class AreaButton : public QAbstractButton {
 public:
     explicit AreaButton(QWidget* parent) : QAbstractButton(parent) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -57,6 +58,8 @@ public:
     SymbolButton(const QString& symbol, double size, QFont::Weight weight, const QColor& color, QSize frame,
                  QWidget* parent)
         : QAbstractButton(parent), symbol_(symbol), size_(size), weight_(weight), color_(color), frame_(frame) {
+        // A second way to what the row's wide button does: a pointer's
+        // target, not another stop for Tab.
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -79,39 +82,6 @@ private:
     QSize frame_;
 };
 
-const AppGroup* findGroup(const QList<AppGroup>& groups, const std::optional<QString>& id) {
-    if (!id) {
-        return nullptr;
-    }
-    for (const AppGroup& group : groups) {
-        if (group.id == *id) {
-            return &group;
-        }
-    }
-    return nullptr;
-}
-
-// Brings the widgets of a list into the given order in `layout`, from the
-// top, without touching the ones already in place.
-void arrange(QVBoxLayout* layout, const QList<QWidget*>& order) {
-    for (int i = 0; i < order.size(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item && item->widget() == order[i]) {
-            continue;
-        }
-        layout->removeWidget(order[i]);
-        layout->insertWidget(i, order[i]);
-    }
-}
-
-// Takes a widget out of its list; it goes once the current event is over,
-// since the click that caused this may still be running inside it.
-void retire(QWidget* widget, QLayout* layout) {
-    widget->hide();
-    layout->removeWidget(widget);
-    widget->deleteLater();
-}
-
 }  // namespace
 
 // --- PacksEntryRow ---
@@ -122,7 +92,9 @@ constexpr int entryIconCount = 3;
 
 PacksEntryRow::PacksEntryRow(CoreActions& core, QWidget* parent) : QAbstractButton(parent), state_(core.state()) {
     setObjectName(QStringLiteral("packsEntry"));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Shortcut packs"));
+    KeyboardFocus::setRingRadius(this, 12);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
@@ -198,6 +170,7 @@ void PacksEntryRow::refresh() {
         icons_[i]->setVisible(i < groups.size());
     }
     summary_->setText(summary(state_.groups()));
+    setAccessibleDescription(summary_->text());
 }
 
 void PacksEntryRow::paintEvent(QPaintEvent*) {
@@ -214,6 +187,8 @@ PackGroupRow::PackGroupRow(CoreActions& core, const AppGroup& group, QWidget* pa
     : QWidget(parent), core_(core) {
     setObjectName(QStringLiteral("groupRow"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    KeyboardFocus::markRow(this);
+    AccessibleRoles::set(this, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(10);
@@ -270,6 +245,11 @@ void PackGroupRow::setGroup(const AppGroup& group, bool nameShared) {
     switch_->setChecked(on);
     switch_->setToolTip(plainToolTip((on ? QStringLiteral("Switch off hints for ") : QStringLiteral("Switch on hints for ")) +
                                      group.name));
+    switch_->setAccessibleName(QStringLiteral("Hints for ") + group.name);
+    setAccessibleName(group.name);
+    open_->setAccessibleName(group.name);
+    open_->setAccessibleDescription(subtitle_->text());
+    chevron_->setAccessibleName(QStringLiteral("Open ") + group.name);
 }
 
 void PackGroupRow::openGroup() {
@@ -304,6 +284,7 @@ PackListPage::PackListPage(CoreActions& core, QWidget* parent)
     layout->addWidget(intro);
 
     scroll_ = new FittedScroll(this);
+    scroll_->setListName(QStringLiteral("Shortcut packs"));
     layout->addWidget(scroll_);
 
     auto* links = new QHBoxLayout;
@@ -394,222 +375,7 @@ void PackListPage::refreshGroups() {
         row->show();
     }
     rows_ = rows;
-}
-
-// --- AppPackPage ---
-
-AppPackPage::AppPackPage(CoreActions& core, QWidget* parent)
-    : QWidget(parent), core_(core), state_(core.state()) {
-    setObjectName(QStringLiteral("appPackPage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    header_ = new PageHeader(QStringLiteral("Packs"), std::nullopt, [this] { leave(); }, this);
-    layout->addWidget(header_);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
-    icon_ = new AppIconView(32, this);
-    top->addWidget(icon_, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    name_ = makeWrappingLabel(QString(), 15, QFont::DemiBold, Theme::ink(), this);
-    name_->setObjectName(QStringLiteral("groupName"));
-    stateLine_ = makeWrappingLabel(QString(), 11.5, QFont::Normal, Theme::secondary(), this);
-    stateLine_->setObjectName(QStringLiteral("stateLine"));
-    texts->addWidget(name_);
-    texts->addWidget(stateLine_);
-    top->addLayout(texts, 1);
-    switch_ = new Switch(Switch::Size::small, this);
-    switch_->setObjectName(QStringLiteral("groupSwitch"));
-    connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
-        if (group_) {
-            core_.setGroup(*group_, on);
-        }
-        switch_->setChecked(group_ && group_->enabled());
-    });
-    top->addWidget(switch_, 0, Qt::AlignVCenter);
-    layout->addLayout(top);
-
-    note_ = new QWidget(this);
-    note_->setObjectName(QStringLiteral("noteLine"));
-    auto* note = new QHBoxLayout(note_);
-    note->setContentsMargins(0, 0, 0, 0);
-    note->setSpacing(5);
-    const int lineHeight = ceilInt(QFontMetricsF(SystemFont::font(11.5)).height());
-    note->addWidget(new SymbolView(QStringLiteral("info.circle"), 12, Theme::secondary(), QSize(13, lineHeight), note_),
-                    0, Qt::AlignTop);
-    noteText_ = makeWrappingLabel(QString(), 11.5, QFont::Normal, Theme::secondary(), note_);
-    noteText_->setObjectName(QStringLiteral("note"));
-    note->addWidget(noteText_, 1);
-    layout->addWidget(note_);
-
-    empty_ = makeWrappingLabel(QStringLiteral("No shortcuts left. Teach one, or reset to the defaults."), 12,
-                               QFont::Normal, Theme::secondary(), this);
-    empty_->setObjectName(QStringLiteral("noShortcuts"));
-    layout->addWidget(empty_);
-
-    scroll_ = new FittedScroll(this);
-    scroll_->setGraphicsEffect(new QGraphicsOpacityEffect(scroll_));
-    layout->addWidget(scroll_);
-
-    links_ = new QVBoxLayout;
-    links_->setSpacing(8);
-    auto* firstLinks = new QHBoxLayout;
-    firstLinks->setSpacing(14);
-    add_ = new LinkButton(QStringLiteral("Add a shortcut"), QStringLiteral("plus"), [this] { core_.startTeaching(); },
-                          this);
-    add_->setObjectName(QStringLiteral("addLink"));
-    share_ = new LinkButton(QStringLiteral("Share"), QStringLiteral("square.and.arrow.up"), [this] {
-        if (group_) {
-            core_.exportGroup(*group_);
-        }
-    }, this);
-    share_->setObjectName(QStringLiteral("shareLink"));
-    firstLinks->addWidget(add_);
-    firstLinks->addWidget(share_);
-    firstLinks->addStretch(1);
-    links_->addLayout(firstLinks);
-    reset_ = new LinkButton(QStringLiteral("Reset to default"), QStringLiteral("arrow.uturn.backward"), [this] {
-        if (group_) {
-            core_.resetGroup(*group_);
-        }
-    }, this);
-    reset_->setObjectName(QStringLiteral("resetLink"));
-    links_->addWidget(reset_, 0, Qt::AlignLeft);
-    layout->addLayout(links_);
-
-    notice_ = new Notice(this);
-    layout->addWidget(notice_);
-    layout->addStretch(1);
-
-    connect(&state_, &AppState::groupsChanged, this, [this] { refresh(); });
-    connect(&state_, &AppState::openGroupChanged, this, [this] { refresh(); });
-    connect(&state_, &AppState::capturingKeysChanged, this, [this] { refresh(); });
-    connect(&state_, &AppState::packNoticeChanged, this, [this] { notice_->setNotice(state_.packNotice()); });
-    refresh();
-    notice_->setNotice(state_.packNotice());
-}
-
-QString AppPackPage::captureKey(const ShortcutRow& row) {
-    return row.indices.isEmpty() ? QString() : row.id();
-}
-
-QString AppPackPage::stateLine(bool enabled) {
-    return enabled ? QStringLiteral("Click the keys to change them") : QStringLiteral("Hints for this app are off");
-}
-
-double AppPackPage::listOpacity() const {
-    const auto* effect = static_cast<const QGraphicsOpacityEffect*>(scroll_->graphicsEffect());
-    return effect->opacity();
-}
-
-void AppPackPage::refresh() {
-    const AppGroup* found = findGroup(state_.groups(), state_.openGroup());
-    // The group went away under an open page: the page is gone for the user,
-    // and so is any capture started from it.
-    if (!found && group_ && isVisible() && state_.capturingKeys()) {
-        core_.stopCapturingKeys();
-    }
-    // Another group starts at its top; the same group keeps its place.
-    if (found && (!group_ || group_->id != found->id)) {
-        scroll_->verticalScrollBar()->setValue(0);
-    }
-    group_ = found ? std::optional<AppGroup>(*found) : std::nullopt;
-    const AppGroup group = group_.value_or(AppGroup{});
-    const bool on = group.enabled();
-
-    setProperty("groupId", group.id);
-    icon_->setGroup(group);
-    name_->setText(group.name);
-    stateLine_->setText(stateLine(on));
-    switch_->setChecked(on);
-    noteText_->setText(KeyDisplay::prose(group.note.value_or(QString())));
-    note_->setVisible(group.note.has_value());
-    empty_->setVisible(group.shortcuts.isEmpty());
-    static_cast<QGraphicsOpacityEffect*>(scroll_->graphicsEffect())->setOpacity(on ? 1.0 : 0.6);
-    refreshRows(group);
-    reset_->setVisible(group.isEdited());
-    refreshRemoveLinks(group);
-    // While keys are being recorded, Escape belongs to the capture.
-    header_->setEscapeEnabled(!state_.capturingKeys());
-}
-
-void AppPackPage::refreshRows(const AppGroup& group) {
-    const std::optional<QString>& capturing = state_.capturingKeys();
-    const bool dimmed = !group.enabled();
-    QHash<QString, ShortcutRowView*> existing;
-    for (ShortcutRowView* view : rows_) {
-        existing.insert(view->row().id(), view);
-    }
-    QList<ShortcutRowView*> rows;
-    QList<QWidget*> order;
-    for (const ShortcutRow& row : group.shortcuts) {
-        const QString key = captureKey(row);
-        const bool isCapturing = !key.isEmpty() && capturing && *capturing == key;
-        ShortcutRowView* view = existing.take(row.id());
-        if (view) {
-            view->setRow(row);
-            view->setCapturing(isCapturing);
-            view->setDimmed(dimmed);
-        } else {
-            view = new ShortcutRowView(core_, row, isCapturing, dimmed, scroll_->widget());
-        }
-        rows << view;
-        order << view;
-    }
-    for (ShortcutRowView* gone : std::as_const(existing)) {
-        retire(gone, scroll_->list());
-    }
-    arrange(scroll_->list(), order);
-    for (ShortcutRowView* view : rows) {
-        view->show();
-    }
-    rows_ = rows;
-}
-
-void AppPackPage::refreshRemoveLinks(const AppGroup& group) {
-    QList<PackRow> imported;
-    for (const PackRow& pack : group.packs) {
-        if (pack.kind == PackRow::Kind::imported) {
-            imported << pack;
-        }
-    }
-    QStringList files;
-    for (const PackRow& pack : imported) {
-        files << pack.file + QLatin1Char('\n') + pack.name;
-    }
-    if (files == removeFiles_) {
-        return;
-    }
-    for (LinkButton* link : std::as_const(removeLinks_)) {
-        retire(link, links_);
-    }
-    removeLinks_.clear();
-    for (const PackRow& pack : imported) {
-        const QString file = pack.file;
-        auto* link = new LinkButton(QStringLiteral("Remove “") + pack.name + QStringLiteral("”"),
-                                    QStringLiteral("trash"), [this, file] { core_.removePack(file); }, this);
-        // The verb and the closing quote stay; a long name gives way inside.
-        link->setElideMode(Qt::ElideMiddle);
-        link->setObjectName(QStringLiteral("removeLink"));
-        link->setProperty("packFile", file);
-        links_->addWidget(link, 0, Qt::AlignLeft);
-        removeLinks_ << link;
-    }
-    removeFiles_ = files;
-}
-
-void AppPackPage::leave() {
-    core_.stopCapturingKeys();
-    state_.setOpenGroup(std::nullopt);
-}
-
-void AppPackPage::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    // Leaving the panel or this page ends a capture; a row going away does not.
-    core_.stopCapturingKeys();
+    KeyboardFocus::chainAfter(header_->backButton(), order);
 }
 
 }  // namespace tipwell

@@ -1,6 +1,7 @@
 #include "panel/PanelBlocks.h"
 
 #include "app/BrandFont.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "panel/Symbols.h"
 
@@ -99,6 +100,7 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(parent
     setTextColor(this, Theme::secondary());
     // An empty heading still keeps its line.
     setMinimumHeight(QFontMetrics(font).height());
+    AccessibleRoles::set(this, QAccessible::Heading);
     setSectionText(text);
 }
 
@@ -114,7 +116,8 @@ IconButton::IconButton(const QString& icon, const QString& help, std::function<v
     setToolTip(plainToolTip(help));
     setAccessibleName(help);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::setRingRadius(this, 6);
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
@@ -168,6 +171,7 @@ QString StatTile::labelText() const {
 
 PillButton::PillButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(SystemFont::font(12.5, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -199,6 +203,8 @@ void PillButton::paintEvent(QPaintEvent*) {
 TextButton::TextButton(const QString& title, double size, QFont::Weight weight, const QColor& color, QWidget* parent)
     : QAbstractButton(parent), color_(color) {
     setText(title);
+    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::setRingRadius(this, 3);
     setFont(SystemFont::font(size, weight));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -263,7 +269,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 Switch::Switch(Size size, QWidget* parent) : QAbstractButton(parent), size_(size) {
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize Switch::sizeHint() const {

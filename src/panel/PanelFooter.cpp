@@ -44,8 +44,9 @@ QFont rightFont() { return SystemFont::font(rightSize); }
 FooterButton::FooterButton(const QString& title, const QString& icon, QChar key, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), key_(key) {
     setText(title);
+    setAccessibleDescription(rightText());
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -62,6 +63,7 @@ void FooterButton::setTitle(const QString& title) {
 void FooterButton::setHint(const std::optional<QString>& hint) {
     if (hint_ != hint) {
         hint_ = hint;
+        setAccessibleDescription(rightText());
         updateGeometry();
         update();
     }
@@ -240,6 +242,8 @@ PanelFooter::PanelFooter(CoreActions& core, std::function<void()> dismiss, Updat
     privacy->addStretch();
     column->addLayout(privacy);
 
+    bindKeys(this);
+
     connect(&state, &AppState::inspectNextChanged, this, &PanelFooter::refresh);
     connect(&state, &AppState::teachingChanged, this, &PanelFooter::refresh);
     connect(&state, &AppState::shortcutsChanged, this, &PanelFooter::refresh);
@@ -259,15 +263,23 @@ FooterButton* PanelFooter::addRow(const QString& title, const QString& icon, QCh
     auto* button = new FooterButton(title, icon, key, this);
     button->setObjectName(QStringLiteral("footerRow_") + key);
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    // Ctrl + key, as a Linux application's own commands are; the desktop
-    // keeps Super + key for itself. The shortcut belongs to the row, so it is
-    // live only while the row is on screen.
-    const int qtKey = Qt::Key_A + (key.toUpper().unicode() - 'A');
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(qtKey)), button);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     rows_.append(button);
     return button;
+}
+
+void PanelFooter::bindKeys(QWidget* host) {
+    qDeleteAll(keys_);
+    keys_.clear();
+    for (FooterButton* row : std::as_const(rows_)) {
+        // Ctrl + key, as a Linux application's own commands are; the desktop
+        // keeps Super + key for itself.
+        const int qtKey = Qt::Key_A + (row->key().toUpper().unicode() - 'A');
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(qtKey)), host);
+        shortcut->setContext(Qt::WindowShortcut);
+        // A row hidden with its page still acts.
+        connect(shortcut, &QShortcut::activated, row, &QAbstractButton::click);
+        keys_.append(shortcut);
+    }
 }
 
 void PanelFooter::refresh() {

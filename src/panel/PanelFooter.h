@@ -70,6 +70,10 @@ public:
     // The command rows, top to bottom.
     const QList<FooterButton*>& rows() const { return rows_; }
     FooterButton* row(QChar key) const;
+    // The Ctrl keys of the rows belong to `host`: they work while it is on
+    // screen (the footer itself until told otherwise; the panel gives its
+    // whole view, so that they work on every page).
+    void bindKeys(QWidget* host);
 
 private:
     void refresh();
@@ -78,6 +82,7 @@ private:
     CoreActions& core_;
     std::function<void()> dismiss_;
     QList<FooterButton*> rows_;
+    QList<QShortcut*> keys_;
     FooterButton* inspect_ = nullptr;
     FooterButton* teach_ = nullptr;
 };

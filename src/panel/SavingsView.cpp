@@ -4,6 +4,7 @@
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
 #include "app/KeyComboView.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 
 #include <QAbstractButton>
@@ -77,6 +78,8 @@ public:
         setFont(SystemFont::font(11.5, QFont::Medium));
         setCheckable(true);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        AccessibleRoles::setDisclosure(this);
+        KeyboardFocus::setRingRadius(this, 3);
     }
 
     QSize sizeHint() const override {

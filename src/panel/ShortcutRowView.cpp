@@ -2,6 +2,7 @@
 
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
 #include "model/KeyDisplay.h"
@@ -41,8 +42,9 @@ void setTextColor(QLabel* label, const QColor& color) {
 
 KeysButton::KeysButton(QWidget* parent) : QAbstractButton(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    KeyboardFocus::setRingRadius(this, 5);
 }
 
 void KeysButton::setKeys(const QString& keys) {
@@ -98,6 +100,8 @@ ShortcutRowView::ShortcutRowView(CoreActions& core, const ShortcutRow& row, bool
     : QWidget(parent), core_(core) {
     setObjectName(QStringLiteral("shortcutRow"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    KeyboardFocus::markRow(this);
+    AccessibleRoles::set(this, QAccessible::ListItem);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -191,7 +195,13 @@ void ShortcutRowView::apply(const ShortcutRow& row, bool capturing, bool dimmed,
         const QString help = deleteHelp(row);
         delete_->setToolTip(plainToolTip(help));
         delete_->setAccessibleName(help);
+        setAccessibleName(head);
+        switch_->setAccessibleName(QStringLiteral("Hints for ") + head);
     }
+    const QString head = headline_->text();
+    keys_->setAccessibleName(QStringLiteral("Keys for ") + head + QStringLiteral(": ") +
+                             (capturing ? QStringLiteral("press the new shortcut, or Esc to cancel")
+                                        : keys_->caps().join(u'+')));
     keys_->setCapturing(capturing);
     keys_->setToolTip(capturing ? QStringLiteral("Press the new shortcut, or Esc to cancel")
                                 : QStringLiteral("Change the keys"));

@@ -54,6 +54,12 @@ ModeTile::ModeTile(const QString& name, const QString& detail, bool strict, bool
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
+    // The two tiles are a radio pair: arrows move the choice, Tab enters at
+    // the chosen one.
+    setCheckable(true);
+    setAutoExclusive(true);
+    setChecked(chosen);
+    setFocusPolicy(chosen ? Qt::TabFocus : Qt::NoFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -69,6 +75,8 @@ ModeTile::ModeTile(const QString& name, const QString& detail, bool strict, bool
 }
 
 void ModeTile::setChosen(bool chosen) {
+    if (chosen) setChecked(true);
+    setFocusPolicy(chosen ? Qt::TabFocus : Qt::NoFocus);
     if (chosen == chosen_) return;
     chosen_ = chosen;
     animation_.stop();

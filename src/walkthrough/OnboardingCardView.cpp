@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/BrandFont.h"
 #include "app/KeyComboView.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "model/KeyDisplay.h"
 #include "walkthrough/BrandText.h"
@@ -42,6 +43,7 @@ using Step = OnboardingFlow::Step;
 BrandText* titleText(QWidget* parent) {
     auto* title = new BrandText({}, {BrandFont::display(23), Brand::ink(), 0, Qt::AlignHCenter}, parent);
     title->setObjectName(QStringLiteral("lessonTitle"));
+    AccessibleRoles::set(title, QAccessible::Heading);
     return title;
 }
 
@@ -52,7 +54,7 @@ BrandText* subtitleText(const QString& text, QWidget* parent) {
 QAbstractButton* continueButton(QWidget* parent) {
     auto* button = new PillStyleButton(QStringLiteral("Continue"), PillStyle{Brand::ink(), Qt::white}, parent);
     button->setObjectName(QStringLiteral("continue"));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -183,7 +185,7 @@ public:
         setText(QStringLiteral("‹ Back"));
         setAccessibleName(QStringLiteral("Back"));
         setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -313,7 +315,9 @@ OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppStat
     : QWidget(parent), controller_(controller), state_(state), shownStep_(controller.flow().step) {
     setObjectName(QStringLiteral("cardView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard between lessons (Return, Esc); Tab visits only
+    // its buttons, which a click leaves the keyboard without.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(26, 16, 26, 22);
@@ -342,7 +346,8 @@ QWidget* OnboardingCardView::buildHeader() {
     auto* previous = new LinkStyleButton(QStringLiteral("‹ Previous"), LinkStyle{false}, header);
     previous->setObjectName(QStringLiteral("previous"));
     previous->setAccessibleName(QStringLiteral("Previous"));
-    previous->setFocusPolicy(Qt::NoFocus);
+    previous->setFocusPolicy(Qt::TabFocus);
+    KeyboardFocus::setRingRadius(previous, 4);
     connect(previous, &QAbstractButton::clicked, this, [this] { controller_.back(); });
     row->addWidget(previous, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -351,7 +356,8 @@ QWidget* OnboardingCardView::buildHeader() {
     row->addStretch(1);
     skip_ = new LinkStyleButton(QStringLiteral("Skip"), LinkStyle{false}, header);
     skip_->setObjectName(QStringLiteral("skip"));
-    skip_->setFocusPolicy(Qt::NoFocus);
+    skip_->setFocusPolicy(Qt::TabFocus);
+    KeyboardFocus::setRingRadius(skip_, 4);
     connect(skip_, &QAbstractButton::clicked, this, [this] { controller_.skipLessons(); });
     row->addWidget(skip_, 0, Qt::AlignVCenter);
     return header;
@@ -432,7 +438,7 @@ QWidget* OnboardingCardView::buildPractice() {
 
     counter_ = new PillStyleButton({}, PillStyle{Brand::lemon(), Brand::ink()}, widget);
     counter_->setObjectName(QStringLiteral("counter"));
-    counter_->setFocusPolicy(Qt::NoFocus);
+    counter_->setFocusPolicy(Qt::TabFocus);
     connect(counter_, &QAbstractButton::clicked, this, [this] { controller_.practiceOnce(); });
     practiceContinue_ = continueButton(widget);
     connect(practiceContinue_, &QAbstractButton::clicked, this, [this] { controller_.primary(); });
@@ -475,7 +481,7 @@ QWidget* OnboardingCardView::buildMode() {
                            [this] { controller_.chooseMode(true); }, widget);
     strict_->setObjectName(QStringLiteral("strictTile"));
     for (ModeTile* tile : {relaxed_, strict_}) {
-        tile->setFocusPolicy(Qt::NoFocus);
+        KeyboardFocus::setRingRadius(tile, ModeTile::radius);
         tiles->addWidget(tile, 1);
     }
     layout->addLayout(tiles);
@@ -488,6 +494,8 @@ QWidget* OnboardingCardView::buildMode() {
 }
 
 void OnboardingCardView::refresh(bool animated) {
+    const Step before = shownStep_;
+    QAbstractButton* wasDefault = defaultButton();
     if (OnboardingFlow::panel(controller_.flow().step) == GlassPanelKind::card) shownStep_ = controller_.flow().step;
     const Step step = shownStep_;
     static_cast<LessonDots*>(dots_)->setLesson(OnboardingFlow::lesson(step).value_or(0), animated);
@@ -540,6 +548,14 @@ void OnboardingCardView::refresh(bool animated) {
     relaxed_->setChosen(!controller_.strict());
     strict_->setChosen(controller_.strict());
     BrandText::relayout(this);
+    StepKeys::keepFocus(this, before != step);
+    // A lesson's Continue appearing under a focused button takes the
+    // keyboard: it is what comes next.
+    QWidget* focused = focusWidget();
+    QAbstractButton* nowDefault = defaultButton();
+    if (before == step && nowDefault && nowDefault != wasDefault && focused && focused != this && isAncestorOf(focused)) {
+        KeyboardFocus::focus(nowDefault);
+    }
 }
 
 QAbstractButton* OnboardingCardView::defaultButton() const {

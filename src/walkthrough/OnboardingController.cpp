@@ -4,6 +4,8 @@
 #include "app/CoreActions.h"
 #include "app/HintPanel.h"
 #include "app/HintPresenter.h"
+#include "app/KeyboardFocus.h"
+#include "app/Theme.h"
 #include "model/ElementInfo.h"
 #include "model/KeyLayout.h"
 #include "platform/EventTapSource.h"
@@ -231,12 +233,14 @@ GlassPanel& OnboardingController::panelFor(GlassPanelKind kind) {
                                ? static_cast<QWidget*>(new OnboardingNotchView(*this, state_))
                                : static_cast<QWidget*>(new OnboardingCardView(*this, state_));
         panel = std::make_unique<GlassPanel>(kind, content);
+        // The card is light, the notch dark: a ring that shows on each.
+        KeyboardFocus::install(panel.get(), kind == GlassPanelKind::notch ? Brand::lemon() : Brand::accent());
     }
     return *panel;
 }
 
 void OnboardingController::focusContent(GlassPanel& panel) {
-    // Return and Esc go to the view; its buttons take no focus.
+    // Return and Esc go to the view; Tab goes on to its buttons.
     if (QWidget* content = panel.content()) content->setFocus(Qt::ActiveWindowFocusReason);
 }
 

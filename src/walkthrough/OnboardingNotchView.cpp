@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/BrandFont.h"
 #include "app/KeyComboView.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
@@ -36,6 +37,13 @@ using Step = OnboardingFlow::Step;
 
 BrandText* text(const QString& content, BrandText::Style style, QWidget* parent) {
     return new BrandText(content, std::move(style), parent);
+}
+
+// A step's title, read as a heading.
+BrandText* headingText(const QString& content, BrandText::Style style, QWidget* parent) {
+    BrandText* shown = text(content, std::move(style), parent);
+    AccessibleRoles::set(shown, QAccessible::Heading);
+    return shown;
 }
 
 BrandText::Style title(double size) { return {BrandFont::display(size), Brand::onDark()}; }
@@ -130,13 +138,15 @@ protected:
 
 QAbstractButton* link(const QString& label, QWidget* parent) {
     auto* button = new LinkStyleButton(label, LinkStyle{true}, parent);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard with the panel's view.
+    button->setFocusPolicy(Qt::TabFocus);
+    KeyboardFocus::setRingRadius(button, 4);
     return button;
 }
 
 QAbstractButton* pill(const QString& label, QWidget* parent) {
     auto* button = new PillStyleButton(label, PillStyle{Brand::lemon(), Brand::ink()}, parent);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -169,7 +179,9 @@ OnboardingNotchView::OnboardingNotchView(OnboardingController& controller, AppSt
     : QWidget(parent), controller_(controller), state_(state), shownStep_(controller.flow().step) {
     setObjectName(QStringLiteral("notchView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard between steps (Return, Esc); Tab visits only
+    // its buttons.
+    setFocusPolicy(Qt::ClickFocus);
     shownTrusted_ = controller_.trusted();
     build();
     refresh();
@@ -197,7 +209,7 @@ QWidget* OnboardingNotchView::buildWelcome() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
 
-    layout->addWidget(heading(58, text(QStringLiteral("Meet Tipwell"), title(23), section),
+    layout->addWidget(heading(58, headingText(QStringLiteral("Meet Tipwell"), title(23), section),
                               text(QStringLiteral("Watch the pointer on your screen"), small(), section), section));
     layout->addWidget(text(QStringLiteral("That trip took 1.8 seconds. Two keys take 0.2. Tipwell shows you the keys "
                                           "behind every click, right where you clicked."),
@@ -231,7 +243,7 @@ QWidget* OnboardingNotchView::buildPermission() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    permissionTitle_ = text({}, title(21), section);
+    permissionTitle_ = headingText({}, title(21), section);
     permissionText_ = text({}, body(), section);
     layout->addWidget(permissionTitle_);
     layout->addWidget(permissionText_);
@@ -286,7 +298,7 @@ QWidget* OnboardingNotchView::buildClosing() {
     layout->setSpacing(14);
 
     modeName_ = text({}, small(), section);
-    layout->addWidget(heading(58, text(QStringLiteral("You're all set"), title(23), section), modeName_, section));
+    layout->addWidget(heading(58, headingText(QStringLiteral("You're all set"), title(23), section), modeName_, section));
     closingLine_ = text(controller_.closingLine(), body(), section);
     layout->addWidget(closingLine_);
 
@@ -330,6 +342,7 @@ QWidget* OnboardingNotchView::buildClosing() {
 }
 
 void OnboardingNotchView::refresh() {
+    const Step before = shownStep_;
     if (OnboardingFlow::panel(controller_.flow().step) == GlassPanelKind::notch) shownStep_ = controller_.flow().step;
     const Step step = shownStep_;
     const bool trusted = controller_.trusted();
@@ -360,6 +373,7 @@ void OnboardingNotchView::refresh() {
         teachKeys_->setCaps(KeyDisplay::caps(*teachShortcut));
     }
     BrandText::relayout(this);
+    StepKeys::keepFocus(this, before != step);
 }
 
 QAbstractButton* OnboardingNotchView::defaultButton() const {

@@ -1,6 +1,7 @@
 #include "walkthrough/StepKeys.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace tipwell::StepKeys {
@@ -13,6 +14,12 @@ bool press(QKeyEvent* event, QAbstractButton* main, QAbstractButton* skip) {
     if (QAbstractButton* button = enter ? main : skip) button->click();
     event->accept();
     return true;
+}
+
+void keepFocus(QWidget* view, bool stepChanged) {
+    QWidget* focused = view->focusWidget();
+    if (!focused || focused == view || !view->isAncestorOf(focused)) return;
+    if (stepChanged || !focused->isVisibleTo(view)) view->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace tipwell::StepKeys

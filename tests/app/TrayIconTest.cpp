@@ -1,6 +1,7 @@
 // The tray icon's three looks and when it is drawn again.
 
 #include "app/AppState.h"
+#include "app/TrayColors.h"
 #include "app/TrayIcon.h"
 
 #include "support/Artifacts.h"
@@ -21,6 +22,8 @@ bool amber(const QColor& c) {
     return c.alpha() == 255 && std::abs(c.red() - tape.red()) < 3 && std::abs(c.green() - tape.green()) < 3 &&
            c.blue() < 3;
 }
+
+QColor tray0() { return QColor(0x24, 0x24, 0x28); }
 
 bool hasAmber(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
@@ -68,6 +71,52 @@ TEST(TrayIcon, BodySuitsTheTrayAndTheTapeStaysAmber) {
     }
     p.end();
     EXPECT_FALSE(test::saveArtifact(sheet, QStringLiteral("tray-icons")).isEmpty());
+}
+
+// What a tray shows behind the icon decides its body, whatever the
+// application palette says: a dark panel under a light style gets a white
+// body, and the icon already drawn there (in the wrong colour) does not fool
+// the reading.
+TEST(TrayIcon, TheBodyStandsOutThreeToOneAgainstWhatTheTrayShows) {
+    const QColor trays[] = {
+        QColor(0x24, 0x24, 0x28),  // GNOME's top bar
+        QColor(0x31, 0x36, 0x3b),  // Breeze Dark
+        QColor(0x3c, 0x3c, 0x3c),  // Xfce's dark panel
+        QColor(0xef, 0xf0, 0xf1),  // Breeze
+        QColor(0xd6, 0xd6, 0xd6),  // a light grey panel
+        QColor(0x4a, 0x90, 0xd9),  // a blue one
+        QColor(0x80, 0x80, 0x80),  // middle grey
+    };
+    for (const QColor& tray : trays) {
+        for (const bool drawnDark : {false, true}) {
+            SCOPED_TRACE(tray.name().toStdString() + (drawnDark ? " under a white body" : " under a black body"));
+            // The tray's pixels with the icon as it was drawn before the look.
+            QImage shown(26, 26, QImage::Format_ARGB32);
+            shown.fill(tray);
+            QPainter p(&shown);
+            p.drawImage(2, 2, TrayIcon::image(TrayIcon::Look::strict, 22, drawnDark));
+            p.end();
+            const std::optional<QColor> behind = TrayColors::backgroundOf(shown);
+            ASSERT_TRUE(behind);
+            EXPECT_LT(TrayColors::contrast(*behind, tray), 1.1);
+            for (const bool darkPalette : {false, true}) {
+                const QColor body = TrayIcon::bodyColor(std::nullopt, behind, darkPalette);
+                EXPECT_GE(TrayColors::contrast(body, tray), 3.0) << body.name().toStdString();
+            }
+        }
+    }
+    // The tray's announced foreground wins; the palette is the last word.
+    const QColor announced(0xee, 0xee, 0xec);
+    EXPECT_EQ(TrayIcon::bodyColor(announced, QColor(Qt::white), false), announced);
+    EXPECT_EQ(TrayIcon::bodyColor(std::nullopt, std::nullopt, true), QColor(Qt::white));
+    EXPECT_EQ(TrayIcon::bodyColor(std::nullopt, std::nullopt, false), QColor(Qt::black));
+    // Nothing opaque to read, nothing read.
+    QImage clear(8, 8, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    EXPECT_FALSE(TrayColors::backgroundOf(clear));
+    // The ratio itself: black on white is 21:1, a colour on itself 1:1.
+    EXPECT_NEAR(TrayColors::contrast(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(TrayColors::contrast(tray0(), tray0()), 1.0, 1e-9);
 }
 
 TEST(TrayIcon, DrawnAgainOnModeAndOnOffChanges) {

@@ -187,7 +187,7 @@ TEST_F(MenuBarViewTest, WalkthroughClosesThePanelBeforeItOpens) {
     EXPECT_FALSE(v.isVisible());
 }
 
-TEST_F(MenuBarViewTest, KeyEquivalentsWorkOnlyWhileTheHomePageIsShown) {
+TEST_F(MenuBarViewTest, KeyEquivalentsWorkOnEveryPage) {
     MenuBarView& v = shownAt(40);
     QApplication::setActiveWindow(&v);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
@@ -211,11 +211,14 @@ TEST_F(MenuBarViewTest, KeyEquivalentsWorkOnlyWhileTheHomePageIsShown) {
         core.appState.setShowPacks(packList);
         core.appState.setGroups({group(QStringLiteral("g"))});
         core.appState.setOpenGroup(packList ? std::nullopt : std::optional<QString>(QStringLiteral("g")));
-        for (const Qt::Key key : {Qt::Key_I, Qt::Key_T, Qt::Key_O, Qt::Key_E, Qt::Key_Q}) {
+        // The footer is off screen with the home page; its keys still act.
+        for (const Qt::Key key : {Qt::Key_I, Qt::Key_E}) {
             QTest::keyClick(&v, key, Qt::ControlModifier);
         }
-        EXPECT_TRUE(core.calls.isEmpty()) << packList;
-        EXPECT_FALSE(core.appState.inspectNext());
+        EXPECT_EQ(core.calls, QStringList({"openDataFolder"})) << packList;
+        EXPECT_TRUE(core.appState.inspectNext());
+        core.calls.clear();
+        core.appState.setInspectNext(false);
     }
     core.appState.setOpenGroup(std::nullopt);
     core.appState.setShowPacks(false);

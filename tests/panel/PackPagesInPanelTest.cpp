@@ -31,11 +31,13 @@ TEST_F(PackPagesInPanelTest, AResultThatComesBackWhileTheDialogClosedThePanelWai
     const PackRow pack = packRow(QStringLiteral("mail.json"), QStringLiteral("Mail"), PackRow::Kind::builtIn);
     core.appState.setGroups({appGroup(QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), std::nullopt, {pack},
                                       {shortcutRow(pack, {0}, QStringLiteral("Reply"), QStringLiteral("⌘ R"))})});
-    core.appState.setOpenGroup(QStringLiteral("org.example.Mail"));
     MenuBarWindow window(core, packFactories());
     const QRect tray(300, 0, 24, 24);
     window.toggle(tray);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The panel opens at home; the user goes to the group.
+    EXPECT_EQ(window.view()->page(), MenuBarView::Page::home);
+    core.appState.setOpenGroup(QStringLiteral("org.example.Mail"));
     ASSERT_EQ(window.view()->page(), MenuBarView::Page::appPage);
     auto* page = static_cast<AppPackPage*>(window.view()->pageWidget());
 
