@@ -10,12 +10,15 @@
 
 namespace tipwell::BubblePlacement {
 
+// How far the card stays inside the visible frame's edges.
+inline constexpr double edgeGap = 8;
+
 // The window is `size` large and its card sits `margin` inside each edge; the
 // card's corner nearest the pointer is 16 away from it on each axis. The card
 // goes below and right of the cursor, flips left near the right edge and
-// above near the bottom edge, and is clamped into the visible frame (the
-// upper clamp last, so it wins for a card larger than the frame). All values
-// y-up.
+// above near the bottom edge, and is clamped `edgeGap` inside the visible
+// frame (the upper clamp last, so it wins for a card larger than the frame).
+// All values y-up.
 QPointF origin(QSizeF size, QPointF cursor, QRectF visible, double margin);
 
 // One screen in Qt's global coordinates (top-left origin, y down).
@@ -30,5 +33,13 @@ struct Screen {
 // else the primary one; without screens the visible frame is a rectangle of
 // the window's size at the origin.
 QPointF originFor(QSizeF size, QPointF point, const QList<Screen>& screens, double margin);
+
+// `origin` moved so that the card covers none of `keepClear` (Qt's global
+// coordinates, like every other value here): unchanged when it covers none;
+// else the first place that covers none and fits `visible`, trying the
+// pointer's other three corners, then below, above, right of and left of
+// the areas together; unchanged when none does.
+QPointF clearOf(QPointF origin, QSizeF size, QPointF point, const QRectF& visible, double margin,
+                const QList<QRectF>& keepClear);
 
 }  // namespace tipwell::BubblePlacement

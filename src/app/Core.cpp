@@ -77,6 +77,8 @@ Core::Core(Parts parts)
         setAsideNotices_ = lines;
         refreshNotices();
     });
+    // A bubble of ours never covers the walkthrough's keys and buttons.
+    bubble_->setKeepClear([this] { return onboarding_ ? onboarding_->keepClear() : QList<QRectF>{}; });
 }
 
 Core::~Core() {
@@ -277,6 +279,8 @@ void Core::pollTrust() {
 void Core::accessibilitySwitchedOn() {
     trustNews_ = News::accessibilitySwitchedOn();
     refreshNotices();
+    // An open panel already says it on its home page.
+    if (panelShown_ && panelShown_()) return;
     bubble_->show(News::accessibilityBubble(), mousePoint(),
                   std::max(trustBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
     bubble_->announce();

@@ -289,6 +289,7 @@ private:
     QHash<QString, double> lastShown_;  // hint key → uptime
     DelayedWork pendingClick_;
     std::optional<double> plainHintShownAt_;  // uptime
+    QUuid clickHintId_;  // the last hint shown for a click
     QSet<QString> webAccessibilityApps_;
     QSet<qint32> webAccessibilityDone_;
     QHash<QString, QSet<QString>> bareLetters_;

@@ -7,6 +7,9 @@
 #include "app/HintPresenter.h"
 #include "app/PlainKeyWait.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 #include "store/Store.h"
 
 #include <QDir>
@@ -26,6 +29,22 @@ qint64 plusOne(qint64 value) { return value == std::numeric_limits<qint64>::max(
 // How long after a plain-key hint a double click still takes it away.
 constexpr double doubleClickTakesBack = 1.0;
 constexpr double inspectSeconds = 4.0;
+
+// The frame of the window a click landed in: the first window front to back
+// under the point that is not one of ours.
+std::optional<QRectF> clickedWindow(QPointF point) {
+    const Platform& p = Platform::current();
+    const std::optional<QList<WindowInfo>> windows = p.windowServer->onScreenWindows();
+    if (!windows) return std::nullopt;
+    const qint32 own = p.workspace->ownPid();
+    const qint64 cursorLevel = p.windowServer->windowLevel(WindowLevelKey::cursor);
+    for (const WindowInfo& w : *windows) {
+        if (!w.bounds || !w.bounds->contains(point)) continue;
+        if ((w.alpha && *w.alpha <= 0) || w.ownerPid == own || w.layer == cursorLevel) continue;
+        return w.bounds;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -48,6 +67,9 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
         bubble_->show(inspect, point, inspectSeconds);
         return;
     }
+
+    // The bubble of an earlier click no longer follows this one.
+    if (action != MouseAction::doubleClick && !clickHintId_.isNull()) bubble_->clickedElsewhere(clickHintId_);
 
     // 3-4. A double click takes a plain-key hint back; a single click on a
     // plain-key hint waits to see whether it is one.
@@ -130,6 +152,10 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
     refreshCounters();
     scheduleSave();
     bubble_->show(*hint, point, SettingLimits::bubbleSeconds(settings_));
+    clickHintId_ = hint->id;
+    if (bubble_->followsCursor()) {
+        if (const std::optional<QRectF> window = clickedWindow(point)) bubble_->setFollowArea(hint->id, *window);
+    }
     plainHintShownAt_ = hint->isPlainKey() ? std::optional<double>(now) : std::nullopt;
 }
 

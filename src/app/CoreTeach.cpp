@@ -77,7 +77,7 @@ void Core::startTeaching() {
     if (const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication()) {
         if (isChromium(front->pid)) askToDescribe(front->pid);
     }
-    teachBubble(QStringLiteral("?"), QStringLiteral("Click the button you want a shortcut for. Esc cancels"));
+    teachBubble(QStringLiteral("?"), QStringLiteral("Click the button you want a shortcut for. Esc cancels."));
 }
 
 void Core::cancelTeaching(const std::optional<QString>& message) {
@@ -208,11 +208,15 @@ void Core::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
     }
     const PackResult<QString> saved =
         store_->saveTaught(rule, target.bundleId, target.appName, target.label, target.siteHost, describeUI);
+    // The dialog has gone and the panel is usually closed: the result is also
+    // said by the pointer.
     if (!saved) {
         state_->setPackNotice(saved.message());
+        tellResult(saved.message());
         return;
     }
     state_->setPackNotice(Teach::savedNotice(target, shortcut));
+    tellResult(Teach::savedNotice(target, shortcut));
     editOverrides(saved.value(), [&](PackOverride& entry) { Teach::forgetEdits(entry, rule.id()); });
     watchRuleFiles();
 }

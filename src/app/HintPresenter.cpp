@@ -41,6 +41,21 @@ QPointF HintPresenter::origin(QSizeF size, QPointF point) {
     return BubblePlacement::originFor(size, point, screens(), margin);
 }
 
+QPointF HintPresenter::placeFor(QSizeF size, QPointF point) const {
+    const QPointF at = origin(size, point);
+    if (!keepClear_) return at;
+    const QList<BubblePlacement::Screen> all = screens();
+    QRectF visible;
+    for (const BubblePlacement::Screen& s : all) {
+        if (s.frame.contains(point)) {
+            visible = s.visible;
+            break;
+        }
+    }
+    if (visible.isEmpty() && !all.isEmpty()) visible = all.front().visible;
+    return BubblePlacement::clearOf(at, size, point, visible, margin, keepClear_());
+}
+
 bool HintPresenter::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }
 
 HintPanel& HintPresenter::ensurePanel() {
@@ -78,18 +93,20 @@ void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
     // The card is never wider than the visible part of the screen it goes to.
     QScreen* screen = QGuiApplication::screenAt(point.toPoint());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const double maxCard = screen ? screen->availableGeometry().width() : 0.0;
+    const double maxCard = screen ? screen->availableGeometry().width() - 2 * BubblePlacement::edgeGap : 0.0;
     view_->setHint(hint, maxCard);
     const QSize size = view_->sizeHint();
     view_->setGeometry(QRect(QPoint(0, 0), size));
 
-    const QPointF at = origin(QSizeF(size), point);
+    const QPointF at = placeFor(QSizeF(size), point);
     panel.setGeometry(QRect(at.toPoint(), size));
     if (!panel.isTranslucent()) {
         // No per-pixel alpha: the card's shape is the window's shape.
         panel.setMask(QRegion(view_->cardShape().toFillPolygon().toPolygon()));
     }
     setOpacity(1.0);
+    shownId_ = hint.id;
+    followArea_.reset();
     panel.present();
     view_->update();
 
@@ -124,9 +141,22 @@ void HintPresenter::startFollowing() {
 
 void HintPresenter::stopFollowing() { followTimer_.stop(); }
 
+void HintPresenter::setFollowArea(const QUuid& hintId, const QRectF& area) {
+    if (hintId == shownId_ && isFollowing()) followArea_ = area;
+}
+
+void HintPresenter::clickedElsewhere(const QUuid& hintId) {
+    if (hintId == shownId_ && isFollowing()) hide();
+}
+
 void HintPresenter::follow() {
     if (!panel_) return;
-    const QPointF at = origin(QSizeF(panel_->size()), QPointF(QCursor::pos()));
+    const QPointF pointer(QCursor::pos());
+    if (followArea_ && !followArea_->contains(pointer)) {
+        hide();
+        return;
+    }
+    const QPointF at = placeFor(QSizeF(panel_->size()), pointer);
     panel_->move(at.toPoint());
 }
 

@@ -9,9 +9,13 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QTimer>
+#include <QUuid>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -40,6 +44,17 @@ public:
     // own doing, which the user did not click for.
     virtual void announce();
 
+    // A bubble that follows the pointer belongs to the element clicked: it
+    // ends when the pointer leaves `area` (global; that element's window) ...
+    virtual void setFollowArea(const QUuid& hintId, const QRectF& area);
+    // ... or at the next click, so it never reads as another element's hint.
+    // Only the bubble of `hintId` is ended, and only while it follows.
+    virtual void clickedElsewhere(const QUuid& hintId);
+
+    // Areas the card never covers while they show (global): the bubble moves
+    // to another side of the pointer, or beside them.
+    void setKeepClear(std::function<QList<QRectF>()> areas) { keepClear_ = std::move(areas); }
+
     bool followsCursor() const { return followsCursor_; }
     // Takes effect at the next show.
     virtual void setFollowsCursor(bool follows) { followsCursor_ = follows; }
@@ -47,6 +62,8 @@ public:
     // The window's top-left corner for a window of `size` and a pointer at
     // `point`, on the screens of the running application.
     static QPointF origin(QSizeF size, QPointF point);
+    // `origin`, moved clear of the areas set with setKeepClear.
+    QPointF placeFor(QSizeF size, QPointF point) const;
     static QList<BubblePlacement::Screen> screens();
 
     // State, for tests.
@@ -71,6 +88,9 @@ private:
     DelayedWork hideWork_;
     bool followsCursor_ = true;
     double opacity_ = 1.0;
+    QUuid shownId_;
+    std::function<QList<QRectF>()> keepClear_;
+    std::optional<QRectF> followArea_;
 };
 
 }  // namespace tipwell

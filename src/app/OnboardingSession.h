@@ -5,6 +5,8 @@
 // for "--onboarding-step" lives here, below the walkthrough library, so that
 // the coordinator's start-up and the walkthrough's step state share it.
 
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,10 @@ public:
     // bits and whether it is an automatic repeat. Main thread only (the tap's
     // thread posts it). Sessions that listen for no key ignore it.
     virtual void globalKeyDown(std::int64_t keyCode, std::uint64_t flags, bool isRepeat) {}
+
+    // Where the walkthrough's own keys and buttons show now (global): no
+    // bubble covers them, the lesson's or the program's.
+    virtual QList<QRectF> keepClear() const { return {}; }
 
     // The names of the walkthrough's steps in order; each is also the value
     // accepted after "--onboarding-step" (compared exactly).

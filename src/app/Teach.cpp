@@ -116,7 +116,7 @@ QString pickReason(const Pick& pick, const QString& asked) {
     case Pick::Kind::tooLong:
         return QStringLiteral("That text is too long to recognise. Click a button or a short label");
     case Pick::Kind::ignore:
-        return QStringLiteral("Click the button you want a shortcut for. Esc cancels");
+        return QStringLiteral("Click the button you want a shortcut for. Esc cancels.");
     case Pick::Kind::target:
         break;
     }

@@ -1,5 +1,7 @@
 #include "app/TeachDialog.h"
 
+#include "app/BrandFont.h"
+#include "app/Theme.h"
 #include "app/TipwellIcon.h"
 
 #include <QGridLayout>
@@ -111,7 +113,13 @@ void TeachDialog::ask(const QString& details, std::function<void(bool save)> ans
     // lesson underneath; shown without an event loop of its own. The flag
     // comes after: a message box resets its flags when its modality is set.
     box->setWindowModality(Qt::ApplicationModal);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // One of the program's own windows: a title and a close button, nothing
+    // to minimise or maximise, the panel's colours and type.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowStaysOnTopHint);
+    box->setWindowTitle(QStringLiteral("Tipwell"));
+    box->setPalette(Theme::palette());
+    box->setFont(SystemFont::font(13));
     box->setIconPixmap(TipwellIcon::pixmap(64, box->devicePixelRatioF()));
     box->setText(question);
     // The details hold names read from other applications: never markup.

@@ -1,5 +1,7 @@
 #include "app/Theme.h"
 
+#include <QPalette>
+
 #include <algorithm>
 
 namespace tipwell {
@@ -24,6 +26,27 @@ QColor surface() { static const QColor c = rgb(0.96, 0.96, 0.97); return c; }
 QColor hairline() { static const QColor c = rgb(0, 0, 0, 0.08); return c; }
 QColor accent() { static const QColor c = rgb(0, 0.44, 0.89); return c; }
 QColor error() { static const QColor c = rgb(0.8, 0.15, 0.1); return c; }
+
+QPalette palette() {
+    QPalette palette;
+    const QColor white(Qt::white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, white);
+        palette.setColor(group, QPalette::Base, white);
+        palette.setColor(group, QPalette::AlternateBase, surface());
+        palette.setColor(group, QPalette::Button, surface());
+        palette.setColor(group, QPalette::WindowText, ink());
+        palette.setColor(group, QPalette::Text, ink());
+        palette.setColor(group, QPalette::ButtonText, ink());
+        palette.setColor(group, QPalette::ToolTipBase, white);
+        palette.setColor(group, QPalette::ToolTipText, ink());
+        palette.setColor(group, QPalette::PlaceholderText, secondary());
+        palette.setColor(group, QPalette::Highlight, accent());
+        palette.setColor(group, QPalette::HighlightedText, white);
+        palette.setColor(group, QPalette::Link, accent());
+    }
+    return palette;
+}
 }  // namespace Theme
 
 namespace Colors {

@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+class QPalette;
+
 namespace tipwell {
 
 namespace Theme {
@@ -14,6 +16,8 @@ QColor hairline();   // black at 0.08
 QColor accent();     // sRGB 0, 0.44, 0.89
 // The one error red of the panel.
 QColor error();      // sRGB 0.8, 0.15, 0.1
+// The panel's light palette, for every window of the program's own.
+QPalette palette();
 }  // namespace Theme
 
 // Colour arithmetic the painters share.

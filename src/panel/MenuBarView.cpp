@@ -23,28 +23,6 @@ namespace tipwell {
 
 namespace {
 
-// The panel is always drawn in the light scheme, whatever the desktop uses.
-QPalette lightPalette() {
-    QPalette palette;
-    const QColor white(Qt::white);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, white);
-        palette.setColor(group, QPalette::Base, white);
-        palette.setColor(group, QPalette::AlternateBase, Theme::surface());
-        palette.setColor(group, QPalette::Button, Theme::surface());
-        palette.setColor(group, QPalette::WindowText, Theme::ink());
-        palette.setColor(group, QPalette::Text, Theme::ink());
-        palette.setColor(group, QPalette::ButtonText, Theme::ink());
-        palette.setColor(group, QPalette::ToolTipBase, white);
-        palette.setColor(group, QPalette::ToolTipText, Theme::ink());
-        palette.setColor(group, QPalette::PlaceholderText, Theme::secondary());
-        palette.setColor(group, QPalette::Highlight, Theme::accent());
-        palette.setColor(group, QPalette::HighlightedText, white);
-        palette.setColor(group, QPalette::Link, Theme::accent());
-    }
-    return palette;
-}
-
 // The scrolled content. Its height is the height for its width: the layout's
 // minimum height guesses narrow wrapped labels and is taller, which would put
 // up a scroll bar where none is needed.
@@ -59,7 +37,8 @@ MenuBarView::MenuBarView(CoreActions& core, const PanelPageFactories& factories,
                          UpdaterController* updater)
     : QWidget(parent), core_(core) {
     setObjectName(QStringLiteral("trayPanel"));
-    setPalette(lightPalette());
+    // Always the light scheme, whatever the desktop uses.
+    setPalette(Theme::palette());
     PanelStyle::styleToolTips(this);
     setAutoFillBackground(true);
     setFixedWidth(panelWidth);

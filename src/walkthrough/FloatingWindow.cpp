@@ -122,4 +122,21 @@ std::optional<bool> keyIsDown(quint32 nativeScanCode) {
 #endif
 }
 
+bool embedded(const QWidget* window) {
+    if (!window || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+#ifdef TIPWELL_HAVE_X11
+    Display* display = x11Display();
+    if (!display) return true;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, static_cast<Window>(window->winId()), &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
+#else
+    return true;
+#endif
+}
+
 }  // namespace tipwell::FloatingWindow

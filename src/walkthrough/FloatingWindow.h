@@ -52,6 +52,11 @@ void setInputRegion(QWidget* window, const QRegion& region);
 // keyboard now; none where the platform cannot say (not X11).
 std::optional<bool> keyIsDown(quint32 nativeScanCode);
 
+// Whether a tray icon's window sits in the tray: on X11 one the tray has not
+// embedded yet is still a child of the root window, wherever Qt put it.
+// Elsewhere true.
+bool embedded(const QWidget* window);
+
 }  // namespace FloatingWindow
 
 }  // namespace tipwell

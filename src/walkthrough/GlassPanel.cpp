@@ -102,8 +102,9 @@ QMargins GlassPanel::shadowMargins(Kind kind, bool translucent) {
 QRect GlassPanel::placement(Kind kind, int height, const QRect& frame, const QRect& visibleFrame) {
     const int w = width(kind);
     if (kind == Kind::notch) {
-        const double x = frame.x() + frame.width() / 2.0 - w / 2.0;
-        return {static_cast<int>(std::lround(x)), frame.y(), w, height};
+        // Hangs from the work area's top: a desktop's top bar keeps its strip.
+        const double x = visibleFrame.x() + visibleFrame.width() / 2.0 - w / 2.0;
+        return {static_cast<int>(std::lround(x)), visibleFrame.y(), w, height};
     }
     const double x = visibleFrame.x() + visibleFrame.width() / 2.0 - w / 2.0;
     const double y = visibleFrame.y() + visibleFrame.height() / 2.0 - height / 2.0 - 0.04 * visibleFrame.height();

@@ -13,9 +13,11 @@
 #include "walkthrough/DemoOverlay.h"
 #include "walkthrough/FloatingWindow.h"
 #include "walkthrough/GlassPanel.h"
+#include "walkthrough/LessonKeyCap.h"
 #include "walkthrough/OnboardingCardView.h"
 #include "walkthrough/OnboardingNotchView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -52,6 +54,8 @@ OnboardingController::OnboardingController(AppState& state, CoreActions& core, s
       advance_(*Platform::current().mainThread) {
     demo_->model().setLook(DemoModel::Look::demo);
     demo_->model().setMenuBarIcon(std::nullopt);
+    // The lesson's hint sits by the pointer, never on the keys it teaches.
+    bubble_->setKeepClear([this] { return keepClear(); });
 
     // Panels refit after the announced change has been drawn.
     fitTimer_.setSingleShot(true);
@@ -312,6 +316,17 @@ void OnboardingController::strictChanged(bool strict) {
 
 void OnboardingController::announce() { Q_EMIT changed(); }
 
+QList<QRectF> OnboardingController::keepClear() const {
+    QList<QRectF> areas;
+    if (!card_ || !card_->isVisible()) return areas;
+    const auto add = [&](const QWidget* widget) {
+        if (widget->isVisible()) areas.append(QRectF(widget->mapToGlobal(QPoint(0, 0)), QSizeF(widget->size())));
+    };
+    for (const LessonKeyCap* cap : card_->findChildren<LessonKeyCap*>()) add(cap);
+    for (const QAbstractButton* button : card_->findChildren<QAbstractButton*>()) add(button);
+    return areas;
+}
+
 // The lessons.
 
 void OnboardingController::tryHint() {
@@ -510,12 +525,6 @@ QScreen* OnboardingController::screen() const {
     return screens.isEmpty() ? nullptr : screens.first();
 }
 
-int OnboardingController::menuBarHeight() const {
-    QScreen* target = screen();
-    if (!target) return 24;
-    return std::max(0, target->availableGeometry().top() - target->geometry().top());
-}
-
 std::optional<QRect> OnboardingController::trayIconOn(QScreen* target) {
     if (!target) return std::nullopt;
     const QRect frame = target->geometry();
@@ -524,6 +533,8 @@ std::optional<QRect> OnboardingController::trayIconOn(QScreen* target) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) continue;
         if (!QByteArray(window->metaObject()->className()).contains("SystemTrayIcon")) continue;
+        // Not in the tray yet: its place says nothing of where it will be.
+        if (!FloatingWindow::embedded(window)) continue;
         const QRect icon(window->mapToGlobal(QPoint(0, 0)), window->size());
         if (icon.intersects(frame)) return icon;
     }

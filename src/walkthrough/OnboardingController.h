@@ -60,6 +60,8 @@ public:
     void show() override;
     void close() override;
     void globalKeyDown(std::int64_t keyCode, std::uint64_t flags, bool isRepeat) override;
+    // The lesson card's key caps and buttons while it shows.
+    QList<QRectF> keepClear() const override;
 
     // What the views show; every change is announced by changed().
     const OnboardingFlow& flow() const { return flow_; }
@@ -87,9 +89,6 @@ public:
     static QString closingLine(const std::optional<QString>& trayPlace, bool trayAvailable);
     // "top right", "bottom left", …: the screen's quarter the icon is in.
     static std::optional<QString> trayPlace(const QRect& icon, const QRect& screen);
-    // The height of the desktop's top panel on the chosen screen (24 without
-    // a screen); the notch panel keeps its content below it.
-    int menuBarHeight() const;
 
     // The lesson key from the program's own windows; answers whether the
     // event is swallowed (it counted, or it repeats a held lesson key).

@@ -8,6 +8,7 @@
 #include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
 #include "walkthrough/BrandText.h"
+#include "walkthrough/FloatingWindow.h"
 #include "walkthrough/GlassPanel.h"
 #include "walkthrough/LinkStyle.h"
 #include "walkthrough/Motion.h"
@@ -209,11 +210,12 @@ QWidget* OnboardingNotchView::buildWelcome() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
 
-    layout->addWidget(heading(58, headingText(QStringLiteral("Meet Tipwell"), title(23), section),
-                              text(QStringLiteral("Watch the pointer on your screen"), small(), section), section));
-    layout->addWidget(text(QStringLiteral("That trip took 1.8 seconds. Two keys take 0.2. Tipwell shows you the keys "
-                                          "behind every click, right where you clicked."),
-                           body(), section));
+    BrandText* titleText = headingText(QStringLiteral("Meet Tipwell"), title(23), section);
+    welcomeLead_ = text({}, small(), section);
+    layout->addWidget(heading(58, titleText, welcomeLead_, section));
+    welcomeText_ = text({}, body(), section);
+    layout->addWidget(welcomeText_);
+    setDemoShown(FloatingWindow::compositing());
 
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
@@ -234,6 +236,18 @@ QWidget* OnboardingNotchView::buildWelcome() {
     row->addWidget(showMe_, 0, Qt::AlignVCenter);
     layout->addLayout(row);
     return section;
+}
+
+void OnboardingNotchView::setDemoShown(bool shown) {
+    // Without a compositing manager there is no demo layer: the welcome says
+    // what a trip costs instead of pointing at a screen where nothing moves.
+    welcomeLead_->setText(shown ? QStringLiteral("Watch the pointer on your screen")
+                                : QStringLiteral("Clicks cost more than keys"));
+    welcomeText_->setText(shown ? QStringLiteral("That trip took 1.8 seconds. Two keys take 0.2 seconds. Tipwell shows "
+                                                 "you the keys behind every click, right where you clicked.")
+                                : QStringLiteral("A trip to a button takes about 1.8 seconds. Two keys take 0.2 "
+                                                 "seconds. Tipwell shows you the keys behind every click, right where "
+                                                 "you clicked."));
 }
 
 QWidget* OnboardingNotchView::buildPermission() {
@@ -346,7 +360,7 @@ void OnboardingNotchView::refresh() {
     if (OnboardingFlow::panel(controller_.flow().step) == GlassPanelKind::notch) shownStep_ = controller_.flow().step;
     const Step step = shownStep_;
     const bool trusted = controller_.trusted();
-    layout()->setContentsMargins(24, controller_.menuBarHeight() + 14, 24, 20);
+    layout()->setContentsMargins(24, 14, 24, 20);
 
     welcome_->setVisible(step != Step::done && step != Step::permission);
     permission_->setVisible(step == Step::permission);

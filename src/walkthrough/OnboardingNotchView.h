@@ -28,6 +28,10 @@ public:
     QAbstractButton* defaultButton() const;
     QAbstractButton* cancelButton() const;
 
+    // Whether the demo layer plays behind the welcome; set at start from the
+    // compositing manager's presence.
+    void setDemoShown(bool shown);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,8 @@ private:
     OnboardingFlow::Step shownStep_;
 
     QWidget* welcome_ = nullptr;
+    BrandText* welcomeLead_ = nullptr;
+    BrandText* welcomeText_ = nullptr;
     QAbstractButton* showMe_ = nullptr;
     QAbstractButton* skip_ = nullptr;
 

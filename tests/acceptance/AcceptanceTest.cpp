@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 void Acceptance::stageTeach() {
     ASSERT_TRUE(moveTo(app_.toolbarButton.center()));
     ASSERT_TRUE(press(teachKey));
-    ASSERT_TRUE(widget(QStringLiteral("? Click the button you want a shortcut for. Esc cancels")))
+    ASSERT_TRUE(widget(QStringLiteral("? Click the button you want a shortcut for. Esc cancels.")))
         << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     ASSERT_TRUE(click(app_.toolbarButton.center()));
     ASSERT_TRUE(widget(QStringLiteral("Ctrl+? Now press the shortcut for “Open”")))

@@ -168,6 +168,40 @@ TEST_F(CoreDecision, PlainKeyHintWaitsForAPossibleDoubleClick) {
     EXPECT_EQ(bubble->hides, 0);
 }
 
+// A bubble that follows the pointer is the clicked element's: it keeps to
+// that element's window (ours and windows at the cursor's level never count)
+// and the next click ends it, except the second half of a double click.
+TEST_F(CoreDecision, AFollowingBubbleKeepsToTheClickedWindowAndEndsAtTheNextClick) {
+    start(noRepeats);
+    const qint32 own = os.workspace.ownPid();
+    const qint64 cursor = WindowServer::standardLevel(WindowLevelKey::cursor);
+    os.windows.windows = {
+        {QRectF(90, 90, 40, 40), 1.0, own, WindowServer::standardLevel(WindowLevelKey::help) + 1},
+        {QRectF(0, 0, 1920, 1080), 1.0, 999, cursor},
+        {QRectF(0, 0, 20, 20), 1.0, 42, 0},
+        {QRectF(50, 60, 800, 600), 1.0, 42, 0},
+        {QRectF(0, 0, 1920, 1080), 1.0, 7, 0},
+    };
+    const Hint find = makeHint(QStringLiteral("⌃ F"), QStringLiteral("Find"), QStringLiteral("menu|Find"));
+    click(find);
+    ASSERT_EQ(bubble->followAreas.size(), 1u);
+    EXPECT_EQ(bubble->followAreas[0].first, find.id);
+    EXPECT_EQ(bubble->followAreas[0].second, QRectF(50, 60, 800, 600));
+
+    // A click that gives nothing ends the Find bubble; a double click does not.
+    click(find, button(QStringLiteral("Find")), MouseAction::doubleClick);
+    EXPECT_TRUE(bubble->clicksAfter.empty());
+    core->handle(std::nullopt, button(QStringLiteral("Copy")), MouseAction::click, QPointF(300, 300), false);
+    EXPECT_EQ(bubble->clicksAfter, std::vector<QUuid>{find.id});
+
+    // A bubble that stays put is given no window.
+    bubble->followAreas.clear();
+    bubble->setFollowsCursor(false);
+    os.time.advance(1000);
+    click(makeHint(QStringLiteral("⌃ S"), QStringLiteral("Save"), QStringLiteral("menu|Save")));
+    EXPECT_TRUE(bubble->followAreas.empty());
+}
+
 TEST_F(CoreDecision, ASecondPressDuringTheWaitDropsThePlainKeyHint) {
     start(noRepeats);
     ASSERT_TRUE(core->tap().isRunning());

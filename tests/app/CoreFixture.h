@@ -34,9 +34,13 @@ public:
     void show(const Hint& hint, QPointF point, double seconds) override { shown.push_back({hint, point, seconds}); }
     void hide() override { ++hides; }
     void setFollowsCursor(bool follows) override { HintPresenter::setFollowsCursor(follows); }
+    void setFollowArea(const QUuid& hintId, const QRectF& area) override { followAreas.push_back({hintId, area}); }
+    void clickedElsewhere(const QUuid& hintId) override { clicksAfter.push_back(hintId); }
 
     std::vector<Shown> shown;
     int hides = 0;
+    std::vector<std::pair<QUuid, QRectF>> followAreas;
+    std::vector<QUuid> clicksAfter;  // the bubble each later click was for
 };
 
 // Captures the log lines for the life of the object.

@@ -182,23 +182,27 @@ TEST_F(CoreStartup, AccessibilitySwitchedOnByTipwellIsToldOnceInThePanelAndABubb
         bool onBefore;
         bool promptSwitchesOn;
         bool told;
+        bool panelOpen = false;  // the panel says it; a bubble would cover it
     };
     const Case cases[] = {
         {"off, and asking switched it on", false, true, true},
         {"on already, as at the next start", true, true, false},
         {"off, and asking did not switch it on", false, false, false},
+        {"switched on with the panel open", false, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         makeCore();
+        core->setPanelShown([&] { return c.panelOpen; });
         os.ax.trusted = c.onBefore;
         os.ax.promptSwitchesOn = c.promptSwitchesOn;
         start();
         EXPECT_EQ(core->state().trusted(), c.onBefore || c.promptSwitchesOn);
         EXPECT_EQ(core->state().news(), c.told ? QStringList{news} : QStringList{});
         EXPECT_TRUE(core->state().notices().isEmpty());
-        ASSERT_EQ(bubble->shown.size(), c.told ? 1u : 0u);
-        if (c.told) {
+        const bool bubbled = c.told && !c.panelOpen;
+        ASSERT_EQ(bubble->shown.size(), bubbled ? 1u : 0u);
+        if (bubbled) {
             const Hint& hint = bubble->shown[0].hint;
             EXPECT_EQ(hint.text, QStringLiteral("Tipwell turned on accessibility"));
             EXPECT_EQ(hint.appName, QStringLiteral("Restart apps that were already open"));
@@ -212,7 +216,7 @@ TEST_F(CoreStartup, AccessibilitySwitchedOnByTipwellIsToldOnceInThePanelAndABubb
         os.time.advance(10);
         EXPECT_TRUE(core->state().trusted());
         EXPECT_EQ(core->state().news(), c.told ? QStringList{news} : QStringList{});
-        EXPECT_EQ(bubble->shown.size(), c.told ? 1u : 0u);
+        EXPECT_EQ(bubble->shown.size(), bubbled ? 1u : 0u);
     }
 }
 

@@ -39,7 +39,7 @@ const QString mailId = QStringLiteral("com.example.Mail");
 const QString mailPack = QStringLiteral("my-com.example.Mail.json");
 const QPointF archiveAt(120, 140);
 const QPointF searchAt(420, 140);
-const QString clickPrompt = QStringLiteral("Click the button you want a shortcut for. Esc cancels");
+const QString clickPrompt = QStringLiteral("Click the button you want a shortcut for. Esc cancels.");
 const QString keysPrompt = QStringLiteral("Now press the shortcut for “Archive”");
 
 // Answers the confirm question when the test says so.
@@ -175,6 +175,11 @@ TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
     os.time.runUntilIdle();
     EXPECT_FALSE(core->confirming());
     EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Mail"));
+    // The panel is closed: the result is also said by the pointer, once.
+    ASSERT_EQ(bubble->shown.size(), bubblesBefore + 1);
+    EXPECT_EQ(lastBubble().hint.text, QStringLiteral("Saved Super+B for “Archive” in Mail"));
+    EXPECT_EQ(lastBubble().hint.appName, QStringLiteral("Tipwell"));
+    EXPECT_TRUE(lastBubble().hint.keys.isEmpty());
     const std::optional<Pack> saved = pack(mailPack);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->apps, QStringList{mailId});
@@ -447,6 +452,8 @@ TEST_F(CoreTeach, AnUnreadableOrMistypedTaughtPackIsNeverOverwritten) {
         os.time.runUntilIdle();
 
         EXPECT_EQ(core->state().packNotice(), row.notice);
+        ASSERT_FALSE(bubble->shown.empty());
+        EXPECT_EQ(lastBubble().hint.text, row.notice);
         const QFileInfo after(packPath(mailPack));
         EXPECT_EQ(after.isFile(), before.isFile());
         if (after.isFile()) {

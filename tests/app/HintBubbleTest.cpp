@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,11 +42,13 @@ TEST(BubblePlacement, FollowsThePointerAndFlipsAtTheEdges) {
         {"below right of the pointer", {200, 100}, {100, 400}, frame, {84, 316}},
         {"flips left at the right edge", {200, 100}, {950, 400}, frame, {766, 316}},
         {"flips above at the bottom edge", {200, 100}, {100, 50}, frame, {84, 34}},
-        {"above the visible frame: clamped to its top", {200, 100}, {100, 830}, frame, {84, 732}},
+        {"above the visible frame: clamped to its top, clear of it", {200, 100}, {100, 830}, frame, {84, 724}},
         {"just below the top: stands", {200, 100}, {100, 790}, frame, {84, 706}},
-        {"wider than the frame: the upper clamp wins", {1200, 100}, {100, 400}, frame, {-168, 316}},
-        // The card's right edge ends exactly on the frame's: no flip.
-        {"right edge exactly on the frame", {200, 100}, {848, 400}, frame, {832, 316}},
+        {"wider than the frame: the upper clamp wins", {1200, 100}, {100, 400}, frame, {-176, 316}},
+        // The card's right edge ends exactly where the gap begins: no flip;
+        // a pixel further would touch the edge's gap, so it flips.
+        {"right edge exactly at the gap", {200, 100}, {840, 400}, frame, {824, 316}},
+        {"right edge into the gap", {200, 100}, {841, 400}, frame, {657, 316}},
         // Self-test geometry: a 200 x 50 card in a 264 x 114 window.
         {"start", {264, 114}, {500, 400}, frame, {484, 302}},
         {"right flip", {264, 114}, {950, 400}, frame, {702, 302}},
@@ -74,15 +77,48 @@ TEST(BubblePlacement, ConvertsFromAndToTopLeftCoordinatesOnTheScreenUnderThePoin
         {"primary", {100, 400}, {84, 384}},
         // Near the bottom of the second screen the card goes above the pointer.
         {"second screen, near its bottom", {1500, 590}, {1484, 506}},
-        // Under the panel: clamped to the visible frame's top.
-        {"on the top panel", {100, 5}, {84, -7}},
+        // Under the panel: clamped below the visible frame's top, clear of it.
+        {"on the top panel", {100, 5}, {84, 1}},
         // On no screen: the primary one.
-        {"on no screen", {1500, 700}, {832, 684}},
+        {"on no screen", {1500, 700}, {824, 684}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BubblePlacement::originFor({200, 100}, c.point, screens, 32), c.topLeft) << c.name;
     }
     EXPECT_EQ(BubblePlacement::originFor({200, 100}, {5, 5}, {}, 32), QPointF(-11, -79)) << "no screen at all";
+}
+
+// The card (200 x 50 in a 264 x 114 window) keeps off the areas it is given:
+// another corner of the pointer first, then beside the areas, never off the
+// screen; where nothing fits it stays.
+TEST(BubblePlacement, KeepsTheCardClearOfTheAreasGiven) {
+    const QRectF visible(0, 0, 1000, 800);
+    const QSizeF size(264, 114);
+    const QPointF pointer(500, 400);
+    const QPointF usual(484, 384);  // card at 516,416: right of and below the pointer
+    struct Case {
+        const char* name;
+        QList<QRectF> areas;
+        QPointF origin;
+    };
+    const QList<Case> cases{
+        {"nothing to keep clear of", {}, usual},
+        {"an area the card misses", {QRectF(0, 0, 100, 100)}, usual},
+        {"a key cap under the usual place: left of the pointer", {QRectF(510, 410, 100, 100)}, {252, 384}},
+        {"a key cap left and right: above the pointer", {QRectF(510, 410, 100, 100), QRectF(260, 410, 100, 100)},
+         {484, 302}},
+        {"a wide pill under the pointer: below it", {QRectF(300, 380, 400, 80)}, {484, 436}},
+        {"the whole screen: nowhere better, it stays", {visible}, usual},
+    };
+    for (const Case& c : cases) {
+        const QPointF got = BubblePlacement::clearOf(usual, size, pointer, visible, 32, c.areas);
+        EXPECT_EQ(got, c.origin) << c.name;
+        if (got != usual) {
+            const QRectF card(got + QPointF(32, 32), QSizeF(200, 50));
+            for (const QRectF& area : c.areas) EXPECT_FALSE(card.intersects(area)) << c.name;
+            EXPECT_TRUE(visible.contains(card)) << c.name;
+        }
+    }
 }
 
 TEST(HintBubbleView, CardWithCapsTextAndApplication) {
@@ -253,6 +289,38 @@ TEST_F(Presenter, FollowsThePointerOnlyWhenAsked) {
     presenter.setFollowsCursor(false);
     presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
     EXPECT_FALSE(presenter.isFollowing());
+}
+
+// A following bubble belongs to the element clicked: it ends at the next
+// click and when the pointer leaves that element's window, and nothing ends a
+// bubble it was not asked about.
+TEST_F(Presenter, AFollowingBubbleEndsAtTheNextClickOrOutsideTheClickedWindow) {
+    HintPresenter presenter;
+    QCursor::setPos(100, 100);
+    const Hint find = hint(QStringLiteral("⌃ F"), QStringLiteral("Find"));
+    presenter.show(find, QPointF(100, 100), 30);
+    ASSERT_TRUE(presenter.isFollowing());
+
+    presenter.clickedElsewhere(QUuid::createUuid());
+    EXPECT_TRUE(presenter.isFollowing()) << "another bubble's click";
+    presenter.clickedElsewhere(find.id);
+    EXPECT_FALSE(presenter.isFollowing());
+    EXPECT_TRUE(presenter.isFading());
+
+    // The pointer inside the window keeps it; leaving the window ends it.
+    presenter.show(find, QPointF(100, 100), 30);
+    presenter.setFollowArea(find.id, QRectF(50, 50, 200, 200));
+    QTest::qWait(HintPresenter::followMilliseconds * 4);
+    EXPECT_TRUE(presenter.isFollowing());
+    QCursor::setPos(400, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.isFollowing(); }, 2000));
+    EXPECT_TRUE(presenter.isFading());
+
+    // A bubble that stays put is not ended by a click: it says what it says.
+    presenter.setFollowsCursor(false);
+    presenter.show(find, QPointF(100, 100), 30);
+    presenter.clickedElsewhere(find.id);
+    EXPECT_FALSE(presenter.isFading());
 }
 
 TEST_F(Presenter, TheWindowNeverTakesFocusOrInputAndTellsItsLevel) {

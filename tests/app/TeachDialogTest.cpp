@@ -65,6 +65,11 @@ TEST(TeachDialog, AsksAtOnceAndAnswersOnceByEveryWayOfClosing) {
         EXPECT_TRUE(answers.isEmpty());
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The program's own window: closable, nothing to minimise or maximise.
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(box->palette().color(QPalette::Window), QColor(Qt::white));
         EXPECT_EQ(box->text(), QStringLiteral("Save this shortcut?"));
         EXPECT_EQ(box->informativeText(), clashText);
         ASSERT_NE(dialog.saveButton(), nullptr);

@@ -160,7 +160,7 @@ TEST(TeachPickReason, OneTextPerRefusedPick) {
     EXPECT_EQ(Teach::pickReason(Teach::Pick::tooLong(), chrome),
               "That text is too long to recognise. Click a button or a short label");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::ignore(), chrome),
-              "Click the button you want a shortcut for. Esc cancels");
+              "Click the button you want a shortcut for. Esc cancels.");
     EXPECT_EQ(Teach::pickReason(Teach::Pick::of({}), chrome), "");
 }
 

@@ -88,11 +88,11 @@ TEST(GlassPanelTest, Placement) {
         QRect panel;
     };
     const std::vector<Row> rows = {
-        // Top edge on the frame's top, centred on the full frame, not on the
-        // visible frame.
-        {"notch", Kind::notch, 180, {0, 0, 1440, 900}, {80, 25, 1360, 800}, {520, 0, 400, 180}},
+        // Top edge on the work area's top, under a bar that reserves its
+        // strip, centred on the work area.
+        {"notch", Kind::notch, 180, {0, 0, 1440, 900}, {80, 25, 1360, 800}, {560, 25, 400, 180}},
         {"notch on a second screen", Kind::notch, 180, {1440, -200, 1920, 1080}, {1440, -175, 1920, 1000},
-         {2200, -200, 400, 180}},
+         {2200, -175, 400, 180}},
         // 40 above the visible frame's middle (4 % of 1000).
         {"card", Kind::card, 300, {0, 0, 1600, 1100}, {0, 50, 1600, 1000}, {576, 360, 448, 300}},
         {"card on a left screen", Kind::card, 201, {-1280, 0, 1280, 800}, {-1280, 30, 1280, 700},

@@ -13,6 +13,8 @@
 #include "walkthrough/OnboardingCardView.h"
 #include "walkthrough/OnboardingNotchView.h"
 
+#include <QCursor>
+#include <QLineF>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -263,6 +265,28 @@ TEST_F(OnboardingControllerTest, ReturnOnTryItDoesNothingUntilTheKeysWerePressed
     c.tryHint();
     pressIn(c.card(), Qt::Key_Return);
     EXPECT_EQ(c.flow().step, Step::tryIt);
+}
+
+// The lesson's hint sits by the pointer wherever on the Back pill the user
+// clicks, and never on the card's key caps or buttons.
+TEST_F(OnboardingControllerTest, TheLessonsHintNeverCoversTheCardsKeysOrButtons) {
+    OnboardingController& c = shown(QStringLiteral("tryIt"));
+    settle();
+    QAbstractButton* back = button(GlassPanelKind::card, "mockBack");
+    ASSERT_NE(back, nullptr);
+    const QRect pill(back->mapToGlobal(QPoint(0, 0)), back->size());
+    const QList<QRectF> keep = c.keepClear();
+    ASSERT_GE(keep.size(), 3) << "the caps and the buttons";
+    for (const QPoint at : {pill.center(), pill.topLeft() + QPoint(3, 3), pill.bottomRight() - QPoint(3, 3)}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(at.x()).arg(at.y()).toStdString());
+        QCursor::setPos(at);
+        c.bubble()->show(OnboardingController::lessonHint(), QPointF(at), 5);
+        const HintBubbleView* view = c.bubble()->view();
+        ASSERT_NE(view, nullptr);
+        const QRectF card = view->cardRect().translated(QPointF(c.bubble()->panel()->geometry().topLeft()));
+        for (const QRectF& area : keep) EXPECT_FALSE(card.intersects(area));
+        EXPECT_LT(QLineF(card.center(), QPointF(at)).length(), 400.0) << "still by the pointer";
+    }
 }
 
 TEST_F(OnboardingControllerTest, LeavingTryItHidesTheHintOnlyAfterTheClick) {

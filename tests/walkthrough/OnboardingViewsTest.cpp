@@ -11,6 +11,7 @@
 #include "walkthrough/LessonKeyCap.h"
 #include "walkthrough/ModeTile.h"
 #include "walkthrough/OnboardingCardView.h"
+#include "walkthrough/OnboardingNotchView.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -27,8 +28,8 @@ const QString permissionText = QStringLiteral(
     "Tipwell needs the desktop's accessibility on to read the name and shortcut of what you click. It can't see "
     "what you type, and it can't click for you.");
 const QString welcomeText = QStringLiteral(
-    "That trip took 1.8 seconds. Two keys take 0.2. Tipwell shows you the keys behind every click, right where you "
-    "clicked.");
+    "That trip took 1.8 seconds. Two keys take 0.2 seconds. Tipwell shows you the keys behind every click, right "
+    "where you clicked.");
 // Offscreen there is no system tray.
 const QString closingText =
     QStringLiteral("Tipwell keeps running. Start it again to see its panel. Go click something.");
@@ -177,13 +178,36 @@ TEST_F(OnboardingViewsTest, NotchPanelInEveryState) {
     }
 }
 
-TEST_F(OnboardingViewsTest, NotchContentStartsBelowTheTopPanel) {
+// The notch hangs from the work area's top, below a desktop's top bar, so its
+// content needs no room of its own for that bar.
+TEST_F(OnboardingViewsTest, TheNotchHangsFromTheTopOfTheWorkArea) {
     OnboardingController& c = shown(QStringLiteral("welcome"));
+    settle();
     QWidget* view = c.notch()->content();
-    EXPECT_EQ(view->layout()->contentsMargins().top(), c.menuBarHeight() + 14);
+    EXPECT_EQ(c.notch()->panelGeometry().top(), QGuiApplication::primaryScreen()->availableGeometry().top());
+    EXPECT_EQ(view->layout()->contentsMargins().top(), 14);
     EXPECT_EQ(view->layout()->contentsMargins().left(), 24);
     EXPECT_EQ(view->layout()->contentsMargins().bottom(), 20);
     EXPECT_EQ(c.notch()->panelGeometry().width(), 400);
+}
+
+// Without a compositing manager no demo plays: the welcome speaks of a trip
+// in general instead of one the user could not watch, and still fits.
+TEST_F(OnboardingViewsTest, TheWelcomeWithoutTheDemoLayerSaysWhatTheUserCanSee) {
+    OnboardingController& c = shown(QStringLiteral("welcome"));
+    auto* view = dynamic_cast<OnboardingNotchView*>(c.notch()->content());
+    ASSERT_NE(view, nullptr);
+    view->setDemoShown(false);
+    settle();
+    const QStringList texts = visibleTexts(c.notch()->content());
+    EXPECT_FALSE(texts.contains(QStringLiteral("Watch the pointer on your screen")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Clicks cost more than keys")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "A trip to a button takes about 1.8 seconds. Two keys take 0.2 seconds. Tipwell shows you the keys behind "
+        "every click, right where you clicked.")));
+    expectNothingClipped(c.notch()->content());
+    EXPECT_EQ(c.notch()->panelGeometry().height(), c.notch()->fittingHeight());
+    EXPECT_FALSE(test::saveArtifact(onDesktop(*c.notch()), QStringLiteral("walkthrough-welcome-no-demo")).isEmpty());
 }
 
 TEST_F(OnboardingViewsTest, PermissionPanelShrinksWhenTrustArrives) {
