@@ -128,7 +128,9 @@ TEST_P(Logout, TheProgramSavesAndEndsAndTheNextLoginStartsIt) {
 INSTANTIATE_TEST_SUITE_P(Orders, Logout,
                          ::testing::Values(LogoutOrder{"SignalThenServerEnd", true},
                                            LogoutOrder{"ServerEndThenSignal", false}),
-                         [](const ::testing::TestParamInfo<LogoutOrder>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LogoutOrder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -196,8 +198,9 @@ TEST_F(Lifecycle, AKilledCopysLockInAStoreMadeReadOnlyDoesNotStopAStart) {
     QString why;
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(tipwell_->relaunch({}, &why)) << why.toStdString();
-    // It runs: a second start reaches it and is shown its panel, with no
-    // wait for an answer from the dead copy.
+    // It runs (with no click log to write, its tray icon says so), with no
+    // wait for an answer from the dead copy: a second start reaches it.
+    ASSERT_TRUE(tipwell_->trayIcon(30s)) << tipwell_->output().toStdString();
     const std::optional<RunningProgram::Ended> another = tipwell_->runAnother({}, 60s);
     ASSERT_TRUE(another);
     EXPECT_EQ(another->exitCode, 0) << another->output.toStdString() << "\n" << tipwell_->output().toStdString();

@@ -208,7 +208,9 @@ void XInputEventSource::run() {
         // Recorded clicks are read as they come, so that the server never
         // holds many for this process.
         const bool recording = recordData_ && !recordData_->isLost();
-        pollfd fds[3] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {recording ? recordData_->fd() : -1, POLLIN, 0}};
+        pollfd fds[3] = {{connection_->fd(), POLLIN, 0},
+                         {wakeFd_, POLLIN, 0},
+                         {recording ? recordData_->fd() : -1, POLLIN, 0}};
         if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
         if (fds[2].revents & POLLIN) readRecorded();
         if (fds[0].revents & (POLLHUP | POLLERR)) {
