@@ -149,7 +149,8 @@ bool displayServerGone(const QString& lockFile, qint64 pid) {
 
 // Ends a copy whose X server has gone; true once it no longer holds the lock.
 bool endOrphan(const QString& lockFile, qint64 pid) {
-    logLine(QStringLiteral("the running copy (process %1) lost its X server and does not answer; it is ended").arg(pid));
+    logLine(
+        QStringLiteral("the running copy (process %1) lost its X server and does not answer; it is ended").arg(pid));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     const Clock::time_point end = Clock::now() + std::chrono::seconds(2);
     while (holderOf(lockFile).lockedOpen) {

@@ -128,7 +128,9 @@ TEST_P(Logout, TheProgramSavesAndEndsAndTheNextLoginStartsIt) {
 INSTANTIATE_TEST_SUITE_P(Orders, Logout,
                          ::testing::Values(LogoutOrder{"SignalThenServerEnd", true},
                                            LogoutOrder{"ServerEndThenSignal", false}),
-                         [](const ::testing::TestParamInfo<LogoutOrder>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LogoutOrder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -196,8 +198,9 @@ TEST_F(Lifecycle, AKilledCopysLockInAStoreMadeReadOnlyDoesNotStopAStart) {
     QString why;
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(tipwell_->relaunch({}, &why)) << why.toStdString();
-    // It runs: a second start reaches it and is shown its panel, with no
-    // wait for an answer from the dead copy.
+    // It runs (with no click log to write, its tray icon says so), with no
+    // wait for an answer from the dead copy: a second start reaches it.
+    ASSERT_TRUE(tipwell_->trayIcon(30s)) << tipwell_->output().toStdString();
     const std::optional<RunningProgram::Ended> another = tipwell_->runAnother({}, 60s);
     ASSERT_TRUE(another);
     EXPECT_EQ(another->exitCode, 0) << another->output.toStdString() << "\n" << tipwell_->output().toStdString();
@@ -224,29 +227,43 @@ TEST_F(Lifecycle, DeletingTheDataFolderLetsNoSecondCopyStart) {
     EXPECT_TRUE(tipwell_->terminate(10s)) << tipwell_->output().toStdString();
 }
 
-TEST_F(Lifecycle, ClicksMadeWhileTheProgramWasStoppedAreNeverNamedAfterAnotherElement) {
-    const QRect wrap = app_.widgets.value(QStringLiteral("wrap"));
-    ASSERT_FALSE(wrap.isEmpty());
-    const qsizetype before = tipwell_->logLines().size();
-    // Save three times, then Wrap lines, while the program cannot read them;
-    // the pointer rests on Wrap lines when it reads them.
-    ASSERT_EQ(::kill(static_cast<pid_t>(tipwell_->pid()), SIGSTOP), 0);
-    for (const QRect& target : {app_.save, app_.save, app_.save, wrap}) {
-        ASSERT_TRUE(session_->xdotool({QStringLiteral("mousemove"), QString::number(target.center().x()),
-                                       QString::number(target.center().y()), QStringLiteral("click"),
-                                       QStringLiteral("1")}));
+// Save three times, then Wrap lines, while the program cannot read them;
+// the pointer rests on Wrap lines when it reads them. Answers the lines the
+// program wrote about them.
+std::optional<QStringList> clickWhileStopped(DesktopSession& session, const testing::TestApp& app,
+                                             RunningProgram& tipwell) {
+    const QRect wrap = app.widgets.value(QStringLiteral("wrap"));
+    EXPECT_FALSE(wrap.isEmpty());
+    const qsizetype before = tipwell.logLines().size();
+    if (::kill(static_cast<pid_t>(tipwell.pid()), SIGSTOP) != 0) return std::nullopt;
+    for (const QRect& target : {app.save, app.save, app.save, wrap}) {
+        if (!session.xdotool({QStringLiteral("mousemove"), QString::number(target.center().x()),
+                              QString::number(target.center().y()), QStringLiteral("click"), QStringLiteral("1")})) {
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(500ms);
     }
-    ASSERT_EQ(::kill(static_cast<pid_t>(tipwell_->pid()), SIGCONT), 0);
-    // Each is named after the element it was made on, or not at all.
-    ASSERT_TRUE(tipwell_->waitForLogLines(before, 20s)) << tipwell_->output().toStdString();
+    if (::kill(static_cast<pid_t>(tipwell.pid()), SIGCONT) != 0) return std::nullopt;
+    tipwell.waitForLogLines(before, 10s);
     std::this_thread::sleep_for(2s);
-    const QStringList lines = tipwell_->logLines().mid(before);
+    return tipwell.logLines().mid(before);
+}
+
+// Each is named after the element it was made on, or not at all.
+void expectEachNamedAfterItsOwnElement(const QStringList& lines) {
     const qsizetype wrapLines = linesNaming(lines, QStringLiteral("Wrap lines"));
     const qsizetype saveLines = linesNaming(lines, QStringLiteral("Save"));
     EXPECT_LE(wrapLines, 1) << lines.join(u'\n').toStdString();
     EXPECT_LE(saveLines, 3) << lines.join(u'\n').toStdString();
     EXPECT_EQ(wrapLines + saveLines, lines.size()) << lines.join(u'\n').toStdString();
+}
+
+TEST_F(Lifecycle, ClicksMadeWhileTheProgramWasStoppedAreNeverNamedAfterAnotherElement) {
+    const std::optional<QStringList> lines = clickWhileStopped(*session_, app_, *tipwell_);
+    ASSERT_TRUE(lines);
+    expectEachNamedAfterItsOwnElement(*lines);
+    // Where the server records clicks, each is placed where it was made.
+    EXPECT_EQ(lines->size(), 4) << lines->join(u'\n').toStdString();
 
     // Clicks read in time are all heard.
     const std::optional<QStringList> heard = tipwell_->clickUntilHeard(app_.save.center(), 20s);

@@ -310,7 +310,9 @@ std::optional<QStringList> RunningProgram::clickUntilHeard(QPoint at, std::chron
     return std::nullopt;
 }
 
-std::vector<ShownWindow> RunningProgram::windows(bool grab) const { return windowsOf(session_->display(), pid(), grab); }
+std::vector<ShownWindow> RunningProgram::windows(bool grab) const {
+    return windowsOf(session_->display(), pid(), grab);
+}
 
 std::vector<ShownWindow> RunningProgram::settledWindows(std::chrono::milliseconds still,
                                                         std::chrono::milliseconds deadline) const {

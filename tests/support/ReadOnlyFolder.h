@@ -17,9 +17,10 @@ class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(QString path) : path_(std::move(path)) {
         if (::geteuid() == 0) {
-            mounted_ = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), path_, path_}) == 0;
-            if (mounted_ && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"),
-                                                                       QStringLiteral("remount,bind,ro"), path_}) != 0) {
+            const QString mount = QStringLiteral("mount");
+            mounted_ = QProcess::execute(mount, {QStringLiteral("--bind"), path_, path_}) == 0;
+            if (mounted_ &&
+                QProcess::execute(mount, {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), path_}) != 0) {
                 undo();
             }
         } else {

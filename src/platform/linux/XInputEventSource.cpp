@@ -23,6 +23,8 @@ namespace {
 // How long a click waits for its recorded place; the server sends it with
 // the raw event, on another connection.
 constexpr int recordWaitMs = 250;
+// Without the RECORD extension, a click read later than this is dropped.
+constexpr long long lateAfterMs = 100;
 // Recorded clicks kept for raw events still to come.
 constexpr std::size_t recordedKept = 64;
 
@@ -64,8 +66,11 @@ XInputEventSource::~XInputEventSource() {
 void XInputEventSource::startRecording() {
     recordControl_ = X11Connection::open(displayName_);
     recordData_ = X11Connection::open(displayName_);
-    int major = 0, minor = 0;
-    if (!recordControl_ || !recordData_ || !XRecordQueryVersion(recordControl_->display(), &major, &minor)) {
+    int major = 0, minor = 0, opcode = 0, event = 0, error = 0;
+    // Asked first, so that Xlib prints nothing where the server lacks it.
+    if (!recordControl_ || !recordData_ ||
+        !XQueryExtension(recordControl_->display(), "RECORD", &opcode, &event, &error) ||
+        !XRecordQueryVersion(recordControl_->display(), &major, &minor)) {
         recordControl_.reset();
         recordData_.reset();
         return;
@@ -203,7 +208,9 @@ void XInputEventSource::run() {
         // Recorded clicks are read as they come, so that the server never
         // holds many for this process.
         const bool recording = recordData_ && !recordData_->isLost();
-        pollfd fds[3] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {recording ? recordData_->fd() : -1, POLLIN, 0}};
+        pollfd fds[3] = {{connection_->fd(), POLLIN, 0},
+                         {wakeFd_, POLLIN, 0},
+                         {recording ? recordData_->fd() : -1, POLLIN, 0}};
         if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
         if (fds[2].revents & POLLIN) readRecorded();
         if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -254,6 +261,17 @@ bool XInputEventSource::movedSinceLastEvent() {
     return look.moved;
 }
 
+bool XInputEventSource::readLate(unsigned long serverTime) {
+    // The server's clock runs beside ours; the smallest gap seen between an
+    // event's time and its reading is the way here, anything more is delay.
+    const auto local = static_cast<long long>(uptimeNanoseconds() / 1'000'000);
+    const long long gap = local - static_cast<long long>(serverTime);
+    if (!smallestGap_ || gap < *smallestGap_) smallestGap_ = gap;
+    // A pointer moved by a warp (no device moved it) sends no motion to see:
+    // only a click read at once is placed where the pointer is.
+    return gap - *smallestGap_ > lateAfterMs;
+}
+
 QPointF XInputEventSource::pointer() {
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -297,7 +315,7 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
             if (at) e.location = lastPointer_ = *at;
         } else {
             e.location = pointer();
-            known = !movedSinceLastEvent();
+            known = !movedSinceLastEvent() && !readLate(raw->time);
         }
         if (press) {
             dropped = !known;

@@ -4,8 +4,8 @@
 // turned into the event vocabulary of EventTapSource. Raw events carry no
 // position: a click is placed where the server's RECORD extension saw it
 // happen, on a connection of its own; without that extension, where the
-// pointer is when the click is read, and only when no pointer motion came
-// after it. A click whose place is not known is dropped. Needs no privileges and
+// pointer is when the click is read, and only when it is read at once and no
+// pointer motion came after it. A click whose place is not known is dropped. Needs no privileges and
 // never reads /dev/input.
 
 #include "platform/EventTapSource.h"
@@ -48,6 +48,8 @@ private:
     QPointF pointer();
     // A pointer motion is queued behind the event being handled.
     bool movedSinceLastEvent();
+    // The event of this server time is read well after it happened.
+    bool readLate(unsigned long serverTime);
     // Where the click of the given kind at the given server time happened,
     // as recorded; nothing when it does not come in time.
     std::optional<QPointF> recordedPlace(bool press, unsigned long serverTime);
@@ -90,6 +92,7 @@ private:
     bool leftDropped_ = false;
     bool rightDropped_ = false;
     std::deque<RecordedClick> recorded_;
+    std::optional<long long> smallestGap_;  // our clock minus the server's, in ms
 };
 
 }  // namespace tipwell
