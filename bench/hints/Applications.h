@@ -32,6 +32,11 @@ struct MeasuredApp {
     // Fills its menus only when they first open: each is opened once before
     // the published shortcuts are read, as a user would have.
     bool opensMenusFirst = false;
+    // GTK 4: no menu bar or toolbar, and its elements placed from its
+    // window's origin and never flagged showing. Its buttons that write
+    // their key in their description or name ("Root [Ctrl+R]", "New tab
+    // (Ctrl+T)") are measured.
+    bool gtk4 = false;
 };
 
 // The applications, in the order they are measured. An application whose
