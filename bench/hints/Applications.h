@@ -50,6 +50,11 @@ struct MeasuredApp {
     std::vector<ChosenClick> chosen = {};
     // Opens the loopback page (its address last) and has its site pack.
     bool loopbackPage = false;
+    // GTK 4: no menu bar or toolbar, and its elements placed from its
+    // window's origin and never flagged showing. Its buttons that write
+    // their key in their description or name ("Root [Ctrl+R]", "New tab
+    // (Ctrl+T)") are measured.
+    bool gtk4 = false;
 };
 
 // The loopback page the browsers open, and the site pack that covers it.

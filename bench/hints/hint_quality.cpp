@@ -100,6 +100,12 @@ public:
         app_ = app.name;
         const auto window = session_.windowOf(pid_);
         mainWindow_ = window ? window->id : 0;
+        if (app.gtk4) {
+            measureGtk4(listOnly);
+            session_.stopTestApps();
+            pid_ = 0;
+            return;
+        }
         // Registered on the accessibility bus, its widgets answering.
         if (!tree_.waitFor(pid_, [](const AccessibleNode& n) { return n.role == u"menu bar" || n.role == u"tool bar"; },
                            15s)) {
@@ -262,12 +268,54 @@ private:
         }
     }
 
+    // A GTK 4 application's buttons that write their key in their
+    // description or name, clicked where they are: their places are its
+    // window's.
+    void measureGtk4(bool listOnly) {
+        static const QRegularExpression written(QStringLiteral("[\\[(]([^\\])]+)[\\])]\\s*$"));
+        std::vector<Target> targets;
+        testing::waitUntil(
+            [&] {
+                targets.clear();
+                for (const AccessibleNode& n : tree_.everything(pid_)) {
+                    // GTK 4 names the role "button".
+                    if ((n.role != u"push button" && n.role != u"button") || n.extents.isEmpty() || harmful(n.name))
+                        continue;
+                    for (const QString& text : {n.description, n.name}) {
+                        const auto m = written.match(text);
+                        if (!m.hasMatch()) continue;
+                        if (const auto keys = fromKeyBinding(m.captured(1))) {
+                            targets.push_back({QStringLiteral("written"), n, *keys, {}});
+                            break;
+                        }
+                    }
+                }
+                return !targets.empty();
+            },
+            20s, 500ms);
+        out() << "  " << targets.size() << " buttons with a written key" << Qt::endl;
+        const auto window = session_.windowOf(pid_);
+        if (!window) return;
+        activate();
+        sleepFor(1s);
+        for (const Target& t : targets) {
+            if (listOnly) {
+                out() << "  " << describe(t) << " -> " << t.expected << Qt::endl;
+                continue;
+            }
+            measureAt(t, t.node.extents.center() + window->geometry.topLeft());
+            settle();
+        }
+    }
+
     // Clicks the element where it is now and judges the log line the click
     // brought.
-    void measure(const Target& t, const AccessibleNode& now) {
+    void measure(const Target& t, const AccessibleNode& now) { measureAt(t, now.extents.center()); }
+
+    void measureAt(const Target& t, QPoint at) {
         Outcome o{app_, describe(t), t.expected, QStringLiteral("no line"), Verdict::missing, std::nullopt};
         const qsizetype before = program_.logLines().size();
-        const auto released = pointer_.click(now.extents.center());
+        const auto released = pointer_.click(at);
         const auto line = nextLine(before, 3s);
         if (line) {
             o.milliseconds = std::chrono::duration<double, std::milli>(line->second - released).count();

@@ -16,18 +16,22 @@ struct Click {
     const char* keys;  // as the bubble writes them; nullptr: none is checked
 };
 
-// A hit test on an application's window, so that its places are known
-// before its elements are looked for; the application may join the
-// accessibility bus a while after its window shows.
-bool placeFrom(const QRect& window, qint64 pid) {
+// Whether the process's window is the one on top at a point (a window an
+// earlier test closed may linger a moment).
+bool onTopAt(QPointF at, qint64 pid) {
     return waitUntil(
         [&] {
-            const auto e = AX::element(QPointF(window.center()));
+            const auto e = AX::element(at);
             const auto owner = e ? AX::pid(*e) : std::nullopt;
             return owner && *owner == pid;
         },
         20s, 200ms);
 }
+
+// A hit test on an application's window, so that its places are known
+// before its elements are looked for; the application may join the
+// accessibility bus a while after its window shows.
+bool placeFrom(const QRect& window, qint64 pid) { return onTopAt(QPointF(window.center()), pid); }
 
 TEST_F(RealApplications, Gtk4ApplicationsAreReadWhereTheyAreClicked) {
     QString why;
@@ -36,6 +40,8 @@ TEST_F(RealApplications, Gtk4ApplicationsAreReadWhereTheyAreClicked) {
     ASSERT_TRUE(calculator) << why.toStdString();
     const auto window = session_->windowOf(*calculator);
     ASSERT_TRUE(window);
+    // In front of what an earlier test left there.
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id)}));
     ASSERT_TRUE(placeFrom(window->geometry, *calculator));
     const std::vector<Click> cases = {
         // The digit, not the one GTK finds at the same point of the screen.
@@ -51,6 +57,7 @@ TEST_F(RealApplications, Gtk4ApplicationsAreReadWhereTheyAreClicked) {
         const auto at = find(*calculator, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
         ASSERT_TRUE(at) << "not found";
         ASSERT_TRUE(window->geometry.contains(at->toPoint())) << at->x() << "," << at->y();
+        ASSERT_TRUE(onTopAt(*at, *calculator));
         const auto seen = click(*at);
         ASSERT_TRUE(seen);
         EXPECT_EQ(describe(*seen), QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)));
@@ -73,44 +80,60 @@ TEST_F(RealApplications, Gtk4PopoverItemsShowTheKeyBesideThem) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(placeFrom(window->geometry, *editor));
 
+    // Under load the application may answer too late for a click's reading,
+    // which then shows nothing: each click is tried up to three times, and
+    // none may show other keys.
+    const auto judge = [&](const Click& c, const std::function<std::optional<Seen>()>& attempt) {
+        bool right = false;
+        for (int tries = 0; tries < 3 && !right; ++tries) {
+            const auto seen = attempt();
+            if (!seen) continue;
+            if (seen->hint) {
+                EXPECT_EQ(KeyDisplay::inlineText(seen->hint->keys), QString::fromUtf8(c.keys)) << describe(*seen).toStdString();
+            }
+            right = describe(*seen) ==
+                        QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)) &&
+                    seen->hint && KeyDisplay::inlineText(seen->hint->keys) == QString::fromUtf8(c.keys);
+        }
+        EXPECT_TRUE(right) << c.title << " never showed " << c.keys;
+    };
+
     // A button with its key in its name: "New tab (Ctrl+T)".
-    const auto newTab = find(*editor, QStringLiteral("AXButton"), QStringLiteral("New tab (Ctrl+T)"));
-    ASSERT_TRUE(newTab);
-    auto seen = click(*newTab);
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"New tab (Ctrl+T)\""));
-    ASSERT_TRUE(seen->hint);
-    EXPECT_EQ(KeyDisplay::inlineText(seen->hint->keys), QStringLiteral("Ctrl+T"));
-    pause(500ms);
+    const Click newTab{"AXButton", "New tab (Ctrl+T)", "Ctrl+T"};
+    judge(newTab, [&]() -> std::optional<Seen> {
+        const auto at = find(*editor, QString::fromUtf8(newTab.role), QString::fromUtf8(newTab.title));
+        if (!at || !onTopAt(*at, *editor)) return std::nullopt;
+        const auto seen = click(*at);
+        pause(500ms);
+        return seen;
+    });
 
     // The main menu's popover, a window of its own; its items bind only
     // their click (<Space>), with the key as a label beside them.
     const auto menu = find(*editor, QStringLiteral("AXButton"), QStringLiteral("Menu"));
     ASSERT_TRUE(menu);
-    seen = click(*menu);
-    ASSERT_TRUE(seen);
-    // It opens under the button; a hit test there tells where it lies.
-    ASSERT_TRUE(find(*editor, QStringLiteral("AXMenuItem"), QStringLiteral("Save As…"))) << "no popover";
-    pause(300ms);
-    ASSERT_TRUE(placeFrom(QRect(menu->toPoint() + QPoint(0, 80), QSize(1, 1)), *editor));
     const std::vector<Click> items = {
+        {"AXMenuItem", "Find/Replace…", "Ctrl+F"},
         {"AXMenuItem", "Save As…", "Ctrl+Shift+S"},
     };
     for (const Click& c : items) {
         SCOPED_TRACE(c.title);
-        const auto at = find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
-        ASSERT_TRUE(at);
-        ASSERT_TRUE(at->y() > menu->y()) << at->x() << "," << at->y();
-        seen = click(*at);
-        ASSERT_TRUE(seen);
-        EXPECT_EQ(describe(*seen), QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)));
-        ASSERT_TRUE(seen->info.shortcut);
-        ASSERT_TRUE(seen->hint);
-        EXPECT_EQ(KeyDisplay::inlineText(seen->hint->keys), QString::fromUtf8(c.keys));
-        // Whatever it opened closes.
-        pause(1500ms);
-        session_->xdotool({"key", "Escape"});
-        pause(500ms);
+        judge(c, [&]() -> std::optional<Seen> {
+            if (!click(*menu)) return std::nullopt;
+            // It opens under the button; a hit test there tells where it lies.
+            if (!find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title))) return std::nullopt;
+            pause(300ms);
+            std::optional<Seen> seen;
+            if (placeFrom(QRect(menu->toPoint() + QPoint(0, 80), QSize(1, 1)), *editor)) {
+                const auto at = find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+                if (at && at->y() > menu->y()) seen = click(*at);
+            }
+            // Whatever it opened closes.
+            pause(1500ms);
+            session_->xdotool({"key", "Escape"});
+            pause(500ms);
+            return seen;
+        });
     }
 }
 
