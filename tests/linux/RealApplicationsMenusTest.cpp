@@ -231,9 +231,12 @@ TEST_F(RealApplications, AMenuItemReadWhileItsDialogWasOpenHasItsKeyOnceItCloses
             },
             5s);
         // Until the dialog shows, then gone again.
-        waitUntil([&] { const auto w = session_->windowOf(*pluma); return w && w->id != main->id; }, 5s);
+        const bool opened = find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 10s, true).has_value();
+        EXPECT_TRUE(opened) << "the Print dialog did not open";
         session_->xdotool({"key", "Escape"});
-        waitUntil([&] { const auto w = session_->windowOf(*pluma); return w && w->id == main->id; }, 5s);
+        EXPECT_TRUE(waitUntil(
+            [&] { return !find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms, true); }, 10s))
+            << "the Print dialog did not close";
         return verdict;
     };
     const QString first = clickPrint();
