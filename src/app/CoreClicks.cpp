@@ -62,7 +62,7 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
         state_->setLastInspected(info.ruleSnippet());
         Hint inspect;
         inspect.keys = QStringLiteral("?");
-        inspect.text = info.summary();
+        inspect.text = info.described();
         inspect.key = QStringLiteral("inspect");
         bubble_->show(inspect, point, inspectSeconds);
         return;

@@ -3,6 +3,7 @@
 #include "model/ShortcutText.h"
 #include "model/Text.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -95,6 +96,62 @@ QString ElementInfo::summary() const {
     QStringList parts;
     if (!role.isEmpty()) parts.append(role);
     if (present(subrole)) parts.append(*subrole);
+    if (present(title)) parts.append(*title);
+    if (present(appName)) parts.append(*appName);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString ElementInfo::described() const {
+    // By subrole first: a toggle button is a check box by role.
+    static const QHash<QString, QString> bySubrole = {
+        {QStringLiteral("AXToggle"), QStringLiteral("Toggle button")},
+        {QStringLiteral("AXTabButton"), QStringLiteral("Tab")},
+        {QStringLiteral("AXSecureTextField"), QStringLiteral("Password field")},
+        {QStringLiteral("AXDialog"), QStringLiteral("Dialog")},
+        {QStringLiteral("AXOutlineRow"), QStringLiteral("Tree item")},
+    };
+    static const QHash<QString, QString> byRole = {
+        {QStringLiteral("AXButton"), QStringLiteral("Button")},
+        {QStringLiteral("AXMenuButton"), QStringLiteral("Menu button")},
+        {QStringLiteral("AXPopUpButton"), QStringLiteral("Drop-down list")},
+        {QStringLiteral("AXComboBox"), QStringLiteral("Combo box")},
+        {QStringLiteral("AXCheckBox"), QStringLiteral("Check box")},
+        {QStringLiteral("AXRadioButton"), QStringLiteral("Radio button")},
+        {QStringLiteral("AXMenuBar"), QStringLiteral("Menu bar")},
+        {QStringLiteral("AXMenuBarItem"), QStringLiteral("Menu")},
+        {QStringLiteral("AXMenu"), QStringLiteral("Menu")},
+        {QStringLiteral("AXMenuItem"), QStringLiteral("Menu item")},
+        {QStringLiteral("AXTextField"), QStringLiteral("Text field")},
+        {QStringLiteral("AXTextArea"), QStringLiteral("Text area")},
+        {QStringLiteral("AXDateField"), QStringLiteral("Date field")},
+        {QStringLiteral("AXIncrementor"), QStringLiteral("Spin button")},
+        {QStringLiteral("AXSlider"), QStringLiteral("Slider")},
+        {QStringLiteral("AXScrollBar"), QStringLiteral("Scroll bar")},
+        {QStringLiteral("AXScrollArea"), QStringLiteral("Scrolled area")},
+        {QStringLiteral("AXProgressIndicator"), QStringLiteral("Progress bar")},
+        {QStringLiteral("AXLevelIndicator"), QStringLiteral("Level bar")},
+        {QStringLiteral("AXStaticText"), QStringLiteral("Text")},
+        {QStringLiteral("AXHeading"), QStringLiteral("Heading")},
+        {QStringLiteral("AXLink"), QStringLiteral("Link")},
+        {QStringLiteral("AXImage"), QStringLiteral("Image")},
+        {QStringLiteral("AXList"), QStringLiteral("List")},
+        {QStringLiteral("AXRow"), QStringLiteral("List item")},
+        {QStringLiteral("AXTable"), QStringLiteral("Table")},
+        {QStringLiteral("AXCell"), QStringLiteral("Table cell")},
+        {QStringLiteral("AXOutline"), QStringLiteral("Tree")},
+        {QStringLiteral("AXTabGroup"), QStringLiteral("Tab bar")},
+        {QStringLiteral("AXToolbar"), QStringLiteral("Toolbar")},
+        {QStringLiteral("AXSplitGroup"), QStringLiteral("Split pane")},
+        {QStringLiteral("AXRuler"), QStringLiteral("Ruler")},
+        {QStringLiteral("AXHelpTag"), QStringLiteral("Tooltip")},
+        {QStringLiteral("AXWebArea"), QStringLiteral("Web page")},
+        {QStringLiteral("AXGroup"), QStringLiteral("Area")},
+        {QStringLiteral("AXWindow"), QStringLiteral("Window")},
+        {QStringLiteral("AXApplication"), QStringLiteral("Application")},
+    };
+    QString what = present(subrole) ? bySubrole.value(*subrole) : QString();
+    if (what.isEmpty()) what = byRole.value(role, QStringLiteral("Element"));
+    QStringList parts{what};
     if (present(title)) parts.append(*title);
     if (present(appName)) parts.append(*appName);
     return parts.join(QStringLiteral(" · "));

@@ -62,6 +62,10 @@ struct ElementInfo {
     QStringList labels() const;
     // role, subrole, title and appName that are present, joined by " · ".
     QString summary() const;
+    // What the element is, in the words a Linux desktop uses ("Toggle
+    // button", "Menu"), its title and its application, joined by " · ": the
+    // inspector's bubble, for people who do not know the role names.
+    QString described() const;
     // A starting point for a rule, as the inspector shows it.
     QString ruleSnippet() const;
 };

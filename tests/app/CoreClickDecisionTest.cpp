@@ -273,7 +273,7 @@ TEST_F(CoreDecision, InspectionShowsTheElementAndCountsNothing) {
     EXPECT_EQ(core->state().lastInspected(), info.ruleSnippet());
     ASSERT_EQ(bubble->shown.size(), 1u);
     EXPECT_EQ(bubble->shown[0].hint.keys, QStringLiteral("?"));
-    EXPECT_EQ(bubble->shown[0].hint.text, info.summary());
+    EXPECT_EQ(bubble->shown[0].hint.text, QStringLiteral("Button · Save · Editor"));
     EXPECT_EQ(bubble->shown[0].hint.key, QStringLiteral("inspect"));
     EXPECT_DOUBLE_EQ(bubble->shown[0].seconds, 4.0);
     EXPECT_TRUE(core->stats().shown.isEmpty());

@@ -62,6 +62,33 @@ TEST(ElementInfoSummary, JoinsPresentPartsWithMiddleDot) {
     }
 }
 
+// The inspector's bubble names the element as a Linux desktop does, never by
+// the pack format's role names.
+TEST(ElementInfoDescribed, NamesTheElementInWords) {
+    struct Case {
+        const char* name;
+        ElementInfo info;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"a menu of the menu bar", {.role = "AXMenuBarItem", .title = "File", .appName = "Text Editor"},
+         "Menu · File · Text Editor"},
+        {"a toggle button by its subrole", {.role = "AXCheckBox", .subrole = "AXToggle", .title = "Bold"},
+         "Toggle button · Bold"},
+        {"a window's subrole says nothing", {.role = "AXWindow", .subrole = "AXStandardWindow", .title = "Notes"},
+         "Window · Notes"},
+        {"a tab", {.role = "AXRadioButton", .subrole = "AXTabButton", .title = "Inbox"}, "Tab · Inbox"},
+        {"a role without words", {.role = "AXUnknown", .appName = "Mail"}, "Element · Mail"},
+        {"empty texts are skipped", {.role = "AXButton", .title = "", .appName = ""}, "Button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = str(c.info.described());
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(got.find("AX"), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // ruleSnippet
 
