@@ -77,6 +77,15 @@ const QSet<QString>& HintSearch::contentRoles() {
     return roles;
 }
 
+HintSearch::~HintSearch() { stopIndexer(); }
+
+void HintSearch::stopIndexer() {
+    if (!indexer_.joinable()) return;
+    stopIndexing_.store(true, std::memory_order_relaxed);
+    indexer_.join();
+    stopIndexing_.store(false, std::memory_order_relaxed);
+}
+
 HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources sources)
     : running_(running),
       sources_(std::move(sources)),
@@ -93,17 +102,30 @@ HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources source
 void HintSearch::setSources(OutsideSources sources) {
     sources_ = std::move(sources);
     menus_.clear();
+    stopIndexer();
     indexes_.clear();
-    auto index = [this](const QList<Pack>& list) {
+    std::vector<std::shared_ptr<Indexed>> pending;
+    auto index = [&](const QList<Pack>& list) {
         for (const Pack& pack : list) {
             if (pack.rules.size() < RuleIndex::worthFrom || indexes_.contains(pack.rules.constData())) continue;
-            indexes_.insert(pack.rules.constData(),
-                            Indexed{pack.rules.size(), std::make_shared<RuleIndex>(pack.rules)});
+            auto slot = std::make_shared<Indexed>();
+            slot->rules = pack.rules;
+            indexes_.insert(pack.rules.constData(), slot);
+            pending.push_back(std::move(slot));
         }
     };
     index(globalPacks_);
     index(sitePacks_);
     for (const QList<Pack>& list : std::as_const(appPacks_)) index(list);
+    if (!pending.empty()) {
+        indexer_ = std::thread([this, pending = std::move(pending)] {
+            for (const std::shared_ptr<Indexed>& slot : pending) {
+                if (stopIndexing_.load(std::memory_order_relaxed)) return;
+                slot->built = std::make_unique<const RuleIndex>(slot->rules);
+                slot->ready.store(slot->built.get(), std::memory_order_release);
+            }
+        });
+    }
 }
 
 void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
@@ -258,8 +280,11 @@ std::optional<Hint> HintSearch::resolve(const Pack& pack, const Rule& rule, cons
 std::optional<Hint> HintSearch::matchPack(const Pack& pack, const ElementInfo& info, MouseAction action, bool web) {
     if (pack.requiresRunning && !running_.isRunning(*pack.requiresRunning)) return std::nullopt;
     const auto indexed = indexes_.constFind(pack.rules.constData());
-    if (indexed != indexes_.constEnd() && indexed->size == pack.rules.size()) {
-        for (qsizetype i : indexed->index->candidates(info)) {
+    const RuleIndex* index = indexed != indexes_.constEnd() && (*indexed)->rules.size() == pack.rules.size()
+                                 ? (*indexed)->ready.load(std::memory_order_acquire)
+                                 : nullptr;
+    if (index) {
+        for (qsizetype i : index->candidates(info)) {
             const Rule& rule = pack.rules[i];
             if (!rule.matches(info, action)) continue;
             if (std::optional<Hint> hint = resolve(pack, rule, info, web)) return hint;

@@ -17,7 +17,9 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <optional>
 
 namespace tipwell {
@@ -47,6 +49,11 @@ public:
     // The menu reader holds `this`: a copy would read through the original.
     HintSearch(const HintSearch&) = delete;
     HintSearch& operator=(const HintSearch&) = delete;
+    ~HintSearch();
+    // Waits for the indexes of the packs last configured (tests).
+    void waitForIndexes() {
+        if (indexer_.joinable()) indexer_.join();
+    }
 
     // Replaces the outside sources; cached menus are dropped.
     void setSources(OutsideSources sources);
@@ -113,11 +120,18 @@ private:
     QList<Pack> sitePacks_;
     // The index of each large pack's rules, by the address of the rules the
     // lists above share, so that a pack's size does not lengthen a click.
+    // Built on a thread of its own after each configure (100,000 rules take
+    // a good part of a second on a busy machine, which no click should wait
+    // for); until one is ready, that pack is scanned.
     struct Indexed {
-        qsizetype size = 0;
-        std::shared_ptr<const RuleIndex> index;
+        QList<Rule> rules;  // keeps the address alive
+        std::unique_ptr<const RuleIndex> built;
+        std::atomic<const RuleIndex*> ready{nullptr};
     };
-    QHash<const Rule*, Indexed> indexes_;
+    QHash<const Rule*, std::shared_ptr<Indexed>> indexes_;
+    std::thread indexer_;
+    std::atomic<bool> stopIndexing_{false};
+    void stopIndexer();
     RunningApps& running_;
     OutsideSources sources_;
     MenuCache menus_;

@@ -37,6 +37,7 @@ class LargePackTest : public SearchTest {};
 
 TEST_F(LargePackTest, TheFirstMatchingRuleAnswersAsInAScan) {
     configure({largePack(500, 300, QStringLiteral("⌘ S"))});
+    search.waitForIndexes();
     struct Case {
         const char* name;
         ElementInfo info;
@@ -60,12 +61,30 @@ TEST_F(LargePackTest, TheFirstMatchingRuleAnswersAsInAScan) {
 
 TEST_F(LargePackTest, PacksConfiguredAgainAreSearchedAsTheyAreNow) {
     configure({largePack(500, -1, QStringLiteral("⌘ S"))});
+    search.waitForIndexes();
     const ElementInfo save = editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Save"));
     ASSERT_TRUE(search.evaluate(save, MouseAction::click, std::nullopt));
     configure({largePack(500, -1, QStringLiteral("⌃ ⇧ S"))});
+    search.waitForIndexes();
     const std::optional<Hint> hint = search.evaluate(save, MouseAction::click, std::nullopt);
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->keys, QStringLiteral("⌃ ⇧ S"));
+}
+
+TEST_F(LargePackTest, AClickBeforeTheIndexIsReadyScansThePack) {
+    configure({largePack(500, 300, QStringLiteral("⌘ S"))});
+    // Whether or not the index is done by now, the answer is the same.
+    const std::optional<Hint> hint =
+        search.evaluate(editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Save")), MouseAction::click, std::nullopt);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->keys, QStringLiteral("⌘ S"));
+    // Configured again while it may still be building: the old build stops.
+    configure({largePack(500, 300, QStringLiteral("⌃ S"))});
+    search.waitForIndexes();
+    const std::optional<Hint> again =
+        search.evaluate(editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Save")), MouseAction::click, std::nullopt);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->keys, QStringLiteral("⌃ S"));
 }
 
 }  // namespace
