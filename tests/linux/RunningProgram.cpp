@@ -197,9 +197,11 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
     }
     if (options.tray) {
         QProcess* tray = p->spawn(QStringLiteral("trayer"),
-                                  {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                   QStringLiteral("--height"), QStringLiteral("24")});
+                                  QStringList{QStringLiteral("--edge"), QStringLiteral("top"),
+                                              QStringLiteral("--align"), QStringLiteral("right"),
+                                              QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                              QStringLiteral("--height"), QStringLiteral("24")} +
+                                      options.trayArguments);
         if (!tray->waitForStarted(5000) ||
             !waitUntil([&] { return selectionOwned(display, "_NET_SYSTEM_TRAY_S0"); }, 5s, 20ms)) {
             *whyNot = QStringLiteral("trayer did not start (scripts/install-deps installs it)");

@@ -51,6 +51,8 @@ public:
         QStringList arguments;
         bool tray = true;
         bool compositor = false;
+        // More arguments for trayer (its colours).
+        QStringList trayArguments;
     };
 
     // Starts the tray, the compositing manager and the program on `session`'s
