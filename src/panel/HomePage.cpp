@@ -248,9 +248,9 @@ HomePage::HomePage(CoreActions& core, const PanelPageFactories& factories, std::
     page->addWidget(inspector_ = makeInspectorCard());
     page->addWidget(errors_ = makeErrorCard());
     // Esc on the home page closes the panel; the other pages go back.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [dismiss] {
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    connect(escape_, &QShortcut::activated, this, [dismiss] {
         if (dismiss) dismiss();
     });
     footer_ = new PanelFooter(core_, std::move(dismiss), updater, this);
@@ -457,6 +457,8 @@ QWidget* HomePage::makeNoticeCard() {
 
 void HomePage::refresh() {
     const AppState& state = core_.state();
+    // While teaching, Esc is the teaching's: it cancels it.
+    escape_->setEnabled(!state.teaching());
     status_->setText(statusLine(state));
     enabled_->setChecked(state.enabled());
 

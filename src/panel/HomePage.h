@@ -20,6 +20,7 @@
 class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QLabel;
+class QShortcut;
 class QVBoxLayout;
 
 namespace tipwell {
@@ -87,6 +88,7 @@ private:
     QStringList shownNews_;
     QStringList shownNotices_;
     PanelFooter* footer_ = nullptr;
+    QShortcut* escape_ = nullptr;
 };
 
 }  // namespace tipwell

@@ -45,6 +45,7 @@ class AreaButton : public QAbstractButton {
 public:
     explicit AreaButton(QWidget* parent) : QAbstractButton(parent) {
         setFocusPolicy(Qt::StrongFocus);
+        KeyboardFocus::setRingRadius(this, 8);
         setCursor(Qt::PointingHandCursor);
     }
 

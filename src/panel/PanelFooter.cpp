@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/BrandFont.h"
 #include "app/CoreActions.h"
+#include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "app/Updater.h"
 #include "model/KeyDisplay.h"
@@ -47,6 +48,7 @@ FooterButton::FooterButton(const QString& title, const QString& icon, QChar key,
     setAccessibleDescription(rightText());
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::setRingRadius(this, radius);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

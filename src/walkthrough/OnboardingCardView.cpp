@@ -553,7 +553,8 @@ void OnboardingCardView::refresh(bool animated) {
     // keyboard: it is what comes next.
     QWidget* focused = focusWidget();
     QAbstractButton* nowDefault = defaultButton();
-    if (before == step && nowDefault && nowDefault != wasDefault && focused && focused != this && isAncestorOf(focused)) {
+    const bool onAButton = focused && focused != this && isAncestorOf(focused);
+    if (before == step && nowDefault && nowDefault != wasDefault && onAButton) {
         KeyboardFocus::focus(nowDefault);
     }
 }

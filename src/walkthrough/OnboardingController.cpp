@@ -237,8 +237,9 @@ GlassPanel& OnboardingController::panelFor(GlassPanelKind kind) {
                                ? static_cast<QWidget*>(new OnboardingNotchView(*this, state_))
                                : static_cast<QWidget*>(new OnboardingCardView(*this, state_));
         panel = std::make_unique<GlassPanel>(kind, content);
-        // The card is light, the notch dark: a ring that shows on each.
-        KeyboardFocus::install(panel.get(), kind == GlassPanelKind::notch ? Brand::lemon() : Brand::accent());
+        // The card is light, the notch dark with lemon buttons: a ring that
+        // shows on each.
+        KeyboardFocus::install(panel.get(), kind == GlassPanelKind::notch ? QColor(Qt::white) : Brand::accent());
     }
     return *panel;
 }

@@ -312,7 +312,8 @@ QWidget* OnboardingNotchView::buildClosing() {
     layout->setSpacing(14);
 
     modeName_ = text({}, small(), section);
-    layout->addWidget(heading(58, headingText(QStringLiteral("You're all set"), title(23), section), modeName_, section));
+    layout->addWidget(
+        heading(58, headingText(QStringLiteral("You're all set"), title(23), section), modeName_, section));
     closingLine_ = text(controller_.closingLine(), body(), section);
     layout->addWidget(closingLine_);
 

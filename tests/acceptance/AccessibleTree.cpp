@@ -22,6 +22,7 @@ const QString registry = QStringLiteral("org.a11y.atspi.Registry");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 // AT-SPI's state numbers (AtspiStateType).
 constexpr int stateChecked = 4;
+constexpr int stateFocused = 12;
 constexpr int stateSensitive = 24;
 constexpr int stateShowing = 25;
 constexpr int stateVisible = 30;
@@ -99,6 +100,7 @@ void fill(const QDBusConnection& bus, const Ref& ref, const QList<uint>& words, 
     }
     node.extents = extents(bus, ref);
     node.checked = has(words, stateChecked);
+    node.focused = has(words, stateFocused);
     node.showing = has(words, stateShowing) && has(words, stateVisible);
     node.sensitive = has(words, stateSensitive);
     node.isDefault = has(words, stateIsDefault);

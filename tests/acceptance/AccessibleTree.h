@@ -24,6 +24,7 @@ struct AccessibleNode {
     QString role;  // AT-SPI's role name: "push button", "check box", "label", …
     QRect extents;  // on the screen
     bool checked = false;
+    bool focused = false;  // holds the keyboard focus
     bool showing = false;  // showing and visible
     bool sensitive = false;
     bool isDefault = false;  // a dialog's default button

@@ -493,7 +493,7 @@ TEST_F(PicturesDesktop, EveryWalkthroughStepAndEveryPanelState) {
     ASSERT_TRUE(press(QStringLiteral("Escape")));
 
     // A pack that is off as it comes, at the end of the list.
-    ASSERT_TRUE(clickWidget(QStringLiteral("Packs"), QStringLiteral("push button")));
+    ASSERT_TRUE(clickWidget(QStringLiteral("Back to Packs"), QStringLiteral("push button")));
     std::optional<AccessibleNode> off = widget(QStringLiteral("Vimium (add-on)"));
     const std::optional<Framed> list = trayPanel();
     ASSERT_TRUE(off && list) << described();
@@ -507,8 +507,8 @@ TEST_F(PicturesDesktop, EveryWalkthroughStepAndEveryPanelState) {
     ASSERT_TRUE(clickWidget(QStringLiteral("Vimium (add-on)")));
     ASSERT_TRUE(widget(QStringLiteral("Hints for this app are off"))) << described();
     EXPECT_TRUE(panelPicture(QStringLiteral("app-off")));
-    ASSERT_TRUE(clickWidget(QStringLiteral("Packs"), QStringLiteral("push button")));
-    ASSERT_TRUE(clickWidget(QStringLiteral("Home"), QStringLiteral("push button")));
+    ASSERT_TRUE(clickWidget(QStringLiteral("Back to Packs"), QStringLiteral("push button")));
+    ASSERT_TRUE(clickWidget(QStringLiteral("Back to Home"), QStringLiteral("push button")));
 
     // Teaching from the footer: its row says how to go on.
     ASSERT_TRUE(clickWidget(QStringLiteral("Teach a shortcut"), QStringLiteral("push button")));

@@ -205,7 +205,7 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
             return nullptr;
         }
     }
-    if (options.tray && !p->startTray(whyNot)) return nullptr;
+    if (options.tray && !p->startTray(options.trayArguments, whyNot)) return nullptr;
     p->programPath_ = options.program.isEmpty() ? executableFolder() + QStringLiteral("/tipwell") : options.program;
     p->extraEnvironment_ = options.environment;
     p->program_ = p->spawn(p->programPath_, options.arguments);
@@ -230,11 +230,12 @@ bool RunningProgram::relaunch(const QStringList& arguments, QString* whyNot) {
     return true;
 }
 
-bool RunningProgram::startTray(QString* whyNot) {
+bool RunningProgram::startTray(const QStringList& extra, QString* whyNot) {
     QProcess* tray = spawn(QStringLiteral("trayer"),
-                           {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                            QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                            QStringLiteral("--height"), QStringLiteral("24")});
+                           QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                       QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                       QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")} +
+                               extra);
     if (!tray->waitForStarted(5000) ||
         !waitUntil([&] { return selectionOwned(session_->display(), "_NET_SYSTEM_TRAY_S0"); }, 5s, 20ms)) {
         *whyNot = QStringLiteral("trayer did not start (scripts/install-deps installs it)");
@@ -245,7 +246,7 @@ bool RunningProgram::startTray(QString* whyNot) {
 
 bool RunningProgram::startOn(DesktopSession& session, const QStringList& arguments, QString* whyNot) {
     session_ = &session;
-    if (!startTray(whyNot)) return false;
+    if (!startTray({}, whyNot)) return false;
     output_.clear();
     program_ = spawn(executableFolder() + QStringLiteral("/tipwell"), arguments);
     if (!program_->waitForStarted(5000)) {

@@ -59,6 +59,8 @@ public:
         QString program;
         // Added to the program's environment.
         QHash<QString, QString> environment;
+        // More arguments for trayer (its colours).
+        QStringList trayArguments;
     };
 
     // Starts the tray, the compositing manager and the program on `session`'s
@@ -129,7 +131,8 @@ public:
 private:
     explicit RunningProgram(DesktopSession& session) : session_(&session) {}
     QProcess* spawn(const QString& program, const QStringList& arguments);
-    bool startTray(QString* whyNot);
+    // trayer with `extra` arguments after the usual ones (its colours).
+    bool startTray(const QStringList& extra, QString* whyNot);
 
     DesktopSession* session_;
     QTemporaryDir home_{scratchTemplate(QStringLiteral("tipwell-home"))};

@@ -150,8 +150,8 @@ TEST_F(KeyboardUse, KeysActOnTheFocusedControlAndTheEscapeKeyGoesBackAPage) {
         bool open;
     };
     const Case cases[] = {
-        {"Space switches hints off", {}, "Hints on", Qt::Key_Space, Qt::NoModifier, "setEnabled", MenuBarView::Page::home,
-         true},
+        {"Space switches hints off", {}, "Hints on", Qt::Key_Space, Qt::NoModifier, "setEnabled",
+         MenuBarView::Page::home, true},
         {"Return acts as Space", {}, "Hints on", Qt::Key_Return, Qt::NoModifier, "setEnabled", MenuBarView::Page::home,
          true},
         {"an arrow picks the other mode", {}, "Relaxed", Qt::Key_Right, Qt::NoModifier, "setMode",
@@ -168,6 +168,8 @@ TEST_F(KeyboardUse, KeysActOnTheFocusedControlAndTheEscapeKeyGoesBackAPage) {
          "Hints for Reply", Qt::Key_Escape, Qt::NoModifier, "", MenuBarView::Page::packList, true},
         {"Esc at home closes the panel", {}, "Relaxed", Qt::Key_Escape, Qt::NoModifier, "", MenuBarView::Page::home,
          false},
+        {"Esc while teaching is the teaching's", [this] { core.appState.setTeaching(true); }, "Relaxed",
+         Qt::Key_Escape, Qt::NoModifier, "", MenuBarView::Page::home, true},
         {"a footer key works on a group's page",
          [this] {
              core.appState.setShowPacks(true);
@@ -184,6 +186,7 @@ TEST_F(KeyboardUse, KeysActOnTheFocusedControlAndTheEscapeKeyGoesBackAPage) {
     for (const Case& c : cases) {
         window->hide();
         core.calls.clear();
+        core.appState.setTeaching(false);
         open();
         if (c.setUp) c.setUp();
         settle();
@@ -268,7 +271,7 @@ TEST_F(KeyboardUse, TheRingShowsAroundTheControlOnlyOnceTheKeyboardMovedFocus) {
     EXPECT_GT(focus->ringGeometry().width(), control.width());
     // The ring is drawn: the accent colour just outside the control.
     const QImage shot = window->grab().toImage();
-    saveArtifact(shot, QStringLiteral("panel-focus-ring.png"));
+    saveArtifact(shot, QStringLiteral("panel-focus-ring"));
     const QPoint outside(control.center().x(), control.top() - 2);
     const QColor ring = shot.pixelColor(outside * shot.devicePixelRatio());
     EXPECT_GT(ring.blue(), ring.red() + 60) << ring.name().toStdString();

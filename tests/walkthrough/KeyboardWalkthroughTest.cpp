@@ -97,7 +97,7 @@ TEST_F(KeyboardWalkthrough, ArrowsMoveTheModeAndReturnActsOnTheFocusedButton) {
     KeyboardFocus* focus = KeyboardFocus::of(card);
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->ringTarget(), relaxed);
-    saveArtifact(card->grab().toImage(), QStringLiteral("walkthrough-focus-mode.png"));
+    saveArtifact(card->grab().toImage(), QStringLiteral("walkthrough-focus-mode"));
 
     // Return on the focused Skip skips; it does not press Continue.
     QAbstractButton* skip = button(GlassPanelKind::card, "skip");
