@@ -3,13 +3,7 @@
 #include "engine/AX.h"
 #include "platform/Platform.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace tipwell {
 
@@ -68,16 +62,9 @@ Engine::~Engine() {
 }
 
 void Engine::configure(const Settings& settings, const QList<Pack>& packs) {
-    qsizetype rules = 0;
-    for (const Pack& pack : packs) rules += pack.rules.size();
-    queue_->async([this, settings, packs, rules] {
+    queue_->async([this, settings, packs] {
         settings_ = settings;
         search_.configure(settings, packs);
-#ifdef __GLIBC__
-        // The engine may be the last to hold the packs a reload replaced:
-        // glibc keeps the pages of a large pack mapped until asked.
-        if (std::max(rules, std::exchange(configuredRules_, rules)) >= largePackRules) malloc_trim(0);
-#endif
     });
 }
 

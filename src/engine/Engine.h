@@ -122,9 +122,6 @@ protected:
     std::optional<QHash<QString, QString>> dockWorkspaces_;
 
 private:
-    // From this many rules in all, memory is handed back after a reload.
-    static constexpr qsizetype largePackRules = 10000;
-    qsizetype configuredRules_ = 0;  // on the engine queue
     struct Press {
         QPointF point;
         std::optional<MouseAction> focus;

@@ -10,6 +10,11 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 
 namespace tipwell {
@@ -102,30 +107,6 @@ HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources source
 void HintSearch::setSources(OutsideSources sources) {
     sources_ = std::move(sources);
     menus_.clear();
-    stopIndexer();
-    indexes_.clear();
-    std::vector<std::shared_ptr<Indexed>> pending;
-    auto index = [&](const QList<Pack>& list) {
-        for (const Pack& pack : list) {
-            if (pack.rules.size() < RuleIndex::worthFrom || indexes_.contains(pack.rules.constData())) continue;
-            auto slot = std::make_shared<Indexed>();
-            slot->rules = pack.rules;
-            indexes_.insert(pack.rules.constData(), slot);
-            pending.push_back(std::move(slot));
-        }
-    };
-    index(globalPacks_);
-    index(sitePacks_);
-    for (const QList<Pack>& list : std::as_const(appPacks_)) index(list);
-    if (!pending.empty()) {
-        indexer_ = std::thread([this, pending = std::move(pending)] {
-            for (const std::shared_ptr<Indexed>& slot : pending) {
-                if (stopIndexing_.load(std::memory_order_relaxed)) return;
-                slot->built = std::make_unique<const RuleIndex>(slot->rules);
-                slot->ready.store(slot->built.get(), std::memory_order_release);
-            }
-        });
-    }
 }
 
 void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
@@ -152,6 +133,39 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
         }
     }
     menus_.clear();
+    stopIndexer();
+    qsizetype rules = 0;
+    for (const Pack& pack : packs) rules += pack.rules.size();
+    // The packs a reload replaced may have been let go just now, here.
+    const bool handBack = std::max(rules, std::exchange(configuredRules_, rules)) >= handBackFrom;
+    indexes_.clear();
+    std::vector<std::shared_ptr<Indexed>> pending;
+    auto index = [&](const QList<Pack>& list) {
+        for (const Pack& pack : list) {
+            if (pack.rules.size() < RuleIndex::worthFrom || indexes_.contains(pack.rules.constData())) continue;
+            auto slot = std::make_shared<Indexed>();
+            slot->rules = pack.rules;
+            indexes_.insert(pack.rules.constData(), slot);
+            pending.push_back(std::move(slot));
+        }
+    };
+    index(globalPacks_);
+    index(sitePacks_);
+    for (const QList<Pack>& list : std::as_const(appPacks_)) index(list);
+    if (!pending.empty() || handBack) {
+        indexer_ = std::thread([this, handBack, pending = std::move(pending)] {
+            for (const std::shared_ptr<Indexed>& slot : pending) {
+                if (stopIndexing_.load(std::memory_order_relaxed)) return;
+                slot->built = std::make_unique<const RuleIndex>(slot->rules);
+                slot->ready.store(slot->built.get(), std::memory_order_release);
+            }
+#ifdef __GLIBC__
+            // glibc keeps the pages of a large pack mapped until asked; asked
+            // here, off the clicks' way.
+            if (handBack) malloc_trim(0);
+#endif
+        });
+    }
 }
 
 QString HintSearch::substitute(const QString& text, const Variables& variables) {

@@ -131,6 +131,10 @@ private:
     QHash<const Rule*, std::shared_ptr<Indexed>> indexes_;
     std::thread indexer_;
     std::atomic<bool> stopIndexing_{false};
+    // From this many rules in all (before or after a configure), the
+    // indexer hands freed memory back to the system when done.
+    static constexpr qsizetype handBackFrom = 10000;
+    qsizetype configuredRules_ = 0;
     void stopIndexer();
     RunningApps& running_;
     OutsideSources sources_;
