@@ -58,7 +58,14 @@ TEST_F(RealApplications, Gtk4ApplicationsAreReadWhereTheyAreClicked) {
         ASSERT_TRUE(at) << "not found";
         ASSERT_TRUE(window->geometry.contains(at->toPoint())) << at->x() << "," << at->y();
         ASSERT_TRUE(onTopAt(*at, *calculator));
-        const auto seen = click(*at);
+        // A window an earlier test closed may still take a click: up to
+        // three tries.
+        std::optional<Seen> seen;
+        for (int tries = 0; tries < 3; ++tries) {
+            seen = click(*at);
+            if (seen && seen->info.pid == *calculator) break;
+            pause(500ms);
+        }
         ASSERT_TRUE(seen);
         EXPECT_EQ(describe(*seen), QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(c.role), QString::fromUtf8(c.title)));
         EXPECT_EQ(seen->info.pid, *calculator);
