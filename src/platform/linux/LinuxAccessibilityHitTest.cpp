@@ -508,11 +508,19 @@ auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point
     // places alone.
     int budget = hitTestBudget;
     AtspiObject current = *popover;
+    std::vector<AtspiObject> path{current};
     for (int depth = 0; depth < 32 && !client.pastDeadline(); ++depth) {
         const auto next = childAt(current, point, 2, budget);
         if (!next) break;
         current = *next;
+        path.push_back(current);
     }
+    // An item's key is the label beside it: read along, while the popover
+    // is sure to answer, for the reading of the item that follows.
+    path.erase(path.begin(), path.end() - std::min<std::ptrdiff_t>(2, std::ssize(path)));
+    QList<AtspiObject> labels;
+    for (const QList<AtspiObject>& kids : childrenOfAll(path, 4)) labels.append(kids);
+    prefetch(labels, {AtspiRequest::name});
     return {AXError::success, current};
 }
 
