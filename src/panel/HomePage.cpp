@@ -497,7 +497,7 @@ void HomePage::refreshRecent() {
     // The list lives only as long as the program, the counters are kept: after
     // a restart the counters may tell of hints the list no longer holds.
     const bool counted = state.shownToday() > 0 || state.learnedCount() > 0 || state.mutedCount() > 0;
-    recentEmpty_->setText(counted ? QStringLiteral("No hints since Tipwell started. The next ones show here.")
+    recentEmpty_->setText(counted ? QStringLiteral("No recent hints to show. The next ones appear here.")
                                   : QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint "
                                                    "appears next to your cursor."));
     recentEmpty_->setVisible(recent.isEmpty());

@@ -134,7 +134,8 @@ void Acceptance::stagePanel() {
     // window's other one gives the same hint) shows nothing.
     ASSERT_TRUE(clickWidget(QStringLiteral("Don't show this hint again")));
     EXPECT_TRUE(widgetGone(QStringLiteral("Don't show this hint again")));
-    EXPECT_TRUE(widget(QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint appears next to your cursor.")));
+    // A hint was shown today: the empty list no longer says "Nothing yet".
+    EXPECT_TRUE(widget(QStringLiteral("No recent hints to show. The next ones appear here.")));
     ASSERT_TRUE(closePanel());
     const std::optional<QStringList> muted = clickAndRead(app_.save.center());
     ASSERT_TRUE(muted);

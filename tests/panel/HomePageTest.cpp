@@ -174,7 +174,7 @@ TEST_F(HomePageTest, TheEmptyRecentTextFitsTheCounters) {
     };
     const QString fresh = QStringLiteral("Nothing yet. Click a menu item that has a shortcut and a hint appears "
                                          "next to your cursor.");
-    const QString restarted = QStringLiteral("No hints since Tipwell started. The next ones show here.");
+    const QString restarted = QStringLiteral("No recent hints to show. The next ones appear here.");
     const Case cases[] = {
         {0, 0, 0, "fresh"}, {9, 0, 0, "restarted"}, {0, 2, 0, "restarted"}, {0, 0, 1, "restarted"}, {0, 0, 0, "fresh"},
     };
