@@ -10,9 +10,7 @@ TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
     // mousepad's toolbar "Save" does what its File menu's "Save" (⌃S) does:
     // the hint is the menu's shortcut.
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+    options.settings = RunningProgram::Options::strictWithLog();
     QString why;
     const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(program) << why.toStdString();
@@ -191,9 +189,7 @@ TEST_F(RealApplications, AMenuItemReadWhileItsDialogWasOpenHasItsKeyOnceItCloses
     // GTK shows no key on an item that is off; it publishes <Primary>p again
     // as the dialog closes.
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+    options.settings = RunningProgram::Options::strictWithLog();
     QString why;
     const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(program) << why.toStdString();

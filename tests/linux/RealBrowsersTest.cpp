@@ -189,9 +189,7 @@ protected:
         ASSERT_TRUE(page.url()) << "no loopback port";
 
         RunningProgram::Options options;
-        options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                       {QStringLiteral("debugLog"), true},
-                                       {QStringLiteral("mode"), QStringLiteral("strict")}};
+        options.settings = RunningProgram::Options::strictWithLog();
         options.files.insert(QStringLiteral("Packs/loopback-site.json"), QByteArray(kSitePack));
         QString why;
         const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
@@ -321,9 +319,7 @@ TEST_F(RealBrowsers, FirefoxsPageMenuNeverHintsItsAccessKeys) {
     ASSERT_TRUE(QDir().mkpath(profile));
     ASSERT_TRUE(browser.prepare(profile));
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")}};
+    options.settings = RunningProgram::Options::strictWithLog();
     QString why;
     const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(program) << why.toStdString();

@@ -47,9 +47,7 @@ protected:
         ASSERT_TRUE(QDir(start).mkpath(QStringLiteral("Letters")));
 
         RunningProgram::Options options;
-        options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                       {QStringLiteral("debugLog"), true},
-                                       {QStringLiteral("mode"), QStringLiteral("strict")}};
+        options.settings = RunningProgram::Options::strictWithLog();
         QString why;
         const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
         ASSERT_TRUE(program) << why.toStdString();

@@ -61,6 +61,14 @@ public:
         QHash<QString, QString> environment;
         // More arguments for trayer (its colours).
         QStringList trayArguments;
+
+        // The settings most desktop tests start with: the walkthrough done,
+        // every hint shown (Strict) and each click's verdict in the log.
+        static QJsonObject strictWithLog() {
+            return {{QStringLiteral("onboarded"), true},
+                    {QStringLiteral("debugLog"), true},
+                    {QStringLiteral("mode"), QStringLiteral("strict")}};
+        }
     };
 
     // Starts the tray, the compositing manager and the program on `session`'s
