@@ -42,9 +42,11 @@ QPointF HintPresenter::origin(QSizeF size, QPointF point) {
 }
 
 QPointF HintPresenter::placeFor(QSizeF size, QPointF point) const {
-    const QPointF at = origin(size, point);
-    if (!keepClear_) return at;
+    // Called at every follow tick: the screens are listed once.
     const QList<BubblePlacement::Screen> all = screens();
+    const QPointF at = BubblePlacement::originFor(size, point, all, margin);
+    const QList<QRectF> areas = keepClear_ ? keepClear_() : QList<QRectF>();
+    if (areas.isEmpty()) return at;
     QRectF visible;
     for (const BubblePlacement::Screen& s : all) {
         if (s.frame.contains(point)) {
@@ -53,7 +55,7 @@ QPointF HintPresenter::placeFor(QSizeF size, QPointF point) const {
         }
     }
     if (visible.isEmpty() && !all.isEmpty()) visible = all.front().visible;
-    return BubblePlacement::clearOf(at, size, point, visible, margin, keepClear_());
+    return BubblePlacement::clearOf(at, size, point, visible, margin, areas);
 }
 
 bool HintPresenter::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }

@@ -173,7 +173,14 @@ void KeyboardFocus::follow(QWidget* now, Qt::FocusReason reason) {
     if (reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason) keyboard_ = false;
     else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
         keyboard_ = true;
-    target_ = now == window_ ? nullptr : now;
+    // A pane that holds the focus only to hear keys (no Tab stop of its own,
+    // Tab stops inside) gets no ring: drawn around it, it rims the window.
+    const auto isPane = [](const QWidget* w) {
+        if (w->focusPolicy() & Qt::TabFocus) return false;
+        const QList<QWidget*> inside = w->findChildren<QWidget*>();
+        return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* c) { return c->focusPolicy() & Qt::TabFocus; });
+    };
+    target_ = now == window_ || isPane(now) ? nullptr : now;
     watched_.clear();
     for (QWidget* w = target_; w && w != window_; w = w->parentWidget()) watched_ << w;
     place();

@@ -97,9 +97,10 @@ TrayIcon::TrayIcon(AppState& state, QObject* parent)
     });
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // The tray may have been restyled since the last look.
-        rereadTray();
         if (reason == QSystemTrayIcon::Trigger && onActivate) onActivate(tray_->geometry());
+        // The tray may have been restyled since the last look: after the
+        // panel is up, so that opening it waits for no grab.
+        QTimer::singleShot(0, this, [this] { rereadTray(); });
     });
     // The tray's pixels can be read once it has embedded the icon and drawn
     // itself, which no signal tells, and a window over the icon (the
@@ -136,7 +137,11 @@ QColor TrayIcon::bodyColor(const std::optional<QColor>& announced, const std::op
 
 void TrayIcon::rereadTray() {
     const QRect geometry = tray_->isVisible() ? tray_->geometry() : QRect();
-    const QColor body = bodyColor(TrayColors::announcedForeground(), TrayColors::shownBehind(geometry), darkTray());
+    // What the tray announces wins: no grab of its pixels is needed then.
+    const std::optional<QColor> announced = TrayColors::announcedForeground();
+    const std::optional<QColor> behind =
+        announced && announced->isValid() ? std::nullopt : TrayColors::shownBehind(geometry);
+    const QColor body = bodyColor(announced, behind, darkTray());
     if (body != body_) {
         body_ = body;
         redraw();
@@ -188,8 +193,6 @@ QString TrayIcon::toolTip(bool strict, bool enabled) {
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
-        body_ = bodyColor(TrayColors::announcedForeground(), std::nullopt, darkTray());
-        redraw();
         rereadTray();
     }
     return QObject::eventFilter(watched, event);

@@ -404,9 +404,7 @@ void Store::moveAside(const QString& path, const QString& why) {
 void Store::noteSetAside(const QString& path, const QString& line) {
     // One line per file: the latest of the run.
     setAside_.insert(path, line);
-    QStringList lines;
-    for (auto it = setAside_.cbegin(); it != setAside_.cend(); ++it) lines.append(it.value());
-    if (onSetAside_) onSetAside_(lines);
+    if (onSetAside_) onSetAside_(setAside());
 }
 
 QStringList Store::setAside() const {

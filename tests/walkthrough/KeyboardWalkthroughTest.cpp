@@ -70,6 +70,11 @@ TEST_F(KeyboardWalkthrough, TabReachesEveryButtonOfEachStepInReadingOrder) {
         ASSERT_NE(panel, nullptr) << c.step;
         // The step's view holds the keyboard at first: Return and Esc work.
         EXPECT_EQ(QApplication::focusWidget(), panel->content()) << c.step;
+        // It is no control: no ring rims the whole panel, even after a key.
+        panel->content()->setFocus(Qt::ShortcutFocusReason);
+        KeyboardFocus* focus = KeyboardFocus::of(panel);
+        ASSERT_NE(focus, nullptr) << c.step;
+        EXPECT_EQ(focus->ringTarget(), nullptr) << c.step;
         EXPECT_EQ(tabRound(), c.order) << c.step;
         controller.reset();
         flushDeletes();

@@ -76,7 +76,11 @@ void XInputEventSource::startRecording() {
         return;
     }
     XRecordRange* range = XRecordAllocRange();
-    if (!range) return;
+    if (!range) {
+        recordControl_.reset();
+        recordData_.reset();
+        return;
+    }
     range->device_events.first = ButtonPress;
     range->device_events.last = ButtonRelease;
     XRecordClientSpec clients = XRecordAllClients;
@@ -137,15 +141,16 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
             connection_.reset();
             return false;
         }
+        // The server's record places clicks where they happened; without it
+        // the pointer is asked afterwards, and only then is a move in between
+        // worth hearing (the answer is not where the click was).
+        startRecording();
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
         XISetMask(bits, XI_RawButtonPress);
         XISetMask(bits, XI_RawButtonRelease);
-        // Raw button events carry no position: the pointer is asked for it
-        // afterwards, and a move in between means the answer is not where
-        // the click was.
-        XISetMask(bits, XI_RawMotion);
+        if (!recordContext_) XISetMask(bits, XI_RawMotion);
         XIEventMask em;
         em.deviceid = XIAllMasterDevices;
         em.mask_len = sizeof(bits);
@@ -159,7 +164,6 @@ bool XInputEventSource::create(std::uint64_t mask, Callback callback) {
         loadButtonMap();
         keys_.setModifierKeys(KeyLayout::shared().modifierKeys());
         seedHeldKeys();
-        startRecording();
     }
     mask_ = mask;
     callback_ = std::move(callback);
