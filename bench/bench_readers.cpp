@@ -26,8 +26,10 @@
 #include <QtEndian>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
+#include <utility>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -77,6 +79,14 @@ struct FullFolders {
     }
 };
 
+// The process's CPU time so far, in the program and in the kernel.
+std::pair<double, double> processCpuMs() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return {ms(use.ru_utime), ms(use.ru_stime)};
+}
+
 FullFolders& fullFolders() {
     static FullFolders folders;
     return folders;
@@ -88,18 +98,22 @@ void BM_DesktopIndexFirstReadAtCaps(benchmark::State& state) {
     quiet();
     FullFolders& full = fullFolders();
     qint64 peak = 0;
-    double cpu = 0;
+    double user = 0, system = 0;
     for (auto _ : state) {
-        const std::clock_t start = std::clock();
+        const auto [user0, system0] = processCpuMs();
         peak = std::max(peak, bench::peakGrowth([&] {
             DesktopFileIndex index(full.folders, std::chrono::seconds(3), QStringLiteral("en"), std::chrono::minutes(1));
             benchmark::DoNotOptimize(index.byId(QStringLiteral("big")));
         }));
-        cpu += double(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+        const auto [user1, system1] = processCpuMs();
+        user += user1 - user0;
+        system += system1 - system0;
     }
     state.counters["peak_bytes"] = double(peak);
-    // Every thread's: the read runs on the index's own.
-    state.counters["process_cpu_ms"] = cpu / double(state.iterations());
+    // Every thread's: the read runs on the index's own. The kernel's share
+    // is the files' opening and reading.
+    state.counters["process_cpu_ms"] = (user + system) / double(state.iterations());
+    state.counters["kernel_ms"] = system / double(state.iterations());
 }
 
 // A recheck of the same folders when nothing changed: their times only.

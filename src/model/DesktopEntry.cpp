@@ -15,6 +15,9 @@ struct Names {
     QByteArray plain, byLocale, byLanguage;
 };
 
+// The bytes QByteArray::trimmed() takes away.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 }  // namespace
 
 QList<std::optional<QString>> values(const QByteArray& text, const QList<Wanted>& wanted, const QString& locale) {
@@ -29,6 +32,12 @@ QList<std::optional<QString>> values(const QByteArray& text, const QList<Wanted>
     }
     // Per key: plain, by language, by locale.
     std::vector<std::array<std::optional<QString>, 3>> found(names.size());
+    // A line whose first byte starts no wanted name is passed unread: most
+    // of a large file is translations of keys nobody asked for.
+    std::array<bool, 256> firsts{};
+    for (const Names& n : names) {
+        if (!n.plain.isEmpty()) firsts[uchar(n.plain.front())] = true;
+    }
 
     bool inEntry = false;
     const QByteArrayView all(text);
@@ -36,8 +45,14 @@ QList<std::optional<QString>> values(const QByteArray& text, const QList<Wanted>
     while (start <= all.size()) {
         qsizetype end = all.indexOf('\n', start);
         if (end < 0) end = all.size();
-        const QByteArrayView line = all.sliced(start, end - start).trimmed();
+        QByteArrayView line = all.sliced(start, end - start);
         start = end + 1;
+        qsizetype lead = 0;
+        while (lead < line.size() && isBlank(line[lead])) ++lead;
+        if (lead == line.size()) continue;
+        const uchar first = uchar(line[lead]);
+        if (first != '[' && !firsts[first]) continue;
+        line = line.sliced(lead).trimmed();
         if (line.startsWith('[')) {
             inEntry = line == QByteArrayView("[Desktop Entry]");
             continue;

@@ -66,7 +66,8 @@ Result read(const QString& path, qint64 maxBytes) {
     if (S_ISDIR(info.st_mode)) return systemFailure(EISDIR);
     if (!S_ISREG(info.st_mode)) return failed(Result::Status::unreadable, QStringLiteral("not a regular file"));
     if (info.st_size > maxBytes) return tooBig();
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK, there only so that opening a FIFO never waits, changes
+    // nothing for a regular file: it stays set.
 
     // Read to the end, one byte past the cap at most: the size told may be
     // wrong (files of /proc say 0) or grow while read.
@@ -85,6 +86,9 @@ Result read(const QString& path, qint64 maxBytes) {
         }
         if (n == 0) break;
         used += n;
+        // The size the file told, read whole: no read of 0 bytes to find its
+        // end (a file of /proc tells 0 and is read to its end).
+        if (used == info.st_size && used < bytes.size()) break;
     }
     if (used > maxBytes) return tooBig();
     bytes.truncate(static_cast<qsizetype>(used));

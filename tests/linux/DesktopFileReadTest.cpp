@@ -108,5 +108,42 @@ TEST_F(DesktopFileReadTest, ALaunchersHintNamingAFifoIsNoDesktopFile) {
     EXPECT_EQ(names.desktopFile, std::nullopt);
 }
 
+// Each entry of a folder is taken for what it is: files and links to files
+// are read, subfolders gone into, and nothing else (hidden names, links to
+// folders, dangling links, a folder named like a desktop file).
+TEST_F(DesktopFileReadTest, EachEntryOfAFolderIsTakenForWhatItIs) {
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=X\nExec=x\n";
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(path.section(u'/', 0, -2));
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(write(elsewhere + "/target.desktop", entry));
+    ASSERT_TRUE(write(elsewhere + "/inner/far.desktop", entry));
+    ASSERT_TRUE(write(folder + "/sub/app.desktop", entry));
+    ASSERT_TRUE(write(folder + "/.hidden.desktop", entry));
+    ASSERT_TRUE(write(folder + "/.dot/app.desktop", entry));
+    ASSERT_TRUE(write(folder + "/dir.desktop/inner.desktop", entry));
+    ASSERT_TRUE(QFile::link(elsewhere + "/target.desktop", folder + "/linked.desktop"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/inner", folder + "/linkdir"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/gone.desktop", folder + "/dangling.desktop"));
+
+    const struct {
+        const char* id;
+        bool found;
+    } cases[] = {
+        {"sub-app", true},         {"linked", true},        {"dir.desktop-inner", true},
+        {".hidden", false},        {".dot-app", false},     {"dir", false},
+        {"linkdir-far", false},    {"dangling", false},     {"notes", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(index.byId(QString::fromLatin1(c.id)).has_value(), c.found);
+    }
+    // A FIFO is never opened, so reading the folder never blocked on it.
+    ASSERT_TRUE(index.byId(QStringLiteral("org.example.Notes")).has_value());
+}
+
 }  // namespace
 }  // namespace tipwell

@@ -5,21 +5,57 @@
 #include "model/Log.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
 namespace tipwell {
 
 namespace {
+
+// Sorted without regard to case, each name folded once instead of at every
+// comparison; names equal but for case keep a fixed order.
+void sortIgnoringCase(QStringList& names) {
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (QString& name : names) keyed.emplace_back(name.toCaseFolded(), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[size_t(i)].second);
+}
+
+enum class Kind { folder, file, other };
+
+// What a folder's entry is, from the type the folder's listing gives: a
+// stat only for links and for file systems that give no type. A link to a
+// folder is never gone into.
+Kind kindOf(int folder, const dirent* entry) {
+    switch (entry->d_type) {
+    case DT_DIR: return Kind::folder;
+    case DT_REG: return Kind::file;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return Kind::other;
+    }
+    struct stat st {};
+    if (entry->d_type == DT_UNKNOWN) {
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::other;
+        if (S_ISDIR(st.st_mode)) return Kind::folder;
+        if (S_ISREG(st.st_mode)) return Kind::file;
+        if (!S_ISLNK(st.st_mode)) return Kind::other;
+    }
+    if (::fstatat(folder, entry->d_name, &st, 0) != 0) return Kind::other;
+    return S_ISREG(st.st_mode) ? Kind::file : Kind::other;
+}
 
 qint64 modifiedNanoseconds(const QString& folder) {
     struct stat st {};
@@ -199,8 +235,13 @@ DesktopFileIndex::Snapshot DesktopFileIndex::scan() {
             pending.pop_back();
             out.times.insert(p.folder, modifiedNanoseconds(p.folder));
             QStringList subs, names;
-            QDirIterator it(p.folder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-            while (it.hasNext()) {
+            const std::unique_ptr<DIR, int (*)(DIR*)> list(::opendir(QFile::encodeName(p.folder).constData()),
+                                                           ::closedir);
+            while (list) {
+                const dirent* entry = ::readdir(list.get());
+                if (!entry) break;
+                const QByteArrayView name(entry->d_name);
+                if (name.startsWith('.')) continue;  // hidden, and the folder and its parent
                 if (++listed > maxListed) {
                     tellOnce(QStringLiteral("listed"),
                              QStringLiteral("%1 holds more than %2 entries; the others are not read")
@@ -209,18 +250,16 @@ DesktopFileIndex::Snapshot DesktopFileIndex::scan() {
                     pending.clear();
                     break;
                 }
-                it.next();
-                const QFileInfo info = it.fileInfo();
-                const QString name = it.fileName();
-                if (!info.isSymLink() && info.isDir()) {
-                    if (p.depth < maxDepth) subs.append(name);
-                } else if (info.isFile() && name.endsWith(QLatin1String(".desktop"))) {
+                const Kind kind = kindOf(::dirfd(list.get()), entry);
+                if (kind == Kind::folder) {
+                    if (p.depth < maxDepth) subs.append(QFile::decodeName(name.toByteArray()));
+                } else if (kind == Kind::file && name.endsWith(".desktop")) {
                     // Regular files and links to them only: a FIFO is never read.
-                    names.append(name);
+                    names.append(QFile::decodeName(name.toByteArray()));
                 }
             }
-            subs.sort(Qt::CaseInsensitive);
-            names.sort(Qt::CaseInsensitive);
+            sortIgnoringCase(subs);
+            sortIgnoringCase(names);
             const QDir dir(p.folder);
             for (const QString& sub : std::as_const(subs)) {
                 pending.push_back({dir.filePath(sub), p.prefix + sub + u'-', p.depth + 1});
