@@ -99,8 +99,12 @@ QSizeF targetSize() {
     return {std::ceil(fm.horizontalAdvance(targetText())) + 28, std::ceil(fm.height()) + 14};
 }
 
+double captionTextWidth();
+
 // The saving's figure stays with its unit and the word before it: a line
-// never holds "1.6 s" alone.
+// never holds "1.6 s" alone. Where the caption takes two lines it breaks at
+// its separator, which the line break then stands for: a line never ends
+// with "·".
 QString shownCaption() {
     QString text = KeyDisplay::prose(DemoCard::caption());
     const qsizetype unit = text.lastIndexOf(u' ');
@@ -108,6 +112,11 @@ QString shownCaption() {
     if (figure > 0) {
         text[unit] = QChar(0xA0);
         text[figure] = QChar(0xA0);
+    }
+    static const QString separator = QStringLiteral(" · ");
+    const qsizetype at = text.indexOf(separator);
+    if (at > 0 && QFontMetricsF(captionFont()).horizontalAdvance(text) > captionTextWidth()) {
+        text.replace(at, separator.size(), QChar(QChar::LineSeparator));
     }
     return text;
 }
