@@ -16,6 +16,8 @@
 #include "RunningProgram.h"
 #include "support/Artifacts.h"
 
+#include "app/Theme.h"
+
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -194,6 +196,32 @@ TEST_P(ScreenSizes, EveryViewFromAFirstDay) {
 
     ASSERT_TRUE(widget(QStringLiteral("Meet Tipwell"), 10s)) << described();
     EXPECT_TRUE(picture(QStringLiteral("walkthrough-welcome")));
+    if (GetParam().compositor) {
+        // The pointer demo over the whole screen, once its comparison card
+        // (a lemon pill) is up, away from the welcome panel's own button.
+        const std::vector<QRect> panels = shownWindows();
+        QImage demo;
+        const bool cardUp = waitUntil(
+            [&] {
+                demo = testing::grabScreen(session_->display());
+                int lemon = 0;
+                for (int y = 0; y < demo.height(); y += 2) {
+                    for (int x = 0; x < demo.width(); x += 2) {
+                        const QPoint at(x, y);
+                        if (std::any_of(panels.begin(), panels.end(), [&](const QRect& r) { return r.contains(at); })) continue;
+                        if (testing::distance(demo.pixel(at), Brand::lemon()) < 12) ++lemon;
+                    }
+                }
+                return lemon > 200;
+            },
+            10s, 200ms);
+        EXPECT_TRUE(cardUp) << "no comparison card in the demo";
+        std::this_thread::sleep_for(700ms);  // its bars grown
+        EXPECT_FALSE(test::saveArtifact(testing::grabScreen(session_->display()),
+                                        QStringLiteral("screen-") + QString::fromStdString(screenName(GetParam())) +
+                                            QStringLiteral("-walkthrough-welcome-demo"))
+                         .isEmpty());
+    }
     ASSERT_TRUE(press(QStringLiteral("Return")));
     ASSERT_TRUE(widget(QStringLiteral("Click Back with your mouse"), 10s)) << described();
     EXPECT_TRUE(picture(QStringLiteral("walkthrough-try-it")));
