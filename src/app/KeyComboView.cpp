@@ -52,7 +52,7 @@ QSizeF size(const QString& text, bool small) {
     return {std::max(m.minSide, width), std::max(m.minSide, height)};
 }
 
-void paint(QPainter& painter, QPointF origin, const QString& text, bool small) {
+void paint(QPainter& painter, QPointF origin, const QString& text, bool small, bool muted) {
     const Metrics m = metrics(small);
     const QRectF rect(origin, size(text, small));
     painter.save();
@@ -78,7 +78,7 @@ void paint(QPainter& painter, QPointF origin, const QString& text, bool small) {
     painter.drawPath(inner);
 
     painter.setFont(capFont(small));
-    painter.setPen(Theme::ink());
+    painter.setPen(muted ? Theme::secondary() : Theme::ink());
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, KeyDisplay::capName(text));
     painter.restore();
 }
@@ -118,7 +118,7 @@ QSizeF size(const QStringList& caps, bool small) {
     return {width, height};
 }
 
-void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool small) {
+void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool small, bool muted) {
     const Metrics m = metrics(small);
     const int n = leadingModifiers(caps);
     const double rowHeight = size(caps, small).height();
@@ -143,7 +143,7 @@ void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool smal
             x += m.spacing;
         }
         const QSizeF cap = KeyCapPainter::size(caps[i], small);
-        KeyCapPainter::paint(painter, QPointF(x, origin.y() + (rowHeight - cap.height()) / 2), caps[i], small);
+        KeyCapPainter::paint(painter, QPointF(x, origin.y() + (rowHeight - cap.height()) / 2), caps[i], small, muted);
         x += cap.width();
         first = false;
     }

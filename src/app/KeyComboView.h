@@ -15,8 +15,9 @@ namespace KeyCapPainter {
 // The size of one cap (without its one-pixel bottom shadow).
 QSizeF size(const QString& text, bool small);
 // Draws one cap with its top-left corner at `origin`; the shadow falls one
-// pixel below the cap.
-void paint(QPainter& painter, QPointF origin, const QString& text, bool small);
+// pixel below the cap. A muted cap (a switched-off hint's) writes its name
+// in the secondary text colour, as greyed texts beside it are.
+void paint(QPainter& painter, QPointF origin, const QString& text, bool small, bool muted = false);
 }  // namespace KeyCapPainter
 
 namespace KeyComboPainter {
@@ -25,7 +26,7 @@ int leadingModifiers(const QStringList& caps);
 // The row's size (without the caps' one-pixel bottom shadow).
 QSizeF size(const QStringList& caps, bool small);
 // Draws the row with its top-left corner at `origin`, caps centred vertically.
-void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool small);
+void paint(QPainter& painter, QPointF origin, const QStringList& caps, bool small, bool muted = false);
 }  // namespace KeyComboPainter
 
 class KeyCapView : public QWidget {

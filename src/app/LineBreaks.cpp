@@ -35,8 +35,23 @@ Lines linesAt(const QTextLayout& like, const QString& text, double width) {
     return out;
 }
 
-bool oneWord(const QString& line) {
-    return !line.isEmpty() && !std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
+int wordCount(const QString& text) {
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        // A no-break space joins its neighbours into one word.
+        const bool space = c.isSpace() && c != QChar::Nbsp;
+        if (!space && !inWord) ++words;
+        inWord = !space;
+    }
+    return words;
+}
+
+// A last line that reads as left over: one or two words under fuller lines.
+// Short paragraphs only ask for what an even split can give.
+bool shortLastLine(const Lines& lines, int words) {
+    const int wanted = std::min(3, words / std::max(1, lines.count));
+    return wordCount(lines.last) < wanted;
 }
 
 // Where each paragraph starts in `text` (paragraphs end at line breaks).
@@ -55,8 +70,9 @@ std::vector<int> paragraphStarts(const QString& text) {
 
 double paragraphWidth(const QTextLayout& like, const QString& paragraph, double width) {
     const Lines full = linesAt(like, paragraph, width);
+    const int words = wordCount(paragraph);
     // One long word broken over lines has no word to move down.
-    if (full.count < 2 || !oneWord(full.last) || oneWord(paragraph.trimmed())) return width;
+    if (full.count < 2 || words < 2 || !shortLastLine(full, words)) return width;
     // As many lines, and no word broken that was whole.
     const auto same = [&](double at) {
         const Lines lines = linesAt(like, paragraph, at);

@@ -1,8 +1,7 @@
 #pragma once
-// Wrapping text without a word left alone on a paragraph's last line: each
-// paragraph is laid out at the narrowest width that keeps its number of
-// lines, so a last line of one short word takes a word or more from the line
-// above. The height stays what plain wrapping at the full width gives. Shared
+// Wrapping text without a word or two left alone on a paragraph's last line:
+// such a paragraph is laid out at the narrowest width that keeps its number
+// of lines, so its last line takes words from the lines above. The height stays what plain wrapping at the full width gives. Shared
 // by the panel's and the walkthrough's wrapping texts. Main thread.
 
 #include <QSizeF>
@@ -17,7 +16,8 @@ namespace tipwell::LineBreaks {
 QSizeF layOut(QTextLayout& layout, double width, double spacing = 0);
 
 // The line width one paragraph (text without line breaks) is laid out at:
-// `width`, or narrower when its last line would hold a single word.
+// `width`, or narrower when its last line would hold fewer than three words
+// (or, for a short paragraph, fewer than an even split gives each line).
 double paragraphWidth(const QTextLayout& like, const QString& paragraph, double width);
 
 }  // namespace tipwell::LineBreaks

@@ -162,6 +162,7 @@ void AppPackPage::refresh() {
     setProperty("groupId", group.id);
     icon_->setGroup(group);
     name_->setText(group.name);
+    header_->setTitle(group.name);
     stateLine_->setText(stateLine(on));
     switch_->setChecked(on);
     switch_->setAccessibleName(QStringLiteral("Hints for ") + group.name);

@@ -145,7 +145,7 @@ QHash<QString, QIcon>& iconCache() {
 
 PageHeader::PageHeader(const QString& back, const std::optional<QString>& title, std::function<void()> action,
                        QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), backText_(back) {
     setObjectName(QStringLiteral("pageHeader"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -172,6 +172,20 @@ PageHeader::PageHeader(const QString& back, const std::optional<QString>& title,
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape_->setContext(Qt::WindowShortcut);
     connect(escape_, &QShortcut::activated, this, run);
+}
+
+void PageHeader::setTitle(const QString& title) {
+    if (!shortenedTitle_) {
+        shortenedTitle_ = new ElidedLabel(title, 13, QFont::DemiBold, Theme::ink(), this);
+        shortenedTitle_->setObjectName(QStringLiteral("pageTitle"));
+        AccessibleRoles::set(shortenedTitle_, QAccessible::Heading);
+        auto* row = static_cast<QHBoxLayout*>(layout());
+        row->addWidget(shortenedTitle_, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        // As wide as the back text, so the title sits near the middle.
+        row->addSpacing(ceilInt(QFontMetricsF(SystemFont::font(12.5)).horizontalAdvance(backText_)));
+    }
+    shortenedTitle_->setText(title);
 }
 
 void PageHeader::setEscapeEnabled(bool enabled) {

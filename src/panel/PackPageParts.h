@@ -29,6 +29,9 @@ public:
     PageHeader(const QString& back, const std::optional<QString>& title, std::function<void()> action,
                QWidget* parent = nullptr);
     QAbstractButton* backButton() const { return back_; }
+    // A title that changes with the page (a pack's name): a heading near the
+    // middle, shortened with "…" where the row has no room for it.
+    void setTitle(const QString& title);
     // Escape stays unbound while off (a key capture owns the keyboard then).
     void setEscapeEnabled(bool enabled);
     bool escapeEnabled() const;
@@ -36,6 +39,8 @@ public:
 private:
     QAbstractButton* back_;
     QShortcut* escape_;
+    QString backText_;
+    ElidedLabel* shortenedTitle_ = nullptr;
 };
 
 // A plain button: a symbol and a one-line title, 12 medium, in the accent

@@ -53,10 +53,11 @@ QLabel* wrappingLabel(const QString& text, double size, const QColor& color, QWi
     return label;
 }
 
-// A white tile that takes the width offered.
+// A white tile that takes the width offered, and the row's height so that
+// tiles side by side end on one line.
 Surface* tile(QWidget* parent) {
     auto* surface = new Surface(10, Qt::white, parent);
-    surface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    surface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return surface;
 }
 
@@ -180,6 +181,9 @@ std::optional<double> WeekBars::fillHeight(const std::optional<double>& score, d
     }
     // A hand-edited score outside 0...1 still stays inside its track.
     const double fraction = std::clamp(*score, 0.0, 1.0);
+    if (fraction <= 0) {
+        return std::nullopt;
+    }
     return std::min(height, std::max(fraction * height, barWidth));
 }
 
@@ -215,7 +219,7 @@ void WeekBars::paintEvent(QPaintEvent*) {
 
 ScoreTile::ScoreTile(QWidget* parent) : Surface(10, Qt::white, parent) {
     setObjectName(QStringLiteral("scoreTile"));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QVBoxLayout* layout = tileLayout(this);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -231,6 +235,8 @@ ScoreTile::ScoreTile(QWidget* parent) : Surface(10, Qt::white, parent) {
     trend_ = makeLabel(QString(), 11, QFont::Normal, Theme::secondary(), this);
     trend_->setObjectName(QStringLiteral("scoreTrend"));
     layout->addWidget(trend_);
+    // Taller than its lines beside a wrapped label: the room goes below.
+    layout->addStretch(1);
 }
 
 void ScoreTile::setSummary(const SavingsSummary& summary) {
@@ -307,8 +313,10 @@ SavingsSection::SavingsSection(CoreActions& core, QWidget* parent)
     trips_->setObjectName(QStringLiteral("tripsValue"));
     trips->addWidget(trips_);
     trips->addWidget(wrappingLabel(QStringLiteral("Mouse trips avoided"), 11, Theme::secondary(), tripsTile));
-    tiles->addWidget(scoreTile_, 1, Qt::AlignTop);
-    tiles->addWidget(tripsTile, 1, Qt::AlignTop);
+    trips->addStretch(1);
+    // Both tiles as tall as the taller one: their bottoms line up.
+    tiles->addWidget(scoreTile_, 1);
+    tiles->addWidget(tripsTile, 1);
     numbers->addLayout(tiles);
 
     top_ = new QWidget(numbers_);

@@ -50,8 +50,8 @@ public:
     // The chart's size for `count` bars.
     static QSizeF size(qsizetype count, double height, double barWidth);
     // The height of one bar's fill: at least a round dot (`barWidth`), at most
-    // the track; nothing for a week without data (or a score that is not a
-    // number).
+    // the track; nothing for a score of 0 (an empty track reads as none,
+    // a dot as some), a week without data or a score that is not a number.
     static std::optional<double> fillHeight(const std::optional<double>& score, double height, double barWidth);
     // Draws the chart with its top-left corner at `origin`.
     static void paint(QPainter& painter, QPointF origin, const Scores& scores, double height, double barWidth);

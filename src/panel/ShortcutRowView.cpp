@@ -65,6 +65,13 @@ void KeysButton::setCapturing(bool capturing) {
     }
 }
 
+void KeysButton::setMuted(bool muted) {
+    if (muted_ != muted) {
+        muted_ = muted;
+        update();
+    }
+}
+
 QSize KeysButton::sizeHint() const {
     if (capturing_) {
         const QFontMetricsF fm(pressKeysFont());
@@ -90,7 +97,7 @@ void KeysButton::paintEvent(QPaintEvent*) {
         return;
     }
     const QSizeF combo = KeyComboPainter::size(caps_, true);
-    KeyComboPainter::paint(painter, QPointF(0, (height() - 1 - combo.height()) / 2), caps_, true);
+    KeyComboPainter::paint(painter, QPointF(0, (height() - 1 - combo.height()) / 2), caps_, true, muted_);
 }
 
 // ShortcutRowView
@@ -188,6 +195,7 @@ void ShortcutRowView::apply(const ShortcutRow& row, bool capturing, bool dimmed,
         headline_->setToolTip(head.size() < shown.size() ? plainToolTip(shown) : QString());
         setTextColor(headline_, row.enabled ? Theme::ink() : Theme::secondary());
         keys_->setKeys(row.keys);
+        keys_->setMuted(!row.enabled);
         const std::optional<QString> text = badge(row);
         badge_->setText(text.value_or(QString()));
         badge_->setVisible(text.has_value());

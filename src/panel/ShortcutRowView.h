@@ -32,6 +32,9 @@ public:
     void setKeys(const QString& keys);
     void setCapturing(bool capturing);
     bool capturing() const { return capturing_; }
+    // Greyed like the switched-off hint's title.
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
     // The caps as drawn: "Ctrl" "S".
     const QStringList& caps() const { return caps_; }
     QSize sizeHint() const override;
@@ -43,6 +46,7 @@ protected:
 private:
     QStringList caps_;
     bool capturing_ = false;
+    bool muted_ = false;
 };
 
 class ShortcutRowView : public QWidget {

@@ -106,6 +106,18 @@ qreal WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
     return height;
 }
 
+QStringList WrappingLabel::shownLines() const {
+    const QMargins m = contentsMargins();
+    QTextLayout layout;
+    layOut(layout, std::max(1, width() - m.left() - m.right()));
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines << layout.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return lines;
+}
+
 QSizeF WrappingLabel::measure(qreal width) const {
     QTextLayout layout;
     const qreal height = layOut(layout, width);

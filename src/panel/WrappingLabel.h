@@ -36,6 +36,8 @@ public:
     void setSelection(int start, int length);
     // Lines of even length (balancedLineWidth) instead of full ones.
     void setBalanced(bool balanced);
+    // The text's lines as laid out at the label's present width.
+    QStringList shownLines() const;
 
 protected:
     bool event(QEvent* event) override;

@@ -99,17 +99,29 @@ QSizeF targetSize() {
     return {std::ceil(fm.horizontalAdvance(targetText())) + 28, std::ceil(fm.height()) + 14};
 }
 
+double captionTextWidth();
+
 // The saving's figure stays with its unit and the word before it: a line
-// never holds "1.6 s" alone.
-QString shownCaption() {
-    QString text = KeyDisplay::prose(DemoCard::caption());
-    const qsizetype unit = text.lastIndexOf(u' ');
-    const qsizetype figure = unit > 0 ? text.lastIndexOf(u' ', unit - 1) : -1;
-    if (figure > 0) {
-        text[unit] = QChar(0xA0);
-        text[figure] = QChar(0xA0);
-    }
-    return text;
+// never holds "1.6 s" alone. Where the caption takes two lines it breaks at
+// its separator, which the line break then stands for: a line never ends
+// with "·". Made once: it never changes.
+const QString& shownCaption() {
+    static const QString shown = [] {
+        QString text = KeyDisplay::prose(DemoCard::caption());
+        const qsizetype unit = text.lastIndexOf(u' ');
+        const qsizetype figure = unit > 0 ? text.lastIndexOf(u' ', unit - 1) : -1;
+        if (figure > 0) {
+            text[unit] = QChar(0xA0);
+            text[figure] = QChar(0xA0);
+        }
+        const QString separator = QStringLiteral(" · ");
+        const qsizetype at = text.indexOf(separator);
+        if (at > 0 && QFontMetricsF(captionFont()).horizontalAdvance(text) > captionTextWidth()) {
+            text.replace(at, separator.size(), QChar(QChar::LineSeparator));
+        }
+        return text;
+    }();
+    return shown;
 }
 
 double captionTextWidth() { return cardWidth - 2 * cardPadding - 2 * captionPaddingX; }

@@ -78,6 +78,36 @@ TEST(LineBreaks, NoWordIsLeftAloneOnTheLastLine) {
     EXPECT_GT(orphansSeen, 5) << "the widths tried never left a word alone";
 }
 
+int words(const QString& line) { return line.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(); }
+
+// Two words under a full line read as left over just as one does: the last
+// line gets three words, or an even share when the paragraph is short.
+TEST(LineBreaks, NoTwoWordsAreLeftOverOnTheLastLine) {
+    const QStringList texts{
+        QStringLiteral("Off. Press Ctrl+Alt+Super+K 3 times to turn on"),
+        QStringLiteral("Hold Ctrl and tap S to save"),
+        QStringLiteral("Saved Save as a shortcut for Text Editor"),
+        QStringLiteral("Four words only here"),
+    };
+    int leftOverSeen = 0;
+    for (const QString& text : texts) {
+        const int all = words(text);
+        for (int width = 90; width <= 420; width += 2) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+            const Laid before = plain(text, width);
+            const Laid after = balanced(text, width);
+            ASSERT_EQ(after.lines.size(), before.lines.size());
+            EXPECT_DOUBLE_EQ(after.height, before.height);
+            if (before.lines.size() < 2) continue;
+            const int wanted = std::min<int>(3, all / before.lines.size());
+            if (words(before.lines.last()) < wanted) ++leftOverSeen;
+            EXPECT_GE(words(after.lines.last()), wanted) << after.lines.join(QLatin1Char('|')).toStdString();
+            EXPECT_GE(words(after.lines.last()), words(before.lines.last()));
+        }
+    }
+    EXPECT_GT(leftOverSeen, 10) << "the widths tried never left two words over";
+}
+
 // Each paragraph is balanced on its own; a line that fits stays as it is.
 TEST(LineBreaks, ParagraphsOneLineTextsAndLongWords) {
     const QString first = QStringLiteral("Some values in settings.json were not used");

@@ -6,6 +6,7 @@
 #include "app/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
+#include "panel/WrappingLabel.h"
 #include "SampleHint.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,37 @@ TEST_F(HomePageTest, StatusCaptionAndModeKeyFollowOnOffModeAndKey) {
         EXPECT_EQ(child<QAbstractButton>(home, "enabledSwitch")->isChecked(), c.enabled) << at;
     }
 }
+
+// The line under the name never leaves a word or two alone on a line, with
+// any mode key, at the widths the panel's page takes (with and without a
+// scroll bar beside it).
+TEST_F(HomePageTest, TheOffLineLeavesNoWordAlone) {
+    const QString keys[] = {QStringLiteral("⌃⌥⌘K"), QStringLiteral("⌃⌥⌘M"), QStringLiteral("⌃⇧F12"),
+                            QStringLiteral("⌥⌘ Space")};
+    HomePage& home = page();
+    core.appState.setEnabled(false);
+    auto* status = child<WrappingLabel>(home, "statusLine");
+    ASSERT_NE(status, nullptr);
+    int broken = 0;
+    for (const QString& key : keys) {
+        core.appState.setModeShortcut(key);
+        for (int width = 284; width <= 340; width += 4) {
+            home.resize(width, home.heightForWidth(width));
+            settle();
+            const QStringList lines = status->shownLines();
+            SCOPED_TRACE(lines.join(u'|').toStdString() + " at " + std::to_string(width));
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_LE(lines.size(), 2);
+            if (lines.size() > 1) ++broken;
+            for (const QString& line : lines) {
+                if (lines.size() > 1) EXPECT_GE(line.split(u' ', Qt::SkipEmptyParts).size(), 3);
+            }
+            EXPECT_EQ(lines.join(u' '), status->text());
+        }
+    }
+    EXPECT_GT(broken, 0) << "the line never took two lines";
+}
+
 
 TEST_F(HomePageTest, ModeSegmentsCallSetModeOnEveryClickAlsoWhenDimmed) {
     HomePage& home = page();

@@ -302,6 +302,7 @@ TEST_F(KeyboardUse, AScreenReaderHearsARoleAndANameForEachControl) {
         {"shortcutRow", QAccessible::ListItem, "Reply"},
         {"keysButton", QAccessible::Button, "Keys for Reply: Super+R"},
         {"hintSwitch", QAccessible::CheckBox, "Hints for Reply"},
+        {"pageTitle", QAccessible::Heading, "Mail"},
         {"groupName", QAccessible::Heading, "Mail"},
         {"groupSwitch", QAccessible::CheckBox, "Hints for Mail"},
     };

@@ -8,6 +8,7 @@
 #include "panel/ShortcutRowView.h"
 #include "support/Artifacts.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -85,6 +86,38 @@ TEST_F(AppPackPageTest, ShowsTheOpenGroup) {
     ASSERT_EQ(page.rows().size(), 2);
     EXPECT_EQ(page.rows()[0]->row().text, QStringLiteral("Reply. Answers the sender"));
     EXPECT_EQ(page.iconView()->fallbackSymbol(), QStringLiteral("app.dashed"));
+}
+
+// The page's title row names the open pack as the pack list's names the
+// list: a heading near the middle, a long name shortened within the row.
+TEST_F(AppPackPageTest, TheTitleRowNamesThePack) {
+    const QString names[] = {QStringLiteral("Mail"), QStringLiteral("A very long application name that goes on and on")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        AppGroup group = mailGroup();
+        group.name = name;
+        open(group);
+        AppPackPage page(core);
+        showPage(page);
+        auto* title = page.header()->findChild<ElidedLabel*>(QStringLiteral("pageTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), name);
+        EXPECT_TRUE(title->isVisible());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(title);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Heading);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+        const QRect inRow(title->mapTo(page.header(), QPoint(0, 0)), title->size());
+        EXPECT_TRUE(page.header()->rect().contains(inRow));
+        EXPECT_GT(inRow.left(), page.header()->backButton()->geometry().right());
+        EXPECT_LE(page.minimumSizeHint().width(), 308);
+    }
+    // Another group opened on the same page retitles it.
+    core.appState.setGroups({mailGroup(), appGroup(QStringLiteral("other"), QStringLiteral("Other"), std::nullopt, {builtIn})});
+    core.appState.setOpenGroup(QStringLiteral("org.example.Mail"));
+    AppPackPage page(core);
+    core.appState.setOpenGroup(QStringLiteral("other"));
+    EXPECT_EQ(page.header()->findChild<ElidedLabel*>(QStringLiteral("pageTitle"))->text(), QStringLiteral("Other"));
 }
 
 TEST_F(AppPackPageTest, OnAndOffGroups) {

@@ -294,6 +294,58 @@ TEST_F(SavingsSectionTest, HandEditedFiguresStayInsideTheCard) {
     EXPECT_FALSE(test::saveArtifact(image, QStringLiteral("savings-section-hand-edited")).isEmpty());
 }
 
+// The score and trips tiles end on one line, whichever has more lines; a
+// week of 0 % draws its bar as an empty track, without a dot of colour.
+TEST_F(SavingsSectionTest, TilesEndTogetherAndANoneScoreIsAnEmptyTrack) {
+    SavingsSummary none;
+    none.scoreThisWeek = 0.0;
+    none.weeklyScores = {0.0};
+    const SavingsSummary cases[] = {filledWeek(), none};
+    for (const SavingsSummary& summary : cases) {
+        SCOPED_TRACE(summary.weekNumber);
+        core.state().setSavings(summary);
+        QCoreApplication::processEvents();
+        const QImage image = grab();
+        const auto* score = child("scoreTile");
+        const auto* trips = child("tripsTile");
+        ASSERT_TRUE(score && trips);
+        const QRect a(score->mapTo(section, QPoint(0, 0)), score->size());
+        const QRect b(trips->mapTo(section, QPoint(0, 0)), trips->size());
+        EXPECT_EQ(a.top(), b.top());
+        EXPECT_EQ(a.bottom(), b.bottom());
+        // Every label inside its tile.
+        for (const QWidget* tile : {score, trips}) {
+            for (const QWidget* w : tile->findChildren<QWidget*>()) {
+                if (w->isVisibleTo(section)) EXPECT_TRUE(tile->rect().contains(QRect(w->mapTo(tile, QPoint(0, 0)), w->size())));
+            }
+        }
+
+        const auto* bars = child("weekBars");
+        ASSERT_NE(bars, nullptr);
+        const QRect chart(bars->mapTo(section, QPoint(0, 0)), bars->size());
+        int accent = 0;
+        int darkest = 255;
+        for (int y = chart.top(); y <= chart.bottom(); ++y) {
+            for (int x = chart.left(); x <= chart.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > c.red() + 60) ++accent;
+                darkest = std::min(darkest, qGray(c.rgb()));
+            }
+        }
+        if (summary.scoreThisWeek == 0.0) {
+            EXPECT_EQ(accent, 0);
+            // The empty track still shows on the white tile.
+            EXPECT_LT(darkest, 245);
+        } else {
+            EXPECT_GT(accent, 10);
+        }
+    }
+    core.state().setSavings(none);
+    // The layout requests the card's new content posted.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(test::saveArtifact(grab(), QStringLiteral("savings-section-none")).isEmpty());
+}
+
 TEST_F(SavingsSectionTest, CardIsAsTallAsItsContentAndGrowsWithTheLines) {
     const QImage empty = grab();
     EXPECT_EQ(section->height(), section->heightForWidth(cardWidth));

@@ -7,7 +7,11 @@
 #include "panel/PanelBlocks.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tipwell;
 using namespace tipwell::test;
@@ -161,6 +165,45 @@ TEST(ShortcutRowView, SwitchShowsTheHintAndCallsCoreWithTheWholeRow) {
         EXPECT_EQ(core.rows.last(), row);
         // Core changed nothing here, so the switch still shows the row's state.
         EXPECT_EQ(view.hintSwitch()->isChecked(), c.enabled);
+    }
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A switched-off hint greys its key caps' names as it greys its title, and
+// they stay readable on the caps.
+TEST(ShortcutRowView, ASwitchedOffHintGreysItsKeysAsItsTitle) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "on" : "off");
+        PackRecordingCore core;
+        ShortcutRowView view(core, shortcutRow(builtIn, {0}, QStringLiteral("Back"), QStringLiteral("⌃⌥ K"), enabled),
+                             false, false);
+        view.resize(300, view.sizeHint().height());
+        view.show();
+        KeysButton* keys = view.keysButton();
+        const QImage image = keys->grab().toImage();
+        // The darkest pixel of the caps is their names' ink.
+        QColor darkest = Qt::white;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255 && qGray(c.rgb()) < qGray(darkest.rgb())) darkest = c;
+            }
+        }
+        const QColor title = textColour(view.headlineLabel());
+        EXPECT_NEAR(qGray(darkest.rgb()), qGray(title.rgb()), 14) << darkest.name().toStdString();
+        // The cap's face is white at the top: the names keep a readable contrast.
+        EXPECT_GE(contrast(darkest, Qt::white), 4.5);
+        EXPECT_EQ(keys->muted(), !enabled);
     }
 }
 

@@ -5,10 +5,12 @@
 #include "model/Log.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Artifacts.h"
+#include "model/KeyDisplay.h"
 #include "walkthrough/DemoOverlay.h"
 #include "walkthrough/DemoStage.h"
 #include "walkthrough/DemoView.h"
 #include "walkthrough/FloatingWindow.h"
+#include "walkthrough/OnboardingFlow.h"
 #include "walkthrough/ReduceMotion.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +299,15 @@ TEST(DemoViewTest, TheCaptionKeepsItsFigureWithTheWordBeforeIt) {
     QString last = lines.last();
     last.replace(QChar(0xA0), u' ');
     EXPECT_TRUE(last.endsWith(QStringLiteral("save 1.6 s"))) << lines.join(u'|').toStdString();
+    // Broken over lines it breaks at its separator: the keys stay with
+    // their words, and no line ends or starts with the "·".
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.endsWith(u'·') || line.startsWith(u'·')) << lines.join(u'|').toStdString();
+    }
+    if (lines.size() > 1) {
+        EXPECT_EQ(lines.first(), KeyDisplay::prose(QStringLiteral("Press ") + OnboardingFlow::lessonKeys() +
+                                                   QStringLiteral(" next time")));
+    }
 }
 
 TEST(DemoOverlayTest, WithoutCompositingThereIsNoLayer) {
