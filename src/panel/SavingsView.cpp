@@ -181,9 +181,6 @@ std::optional<double> WeekBars::fillHeight(const std::optional<double>& score, d
     }
     // A hand-edited score outside 0...1 still stays inside its track.
     const double fraction = std::clamp(*score, 0.0, 1.0);
-    if (fraction <= 0) {
-        return std::nullopt;
-    }
     return std::min(height, std::max(fraction * height, barWidth));
 }
 

@@ -295,8 +295,9 @@ TEST_F(SavingsSectionTest, HandEditedFiguresStayInsideTheCard) {
 }
 
 // The score and trips tiles end on one line, whichever has more lines; a
-// week of 0 % draws its bar as an empty track, without a dot of colour.
-TEST_F(SavingsSectionTest, TilesEndTogetherAndANoneScoreIsAnEmptyTrack) {
+// week of 0 % draws its dot at the foot of a track that shows, so that it
+// reads as an empty bar rather than a lone dot.
+TEST_F(SavingsSectionTest, TilesEndTogetherAndANoneScoreIsADotInItsTrack) {
     SavingsSummary none;
     none.scoreThisWeek = 0.0;
     none.weeklyScores = {0.0};
@@ -324,18 +325,20 @@ TEST_F(SavingsSectionTest, TilesEndTogetherAndANoneScoreIsAnEmptyTrack) {
         ASSERT_NE(bars, nullptr);
         const QRect chart(bars->mapTo(section, QPoint(0, 0)), bars->size());
         int accent = 0;
-        int darkest = 255;
+        int track = 0;  // grey, neither white nor accent
         for (int y = chart.top(); y <= chart.bottom(); ++y) {
             for (int x = chart.left(); x <= chart.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 if (c.blue() > c.red() + 60) ++accent;
-                darkest = std::min(darkest, qGray(c.rgb()));
+                else if (qGray(c.rgb()) < 245) ++track;
             }
         }
         if (summary.scoreThisWeek == 0.0) {
-            EXPECT_EQ(accent, 0);
-            // The empty track still shows on the white tile.
-            EXPECT_LT(darkest, 245);
+            // The dot: no more than a bar's width squared.
+            EXPECT_GT(accent, 0);
+            EXPECT_LE(accent, 36);
+            // The track above it shows on the white tile.
+            EXPECT_GT(track, accent);
         } else {
             EXPECT_GT(accent, 10);
         }
