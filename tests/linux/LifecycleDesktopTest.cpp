@@ -271,5 +271,29 @@ TEST_F(Lifecycle, ClicksMadeWhileTheProgramWasStoppedAreNeverNamedAfterAnotherEl
     EXPECT_EQ(linesNaming(*heard, QStringLiteral("Save")), 1) << heard->join(u'\n').toStdString();
 }
 
+// Without the server's record of clicks (a server built without RECORD), a
+// click is placed where the pointer is when it is read: clicks read late
+// are dropped, never named after the element the pointer reached since, and
+// clicks read in time are heard.
+TEST_F(Lifecycle, WithoutTheServersRecordClicksReadLateAreDroppedNotMisnamed) {
+    ASSERT_TRUE(tipwell_->terminate(10s)) << tipwell_->output().toStdString();
+    RunningProgram::Options options = strictWithLog();
+    options.environment.insert(QStringLiteral("TIPWELL_NO_RECORD"), QStringLiteral("1"));
+    QString why;
+    tipwell_ = RunningProgram::start(*session_, options, &why);
+    ASSERT_TRUE(tipwell_) << why.toStdString();
+    ASSERT_TRUE(tipwell_->clickUntilHeard(app_.save.center(), 20s)) << tipwell_->output().toStdString();
+
+    const std::optional<QStringList> lines = clickWhileStopped(*session_, app_, *tipwell_);
+    ASSERT_TRUE(lines);
+    expectEachNamedAfterItsOwnElement(*lines);
+    // Read 1.5 s or more late, the three Save clicks are dropped.
+    EXPECT_EQ(linesNaming(*lines, QStringLiteral("Save")), 0) << lines->join(u'\n').toStdString();
+
+    const std::optional<QStringList> heard = tipwell_->clickUntilHeard(app_.save.center(), 20s);
+    ASSERT_TRUE(heard) << tipwell_->output().toStdString();
+    EXPECT_EQ(linesNaming(*heard, QStringLiteral("Save")), 1) << heard->join(u'\n').toStdString();
+}
+
 }  // namespace
 }  // namespace tipwell

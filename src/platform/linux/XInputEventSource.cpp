@@ -64,6 +64,8 @@ XInputEventSource::~XInputEventSource() {
 }
 
 void XInputEventSource::startRecording() {
+    // As on a server built without the extension (for its tests).
+    if (qEnvironmentVariableIsSet("TIPWELL_NO_RECORD")) return;
     recordControl_ = X11Connection::open(displayName_);
     recordData_ = X11Connection::open(displayName_);
     int major = 0, minor = 0, opcode = 0, event = 0, error = 0;
