@@ -181,6 +181,8 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
     indexer_.thread = std::thread([flags, handBack, before = beforeIndexing, pending = std::move(pending),
                                    replaced = std::move(replaced)]() mutable {
         if (before) before();
+        // What was replaced goes first, so that the memory is free sooner.
+        replaced.reset();
         bool complete = true;
         for (const std::shared_ptr<Indexed>& slot : pending) {
             slot->built = RuleIndex::build(slot->rules, flags->stop);
@@ -190,7 +192,6 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
             }
             slot->ready.store(slot->built.get(), std::memory_order_release);
         }
-        replaced.reset();
         pending.clear();
 #ifdef __GLIBC__
         // glibc keeps the pages of a large pack mapped until asked; asked
