@@ -178,27 +178,26 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
     if (pending.empty() && !handBack) return;  // small packs: freed here, at once
     auto flags = std::make_shared<Build::Flags>();
     indexer_.flags = flags;
-    indexer_.thread = std::thread([flags, handBack, before = beforeIndexing, pending = std::move(pending),
+    builds_->running.fetch_add(1);
+    if (handBack) builds_->handBack.store(true);
+    indexer_.thread = std::thread([flags, builds = builds_, before = beforeIndexing, pending = std::move(pending),
                                    replaced = std::move(replaced)]() mutable {
         if (before) before();
         // What was replaced goes first, so that the memory is free sooner.
         replaced.reset();
-        bool complete = true;
         for (const std::shared_ptr<Indexed>& slot : pending) {
             slot->built = RuleIndex::build(slot->rules, flags->stop);
-            if (!slot->built) {
-                complete = false;
-                break;
-            }
+            if (!slot->built) break;
             slot->ready.store(slot->built.get(), std::memory_order_release);
         }
         pending.clear();
+        if (builds->running.fetch_sub(1) == 1 && builds->handBack.exchange(false)) {
 #ifdef __GLIBC__
-        // glibc keeps the pages of a large pack mapped until asked; asked
-        // here, off the clicks' way. A build that stopped leaves it to the
-        // one after it.
-        if (handBack && complete) malloc_trim(0);
+            // glibc keeps the pages of a large pack mapped until asked; asked
+            // here, off the clicks' way, once no build holds a half-made index.
+            malloc_trim(0);
 #endif
+        }
         flags->done.store(true, std::memory_order_release);
     });
 }

@@ -144,6 +144,14 @@ private:
     };
     Build indexer_;
     std::vector<Build> stopping_;
+    // Shared by the builds: how many run, and whether one of them replaced
+    // a large pack. The last to end hands the memory back, after every
+    // stopped build has let go of what it held.
+    struct Builds {
+        std::atomic<int> running{0};
+        std::atomic<bool> handBack{false};
+    };
+    std::shared_ptr<Builds> builds_ = std::make_shared<Builds>();
     // From this many rules in all (before or after a configure), the
     // indexer hands freed memory back to the system when done.
     static constexpr qsizetype handBackFrom = 10000;
