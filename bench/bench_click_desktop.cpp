@@ -465,8 +465,8 @@ bool writeLargePack(Desktop& d, int variant) {
 // The test application's widgets clicked with a pack of 100,000 rules for
 // it, whose last rule names Save, then that pack rewritten three times:
 // rss_first_MB and rss_third_MB are the resident size 6 s after the first
-// load and 8 s after the third reload. (A click's wait during a reload is
-// bench_packs' BM_ClickDuringReload.)
+// load and 8 s after the third reload. (A click's wait during reloads is
+// BM_ClickDuringReloadStorm below.)
 void BM_ClickWithLargePack(benchmark::State& state) {
     Desktop& d = desktop();
     if (!ready(state, d, QStringLiteral("qt"))) return;
@@ -496,6 +496,99 @@ void BM_ClickWithLargePack(benchmark::State& state) {
     std::this_thread::sleep_for(3s);
 }
 BENCHMARK(BM_ClickWithLargePack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Clicks every 60 ms, Save and the toolbar button in turn, while the
+// 100,000-rule pack is rewritten every 400 ms five times (each reload
+// begins before the one before it is done), and for 3 s after. A click's
+// wait is from its release to the next paint of the bubble (its map or a
+// Damage report on it); a paint answers every click released before it
+// that had none, so a click whose bubble never came counts as waiting for
+// the next one. Counters: wait_ms (median), wait_p90_ms, wait_max_ms,
+// clicks, paints; rss_before_MB (first load settled) and rss_after_MB
+// (8 s after the storm).
+void BM_ClickDuringReloadStorm(benchmark::State& state) {
+    Desktop& d = desktop();
+    if (!ready(state, d, QStringLiteral("qt"))) return;
+    const qint64 pid = d.program->pid();
+    if (!writeLargePack(d, 0)) {
+        state.SkipWithError("the pack could not be written");
+        return;
+    }
+    std::this_thread::sleep_for(6s);
+    const QList<QPointF> targets = d.targets.value(QStringLiteral("qt"));
+    const QPointF points[] = {targets.at(0), targets.at(1)};
+    bool bubbleShown = false;
+    clickAt(d, points[0], &bubbleShown);
+    // Gone again, so that its next map is seen and its paints followed.
+    const Clock::time_point waitStart = Clock::now();
+    while (bubbleShown && msSince(waitStart) < 3000) {
+        while (XPending(d.dpy)) {
+            XEvent e;
+            XNextEvent(d.dpy, &e);
+            if (e.type == UnmapNotify && testing::windowPid(d.dpy, e.xunmap.window, d.pidAtom) == pid) bubbleShown = false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    const double rssBefore = residentMB(pid);
+    std::vector<double> waits;
+    int paints = 0;
+    for (auto _ : state) {
+        std::vector<Damage> damages;
+        std::deque<Clock::time_point> unanswered;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point nextClick = start, nextWrite = start;
+        int writes = 0, clicks = 0;
+        const auto painted = [&] {
+            ++paints;
+            for (const Clock::time_point released : unanswered) waits.push_back(msSince(released));
+            unanswered.clear();
+        };
+        while (writes < 5 || msSince(nextWrite) < 3000 - 400) {
+            if (writes < 5 && Clock::now() >= nextWrite) {
+                writeLargePack(d, (writes + 1) % 2);
+                ++writes;
+                nextWrite += 400ms;
+            }
+            if (Clock::now() >= nextClick) {
+                const QPointF p = points[clicks++ % 2];
+                XTestFakeMotionEvent(d.dpy, -1, int(p.x()), int(p.y()), CurrentTime);
+                XTestFakeButtonEvent(d.dpy, 1, True, CurrentTime);
+                XTestFakeButtonEvent(d.dpy, 1, False, CurrentTime);
+                XSync(d.dpy, False);
+                unanswered.push_back(Clock::now());
+                nextClick += 60ms;
+            }
+            while (XPending(d.dpy)) {
+                XEvent e;
+                XNextEvent(d.dpy, &e);
+                if (e.type == MapNotify && testing::windowPid(d.dpy, e.xmap.window, d.pidAtom) == pid) {
+                    damages.push_back(XDamageCreate(d.dpy, e.xmap.window, XDamageReportNonEmpty));
+                    XFlush(d.dpy);
+                    painted();
+                } else if (e.type == d.damageEvent + XDamageNotify) {
+                    // Armed again for the next paint.
+                    XDamageSubtract(d.dpy, reinterpret_cast<XDamageNotifyEvent*>(&e)->damage, None, None);
+                    painted();
+                }
+            }
+            std::this_thread::sleep_for(200us);
+        }
+        for (const Clock::time_point released : unanswered) waits.push_back(msSince(released));
+        for (Damage damage : damages) XDamageDestroy(d.dpy, damage);
+        XSync(d.dpy, False);
+    }
+    std::this_thread::sleep_for(8s);
+    state.counters["wait_ms"] = percentile(waits, 0.5);
+    state.counters["wait_p90_ms"] = percentile(waits, 0.9);
+    state.counters["wait_max_ms"] = percentile(waits, 1.0);
+    state.counters["clicks"] = double(waits.size());
+    state.counters["paints"] = paints;
+    state.counters["rss_before_MB"] = rssBefore;
+    state.counters["rss_after_MB"] = residentMB(pid);
+    QFile::remove(d.program->store() + QStringLiteral("/Packs/large.json"));
+    std::this_thread::sleep_for(3s);
+}
+BENCHMARK(BM_ClickDuringReloadStorm)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ClickBesideWriter)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

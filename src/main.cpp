@@ -142,9 +142,11 @@ int main(int argc, char* argv[]) {
     });
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
-    QApplication::setWindowIcon(TipwellIcon::icon());
     TrayIcon tray(core.state());
     tray.show();
+    // Drawn after the tray icon is asked for: no window of ours shows before
+    // the loop runs.
+    QApplication::setWindowIcon(TipwellIcon::icon());
     // Without any tray on the desktop the panel is an ordinary window, shown
     // at start; closing it hides it and hints keep running.
     const bool haveTray = QSystemTrayIcon::isSystemTrayAvailable();

@@ -82,13 +82,31 @@ const QSet<QString>& HintSearch::contentRoles() {
     return roles;
 }
 
-HintSearch::~HintSearch() { stopIndexer(); }
+HintSearch::~HintSearch() {
+    retireIndexer();
+    for (Build& build : stopping_) build.thread.join();
+}
 
-void HintSearch::stopIndexer() {
-    if (!indexer_.joinable()) return;
-    stopIndexing_.store(true, std::memory_order_relaxed);
-    indexer_.join();
-    stopIndexing_.store(false, std::memory_order_relaxed);
+void HintSearch::retireIndexer() {
+    if (indexer_.thread.joinable()) {
+        indexer_.flags->stop.store(true, std::memory_order_relaxed);
+        stopping_.push_back(std::move(indexer_));
+        indexer_ = {};
+    }
+    // Only those already done: joining one still at work would make the
+    // engine, and the click behind it, wait.
+    std::erase_if(stopping_, [](Build& build) {
+        if (!build.flags->done.load(std::memory_order_acquire)) return false;
+        build.thread.join();
+        return true;
+    });
+}
+
+void HintSearch::waitForIndexes() {
+    if (indexer_.thread.joinable()) indexer_.thread.join();
+    indexer_ = {};
+    for (Build& build : stopping_) build.thread.join();
+    stopping_.clear();
 }
 
 HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources sources)
@@ -115,9 +133,15 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
     std::stable_sort(sorted.begin(), sorted.end(), [](const Pack& a, const Pack& b) {
         return a.priority.value_or(0) > b.priority.value_or(0);
     });
-    globalPacks_.clear();
-    sitePacks_.clear();
-    appPacks_.clear();
+    // What this replaces: the last copy of a large pack's rules may be here,
+    // and freeing 100,000 rules is tens of milliseconds a click would wait.
+    struct Replaced {
+        QList<Pack> global, site;
+        QHash<QString, QList<Pack>> apps;
+        QHash<const Rule*, std::shared_ptr<Indexed>> indexes;
+    };
+    auto replaced = std::make_shared<Replaced>(Replaced{std::exchange(globalPacks_, {}), std::exchange(sitePacks_, {}),
+                                                        std::exchange(appPacks_, {}), std::exchange(indexes_, {})});
     static const QString everyApp = QStringLiteral("*");
     for (const Pack& pack : sorted) {
         if (pack.isGlobal()) globalPacks_.append(pack);
@@ -133,12 +157,11 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
         }
     }
     menus_.clear();
-    stopIndexer();
+    retireIndexer();
     qsizetype rules = 0;
     for (const Pack& pack : packs) rules += pack.rules.size();
     // The packs a reload replaced may have been let go just now, here.
     const bool handBack = std::max(rules, std::exchange(configuredRules_, rules)) >= handBackFrom;
-    indexes_.clear();
     std::vector<std::shared_ptr<Indexed>> pending;
     auto index = [&](const QList<Pack>& list) {
         for (const Pack& pack : list) {
@@ -152,20 +175,31 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
     index(globalPacks_);
     index(sitePacks_);
     for (const QList<Pack>& list : std::as_const(appPacks_)) index(list);
-    if (!pending.empty() || handBack) {
-        indexer_ = std::thread([this, handBack, pending = std::move(pending)] {
-            for (const std::shared_ptr<Indexed>& slot : pending) {
-                if (stopIndexing_.load(std::memory_order_relaxed)) return;
-                slot->built = std::make_unique<const RuleIndex>(slot->rules);
-                slot->ready.store(slot->built.get(), std::memory_order_release);
-            }
+    if (pending.empty() && !handBack) return;  // small packs: freed here, at once
+    auto flags = std::make_shared<Build::Flags>();
+    indexer_.flags = flags;
+    builds_->running.fetch_add(1);
+    if (handBack) builds_->handBack.store(true);
+    indexer_.thread = std::thread([flags, builds = builds_, before = beforeIndexing, pending = std::move(pending),
+                                   replaced = std::move(replaced)]() mutable {
+        if (before) before();
+        // What was replaced goes first, so that the memory is free sooner.
+        replaced.reset();
+        for (const std::shared_ptr<Indexed>& slot : pending) {
+            slot->built = RuleIndex::build(slot->rules, flags->stop);
+            if (!slot->built) break;
+            slot->ready.store(slot->built.get(), std::memory_order_release);
+        }
+        pending.clear();
+        if (builds->running.fetch_sub(1) == 1 && builds->handBack.exchange(false)) {
 #ifdef __GLIBC__
             // glibc keeps the pages of a large pack mapped until asked; asked
-            // here, off the clicks' way.
-            if (handBack) malloc_trim(0);
+            // here, off the clicks' way, once no build holds a half-made index.
+            malloc_trim(0);
 #endif
-        });
-    }
+        }
+        flags->done.store(true, std::memory_order_release);
+    });
 }
 
 QString HintSearch::substitute(const QString& text, const Variables& variables) {

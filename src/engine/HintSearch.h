@@ -18,9 +18,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <optional>
+#include <vector>
 
 namespace tipwell {
 
@@ -50,10 +52,11 @@ public:
     HintSearch(const HintSearch&) = delete;
     HintSearch& operator=(const HintSearch&) = delete;
     ~HintSearch();
-    // Waits for the indexes of the packs last configured (tests).
-    void waitForIndexes() {
-        if (indexer_.joinable()) indexer_.join();
-    }
+    // Waits for the indexes of the packs last configured, and for every
+    // earlier build to have stopped (tests).
+    void waitForIndexes();
+    // Run by the index builder before it starts (tests hold it there).
+    std::function<void()> beforeIndexing;
 
     // Replaces the outside sources; cached menus are dropped.
     void setSources(OutsideSources sources);
@@ -129,13 +132,32 @@ private:
         std::atomic<const RuleIndex*> ready{nullptr};
     };
     QHash<const Rule*, std::shared_ptr<Indexed>> indexes_;
-    std::thread indexer_;
-    std::atomic<bool> stopIndexing_{false};
+    // A build of the indexes on its thread. A configure never waits for the
+    // one before: it tells it to stop and leaves it to end on its own.
+    struct Build {
+        struct Flags {
+            std::atomic<bool> stop{false};
+            std::atomic<bool> done{false};
+        };
+        std::thread thread;
+        std::shared_ptr<Flags> flags;
+    };
+    Build indexer_;
+    std::vector<Build> stopping_;
+    // Shared by the builds: how many run, and whether one of them replaced
+    // a large pack. The last to end hands the memory back, after every
+    // stopped build has let go of what it held.
+    struct Builds {
+        std::atomic<int> running{0};
+        std::atomic<bool> handBack{false};
+    };
+    std::shared_ptr<Builds> builds_ = std::make_shared<Builds>();
     // From this many rules in all (before or after a configure), the
     // indexer hands freed memory back to the system when done.
     static constexpr qsizetype handBackFrom = 10000;
     qsizetype configuredRules_ = 0;
-    void stopIndexer();
+    // Tells the current build to stop and joins the builds that have ended.
+    void retireIndexer();
     RunningApps& running_;
     OutsideSources sources_;
     MenuCache menus_;

@@ -7,8 +7,20 @@
 
 namespace tipwell {
 
-RuleIndex::RuleIndex(const QList<Rule>& rules) {
+RuleIndex::RuleIndex(const QList<Rule>& rules) { add(rules, nullptr); }
+
+std::unique_ptr<const RuleIndex> RuleIndex::build(const QList<Rule>& rules, const std::atomic<bool>& stop) {
+    std::unique_ptr<RuleIndex> index(new RuleIndex());
+    if (!index->add(rules, &stop)) return nullptr;
+    return index;
+}
+
+bool RuleIndex::add(const QList<Rule>& rules, const std::atomic<bool>* stop) {
+    // Looked at every few thousand rules: often enough that a build of
+    // 100,000 stops within a millisecond or two.
+    constexpr qsizetype stopCheckEvery = 2048;
     for (qsizetype i = 0; i < rules.size(); ++i) {
+        if (stop && i % stopCheckEvery == 0 && stop->load(std::memory_order_relaxed)) return false;
         const Rule& rule = rules[i];
         if (rule.title) {
             // matches() compares the lower-cased titles; an absent element
@@ -28,6 +40,7 @@ RuleIndex::RuleIndex(const QList<Rule>& rules) {
             always_.push_back(i);
         }
     }
+    return !(stop && stop->load(std::memory_order_relaxed));
 }
 
 std::vector<qsizetype> RuleIndex::candidates(const ElementInfo& info) const {

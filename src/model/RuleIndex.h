@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace tipwell {
@@ -23,6 +25,9 @@ struct Rule;
 class RuleIndex {
 public:
     explicit RuleIndex(const QList<Rule>& rules);
+    // The same, given up (nothing) as soon as `stop` is seen set: a reload
+    // that came meanwhile has made this index useless.
+    static std::unique_ptr<const RuleIndex> build(const QList<Rule>& rules, const std::atomic<bool>& stop);
 
     // The positions of the rules that may match `info`, ascending. Every rule
     // whose matches() holds for `info` is among them.
@@ -32,6 +37,10 @@ public:
     static constexpr qsizetype worthFrom = 64;
 
 private:
+    RuleIndex() = default;
+    // Files the rules; false once `stop` is seen set.
+    bool add(const QList<Rule>& rules, const std::atomic<bool>* stop);
+
     QHash<QString, std::vector<qsizetype>> byTitle_;  // lower-cased title
     QHash<QString, std::vector<qsizetype>> byDomId_;
     QHash<QString, std::vector<qsizetype>> byRole_;   // one entry per role piece

@@ -34,7 +34,7 @@ QScreen* screenAt(const QPoint& point) {
 }  // namespace
 
 MenuBarWindow::MenuBarWindow(CoreActions& core, const PanelPageFactories& factories, Mode mode, QWidget* parent)
-    : QWidget(parent), core_(core), mode_(mode) {
+    : QWidget(parent), core_(core), mode_(mode), factories_(factories) {
     setObjectName(QStringLiteral("menuBarWindow"));
     setWindowTitle(QStringLiteral("Tipwell"));
     if (mode_ == Mode::trayPanel) {
@@ -48,13 +48,19 @@ MenuBarWindow::MenuBarWindow(CoreActions& core, const PanelPageFactories& factor
     setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new MenuBarView(core, factories, this);
-    layout->addWidget(view_);
     setFixedWidth(MenuBarView::panelWidth);
-    resize(MenuBarView::panelWidth, std::max(1, view_->contentHeight()));
     connect(&core.state(), &AppState::packNoticeChanged, this, [this] {
         if (!isVisible() && core_.state().packNotice()) resultWaiting_ = true;
     });
+}
+
+MenuBarView* MenuBarWindow::view() {
+    if (!view_) {
+        view_ = new MenuBarView(core_, factories_, this);
+        layout()->addWidget(view_);
+        resize(MenuBarView::panelWidth, std::max(1, view_->contentHeight()));
+    }
+    return view_;
 }
 
 QPoint MenuBarWindow::placement(const QSize& size, const QRect& trayGeometry, const QPoint& pointer,
@@ -99,6 +105,7 @@ void MenuBarWindow::toggle(const QRect& trayGeometry) {
 }
 
 void MenuBarWindow::open(const QRect& trayGeometry) {
+    view();
     const bool wasShown = isVisible();
     if (!wasShown && !resultWaiting_) {
         // The panel opens on its home page, whatever page it was left on,
@@ -120,12 +127,12 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
         setMaximumHeight(trayGeometry.isEmpty() ? QWIDGETSIZE_MAX : std::max(1, roomBeside(trayGeometry, available)));
         // The natural height first, so that the place is chosen for it.
         const QSize wanted(MenuBarView::panelWidth,
-                           std::min({std::max(1, view_->contentHeight()), available.height(), maximumHeight()}));
+                           std::min({std::max(1, view()->contentHeight()), available.height(), maximumHeight()}));
         resize(wanted);
         move(placement(wanted, trayGeometry, pointer, available));
     }
     show();
-    view_->refit();
+    view()->refit();
     if (mode_ == Mode::trayPanel) {
         // Before the first show the content measures taller than it lays out;
         // place again for the height it really has, then cap it below its top.
@@ -137,7 +144,7 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
     // The keyboard starts at the first control; its ring shows once a key
     // is pressed.
     if (!wasShown) {
-        if (QWidget* first = KeyboardFocus::firstControl(view_)) {
+        if (QWidget* first = KeyboardFocus::firstControl(view())) {
             first->setFocus(Qt::ActiveWindowFocusReason);
         }
     }

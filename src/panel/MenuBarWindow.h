@@ -30,7 +30,9 @@ public:
     void open(const QRect& trayGeometry = {});
     bool isShown() const { return isVisible(); }
     Mode mode() const { return mode_; }
-    MenuBarView* view() const { return view_; }
+    // The panel's pages, built when first asked for (its first opening):
+    // until then the program at rest holds no page, no fonts and no rows.
+    MenuBarView* view();
 
     // The top-left corner of a panel of `size`: centred under the tray icon
     // (above it when the tray is in the lower half of the screen), or just
@@ -49,7 +51,8 @@ private:
     Mode mode_;
     // A pack result arrived while the panel was closed: it opens on its page.
     bool resultWaiting_ = false;
-    MenuBarView* view_;
+    PanelPageFactories factories_;
+    MenuBarView* view_ = nullptr;
     // When the panel last hid itself on losing activation.
     QElapsedTimer autoHidden_;
 };

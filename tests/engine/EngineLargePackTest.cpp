@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace tipwell::testing {
 namespace {
 
@@ -85,6 +88,32 @@ TEST_F(LargePackTest, AClickBeforeTheIndexIsReadyScansThePack) {
         search.evaluate(editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Save")), MouseAction::click, std::nullopt);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->keys, QStringLiteral("⌃ S"));
+}
+
+TEST_F(LargePackTest, ConfiguringAgainNeverWaitsForTheBuildBefore) {
+    // Every build is held before it starts, as a slow machine would hold it.
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    search.beforeIndexing = [gate] { gate.wait(); };
+    const ElementInfo save = editorElement(QStringLiteral("AXMenuItem"), QStringLiteral("Save"));
+    configure({largePack(500, -1, QStringLiteral("⌘ S"))});
+    // The reload after it must not wait for that build (a click waits
+    // behind the reload on the engine's queue).
+    auto again = std::async(std::launch::async, [&] { configure({largePack(500, -1, QStringLiteral("⌃ ⇧ S"))}); });
+    const bool returned = again.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the second configure waited for the first build";
+    if (returned) {
+        // Meanwhile the new pack is scanned.
+        const std::optional<Hint> scanned = search.evaluate(save, MouseAction::click, std::nullopt);
+        ASSERT_TRUE(scanned);
+        EXPECT_EQ(scanned->keys, QStringLiteral("⌃ ⇧ S"));
+    }
+    release.set_value();
+    again.wait();
+    search.waitForIndexes();
+    const std::optional<Hint> indexed = search.evaluate(save, MouseAction::click, std::nullopt);
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(indexed->keys, QStringLiteral("⌃ ⇧ S"));
 }
 
 }  // namespace

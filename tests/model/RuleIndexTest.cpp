@@ -124,5 +124,19 @@ TEST(RuleIndex, AManyRulePackLeavesFewCandidates) {
     EXPECT_EQ(index.candidates(ElementInfo{.role = "AXMenuItem", .title = "Nothing"}), std::vector<qsizetype>{});
 }
 
+TEST(RuleIndex, ABuildToldToStopGivesNoIndex) {
+    QList<Rule> rules;
+    for (int i = 0; i < 5000; ++i) {
+        rules.append(ruleFrom(QStringLiteral(R"({"title": "Item %1", "keys": "⌘A", "text": "t"})").arg(i).toUtf8()));
+    }
+    std::atomic<bool> stop{false};
+    const std::unique_ptr<const RuleIndex> built = RuleIndex::build(rules, stop);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->candidates(ElementInfo{.role = "AXButton", .title = "Item 4999"}), std::vector<qsizetype>{4999});
+    // A half-built index would miss rules: one told to stop is none at all.
+    stop = true;
+    EXPECT_FALSE(RuleIndex::build(rules, stop));
+}
+
 }  // namespace
 }  // namespace tipwell

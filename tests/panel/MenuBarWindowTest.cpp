@@ -125,3 +125,18 @@ TEST(MenuBarWindow, APanelTallerThanTheRoomBesideTheIconStaysOffTheIconAndScroll
     QCoreApplication::processEvents();
     EXPECT_EQ(window.height(), 1200);
 }
+
+TEST(MenuBarWindow, HoldsNoPageUntilItFirstOpens) {
+    // The program at rest keeps the panel's window: its pages (their fonts,
+    // rows and pictures) are built when it is first opened.
+    FakeCore core;
+    MenuBarWindow window(core, {});
+    EXPECT_TRUE(window.findChildren<QWidget*>(QStringLiteral("trayPanel")).isEmpty());
+    window.open(QRect(300, 0, 24, 24));
+    ASSERT_EQ(window.findChildren<QWidget*>(QStringLiteral("trayPanel")).size(), 1);
+    EXPECT_TRUE(window.view()->isVisible());
+    EXPECT_EQ(window.view()->page(), MenuBarView::Page::home);
+    window.hide();
+    window.open(QRect(300, 0, 24, 24));
+    EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("trayPanel")).size(), 1);
+}
