@@ -272,7 +272,7 @@ private:
     // description or name, clicked where they are: their places are its
     // window's.
     void measureGtk4(bool listOnly) {
-        static const QRegularExpression written(QStringLiteral("[\\[(]([^\\])]+)[\\])]\\s*$"));
+        static const QRegularExpression written(QStringLiteral("(?:\\[([^\\]]+)\\]|\\(([^()]+)\\))\\s*$"));
         std::vector<Target> targets;
         testing::waitUntil(
             [&] {
@@ -284,7 +284,8 @@ private:
                     for (const QString& text : {n.description, n.name}) {
                         const auto m = written.match(text);
                         if (!m.hasMatch()) continue;
-                        if (const auto keys = fromKeyBinding(m.captured(1))) {
+                        const QString binding = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                        if (const auto keys = fromKeyBinding(binding)) {
                             targets.push_back({QStringLiteral("written"), n, *keys, {}});
                             break;
                         }
