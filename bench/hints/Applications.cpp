@@ -57,7 +57,22 @@ std::vector<MeasuredApp> applications() {
          {},
          // Saving an untitled document asks where.
          {{QStringLiteral("Save"), QStringLiteral("ctrl+s"), {}, false},
-          {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
+          {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false},
+          {QStringLiteral("Preferences"), QStringLiteral("ctrl+alt+p"), {}, false}}},
+        // GTK 3 file dialogs over a large window. A document named at the
+        // start skips its welcome screen.
+        {QStringLiteral("inkscape"),
+         QStringLiteral("inkscape"),
+         {QStringLiteral("/usr/share/inkscape/templates/default.svg")},
+         {},
+         {{QStringLiteral("Save As"), QStringLiteral("ctrl+shift+s"), {}, false},
+          {QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}},
+         false,
+         false,
+         {},
+         false,
+         false,
+         true},
         {QStringLiteral("thunar"),
          QStringLiteral("thunar"),
          {},

@@ -117,7 +117,7 @@ public:
         }
         sleepFor(500ms);
         if (app.opensMenusFirst) openMenus();
-        const std::vector<Target> targets = collect();
+        const std::vector<Target> targets = app.dialogsOnly ? std::vector<Target>() : collect();
         out() << "  " << targets.size() << " elements with a published shortcut" << Qt::endl;
         if (listOnly) {
             for (const Target& t : targets) out() << "  " << describe(t) << " -> " << t.expected << Qt::endl;
