@@ -285,6 +285,14 @@ private:
                         const auto m = written.match(text);
                         if (!m.hasMatch()) continue;
                         const QString binding = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                        // A name's parentheses hold a key only with a modifier ("f(x)" is
+                        // a name); a modifier alone ("Subscript [Alt]") or a choice of
+                        // keys ("[^ or **]") is no key to press.
+                        static const QRegularExpression modifierAlone(
+                            QStringLiteral("^(alt|ctrl|control|shift|super|meta)$"), QRegularExpression::CaseInsensitiveOption);
+                        if ((m.captured(1).isEmpty() && !binding.contains(u'+')) || binding.contains(u' ') ||
+                            modifierAlone.match(binding).hasMatch())
+                            continue;
                         if (const auto keys = fromKeyBinding(binding)) {
                             targets.push_back({QStringLiteral("written"), n, *keys, {}});
                             break;

@@ -113,15 +113,26 @@ TEST_F(RealApplications, Gtk4PopoverItemsShowTheKeyBesideThem) {
         EXPECT_TRUE(right) << c.title << " never showed " << c.keys << ": " << read.join(QStringLiteral("; ")).toStdString();
     };
 
-    // A button with its key in its name: "New tab (Ctrl+T)".
-    const Click newTab{"AXButton", "New tab (Ctrl+T)", "Ctrl+T"};
-    judge(newTab, [&]() -> std::optional<Seen> {
-        const auto at = find(*editor, QString::fromUtf8(newTab.role), QString::fromUtf8(newTab.title));
-        if (!at || !onTopAt(*at, *editor)) return std::nullopt;
-        const auto seen = click(*at);
-        pause(500ms);
-        return seen;
-    });
+    const std::vector<Click> headerButtons = {
+        // Its key in its name.
+        {"AXButton", "New tab (Ctrl+T)", "Ctrl+T"},
+        // The button inside a menu button described "Open recent document
+        // (Ctrl+K)".
+        {"AXButton", "Open", "Ctrl+K"},
+    };
+    for (const Click& c : headerButtons) {
+        SCOPED_TRACE(c.title);
+        judge(c, [&]() -> std::optional<Seen> {
+            const auto at = find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+            if (!at || !onTopAt(*at, *editor)) return std::nullopt;
+            const auto seen = click(*at);
+            pause(500ms);
+            // The popover it may have opened closes.
+            session_->xdotool({"key", "Escape"});
+            pause(300ms);
+            return seen;
+        });
+    }
 
     // The main menu's popover, a window of its own; its items bind only
     // their click (<Space>), with the key as a label beside them.
