@@ -289,7 +289,8 @@ private:
                         // a name); a modifier alone ("Subscript [Alt]") or a choice of
                         // keys ("[^ or **]") is no key to press.
                         static const QRegularExpression modifierAlone(
-                            QStringLiteral("^(alt|ctrl|control|shift|super|meta)$"), QRegularExpression::CaseInsensitiveOption);
+                            QStringLiteral("^(alt|ctrl|control|shift|super|meta)$"),
+                            QRegularExpression::CaseInsensitiveOption);
                         if ((m.captured(1).isEmpty() && !binding.contains(u'+')) || binding.contains(u' ') ||
                             modifierAlone.match(binding).hasMatch())
                             continue;

@@ -343,7 +343,8 @@ std::optional<Match> findBracketedKey(const QString& text) {
         // One printable ASCII character; a modifier glyph alone is no key.
         if (c > u' ' && c < 0x7F) key = inner;
         else if (const auto it = glyphKeys().constFind(c); it != glyphKeys().constEnd()) key = *it;
-    } else if (std::all_of(inner.cbegin(), inner.cend(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); })) {
+    } else if (std::all_of(inner.cbegin(), inner.cend(),
+                           [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); })) {
         const QString word = inner.toLower();
         // These applications name keys as GTK does: Delete is the key
         // beside Insert, not the one above Return.

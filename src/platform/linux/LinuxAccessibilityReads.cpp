@@ -470,8 +470,10 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
                 const auto r = rawRole(p->value);
                 const auto pd = text(p->value, AtspiRequest::description);
                 if (!r || !pd) return std::nullopt;
-                const bool button = r->ok() && (r->value == ATSPI_ROLE_PUSH_BUTTON || r->value == ATSPI_ROLE_TOGGLE_BUTTON);
-                if (button && pd->ok() && !Text::isBlank(pd->value)) return Result{AXError::success, AXValue(pd->value)};
+                const bool button =
+                    r->ok() && (r->value == ATSPI_ROLE_PUSH_BUTTON || r->value == ATSPI_ROLE_TOGGLE_BUTTON);
+                if (button && pd->ok() && !Text::isBlank(pd->value))
+                    return Result{AXError::success, AXValue(pd->value)};
             }
         }
         return Result{AXError::noValue, {}};
