@@ -55,6 +55,9 @@ struct MeasuredApp {
     // their key in their description or name ("Root [Ctrl+R]", "New tab
     // (Ctrl+T)") are measured.
     bool gtk4 = false;
+    // Only its dialogs are measured: its menus are long, and other
+    // applications measure the same toolkit's menus.
+    bool dialogsOnly = false;
 };
 
 // The loopback page the browsers open, and the site pack that covers it.

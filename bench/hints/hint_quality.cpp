@@ -117,7 +117,7 @@ public:
         }
         sleepFor(500ms);
         if (app.opensMenusFirst) openMenus();
-        const std::vector<Target> targets = collect();
+        const std::vector<Target> targets = app.dialogsOnly ? std::vector<Target>() : collect();
         out() << "  " << targets.size() << " elements with a published shortcut" << Qt::endl;
         if (listOnly) {
             for (const Target& t : targets) out() << "  " << describe(t) << " -> " << t.expected << Qt::endl;
@@ -272,7 +272,7 @@ private:
     // description or name, clicked where they are: their places are its
     // window's.
     void measureGtk4(bool listOnly) {
-        static const QRegularExpression written(QStringLiteral("[\\[(]([^\\])]+)[\\])]\\s*$"));
+        static const QRegularExpression written(QStringLiteral("(?:\\[([^\\]]+)\\]|\\(([^()]+)\\))\\s*$"));
         std::vector<Target> targets;
         testing::waitUntil(
             [&] {
@@ -284,7 +284,17 @@ private:
                     for (const QString& text : {n.description, n.name}) {
                         const auto m = written.match(text);
                         if (!m.hasMatch()) continue;
-                        if (const auto keys = fromKeyBinding(m.captured(1))) {
+                        const QString binding = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                        // A name's parentheses hold a key only with a modifier ("f(x)" is
+                        // a name); a modifier alone ("Subscript [Alt]") or a choice of
+                        // keys ("[^ or **]") is no key to press.
+                        static const QRegularExpression modifierAlone(
+                            QStringLiteral("^(alt|ctrl|control|shift|super|meta)$"),
+                            QRegularExpression::CaseInsensitiveOption);
+                        if ((m.captured(1).isEmpty() && !binding.contains(u'+')) || binding.contains(u' ') ||
+                            modifierAlone.match(binding).hasMatch())
+                            continue;
+                        if (const auto keys = fromKeyBinding(binding)) {
                             targets.push_back({QStringLiteral("written"), n, *keys, {}});
                             break;
                         }

@@ -404,17 +404,24 @@ std::optional<Hint> HintSearch::sitePackHit(const ElementInfo& info, const QStri
 }
 
 std::optional<Hint> HintSearch::labelHint(const ElementInfo& info, const QStringList& labels, const QString& bundle) {
-    for (const QString& label : labels) {
-        const std::optional<ShortcutText::Match> match = ShortcutText::find(label);
-        if (!match) continue;
-        QString text = match->label;
-        if (text.isEmpty()) {
-            const QString* title = present(info.title);
-            text = title ? *title : QStringLiteral("This button");
+    const auto first = [&](std::optional<ShortcutText::Match> (*read)(const QString&)) -> std::optional<Hint> {
+        for (const QString& label : labels) {
+            const std::optional<ShortcutText::Match> match = read(label);
+            if (!match) continue;
+            QString text = match->label;
+            if (text.isEmpty()) {
+                const QString* title = present(info.title);
+                text = title ? *title : QStringLiteral("This button");
+            }
+            const QString key = QStringLiteral("label|") + bundle + QLatin1Char('|') + text;
+            return builtIn(info, match->shortcut.compact(), text, match->shortcut, key);
         }
-        const QString key = QStringLiteral("label|") + bundle + QLatin1Char('|') + text;
-        return builtIn(info, match->shortcut.compact(), text, match->shortcut, key);
-    }
+        return std::nullopt;
+    };
+    if (std::optional<Hint> hint = first(&ShortcutText::find)) return hint;
+    // On a button, a plain key its label names in brackets ("Divide [/]"):
+    // what the application says typing that key does.
+    if (buttonRoles().contains(info.role)) return first(&ShortcutText::findBracketedKey);
     return std::nullopt;
 }
 

@@ -329,4 +329,30 @@ std::optional<Match> find(const QString& text) {
     return std::nullopt;
 }
 
+std::optional<Match> findBracketedKey(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > 200 || !trimmed.endsWith(u']')) return std::nullopt;
+    const qsizetype open = trimmed.lastIndexOf(u'[', trimmed.size() - 2);
+    if (open < 1 || !trimmed.at(open - 1).isSpace()) return std::nullopt;
+    const QString inner = trimmed.mid(open + 1, trimmed.size() - open - 2);
+    const QString label = trimmed.left(open).trimmed();
+    if (label.isEmpty() || inner.isEmpty()) return std::nullopt;
+    QString key;
+    if (inner.size() == 1) {
+        const char16_t c = inner.at(0).unicode();
+        // One printable ASCII character; a modifier glyph alone is no key.
+        if (c > u' ' && c < 0x7F) key = inner;
+        else if (const auto it = glyphKeys().constFind(c); it != glyphKeys().constEnd()) key = *it;
+    } else if (std::all_of(inner.cbegin(), inner.cend(),
+                           [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); })) {
+        const QString word = inner.toLower();
+        // These applications name keys as GTK does: Delete is the key
+        // beside Insert, not the one above Return.
+        if (word == u"delete") key = QStringLiteral("⌦");
+        else if (const auto it = namedKeys().constFind(word); it != namedKeys().constEnd()) key = *it;
+    }
+    if (key.isEmpty()) return std::nullopt;
+    return Match{Shortcut{Modifiers(), key}.normalized(), label};
+}
+
 }  // namespace tipwell::ShortcutText

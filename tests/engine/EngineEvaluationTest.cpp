@@ -84,6 +84,11 @@ TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
     onlyKeysUntitled.help = QStringLiteral("⌘U");
     ElementInfo secondLabel = element(QStringLiteral("AXButton"), QStringLiteral("Export"));
     secondLabel.help = QStringLiteral("Export the file (⇧⌘E)");
+    ElementInfo divide = element(QStringLiteral("AXButton"), QStringLiteral("÷"));
+    divide.help = QStringLiteral("Divide [/]");
+    ElementInfo clear = element(QStringLiteral("AXButton"), QStringLiteral("Clear [Escape]"));
+    clear.help = QStringLiteral("Clear all (⌘K)");
+    ElementInfo nextLink = element(QStringLiteral("AXLink"), QStringLiteral("Next [N]"));
     ElementInfo text = element(QStringLiteral("AXStaticText"), QStringLiteral("Press ⌘K to link"));
     ElementInfo menuEntry = element(QStringLiteral("AXMenuItem"), QStringLiteral("Zoom"));
     menuEntry.ancestorRoles = {QStringLiteral("AXMenu"), QStringLiteral("AXMenuBarItem"), QStringLiteral("AXMenuBar")};
@@ -135,6 +140,12 @@ TEST_F(EvaluationTest, EachSourceAnswersInItsTurn) {
          QStringLiteral("This button"), QStringLiteral("label|com.example.Editor|This button")},
         {"the first label with a shortcut is used", secondLabel, MouseAction::click, QStringLiteral("⇧⌘E"),
          QStringLiteral("Export the file"), QStringLiteral("label|com.example.Editor|Export the file")},
+        {"a button's plain key in brackets", divide, MouseAction::click, QStringLiteral("/"), QStringLiteral("Divide"),
+         QStringLiteral("label|com.example.Editor|Divide")},
+        {"a written key with a modifier beats a bracketed plain key", clear, MouseAction::click, QStringLiteral("⌘K"),
+         QStringLiteral("Clear all"), QStringLiteral("label|com.example.Editor|Clear all")},
+        {"a bracketed plain key only on a button", nextLink, MouseAction::click, QStringLiteral("⌃ ⌥ F"), {},
+         HintSearch::neruKey(kEditor, QStringLiteral("Next [N]"))},
         {"text content gets no label hint", text, MouseAction::click, {}, {}, {}},
         {"a menu-bar item without shortcut gets no menu search", menuEntry, MouseAction::click, {}, {}, {}},
         {"a status menu's item gets no menu search", extraEntry, MouseAction::click, {}, {}, {}},

@@ -7,6 +7,8 @@
 
 #include "model/KeyDisplay.h"
 
+#include <iostream>
+
 namespace tipwell {
 namespace {
 
@@ -49,6 +51,8 @@ TEST_F(RealApplications, Gtk4ApplicationsAreReadWhereTheyAreClicked) {
         {"AXButton", "4 4", nullptr},
         // "Root [Ctrl+R]"
         {"AXButton", "√ √", "Ctrl+R"},
+        // "Divide [/]": the key typed into the calculator, alone.
+        {"AXButton", "÷ ÷", "/"},
         // "Calculate Result", with no key.
         {"AXButton", "= =", nullptr},
     };
@@ -109,15 +113,26 @@ TEST_F(RealApplications, Gtk4PopoverItemsShowTheKeyBesideThem) {
         EXPECT_TRUE(right) << c.title << " never showed " << c.keys << ": " << read.join(QStringLiteral("; ")).toStdString();
     };
 
-    // A button with its key in its name: "New tab (Ctrl+T)".
-    const Click newTab{"AXButton", "New tab (Ctrl+T)", "Ctrl+T"};
-    judge(newTab, [&]() -> std::optional<Seen> {
-        const auto at = find(*editor, QString::fromUtf8(newTab.role), QString::fromUtf8(newTab.title));
-        if (!at || !onTopAt(*at, *editor)) return std::nullopt;
-        const auto seen = click(*at);
-        pause(500ms);
-        return seen;
-    });
+    const std::vector<Click> headerButtons = {
+        // Its key in its name.
+        {"AXButton", "New tab (Ctrl+T)", "Ctrl+T"},
+        // The button inside a menu button described "Open recent document
+        // (Ctrl+K)".
+        {"AXButton", "Open", "Ctrl+K"},
+    };
+    for (const Click& c : headerButtons) {
+        SCOPED_TRACE(c.title);
+        judge(c, [&]() -> std::optional<Seen> {
+            const auto at = find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
+            if (!at || !onTopAt(*at, *editor)) return std::nullopt;
+            const auto seen = click(*at);
+            pause(500ms);
+            // The popover it may have opened closes.
+            session_->xdotool({"key", "Escape"});
+            pause(300ms);
+            return seen;
+        });
+    }
 
     // The main menu's popover, a window of its own; its items bind only
     // their click (<Space>), with the key as a label beside them.
@@ -148,31 +163,62 @@ TEST_F(RealApplications, Gtk4PopoverItemsShowTheKeyBesideThem) {
 }
 
 TEST_F(RealApplications, AGtkDialogOverItsWindowIsReadAtItsCancel) {
-    // The print dialog lies over the editor's window: the point is in both
-    // windows' places.
-    QString why;
-    // On a bus of its own: it waits for the session's file services
-    // otherwise.
-    const auto pluma = session_->launchApplicationAlone(QStringLiteral("pluma"), {}, &why);
-    if (!pluma && why.contains(QStringLiteral("not installed"))) GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(pluma) << why.toStdString();
-    const auto window = session_->windowOf(*pluma);
-    ASSERT_TRUE(window);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id), "key", "ctrl+p"}));
-        const auto cancel = find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 10s, true);
-        ASSERT_TRUE(cancel) << "no print dialog";
-        pause(1000ms);
-        const auto seen = click(*cancel);
-        ASSERT_TRUE(seen);
-        EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));
-        ASSERT_TRUE(seen->hint);
-        EXPECT_EQ(seen->hint->keys, QStringLiteral("Esc"));
-        ASSERT_TRUE(waitUntil([&] { return !find(*pluma, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms, true); },
-                              5s))
-            << "the dialog stayed";
-        pause(300ms);
+    // Each dialog lies over its application's window: the point is in both
+    // windows' places. Each application starts once, each dialog opens a
+    // few times.
+    struct Case {
+        const char* what;
+        const char* keys;  // open the dialog, typed into the main window
+    };
+    struct Application {
+        const char* program;
+        QStringList arguments;
+        // On a bus of its own: pluma waits for the session's file services
+        // otherwise.
+        bool alone;
+        std::vector<Case> dialogs;
+    };
+    const std::vector<Application> applications = {
+        {"pluma", {}, true, {{"Print", "ctrl+p"}}},
+        // A document named at the start skips the welcome screen.
+        {"inkscape",
+         {QStringLiteral("/usr/share/inkscape/templates/default.svg")},
+         false,
+         {{"Save As", "ctrl+shift+s"}, {"Open", "ctrl+o"}}},
+    };
+    for (const Application& a : applications) {
+        SCOPED_TRACE(a.program);
+        QString why;
+        const QString program = QString::fromUtf8(a.program);
+        const auto pid = a.alone ? session_->launchApplicationAlone(program, a.arguments, &why)
+                                 : session_->launchApplication(program, a.arguments, &why);
+        if (!pid && why.contains(QStringLiteral("not installed"))) {
+            std::cerr << a.program << ": " << why.toStdString() << "\n";
+            continue;
+        }
+        ASSERT_TRUE(pid) << why.toStdString();
+        const auto window = session_->windowOf(*pid);
+        ASSERT_TRUE(window);
+        for (const Case& c : a.dialogs) {
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QString::fromUtf8(c.what)).arg(round).toStdString());
+                ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id), "key", c.keys}));
+                const auto cancel = find(*pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 20s, true);
+                ASSERT_TRUE(cancel) << "no dialog";
+                pause(1000ms);
+                const auto seen = click(*cancel);
+                ASSERT_TRUE(seen);
+                EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));
+                EXPECT_EQ(seen->info.pid, *pid);
+                ASSERT_TRUE(seen->hint);
+                EXPECT_EQ(seen->hint->keys, QStringLiteral("Esc"));
+                ASSERT_TRUE(waitUntil(
+                    [&] { return !find(*pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 0ms, true); }, 5s))
+                    << "the dialog stayed";
+                pause(300ms);
+            }
+        }
+        session_->stopTestApps(suiteApplications_);
     }
 }
 

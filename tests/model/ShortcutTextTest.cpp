@@ -88,6 +88,40 @@ TEST(ShortcutTextFind, WrittenForms) {
     });
 }
 
+TEST(ShortcutTextFind, BracketedPlainKey) {
+    const std::vector<Row> rows = {
+        {"Divide [/]", "/ / Divide"},
+        {"Multiply [*]", "⇧8 / Multiply"},
+        {"Add [+]", "⇧= / Add"},
+        {"Subtract [-]", "- / Subtract"},
+        {"End Group [)]", "⇧0 / End Group"},
+        {"Clear Display [Escape]", "Esc / Clear Display"},
+        {"Erase [BackSpace]", "⌫ / Erase"},
+        {"Remove [Delete]", "⌦ / Remove"},
+        {"Insert variable [x]", "X / Insert variable"},
+        {"Confirm [↩] ", "↩ / Confirm"},
+        // Not one key.
+        {"Exponent [^ or **]", "nil"},
+        {"Subscript mode [Alt]", "nil"},
+        {"Back [Shift+Tab]", "nil"},
+        {"Next [⌘]", "nil"},
+        {"Show [all]", "nil"},
+        {"Pick [é]", "nil"},
+        {"Empty []", "nil"},
+        // No label, or brackets not after one.
+        {"[/]", "nil"},
+        {"Divide[/]", "nil"},
+        {"Divide [/] by two", "nil"},
+        {"", "nil"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(describe(ShortcutText::findBracketedKey(QString::fromUtf8(row.text))), row.want);
+    }
+    // The free-text reader still wants a modifier.
+    EXPECT_FALSE(ShortcutText::find(QStringLiteral("Divide [/]")));
+}
+
 TEST(ShortcutTextFind, NoShortcut) {
     runTable({
         {"⇧A", "nil"},

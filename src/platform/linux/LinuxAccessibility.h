@@ -42,6 +42,8 @@ public:
         std::function<std::optional<TopWindow>(QPointF, std::optional<qint32>)> topWindowAt;
         // Where an X window lies on the screen, without frame or border.
         std::function<std::optional<QRect>(quint64)> placeOf;
+        // An X window's title.
+        std::function<std::optional<QString>(quint64)> titleOf;
         // The process of the active window.
         std::function<std::optional<qint32>()> activePid;
     };

@@ -424,13 +424,14 @@ auto LinuxAccessibility::State::isGtk4(const AtspiObject& app) -> bool {
     return gtk4;
 }
 
-auto LinuxAccessibility::State::gtk4Window(const AtspiObject& app, QSize size) -> std::optional<AtspiObject> {
+auto LinuxAccessibility::State::gtk4Window(const AtspiObject& app, QSize size, quint64 client)
+    -> std::optional<AtspiObject> {
     const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
     if (!kids.ok()) return std::nullopt;
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     // Its place is its own origin; its size leaves out the X window's
     // client-side border or shadow.
-    std::optional<AtspiObject> best;
+    QList<AtspiObject> best;
     int bestMiss = INT_MAX;
     for (const AtspiObject& w : kids.value) {
         const auto s = states(w);
@@ -441,13 +442,26 @@ auto LinuxAccessibility::State::gtk4Window(const AtspiObject& app, QSize size) -
         if (!rect || !rect->ok() || unknownExtents(rect->value)) continue;
         const int dw = size.width() - rect->value.width();
         const int dh = size.height() - rect->value.height();
-        if (dw < 0 || dh < 0) continue;
-        if (dw + dh < bestMiss) {
-            bestMiss = dw + dh;
-            best = w;
+        if (dw < 0 || dh < 0 || dw + dh > bestMiss) continue;
+        if (dw + dh < bestMiss) best.clear();
+        bestMiss = dw + dh;
+        best.push_back(w);
+    }
+    if (best.size() < 2) return best.empty() ? std::nullopt : std::optional(best.front());
+    // Windows of one size (a second editor window): the one named as the X
+    // window's title, else the active one.
+    prefetch(best, {AtspiRequest::name});
+    if (const auto title = windows.titleOf ? windows.titleOf(client) : std::nullopt) {
+        for (const AtspiObject& w : best) {
+            const auto name = run<QString>([&] { return text(w, AtspiRequest::name); });
+            if (name.ok() && name.value == *title) return w;
         }
     }
-    return best;
+    for (const AtspiObject& w : best) {
+        const auto s = states(w);
+        if (s && s->ok() && has(s->value, ATSPI_STATE_ACTIVE)) return w;
+    }
+    return best.front();
 }
 
 auto LinuxAccessibility::State::gtk4Popover(const AtspiObject& window, const QRect& popup)
@@ -479,7 +493,7 @@ auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point
     const auto place = windows.placeOf ? windows.placeOf(top.client) : std::nullopt;
     if (!place) return {AXError::noValue, std::nullopt};
     if (!top.popup) {
-        const auto window = gtk4Window(app, place->size());
+        const auto window = gtk4Window(app, place->size(), top.client);
         if (!window) return {AXError::noValue, std::nullopt};
         surfaceShift.insert(app.bus, place->topLeft());
         return {AXError::success, descend(*window, point)};
@@ -487,7 +501,7 @@ auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point
     // A popover: its own X window, over the application's window.
     const auto owner = top.owner && windows.placeOf ? windows.placeOf(top.owner) : std::nullopt;
     if (!owner) return {AXError::noValue, std::nullopt};
-    const auto window = gtk4Window(app, owner->size());
+    const auto window = gtk4Window(app, owner->size(), top.owner);
     if (!window) return {AXError::noValue, std::nullopt};
     std::optional<AtspiObject> popover;
     const auto kept = popovers.constFind(app.bus);

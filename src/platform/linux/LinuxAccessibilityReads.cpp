@@ -457,8 +457,26 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         if (!n || !d) return std::nullopt;
         if (!d->ok()) return Result{d->error, {}};
         // A description that became the title is not help as well.
-        if (d->value.isEmpty() || (n->ok() && n->value.fromDescription)) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(d->value)};
+        if (n->ok() && n->value.fromDescription) return Result{AXError::noValue, {}};
+        if (!d->value.isEmpty()) return Result{AXError::success, AXValue(d->value)};
+        // GTK 4's menu button is a button around the button that takes the
+        // click: its description ("Open recent document (Ctrl+K)") is the
+        // inner one's.
+        if (knownGtk4(o.bus)) {
+            const auto p = parent(o);
+            if (!p) return std::nullopt;
+            if (p->ok() && !p->value.isNull()) {
+                ask(p->value, AtspiRequest::description);
+                const auto r = rawRole(p->value);
+                const auto pd = text(p->value, AtspiRequest::description);
+                if (!r || !pd) return std::nullopt;
+                const bool button =
+                    r->ok() && (r->value == ATSPI_ROLE_PUSH_BUTTON || r->value == ATSPI_ROLE_TOGGLE_BUTTON);
+                if (button && pd->ok() && !Text::isBlank(pd->value))
+                    return Result{AXError::success, AXValue(pd->value)};
+            }
+        }
+        return Result{AXError::noValue, {}};
     }
     case Attr::value: return value(o);
     case Attr::parent: {

@@ -431,7 +431,7 @@ struct LinuxAccessibility::State {
     std::pair<AXError, std::optional<AtspiObject>> gtk4HitTest(const AtspiObject& app, QPoint point,
                                                                const Windows::TopWindow& top);
     // The application's window of an X window's size.
-    std::optional<AtspiObject> gtk4Window(const AtspiObject& app, QSize size);
+    std::optional<AtspiObject> gtk4Window(const AtspiObject& app, QSize size, quint64 client);
     // The popover shown in a popup window, `popup` given in the places of
     // the application's window: it is placed where the widget it points at
     // is, with the popup's size, so it is looked for around the popup's

@@ -56,6 +56,7 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
         return std::nullopt;
     };
     queries.placeOf = [windows](quint64 window) { return windows->placeOf(window); };
+    queries.titleOf = [windows](quint64 window) { return windows->titleOf(window); };
     queries.activePid = [windows] { return windows->activePid(); };
 
     b->worker_ = AtspiWorker::start();

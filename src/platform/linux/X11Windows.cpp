@@ -309,6 +309,15 @@ std::optional<qint32> X11Windows::activePid() {
     return client ? pidOf(client) : std::nullopt;
 }
 
+std::optional<QString> X11Windows::titleOf(Window window) {
+    std::lock_guard guard(mutex_);
+    if (!connection_ || connection_->isLost() || window == 0) return std::nullopt;
+    auto value = connection_->bytes(window, connection_->atom("_NET_WM_NAME"), connection_->atom("UTF8_STRING"), 4096);
+    if (!value) value = connection_->bytes(window, XA_WM_NAME, XA_STRING, 4096);
+    if (!value) return std::nullopt;
+    return QString::fromUtf8(*value).section(QChar(0), 0, 0);
+}
+
 X11ClientIdentity X11Windows::identity(Window client) {
     std::lock_guard guard(mutex_);
     X11ClientIdentity id;

@@ -78,6 +78,8 @@ public:
     // Where a window lies on the screen, without its border: a client's own
     // area inside the window manager's frame. Nothing when it is gone.
     std::optional<QRect> placeOf(Window window);
+    // A window's title (_NET_WM_NAME, else WM_NAME).
+    std::optional<QString> titleOf(Window window);
 
     QList<DisplayInfo> displays();
 
