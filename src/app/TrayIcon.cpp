@@ -5,10 +5,12 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -77,6 +79,33 @@ QImage layer(int pixels, const QColor& color, const std::function<void(QPainter&
     p.fillRect(image.rect(), color);
     return image;
 }
+
+// The drawing under a theme icon's name. A StatusNotifier item publishes
+// both: the host draws the named icon where its theme has it, the pixels
+// otherwise; the XEmbed tray only ever takes the pixels.
+class NamedIconEngine : public QIconEngine {
+public:
+    NamedIconEngine(QIcon drawn, QString name) : drawn_(std::move(drawn)), name_(std::move(name)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        drawn_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.availableSizes(mode, state);
+    }
+    QString iconName() override { return name_; }
+    QString key() const override { return QStringLiteral("tipwell-named"); }
+    QIconEngine* clone() const override { return new NamedIconEngine(drawn_, name_); }
+
+private:
+    QIcon drawn_;
+    QString name_;
+};
 
 }  // namespace
 
@@ -169,6 +198,28 @@ QImage TrayIcon::image(Look look, int pixels, const QColor& body) {
     return out;
 }
 
+QString TrayIcon::symbolicName(Look look) {
+    switch (look) {
+    case Look::paused: return QStringLiteral("tipwell-paused-symbolic");
+    case Look::strict: return QStringLiteral("tipwell-strict-symbolic");
+    case Look::relaxed: break;
+    }
+    return QStringLiteral("tipwell-symbolic");
+}
+
+QString TrayIcon::symbolicFile(Look look) {
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                  QStringLiteral("icons/hicolor/scalable/status/") + symbolicName(look) +
+                                      QStringLiteral(".svg"));
+}
+
+QIcon TrayIcon::trayIcon(Look look, const QColor& body) {
+    QIcon drawn = icon(look, body);
+    // A name the desktop cannot find would leave some hosts with no icon.
+    if (symbolicFile(look).isEmpty()) return drawn;
+    return QIcon(new NamedIconEngine(std::move(drawn), symbolicName(look)));
+}
+
 QIcon TrayIcon::icon(Look look, bool darkTray) {
     return icon(look, darkTray ? QColor(Qt::white) : QColor(Qt::black));
 }
@@ -199,7 +250,7 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrayIcon::redraw() {
-    tray_->setIcon(icon(look(state_.strict(), state_.running()), body_));
+    tray_->setIcon(trayIcon(look(state_.strict(), state_.running()), body_));
     tray_->setToolTip(toolTip(state_.strict(), state_.enabled()));
     enabledAction_->setChecked(state_.enabled());
 }

@@ -58,6 +58,15 @@ public:
     // The icon of a look in the tray's usual sizes.
     static QIcon icon(Look look, bool darkTray);
     static QIcon icon(Look look, const QColor& body);
+    // The name of a look's symbolic icon in the desktop's icon theme
+    // ("tipwell-symbolic"), and the installed file of that name that the
+    // desktop finds (in the XDG data folders); empty when not installed.
+    static QString symbolicName(Look look);
+    static QString symbolicFile(Look look);
+    // What the tray is given: the drawing, under the symbolic icon's name
+    // when it is installed, so that a StatusNotifier host colours the icon
+    // as its panel and any other tray shows the drawing.
+    static QIcon trayIcon(Look look, const QColor& body);
     // The body's colour: the tray's announced foreground, else the one of
     // black and white that stands out against what is behind the icon, else
     // after the palette.
