@@ -144,12 +144,17 @@ TrayIcon::TrayIcon(AppState& state, QObject* parent)
     });
     connect(&state_, &AppState::strictChanged, this, [this] { redraw(); });
     connect(&state_, &AppState::enabledChanged, this, [this] { redraw(); });
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        app->installNativeEventFilter(this);
+    }
     body_ = bodyColor(TrayColors::announcedForeground(), std::nullopt, darkTray());
     redraw();
 }
 
-TrayIcon::~TrayIcon() = default;
+TrayIcon::~TrayIcon() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+}
 
 void TrayIcon::show() {
     tray_->show();
@@ -247,6 +252,13 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
         rereadTray();
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TrayIcon::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // Read after the event is handled: no request to the server from inside
+    // its dispatch.
+    if (TrayColors::isAnnouncement(eventType, message)) QTimer::singleShot(0, this, [this] { rereadTray(); });
+    return false;
 }
 
 void TrayIcon::redraw() {

@@ -10,6 +10,7 @@
 // hints on or off and quits, as Linux tray icons do: some trays deliver only
 // the menu.
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -29,7 +30,7 @@ namespace tipwell {
 
 class AppState;
 
-class TrayIcon : public QObject {
+class TrayIcon : public QObject, public QAbstractNativeEventFilter {
 public:
     enum class Look { paused, relaxed, strict };
 
@@ -83,6 +84,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The tray announcing other colours.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void redraw();
