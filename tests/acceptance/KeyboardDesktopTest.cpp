@@ -94,6 +94,11 @@ public:
             deadline);
     }
     void clear() { heard_.clear(); }
+    int count(const QString& path, const QString& kind, int value) const {
+        return static_cast<int>(std::count_if(heard_.begin(), heard_.end(), [&](const Heard& h) {
+            return h.path == path && h.kind == kind && h.value == value;
+        }));
+    }
     QString told() const {
         QStringList lines;
         for (const Heard& h : heard_) lines << h.path + u' ' + h.kind + u'=' + QString::number(h.value);
@@ -462,6 +467,29 @@ TEST_F(KeyboardDesktop, EachChangeOfStateMadeByTheKeyboardIsHeard) {
     ASSERT_TRUE(row) << described();
     ASSERT_TRUE(press(QStringLiteral("space")));
     EXPECT_TRUE(events.waitFor(row->path, QStringLiteral("checked"), 0, 3s)) << events.told().toStdString();
+
+    // News: the group's pack shared through the save dialog, which closes
+    // the panel; the result comes back as a bubble, heard once.
+    ASSERT_TRUE(tabTo(QStringLiteral("Share"), 60)) << described();
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return !widget(QStringLiteral("Back to Packs"), 0ms); }, 5s, 100ms));
+    events.clear();
+    testing::pumpUntil([] { return false; }, 500ms);  // the dialog takes the keyboard
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    std::optional<AccessibleNode> bubble;
+    ASSERT_TRUE(testing::pumpUntil(
+        [&] {
+            for (const AccessibleNode& node : tree_->shown(tipwell_->pid())) {
+                if (node.role == QStringLiteral("notification")) bubble = node;
+            }
+            return bubble.has_value();
+        },
+        10s))
+        << described();
+    EXPECT_TRUE(bubble->name.startsWith(QStringLiteral("Exported"))) << bubble->name.toStdString();
+    ASSERT_TRUE(events.waitFor(bubble->path, QStringLiteral("showing"), 1, 3s)) << events.told().toStdString();
+    testing::pumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(events.count(bubble->path, QStringLiteral("showing"), 1), 1) << events.told().toStdString();
 }
 
 }  // namespace
