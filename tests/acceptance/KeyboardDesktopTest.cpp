@@ -5,7 +5,8 @@
 // role and a name, and the ring around each kind of control is pictured
 // (build/artifacts/desktop-focus-<kind>.png). The tray icon is pictured on
 // a dark and on a light tray (desktop-tray-<look>.png) and must stand out
-// 3:1 against it.
+// 3:1 against it. A listener on the accessibility bus hears each change of
+// state the keyboard makes, and a news bubble once.
 
 #include "AccessibleTree.h"
 #include "DesktopBackground.h"
