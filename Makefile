@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all deps configure build test run bench screenshots clean
+.PHONY: all deps configure build test run bench screenshots install clean
 
 all: build
 
@@ -28,6 +28,12 @@ screenshots: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+# The program and its tray icons under PREFIX (/usr/local); DESTDIR for a package.
+PREFIX ?= /usr/local
+install: configure
+	cmake --build --preset $(PRESET) --target tipwell
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-asan build-tsan

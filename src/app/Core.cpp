@@ -5,10 +5,12 @@
 #include "app/HintPresenter.h"
 #include "app/News.h"
 #include "app/OnboardingSession.h"
+#include "app/TeachDialog.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"
 #include "model/KeyLayout.h"
+#include "model/KeyLayoutSwitch.h"
 #include "model/Log.h"
 #include "platform/Platform.h"
 #include "store/Store.h"
@@ -95,12 +97,12 @@ Core::~Core() {
 
 void Core::start(const QStringList& arguments) {
     // 1. The keyboard layout, now and on every change.
-    if (KeyboardLayoutProvider* provider = Platform::current().keyboardLayout) {
-        KeyLayout::shared().setProvider(provider);
-        provider->setOnChange([] { KeyLayout::shared().refresh(); });
-        layoutObserved_ = true;
-    }
-    KeyLayout::shared().refresh();
+    KeyboardLayoutProvider* provider = Platform::current().keyboardLayout;
+    KeyLayoutSwitch::follow(provider);
+    layoutObserved_ = provider != nullptr;
+    KeyLayoutSwitch::onSwitch(this, [this] {
+        if (teachPrompt_ && teachDetails_) teachPrompt_->retell(teachDetails_());
+    });
 
     // 2-4. The store and the saved counters.
     store_->prepare();

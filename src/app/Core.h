@@ -314,6 +314,7 @@ private:
     TeachStep teachStep_;
     DelayedWork teachTimeout_;
     std::shared_ptr<TeachPrompt> teachPrompt_;  // made on first use
+    std::function<QString()> teachDetails_;     // while the question is open
     ChromiumTest chromiumTest_;
     DelayedWork launchReminder_;
     std::unique_ptr<OnboardingSession> onboarding_;

@@ -186,13 +186,16 @@ void Core::teachKey(const Shortcut& shortcut) {
 void Core::confirmTeach(const TeachTarget& target, const Shortcut& shortcut) {
     // Bounded: a slow application only loses the clash warning.
     const QList<Teach::MenuItem> items = Teach::menuItems(target.pid);
-    const QString details = Teach::confirmText(target, shortcut, Teach::menuClash(items, shortcut, target.label));
+    const std::optional<QString> clash = Teach::menuClash(items, shortcut, target.label);
     bubble_->hide();
     if (!teachPrompt_) teachPrompt_ = std::make_shared<TeachDialog>();
+    // Written again with the new layout's key names while the question is open.
+    teachDetails_ = [target, shortcut, clash] { return Teach::confirmText(target, shortcut, clash); };
     const std::weak_ptr<int> weak = alive_;
-    teachPrompt_->ask(details, [this, weak, target, shortcut](bool save) {
+    teachPrompt_->ask(teachDetails_(), [this, weak, target, shortcut](bool save) {
         if (weak.expired()) return;
         confirming_ = false;
+        teachDetails_ = nullptr;
         if (save) saveTaught(target, shortcut);
     });
 }

@@ -95,7 +95,7 @@ void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
     hasColumn_ = !hint.text.isEmpty() || hint.appName.has_value();
     // The card is painted: a screen reader reads the hint from these.
     const QString keys = caps_.join(u'+');
-    setAccessibleName(shownText_.isEmpty() ? keys : keys + u' ' + shownText_);
+    setAccessibleName(keys.isEmpty() || shownText_.isEmpty() ? keys + shownText_ : keys + u' ' + shownText_);
     setAccessibleDescription(shownApp_);
 
     const QFontMetricsF textMetrics(textFont());

@@ -97,6 +97,8 @@ void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     const double maxCard = screen ? screen->availableGeometry().width() - 2 * BubblePlacement::edgeGap : 0.0;
     view_->setHint(hint, maxCard);
+    // A hint is no news: only announce() makes the bubble a notification.
+    AccessibleRoles::clear(view_);
     const QSize size = view_->sizeHint();
     view_->setGeometry(QRect(QPoint(0, 0), size));
 

@@ -3,6 +3,7 @@
 #include "app/BrandFont.h"
 #include "app/Theme.h"
 #include "model/KeyDisplay.h"
+#include "model/KeyLayoutSwitch.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -186,14 +187,28 @@ KeyComboView::KeyComboView(const QStringList& caps, bool small, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Painted caps say nothing to a screen reader: the keys are its name.
     setAccessibleName(caps_.join(u'+'));
+    KeyLayoutSwitch::onSwitch(this, [this] {
+        if (keys_) setKeys(*keys_);
+    });
 }
 
 KeyComboView* KeyComboView::fromKeys(const QString& keys, bool small, QWidget* parent) {
-    return new KeyComboView(KeyDisplay::caps(keys), small, parent);
+    auto* view = new KeyComboView({}, small, parent);
+    view->setKeys(keys);
+    return view;
 }
 
 void KeyComboView::setCaps(const QStringList& caps) {
-    QStringList shown = KeyDisplay::shownCaps(caps);
+    keys_.reset();
+    showCaps(KeyDisplay::shownCaps(caps));
+}
+
+void KeyComboView::setKeys(const QString& keys) {
+    keys_ = keys;
+    showCaps(KeyDisplay::shownCaps(KeyDisplay::caps(keys)));
+}
+
+void KeyComboView::showCaps(QStringList shown) {
     if (caps_ == shown) {
         return;
     }

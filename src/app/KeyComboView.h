@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace tipwell {
@@ -52,6 +54,9 @@ public:
     static KeyComboView* fromKeys(const QString& keys, bool small, QWidget* parent = nullptr);
     // Shown by their Linux names (KeyDisplay::shownCaps).
     void setCaps(const QStringList& caps);
+    // The caps of a keys text, drawn again for the new layout after a
+    // keyboard layout switch.
+    void setKeys(const QString& keys);
     // The caps as drawn: "Ctrl" "S".
     const QStringList& caps() const { return caps_; }
     bool isSmall() const { return small_; }
@@ -62,7 +67,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showCaps(QStringList shown);
+
     QStringList caps_;
+    // The keys text the caps come from; none for caps given as they are.
+    std::optional<QString> keys_;
     bool small_;
 };
 

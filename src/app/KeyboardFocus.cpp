@@ -312,6 +312,10 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.expandable = true;
         state.expanded = button()->isChecked();
+        // Qt's AT-SPI bridge passes a checked change on, and reads the state
+        // to say which way it went; the expanded one it may drop.
+        state.checkable = true;
+        state.checked = button()->isChecked();
         return state;
     }
     QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
@@ -368,8 +372,22 @@ void setDisclosure(QAbstractButton* button) {
 }
 
 void announce(QWidget* widget) {
+    // Qt's AT-SPI bridge drops Alert events; screen readers speak a
+    // notification as it starts showing (Orca does), so the widget becomes
+    // one and says it shows.
+    set(widget, QAccessible::Notification);
+    QAccessibleEvent shown(widget, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
     QAccessibleEvent event(widget, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
+}
+
+void clear(QWidget* widget) {
+    if (!widget->property(roleProperty).isValid()) return;
+    widget->setProperty(roleProperty, QVariant());
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 }  // namespace AccessibleRoles

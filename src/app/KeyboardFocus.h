@@ -66,8 +66,11 @@ void set(QWidget* widget, QAccessible::Role role);
 // `button` opens and closes a part of the page: a button that says whether
 // it is expanded, and tells a screen reader when that changes.
 void setDisclosure(QAbstractButton* button);
-// Announces `widget` once, as news the user did not ask for.
+// Announces `widget` once, as news the user did not ask for: from then on
+// it is a notification.
 void announce(QWidget* widget);
+// `widget` has the role of its class again.
+void clear(QWidget* widget);
 }  // namespace AccessibleRoles
 
 }  // namespace tipwell

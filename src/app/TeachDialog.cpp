@@ -102,6 +102,10 @@ QAbstractButton* TeachDialog::saveButton() const { return buttonNamed(box_, save
 
 QAbstractButton* TeachDialog::cancelButton() const { return buttonNamed(box_, cancelName); }
 
+void TeachDialog::retell(const QString& details) {
+    if (box_) box_->setInformativeText(details);
+}
+
 void TeachDialog::ask(const QString& details, std::function<void(bool save)> answer) {
     if (box_) box_->reject();
 

@@ -22,6 +22,9 @@ public:
     // runs once, later, on the main thread: true for Save, false for Cancel
     // and for a window closed otherwise.
     virtual void ask(const QString& details, std::function<void(bool save)> answer) = 0;
+    // New details for the question still open (keys named for another
+    // keyboard layout); nothing when none is open.
+    virtual void retell(const QString& details) { (void)details; }
 };
 
 // The question as a message box above every window, answered without a
@@ -46,6 +49,7 @@ public:
 
     // A question still open is answered with Cancel first.
     void ask(const QString& details, std::function<void(bool save)> answer) override;
+    void retell(const QString& details) override;
 
     // The open message box and its buttons, or none (tests).
     QMessageBox* box() const { return box_; }

@@ -11,6 +11,7 @@
 #ifdef TIPWELL_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xproto.h>
 #endif
 
 namespace tipwell::TrayColors {
@@ -26,6 +27,13 @@ double luminance(const QColor& color) {
 
 // Around the icon, for the tray's edge beside it.
 constexpr int around = 2;
+
+#ifdef TIPWELL_HAVE_X11
+// The tray's manager window whose property changes are heard, and the
+// property's atom.
+unsigned long watchedManager = 0;
+unsigned long colorsAtom = 0;
+#endif
 
 }  // namespace
 
@@ -69,6 +77,17 @@ std::optional<QColor> announcedForeground() {
     const Window manager = selection != None ? XGetSelectionOwner(display, selection) : None;
     if (manager == None) return std::nullopt;
     const Atom colors = XInternAtom(display, "_NET_SYSTEM_TRAY_COLORS", False);
+    // A tray may restyle itself while it runs: its manager window tells of
+    // each change of the property. Asked again while it is not so: Qt's own
+    // tray code sets this program's events there (the window's structure)
+    // when the icon is shown, in place of what was asked before.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, manager, &attributes) && !(attributes.your_event_mask & PropertyChangeMask)) {
+        XSelectInput(display, manager, attributes.your_event_mask | PropertyChangeMask);
+        XFlush(display);
+    }
+    watchedManager = manager;
+    colorsAtom = colors;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -89,6 +108,18 @@ std::optional<QColor> announcedForeground() {
     return foreground;
 #else
     return std::nullopt;
+#endif
+}
+
+bool isAnnouncement(const QByteArray& eventType, void* message) {
+#ifdef TIPWELL_HAVE_X11
+    if (watchedManager == 0 || eventType != "xcb_generic_event_t" || !message) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    return change->window == watchedManager && change->atom == colorsAtom;
+#else
+    return false;
 #endif
 }
 

@@ -23,8 +23,12 @@ QColor bodyFor(const QColor& background);
 std::optional<QColor> backgroundOf(const QImage& image);
 
 // The foreground colour the system tray of the display announces; nothing
-// when there is no tray, no X display or no such property.
+// when there is no tray, no X display or no such property. From then on the
+// X server tells of changes to it (isAnnouncement).
 std::optional<QColor> announcedForeground();
+// Whether a native event (Qt's nativeEventFilter) says that the tray read
+// last has announced other colours.
+bool isAnnouncement(const QByteArray& eventType, void* message);
 // What the screen shows in `iconGeometry` (screen coordinates) and a few
 // pixels around it: the tray's background where the icon leaves it bare.
 std::optional<QColor> shownBehind(const QRect& iconGeometry);

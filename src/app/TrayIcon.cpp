@@ -5,10 +5,12 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -78,6 +80,33 @@ QImage layer(int pixels, const QColor& color, const std::function<void(QPainter&
     return image;
 }
 
+// The drawing under a theme icon's name. A StatusNotifier item publishes
+// both: the host draws the named icon where its theme has it, the pixels
+// otherwise; the XEmbed tray only ever takes the pixels.
+class NamedIconEngine : public QIconEngine {
+public:
+    NamedIconEngine(QIcon drawn, QString name) : drawn_(std::move(drawn)), name_(std::move(name)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        drawn_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.availableSizes(mode, state);
+    }
+    QString iconName() override { return name_; }
+    QString key() const override { return QStringLiteral("tipwell-named"); }
+    QIconEngine* clone() const override { return new NamedIconEngine(drawn_, name_); }
+
+private:
+    QIcon drawn_;
+    QString name_;
+};
+
 }  // namespace
 
 TrayIcon::TrayIcon(AppState& state, QObject* parent)
@@ -115,12 +144,17 @@ TrayIcon::TrayIcon(AppState& state, QObject* parent)
     });
     connect(&state_, &AppState::strictChanged, this, [this] { redraw(); });
     connect(&state_, &AppState::enabledChanged, this, [this] { redraw(); });
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        app->installNativeEventFilter(this);
+    }
     body_ = bodyColor(TrayColors::announcedForeground(), std::nullopt, darkTray());
     redraw();
 }
 
-TrayIcon::~TrayIcon() = default;
+TrayIcon::~TrayIcon() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+}
 
 void TrayIcon::show() {
     tray_->show();
@@ -169,6 +203,28 @@ QImage TrayIcon::image(Look look, int pixels, const QColor& body) {
     return out;
 }
 
+QString TrayIcon::symbolicName(Look look) {
+    switch (look) {
+    case Look::paused: return QStringLiteral("tipwell-paused-symbolic");
+    case Look::strict: return QStringLiteral("tipwell-strict-symbolic");
+    case Look::relaxed: break;
+    }
+    return QStringLiteral("tipwell-symbolic");
+}
+
+QString TrayIcon::symbolicFile(Look look) {
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                  QStringLiteral("icons/hicolor/scalable/status/") + symbolicName(look) +
+                                      QStringLiteral(".svg"));
+}
+
+QIcon TrayIcon::trayIcon(Look look, const QColor& body) {
+    QIcon drawn = icon(look, body);
+    // A name the desktop cannot find would leave some hosts with no icon.
+    if (symbolicFile(look).isEmpty()) return drawn;
+    return QIcon(new NamedIconEngine(std::move(drawn), symbolicName(look)));
+}
+
 QIcon TrayIcon::icon(Look look, bool darkTray) {
     return icon(look, darkTray ? QColor(Qt::white) : QColor(Qt::black));
 }
@@ -198,8 +254,15 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool TrayIcon::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // Read after the event is handled: no request to the server from inside
+    // its dispatch.
+    if (TrayColors::isAnnouncement(eventType, message)) QTimer::singleShot(0, this, [this] { rereadTray(); });
+    return false;
+}
+
 void TrayIcon::redraw() {
-    tray_->setIcon(icon(look(state_.strict(), state_.running()), body_));
+    tray_->setIcon(trayIcon(look(state_.strict(), state_.running()), body_));
     tray_->setToolTip(toolTip(state_.strict(), state_.enabled()));
     enabledAction_->setChecked(state_.enabled());
 }

@@ -10,6 +10,7 @@
 // hints on or off and quits, as Linux tray icons do: some trays deliver only
 // the menu.
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -29,7 +30,7 @@ namespace tipwell {
 
 class AppState;
 
-class TrayIcon : public QObject {
+class TrayIcon : public QObject, public QAbstractNativeEventFilter {
 public:
     enum class Look { paused, relaxed, strict };
 
@@ -58,6 +59,15 @@ public:
     // The icon of a look in the tray's usual sizes.
     static QIcon icon(Look look, bool darkTray);
     static QIcon icon(Look look, const QColor& body);
+    // The name of a look's symbolic icon in the desktop's icon theme
+    // ("tipwell-symbolic"), and the installed file of that name that the
+    // desktop finds (in the XDG data folders); empty when not installed.
+    static QString symbolicName(Look look);
+    static QString symbolicFile(Look look);
+    // What the tray is given: the drawing, under the symbolic icon's name
+    // when it is installed, so that a StatusNotifier host colours the icon
+    // as its panel and any other tray shows the drawing.
+    static QIcon trayIcon(Look look, const QColor& body);
     // The body's colour: the tray's announced foreground, else the one of
     // black and white that stands out against what is behind the icon, else
     // after the palette.
@@ -74,6 +84,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The tray announcing other colours.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void redraw();

@@ -8,6 +8,7 @@
 #include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "model/KeyDisplay.h"
+#include "model/KeyLayoutSwitch.h"
 #include "panel/PackListOrder.h"
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
@@ -126,6 +127,7 @@ AppPackPage::AppPackPage(CoreActions& core, QWidget* parent)
     connect(&state_, &AppState::groupsChanged, this, [this] { refresh(); });
     connect(&state_, &AppState::openGroupChanged, this, [this] { refresh(); });
     connect(&state_, &AppState::capturingKeysChanged, this, [this] { refresh(); });
+    KeyLayoutSwitch::onSwitch(this, [this] { refresh(); });
     connect(&state_, &AppState::packNoticeChanged, this, [this] { notice_->setNotice(state_.packNotice()); });
     refresh();
     notice_->setNotice(state_.packNotice());

@@ -8,6 +8,7 @@
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
+#include "model/KeyLayoutSwitch.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
 
@@ -118,7 +119,7 @@ public:
 
     void setHint(const Hint& hint) {
         key_ = hint.key;
-        keys_->setCaps(KeyDisplay::caps(hint.keys));
+        keys_->setKeys(hint.keys);
         text_->setText(KeyDisplay::prose(hint.text));
         app_->setText(hint.appName.value_or(QString()));
         app_->setVisible(hint.appName.has_value());
@@ -257,6 +258,8 @@ HomePage::HomePage(CoreActions& core, const PanelPageFactories& factories, std::
     page->addWidget(footer_);
 
     connect(&core_.state(), &AppState::changed, this, &HomePage::refresh);
+    // Key names on the page follow a keyboard layout switch.
+    KeyLayoutSwitch::onSwitch(this, [this] { refresh(); });
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "app/KeyComboView.h"
 #include "app/Theme.h"
 #include "model/KeyDisplay.h"
+#include "model/KeyLayoutSwitch.h"
 #include "panel/PanelBlocks.h"
 
 #include <QFontMetricsF>
@@ -147,6 +148,8 @@ ShortcutRowView::ShortcutRowView(CoreActions& core, const ShortcutRow& row, bool
     layout->addWidget(delete_, 0, Qt::AlignVCenter);
 
     apply(row, capturing, dimmed, true);
+    // The caption and the caps name the keys of the layout in use.
+    KeyLayoutSwitch::onSwitch(this, [this] { apply(row_, capturing_, dimmed_, true); });
 }
 
 QString ShortcutRowView::headline(const QString& text) {

@@ -6,6 +6,7 @@
 #include "app/KeyboardFocus.h"
 #include "app/Theme.h"
 #include "model/KeyDisplay.h"
+#include "model/KeyLayoutSwitch.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/LessonBubble.h"
 #include "walkthrough/LessonKeyCap.h"
@@ -334,6 +335,7 @@ OnboardingCardView::OnboardingCardView(OnboardingController& controller, AppStat
     refresh(false);
     connect(&controller_, &OnboardingController::changed, this, [this] { refresh(true); });
     connect(&state_, &AppState::shortcutsChanged, this, [this] { refresh(true); });
+    KeyLayoutSwitch::onSwitch(this, [this] { refresh(false); });
 }
 
 double OnboardingCardView::bubbleOpacity(int practiced) { return std::max(0.1, 1 - 0.2 * practiced); }
@@ -543,7 +545,7 @@ void OnboardingCardView::refresh(bool animated) {
     modeKeyRow_->setVisible(modeShortcut.has_value());
     modeSubtitle_->setVisible(!modeShortcut.has_value());
     if (modeShortcut) {
-        modeKeys_->setCaps(KeyDisplay::caps(*modeShortcut));
+        modeKeys_->setKeys(*modeShortcut);
     }
     relaxed_->setChosen(!controller_.strict());
     strict_->setChosen(controller_.strict());

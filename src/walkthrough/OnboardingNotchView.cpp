@@ -7,6 +7,7 @@
 #include "app/Theme.h"
 #include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
+#include "model/KeyLayoutSwitch.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/FloatingWindow.h"
 #include "walkthrough/GlassPanel.h"
@@ -188,6 +189,7 @@ OnboardingNotchView::OnboardingNotchView(OnboardingController& controller, AppSt
     refresh();
     connect(&controller_, &OnboardingController::changed, this, [this] { refresh(); });
     connect(&state_, &AppState::shortcutsChanged, this, [this] { refresh(); });
+    KeyLayoutSwitch::onSwitch(this, [this] { refresh(); });
 }
 
 void OnboardingNotchView::build() {
@@ -385,7 +387,7 @@ void OnboardingNotchView::refresh() {
     const std::optional<QString>& teachShortcut = state_.teachShortcut();
     teachRow_->setVisible(teachShortcut.has_value());
     if (teachShortcut) {
-        teachKeys_->setCaps(KeyDisplay::caps(*teachShortcut));
+        teachKeys_->setKeys(*teachShortcut);
     }
     BrandText::relayout(this);
     StepKeys::keepFocus(this, before != step);

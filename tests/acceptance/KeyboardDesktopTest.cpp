@@ -5,7 +5,8 @@
 // role and a name, and the ring around each kind of control is pictured
 // (build/artifacts/desktop-focus-<kind>.png). The tray icon is pictured on
 // a dark and on a light tray (desktop-tray-<look>.png) and must stand out
-// 3:1 against it.
+// 3:1 against it. A listener on the accessibility bus hears each change of
+// state the keyboard makes, and a news bubble once.
 
 #include "AccessibleTree.h"
 #include "DesktopBackground.h"
@@ -16,6 +17,8 @@
 
 #include "app/TrayColors.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -23,6 +26,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -49,6 +53,72 @@ bool isControl(const QString& role) {
     return roles.contains(role);
 }
 
+// What a screen reader hears of the program's state changes: the
+// accessibility bus's StateChanged signals, registered for with the
+// registry as screen readers do (Qt sends only what someone listens to).
+class StateEvents : public QObject {
+    Q_OBJECT
+public:
+    struct Heard {
+        QString sender;
+        QString path;
+        QString kind;  // "checked", "expanded", "showing"…
+        int value = 0;
+    };
+
+    StateEvents() : bus_(QStringLiteral("tipwell-test-a11y")) {
+        bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                     QStringLiteral("StateChanged"), this, SLOT(heard(QDBusMessage)));
+        const QString event = QStringLiteral("object:state-changed");
+        // The registry's signature grew over the versions of AT-SPI.
+        const QList<QVariantList> shapes = {{event, QStringList(), QString()}, {event, QStringList()}, {event}};
+        for (const QVariantList& arguments : shapes) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+            call.setArguments(arguments);
+            if (bus_.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) {
+                registered = true;
+                break;
+            }
+        }
+    }
+
+    // Waits for a change of `kind` to `value` on the widget at `path`.
+    bool waitFor(const QString& path, const QString& kind, int value, std::chrono::milliseconds deadline) {
+        return testing::pumpUntil(
+            [&] {
+                return std::any_of(heard_.begin(), heard_.end(), [&](const Heard& h) {
+                    return h.path == path && h.kind == kind && h.value == value;
+                });
+            },
+            deadline);
+    }
+    void clear() { heard_.clear(); }
+    int count(const QString& path, const QString& kind, int value) const {
+        return static_cast<int>(std::count_if(heard_.begin(), heard_.end(), [&](const Heard& h) {
+            return h.path == path && h.kind == kind && h.value == value;
+        }));
+    }
+    QString told() const {
+        QStringList lines;
+        for (const Heard& h : heard_) lines << h.path + u' ' + h.kind + u'=' + QString::number(h.value);
+        return lines.join(u'\n');
+    }
+    bool registered = false;
+
+private Q_SLOTS:
+    void heard(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() < 2) return;
+        heard_.push_back({message.service(), message.path(), arguments[0].toString(), arguments[1].toInt()});
+    }
+
+private:
+    QDBusConnection bus_;
+    std::vector<Heard> heard_;
+};
+
 class KeyboardDesktop : public ::testing::Test {
 protected:
     void SetUp() override { testing::ensureApplication(); }
@@ -60,7 +130,7 @@ protected:
         session_.reset();
     }
 
-    void start(const QString& trayTint) {
+    void start(const QString& trayTint, const std::optional<QJsonObject>& settings = std::nullopt) {
         testing::DesktopOptions options;
         options.windowManager = true;
         options.accessibilityOn = true;
@@ -77,6 +147,7 @@ protected:
 
         RunningProgram::Options program;
         program.compositor = true;
+        program.settings = settings;
         // A solid tray of that colour.
         program.trayArguments = {QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
                                  QStringLiteral("0"), QStringLiteral("--tint"), trayTint};
@@ -352,5 +423,77 @@ TEST_F(KeyboardDesktop, TheTrayIconStandsOutOnALightTray) {
     trayPicture(QStringLiteral("light"), QColor(0xee, 0xee, 0xec));
 }
 
+TEST_F(KeyboardDesktop, EachChangeOfStateMadeByTheKeyboardIsHeard) {
+    start(QStringLiteral("0xeeeeec"), QJsonObject{{QStringLiteral("onboarded"), true}});
+    if (IsSkipped()) return;
+    StateEvents events;
+    ASSERT_TRUE(events.registered) << "the registry took no listener";
+    const std::optional<RunningProgram::Ended> again = tipwell_->runAnother({}, 10s);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(focusIs(QStringLiteral("Hints on"))) << described();
+
+    // The on/off switch, both ways.
+    const std::optional<AccessibleNode> onOff = widget(QStringLiteral("Hints on"));
+    ASSERT_TRUE(onOff);
+    ASSERT_TRUE(press(QStringLiteral("space")));
+    EXPECT_TRUE(events.waitFor(onOff->path, QStringLiteral("checked"), 0, 3s)) << events.told().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("space")));
+    EXPECT_TRUE(events.waitFor(onOff->path, QStringLiteral("checked"), 1, 3s)) << events.told().toStdString();
+
+    // The mode: the radio the arrow chooses.
+    ASSERT_TRUE(tabTo(QStringLiteral("Relaxed"))) << described();
+    const std::optional<AccessibleNode> strict = widget(QStringLiteral("Strict"), 1s, QStringLiteral("radio button"));
+    ASSERT_TRUE(strict) << described();
+    ASSERT_TRUE(press(QStringLiteral("Right")));
+    EXPECT_TRUE(events.waitFor(strict->path, QStringLiteral("checked"), 1, 3s)) << events.told().toStdString();
+
+    // How we count this, opened.
+    const std::optional<AccessibleNode> how = tabTo(QStringLiteral("How we count this"), 30);
+    ASSERT_TRUE(how) << described();
+    ASSERT_TRUE(press(QStringLiteral("space")));
+    EXPECT_TRUE(events.waitFor(how->path, QStringLiteral("checked"), 1, 3s)) << events.told().toStdString();
+
+    // A row's switch on a group's page.
+    ASSERT_TRUE(tabTo(QStringLiteral("Shortcut packs"), 30)) << described();
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(focusIs(QStringLiteral("Back to Home")));
+    ASSERT_TRUE(tabTo([](const AccessibleNode& node) {
+        return node.role == QStringLiteral("push button") && node.ancestorRoles.contains(QStringLiteral("list item"));
+    }));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(focusIs(QStringLiteral("Back to Packs")));
+    const std::optional<AccessibleNode> row = tabTo([](const AccessibleNode& node) {
+        return node.name.startsWith(QStringLiteral("Hints for ")) && node.ancestorRoles.contains(QStringLiteral("list item"));
+    });
+    ASSERT_TRUE(row) << described();
+    ASSERT_TRUE(press(QStringLiteral("space")));
+    EXPECT_TRUE(events.waitFor(row->path, QStringLiteral("checked"), 0, 3s)) << events.told().toStdString();
+
+    // News: the group's pack shared through the save dialog, which closes
+    // the panel; the result comes back as a bubble, heard once.
+    ASSERT_TRUE(tabTo(QStringLiteral("Share"), 60)) << described();
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return !widget(QStringLiteral("Back to Packs"), 0ms); }, 5s, 100ms));
+    events.clear();
+    testing::pumpUntil([] { return false; }, 500ms);  // the dialog takes the keyboard
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    std::optional<AccessibleNode> bubble;
+    ASSERT_TRUE(testing::pumpUntil(
+        [&] {
+            for (const AccessibleNode& node : tree_->shown(tipwell_->pid())) {
+                if (node.role == QStringLiteral("notification")) bubble = node;
+            }
+            return bubble.has_value();
+        },
+        10s))
+        << described();
+    EXPECT_TRUE(bubble->name.startsWith(QStringLiteral("Exported"))) << bubble->name.toStdString();
+    ASSERT_TRUE(events.waitFor(bubble->path, QStringLiteral("showing"), 1, 3s)) << events.told().toStdString();
+    testing::pumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(events.count(bubble->path, QStringLiteral("showing"), 1), 1) << events.told().toStdString();
+}
+
 }  // namespace
 }  // namespace tipwell
+
+#include "KeyboardDesktopTest.moc"

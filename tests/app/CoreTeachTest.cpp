@@ -588,5 +588,30 @@ TEST_F(CoreTeach, TheTeachKeyWithoutThePermissionSaysSoInABubble) {
     EXPECT_TRUE(modeKeyRegistered());
 }
 
+// A layout switch while the question is open names the keys of the new
+// layout in it; the keys saved stay in the US form.
+TEST_F(CoreTeach, TheOpenQuestionFollowsALayoutSwitch) {
+    constexpr int keyEqual = 24;
+    core->setTeachPrompt(nullptr);
+    startTeachingApp();
+    upToTheKeys();
+    key(keyEqual, EventFlags::control | EventFlags::shift);
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Click “Archive” in Mail → Ctrl+Shift+="));
+    os.keyboard.select(QStringLiteral("de"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Click “Archive” in Mail → Ctrl++"));
+    box->defaultButton()->click();
+    const std::optional<Pack> saved = pack(mailPack);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->rules.size(), 1);
+    EXPECT_EQ(saved->rules[0].keys, QStringLiteral("⌃ ⇧ ="));
+    // Answered: a later switch has no question to write again.
+    os.keyboard.select(QStringLiteral("us"));
+}
+
 }  // namespace
 }  // namespace tipwell::testing

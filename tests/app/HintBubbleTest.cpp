@@ -10,6 +10,7 @@
 
 #include "support/Artifacts.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QCursor>
@@ -266,6 +267,32 @@ TEST_F(Presenter, AShowDuringTheFadeKeepsTheNewBubble) {
     presenter.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
     EXPECT_EQ(presenter.opacity(), 0.0);
+}
+
+// News is a notification a screen reader speaks as it shows; a hint that
+// follows in the same bubble is none.
+TEST_F(Presenter, AnAnnouncedBubbleIsANotificationAndTheNextHintIsNot) {
+    HintPresenter presenter;
+    presenter.setFollowsCursor(false);
+    const auto role = [&] {
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(presenter.view());
+        return made ? made->role() : QAccessible::NoRole;
+    };
+    const auto name = [&] {
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(presenter.view());
+        return made ? made->text(QAccessible::Name) : QString();
+    };
+    presenter.show(hint(QString(), QStringLiteral("Accessibility is on. Hints are ready.")), QPointF(100, 100), 5);
+    presenter.announce();
+    EXPECT_EQ(role(), QAccessible::Notification);
+    EXPECT_EQ(name(), QStringLiteral("Accessibility is on. Hints are ready."));
+
+    presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 5);
+    EXPECT_NE(role(), QAccessible::Notification);
+    EXPECT_EQ(name(), QStringLiteral("Super+S Save"));
+    // Announced again, news again.
+    presenter.announce();
+    EXPECT_EQ(role(), QAccessible::Notification);
 }
 
 TEST_F(Presenter, HidesAfterItsSecondsAndOnlyTheLatestShowsHideCounts) {

@@ -9,7 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -187,6 +191,153 @@ TEST(TrayIcon, TheContextMenuOpensThePanelSwitchesHintsAndQuits) {
         if (!a->isSeparator()) a->trigger();
     }
     EXPECT_EQ(asked, (QStringList{QStringLiteral("open"), QStringLiteral("on"), QStringLiteral("quit")}));
+}
+
+// The symbolic icons as `make install` puts them: in an icon theme folder
+// under the XDG data folders, where the desktops look them up by name.
+class TrayIconTheme : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+            saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root_.filePath(QStringLiteral("home"))));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(root_.filePath(QStringLiteral("usr/share"))));
+    }
+    void TearDown() override {
+        for (const Saved& variable : saved_) {
+            if (variable.wasSet) {
+                qputenv(variable.name, variable.value);
+            } else {
+                qunsetenv(variable.name);
+            }
+        }
+    }
+    // Copies the shipped icons as `make install` does.
+    void install() {
+        const QString from = QStringLiteral(TIPWELL_ICONS_DIR "/hicolor/scalable/status/");
+        const QString to = root_.filePath(QStringLiteral("usr/share/icons/hicolor/scalable/status/"));
+        ASSERT_TRUE(QDir().mkpath(to));
+        for (const QString& name : QDir(from).entryList(QDir::Files)) {
+            ASSERT_TRUE(QFile::copy(from + name, to + name)) << name.toStdString();
+        }
+    }
+    QString installed(const QString& name) const {
+        return root_.filePath(QStringLiteral("usr/share/icons/hicolor/scalable/status/") + name + QStringLiteral(".svg"));
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QTemporaryDir root_;
+    QList<Saved> saved_;
+};
+
+const TrayIcon::Look allLooks[] = {TrayIcon::Look::relaxed, TrayIcon::Look::strict, TrayIcon::Look::paused};
+
+TEST_F(TrayIconTheme, TheTrayIsGivenTheSymbolicNameOnlyWhereTheDesktopFindsItAndTheDrawingAlways) {
+    const QColor body(Qt::white);
+    for (const TrayIcon::Look look : allLooks) {
+        SCOPED_TRACE(TrayIcon::symbolicName(look).toStdString());
+        // Not installed (a run from the build folder): the drawing alone, as
+        // a name no theme holds leaves some hosts with an empty square.
+        const QIcon bare = TrayIcon::trayIcon(look, body);
+        EXPECT_TRUE(bare.name().isEmpty());
+        EXPECT_TRUE(TrayIcon::symbolicFile(look).isEmpty());
+    }
+    install();
+    QStringList names;
+    for (const TrayIcon::Look look : allLooks) {
+        SCOPED_TRACE(TrayIcon::symbolicName(look).toStdString());
+        const QIcon icon = TrayIcon::trayIcon(look, body);
+        names << icon.name();
+        EXPECT_EQ(icon.name(), TrayIcon::symbolicName(look));
+        EXPECT_TRUE(icon.name().endsWith(QStringLiteral("-symbolic")));
+        EXPECT_EQ(TrayIcon::symbolicFile(look), installed(icon.name()));
+        // The pixels sent beside the name are the drawing, in the tray's sizes.
+        for (const int size : {16, 22, 32}) {
+            EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                      TrayIcon::image(look, size, body).convertToFormat(QImage::Format_ARGB32))
+                << size;
+        }
+        EXPECT_FALSE(icon.availableSizes().isEmpty());
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 3) << "each look has an icon of its own";
+}
+
+// A symbolic icon as a desktop draws it: the body in the panel's text
+// colour, the tape in its warning colour.
+QImage drawnByTheDesktop(const QString& file, const QColor& text, const QColor& panel, int size) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QString svg = QString::fromUtf8(in.readAll());
+    svg.replace(QStringLiteral("class=\"ColorScheme-Text\" style=\"fill:currentColor\""),
+                QStringLiteral("style=\"fill:%1\"").arg(text.name()));
+    svg.replace(QStringLiteral("class=\"warning ColorScheme-NeutralText\" style=\"fill:currentColor\""),
+                QStringLiteral("style=\"fill:%1\"").arg(TrayIcon::tapeColor().name()));
+    QSvgRenderer renderer(svg.toUtf8());
+    if (!renderer.isValid()) return {};
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(panel);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    renderer.render(&p);
+    return image;
+}
+
+// How much of two icons' inked areas is the same: 1 for the same shape.
+double sameShape(const QImage& a, const QImage& b, const QColor& panel) {
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inkA = TrayColors::contrast(a.pixelColor(x, y), panel) > 1.5;
+            const bool inkB = TrayColors::contrast(b.pixelColor(x, y), panel) > 1.5;
+            both += inkA && inkB;
+            either += inkA || inkB;
+        }
+    }
+    return either == 0 ? 0.0 : double(both) / either;
+}
+
+TEST(TrayIcon, EachSymbolicIconIsTheDrawingOfItsLookInTheDesktopsColours) {
+    constexpr int size = 72;
+    struct Panel {
+        const char* name;
+        QColor background;
+        QColor text;
+    };
+    const Panel panels[] = {{"dark", QColor(0x24, 0x24, 0x28), QColor(0xee, 0xee, 0xec)},
+                            {"light", QColor(0xef, 0xf0, 0xf1), QColor(0x23, 0x26, 0x29)}};
+    for (const Panel& panel : panels) {
+        QImage strip(size * 3 + 16 * 4, size + 32, QImage::Format_ARGB32);
+        strip.fill(panel.background);
+        QPainter p(&strip);
+        int x = 16;
+        for (const TrayIcon::Look look : allLooks) {
+            SCOPED_TRACE(std::string(panel.name) + " " + TrayIcon::symbolicName(look).toStdString());
+            const QString file = QStringLiteral(TIPWELL_ICONS_DIR "/hicolor/scalable/status/") +
+                                 TrayIcon::symbolicName(look) + QStringLiteral(".svg");
+            const QImage symbolic = drawnByTheDesktop(file, panel.text, panel.background, size);
+            ASSERT_FALSE(symbolic.isNull()) << file.toStdString();
+            QImage drawing(size, size, QImage::Format_ARGB32);
+            drawing.fill(panel.background);
+            QPainter d(&drawing);
+            d.drawImage(0, 0, TrayIcon::image(look, size, panel.text));
+            d.end();
+            EXPECT_GT(sameShape(symbolic, drawing, panel.background), 0.85);
+            EXPECT_EQ(hasAmber(symbolic), look != TrayIcon::Look::paused);
+            p.drawImage(x, 16, symbolic);
+            x += size + 16;
+        }
+        p.end();
+        test::saveArtifact(strip, QStringLiteral("tray-symbolic-") + QString::fromLatin1(panel.name));
+    }
 }
 
 }  // namespace

@@ -206,6 +206,7 @@ std::unique_ptr<RunningProgram> RunningProgram::start(DesktopSession& session, c
         }
     }
     if (options.tray && !p->startTray(options.trayArguments, whyNot)) return nullptr;
+    if (options.afterTray) options.afterTray();
     p->programPath_ = options.program.isEmpty() ? executableFolder() + QStringLiteral("/tipwell") : options.program;
     p->extraEnvironment_ = options.environment;
     p->program_ = p->spawn(p->programPath_, options.arguments);

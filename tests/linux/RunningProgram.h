@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,8 @@ public:
         QHash<QString, QString> environment;
         // More arguments for trayer (its colours).
         QStringList trayArguments;
+        // Run once the tray is up, before the program starts.
+        std::function<void()> afterTray;
 
         // The settings most desktop tests start with: the walkthrough done,
         // every hint shown (Strict) and each click's verdict in the log.

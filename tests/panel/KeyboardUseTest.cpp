@@ -378,4 +378,11 @@ TEST_F(KeyboardUse, AScreenReaderReadsEachStateAsItChanges) {
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(how->isChecked());
     EXPECT_TRUE(accessible->state().expanded);
+    // Qt's AT-SPI bridge passes on the checked change a press makes and reads
+    // this state for which way it went.
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_TRUE(accessible->state().checked);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(accessible->state().checked);
+    EXPECT_FALSE(accessible->state().expanded);
 }
