@@ -47,16 +47,58 @@ void Core::importPack() {
         main.async([this, weak, path, bytes] {
             if (weak.expired()) return;
             const PackResult<QString> imported = *bytes ? store_->storeImport(path, bytes->value()) : bytes->error();
-            const QString result = imported ? QStringLiteral("Imported ") + imported.value()
-                                            : QStringLiteral("Not imported: ") + imported.message();
-            state_->setPackNotice(result);
-            tellResult(result);
-            if (!imported) return;
+            if (!imported) {
+                const QString result = QStringLiteral("Not imported: ") + imported.message();
+                state_->setPackNotice(result);
+                tellResult(result);
+                return;
+            }
+            // Said once the rules hold it: whether it joined a row or made
+            // one, and under which name, is known then.
+            importedFile_ = imported.value();
             // Watch first, read second, as the debounced reload does.
             watchRuleFiles();
             reloadRules();
         });
     });
+}
+
+void Core::tellImported(const QString& file) {
+    QString result = QStringLiteral("Imported ") + file;
+    const QList<AppGroup>& groups = state_->groups();
+    const AppGroup* joined = nullptr;
+    QString packName;
+    for (const AppGroup& group : groups) {
+        for (const PackRow& pack : group.packs) {
+            if (pack.file == file) {
+                joined = &group;
+                packName = pack.name.normalized(QString::NormalizationForm_C);
+            }
+        }
+    }
+    // A pack of the same name was there: both are kept, and the user learns
+    // where the new one is listed.
+    if (joined) {
+        bool sameRow = false;
+        bool elsewhere = false;
+        for (const AppGroup& group : groups) {
+            for (const PackRow& pack : group.packs) {
+                if (pack.file == file || pack.name.normalized(QString::NormalizationForm_C) != packName) continue;
+                (&group == joined ? sameRow : elsewhere) = true;
+            }
+        }
+        const QString quoted = QStringLiteral("“") + packName + QStringLiteral("”");
+        const QString row = QStringLiteral("“") + joined->name + QStringLiteral("”");
+        if (sameRow) {
+            result += QStringLiteral(" into ") + row + QStringLiteral(" beside the pack ") + quoted +
+                      QStringLiteral(" you had: both are kept");
+        } else if (elsewhere) {
+            result += QStringLiteral(" as ") + row + QStringLiteral(": you had a pack named ") + quoted +
+                      QStringLiteral(", both are kept");
+        }
+    }
+    state_->setPackNotice(result);
+    tellResult(result);
 }
 
 void Core::removePack(const QString& file) {
@@ -120,6 +162,6 @@ void Core::saveShareCard() {
     tellResult(shareNews_ ? *shareNews_ : *shareNotice_);
 }
 
-void Core::openDataFolder() { Platform::current().workspace->openUrl(QUrl::fromLocalFile(store_->base())); }
+void Core::openDataFolder() { Platform::current().workspace->showFolder(store_->base()); }
 
 }  // namespace tipwell
