@@ -53,8 +53,9 @@ void Core::importPack() {
                 tellResult(result);
                 return;
             }
-            // Said once the rules hold it: whether it joined a row or made
-            // one, and under which name, is known then.
+            state_->setPackNotice(QStringLiteral("Imported ") + imported.value());
+            // Whether it joined a row or made one beside a pack of its name
+            // is known once the rules hold it: the bubble waits for that.
             importedFile_ = imported.value();
             // Watch first, read second, as the debounced reload does.
             watchRuleFiles();
@@ -64,7 +65,9 @@ void Core::importPack() {
 }
 
 void Core::tellImported(const QString& file) {
-    QString result = QStringLiteral("Imported ") + file;
+    const QString said = QStringLiteral("Imported ") + file;
+    // Only while the notice still speaks of this import.
+    if (state_->packNotice() != said) return;
     const QList<AppGroup>& groups = state_->groups();
     const AppGroup* joined = nullptr;
     QString packName;
@@ -76,27 +79,30 @@ void Core::tellImported(const QString& file) {
             }
         }
     }
+    if (!joined) {
+        tellResult(said);
+        return;
+    }
     // A pack of the same name was there: both are kept, and the user learns
     // where the new one is listed.
-    if (joined) {
-        bool sameRow = false;
-        bool elsewhere = false;
-        for (const AppGroup& group : groups) {
-            for (const PackRow& pack : group.packs) {
-                if (pack.file == file || pack.name.normalized(QString::NormalizationForm_C) != packName) continue;
-                (&group == joined ? sameRow : elsewhere) = true;
-            }
-        }
-        const QString quoted = QStringLiteral("“") + packName + QStringLiteral("”");
-        const QString row = QStringLiteral("“") + joined->name + QStringLiteral("”");
-        if (sameRow) {
-            result += QStringLiteral(" into ") + row + QStringLiteral(" beside the pack ") + quoted +
-                      QStringLiteral(" you had: both are kept");
-        } else if (elsewhere) {
-            result += QStringLiteral(" as ") + row + QStringLiteral(": you had a pack named ") + quoted +
-                      QStringLiteral(", both are kept");
+    bool sameRow = false;
+    bool elsewhere = false;
+    for (const AppGroup& group : groups) {
+        for (const PackRow& pack : group.packs) {
+            if (pack.file == file || pack.name.normalized(QString::NormalizationForm_C) != packName) continue;
+            (&group == joined ? sameRow : elsewhere) = true;
         }
     }
+    if (!sameRow && !elsewhere) {
+        tellResult(said);
+        return;
+    }
+    const QString quoted = QStringLiteral("\u201C") + packName + QStringLiteral("\u201D");
+    const QString row = QStringLiteral("\u201C") + joined->name + QStringLiteral("\u201D");
+    const QString result = sameRow ? said + QStringLiteral(" into ") + row + QStringLiteral(" beside the pack ") + quoted +
+                                         QStringLiteral(" you had: both are kept")
+                                   : said + QStringLiteral(" as ") + row + QStringLiteral(": you had a pack named ") +
+                                         quoted + QStringLiteral(", both are kept");
     state_->setPackNotice(result);
     tellResult(result);
 }
