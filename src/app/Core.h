@@ -252,6 +252,8 @@ private:
     // the panel has closed meanwhile (a dialog or the file manager took its
     // place); the panel keeps showing it when it opens again.
     void tellResult(const QString& text);
+    // Says what became of the pack just imported, with the row it joined.
+    void tellImported(const QString& file);
     // Edits one pack's entry of the overrides, saves them and reloads.
     void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
     // A mode or on/off switch that could not be written to settings.json.
@@ -310,6 +312,7 @@ private:
     std::optional<QString> shareNotice_;     // the share card not saved
     std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
     std::optional<QString> shareNews_;       // where the share card was saved
+    std::optional<QString> importedFile_;    // imported, said once the rules read it
     bool confirming_ = false;
     TeachStep teachStep_;
     DelayedWork teachTimeout_;

@@ -47,16 +47,64 @@ void Core::importPack() {
         main.async([this, weak, path, bytes] {
             if (weak.expired()) return;
             const PackResult<QString> imported = *bytes ? store_->storeImport(path, bytes->value()) : bytes->error();
-            const QString result = imported ? QStringLiteral("Imported ") + imported.value()
-                                            : QStringLiteral("Not imported: ") + imported.message();
-            state_->setPackNotice(result);
-            tellResult(result);
-            if (!imported) return;
+            if (!imported) {
+                const QString result = QStringLiteral("Not imported: ") + imported.message();
+                state_->setPackNotice(result);
+                tellResult(result);
+                return;
+            }
+            state_->setPackNotice(QStringLiteral("Imported ") + imported.value());
+            // Whether it joined a row or made one beside a pack of its name
+            // is known once the rules hold it: the bubble waits for that.
+            importedFile_ = imported.value();
             // Watch first, read second, as the debounced reload does.
             watchRuleFiles();
             reloadRules();
         });
     });
+}
+
+void Core::tellImported(const QString& file) {
+    const QString said = QStringLiteral("Imported ") + file;
+    // Only while the notice still speaks of this import.
+    if (state_->packNotice() != said) return;
+    const QList<AppGroup>& groups = state_->groups();
+    const AppGroup* joined = nullptr;
+    QString packName;
+    for (const AppGroup& group : groups) {
+        for (const PackRow& pack : group.packs) {
+            if (pack.file == file) {
+                joined = &group;
+                packName = pack.name.normalized(QString::NormalizationForm_C);
+            }
+        }
+    }
+    if (!joined) {
+        tellResult(said);
+        return;
+    }
+    // A pack of the same name was there: both are kept, and the user learns
+    // where the new one is listed.
+    bool sameRow = false;
+    bool elsewhere = false;
+    for (const AppGroup& group : groups) {
+        for (const PackRow& pack : group.packs) {
+            if (pack.file == file || pack.name.normalized(QString::NormalizationForm_C) != packName) continue;
+            (&group == joined ? sameRow : elsewhere) = true;
+        }
+    }
+    if (!sameRow && !elsewhere) {
+        tellResult(said);
+        return;
+    }
+    const QString quoted = QStringLiteral("\u201C") + packName + QStringLiteral("\u201D");
+    const QString row = QStringLiteral("\u201C") + joined->name + QStringLiteral("\u201D");
+    const QString result = sameRow ? said + QStringLiteral(" into ") + row + QStringLiteral(" beside the pack ") + quoted +
+                                         QStringLiteral(" you had: both are kept")
+                                   : said + QStringLiteral(" as ") + row + QStringLiteral(": you had a pack named ") +
+                                         quoted + QStringLiteral(", both are kept");
+    state_->setPackNotice(result);
+    tellResult(result);
 }
 
 void Core::removePack(const QString& file) {
@@ -120,6 +168,6 @@ void Core::saveShareCard() {
     tellResult(shareNews_ ? *shareNews_ : *shareNotice_);
 }
 
-void Core::openDataFolder() { Platform::current().workspace->openUrl(QUrl::fromLocalFile(store_->base())); }
+void Core::openDataFolder() { Platform::current().workspace->showFolder(store_->base()); }
 
 }  // namespace tipwell

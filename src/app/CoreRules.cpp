@@ -131,6 +131,8 @@ void Core::applyRules(LoadedRules loaded) {
     // 20.
     switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
 
+    if (const std::optional<QString> imported = std::exchange(importedFile_, std::nullopt)) tellImported(*imported);
+
     letGo(std::move(replaced));
 }
 

@@ -31,7 +31,10 @@ std::optional<Pack> build(const AppGroup& group, const QList<Pack>& loaded, cons
         merged.apps = first.apps;
     }
     merged.sites = first.sites;
-    merged.appName = group.name;
+    // A name of an application makes a pack for several ids one
+    // application's: a pack that stood alone (the browsers, a site pack)
+    // stays alone when imported again.
+    merged.appName = group.bundleId ? std::optional<QString>(group.name) : first.appName;
     merged.version = 1;
     for (const Pack& pack : packs) {
         if (pack.enableWebAccessibility.value_or(false)) {

@@ -6,6 +6,7 @@
 #include "app/Theme.h"
 #include "app/Updater.h"
 #include "panel/HomePage.h"
+#include "panel/PackPageParts.h"
 #include "panel/PanelFooter.h"
 #include "panel/PanelStyle.h"
 
@@ -174,8 +175,7 @@ void MenuBarView::scheduleRefit() {
 }
 
 void MenuBarView::refit() {
-    const int height = contentHeight();
-    if (height <= 0) {
+    if (contentHeight() <= 0) {
         return;
     }
     QWidget* window = this->window();
@@ -184,23 +184,59 @@ void MenuBarView::refit() {
     }
     // Whatever the window holds besides this view.
     const int chrome = window == this ? 0 : std::max(0, window->height() - this->height());
-    int target = height + chrome;
-    // Never taller than the room below the window's top; the page scrolls.
+    // Never taller than the work area from the window's top down (or from
+    // its anchored bottom up), nor than the window may be; the page scrolls.
+    int room = window->maximumHeight();
     QScreen* screen = window->screen();
     if (screen) {
         const QRect available = screen->availableGeometry();
         const int frameBelow = std::max(0, window->frameGeometry().bottom() - window->geometry().bottom());
-        const int room = available.bottom() + 1 - frameBelow - window->geometry().top();
-        target = std::min(target, std::max(room, margin * 2));
+        const int frameAbove = std::max(0, window->geometry().top() - window->frameGeometry().top());
+        const int below = bottomAnchor_ ? std::min(*bottomAnchor_, available.bottom() + 1 - frameBelow) - frameAbove -
+                                              available.top()
+                                        : available.bottom() + 1 - frameBelow - window->geometry().top();
+        room = std::min(room, std::max(below, margin * 2));
     }
+    fitList(room - chrome);
+    const int height = contentHeight();
+    const int target = std::min(height + chrome, room);
     // A scroll bar only for a page cut short. One that came while the window
     // was still small would otherwise stay: the page at the narrower width
     // wraps more and needs more than the height for the full width.
     scroll_->setVerticalScrollBarPolicy(target < height + chrome ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    if (window->height() != target) {
+    if (bottomAnchor_ && screen) {
+        const int top = std::max(*bottomAnchor_ - target, screen->availableGeometry().top());
+        if (window->geometry() != QRect(window->x(), top, window->width(), target)) {
+            window->setGeometry(window->x(), top, window->width(), target);
+        }
+    } else if (window->height() != target) {
         // resize() keeps the top-left corner: the bottom edge moves.
         window->resize(window->width(), target);
     }
+}
+
+void MenuBarView::fitList(int room) {
+    QWidget* page = pageWidget();
+    FittedScroll* list = nullptr;
+    if (page) {
+        for (QScrollArea* area : page->findChildren<QScrollArea*>(QStringLiteral("fittedScroll"))) {
+            auto* candidate = dynamic_cast<FittedScroll*>(area);
+            if (candidate && candidate->isVisibleTo(content_)) {
+                list = candidate;
+                break;
+            }
+        }
+    }
+    if (!list) {
+        return;
+    }
+    // Everything but the list, measured with the list as it is now.
+    const int width = list->width() > 0 ? list->width() : panelWidth - 2 * margin;
+    const int others = contentHeight() - list->heightForWidth(width);
+    // A few rows at least, however little room there is: then the page
+    // scrolls too.
+    constexpr int fewRows = 120;
+    list->setCap(std::max(fewRows, room - others));
 }
 
 void MenuBarView::dismiss() {

@@ -3,7 +3,8 @@
 // (an application's pack page, else the pack list, else home), keeps every
 // page alive and current, and after each change of its content refits the
 // hosting window's height to the content measured for its fixed width,
-// keeping the window's top edge where it is. Whenever the content comes on
+// within the screen's work area, keeping the window's top edge (or its bottom
+// edge, when anchored there) where it is. Whenever the content comes on
 // screen the savings figures are recomputed. Main thread only.
 
 #include "app/Updater.h"
@@ -46,6 +47,9 @@ public:
     // Fits the shown window now; normally this runs a turn of the event loop
     // after the content changed.
     void refit();
+    // Where the window's bottom edge stays while its height changes (a panel
+    // above a tray at the screen's bottom grows upwards); none keeps its top.
+    void setBottomAnchor(std::optional<int> bottom) { bottomAnchor_ = bottom; }
     // Closes the panel window; the walkthrough command calls it first.
     void dismiss();
 
@@ -58,6 +62,9 @@ private:
     void scheduleRefit();
     // The control that takes the keyboard when the page comes from `from`.
     QWidget* arrivalControl(Page from) const;
+    // Lets the shown page's list take the height the window has to spare,
+    // and no more, so that the list scrolls rather than the page.
+    void fitList(int room);
 
     CoreActions& core_;
     QScrollArea* scroll_ = nullptr;
@@ -67,6 +74,7 @@ private:
     QWidget* appPage_ = nullptr;
     Page page_ = Page::home;
     bool refitPending_ = false;
+    std::optional<int> bottomAnchor_;
     std::optional<QString> lastGroup_;
 };
 

@@ -130,6 +130,11 @@ void MenuBarWindow::open(const QRect& trayGeometry) {
                            std::min({std::max(1, view()->contentHeight()), available.height(), maximumHeight()}));
         resize(wanted);
         move(placement(wanted, trayGeometry, pointer, available));
+        // Above an icon in the screen's lower half the panel grows upwards,
+        // so that it never covers the icon or passes the screen's bottom.
+        const bool above = !trayGeometry.isEmpty() && trayGeometry.center().y() >= available.center().y();
+        view_->setBottomAnchor(above ? std::optional<int>(std::min(trayGeometry.top() - gap, available.bottom() + 1))
+                                     : std::nullopt);
     }
     show();
     view()->refit();

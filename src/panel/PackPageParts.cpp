@@ -412,11 +412,21 @@ int FittedScroll::contentHeight(int width) const {
 int FittedScroll::heightForWidth(int width) const {
     // Without a frame, and without a scroll bar unless capped anyway, the
     // list is as wide as the area.
-    return ceilInt(ListHeight::fitted(contentHeight(width), ListHeight::cap(screen())));
+    return ceilInt(ListHeight::fitted(contentHeight(width), cap()));
+}
+
+void FittedScroll::setCap(std::optional<int> cap) {
+    if (cap == cap_) return;
+    cap_ = cap;
+    updateGeometry();
+}
+
+double FittedScroll::cap() const {
+    return cap_ ? double(*cap_) : ListHeight::cap(screen());
 }
 
 QSize FittedScroll::sizeHint() const {
-    const double height = ListHeight::fitted(contentHeight(), ListHeight::cap(screen()));
+    const double height = ListHeight::fitted(contentHeight(), cap());
     return {list_->totalSizeHint().width(), ceilInt(height)};
 }
 

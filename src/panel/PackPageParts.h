@@ -135,12 +135,17 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height the list may take before it scrolls: the room its window
+    // has, when the window says; else ListHeight's cap for the screen.
+    void setCap(std::optional<int> cap);
+    double cap() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::optional<int> cap_;
     QWidget* content_;
     QVBoxLayout* list_;
 };

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QEnterEvent>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace tipwell {
 
@@ -99,9 +103,51 @@ void useThinScrollBar(QAbstractScrollArea* area) {
     bar->setObjectName(QStringLiteral("thinScrollBar"));
     area->setVerticalScrollBar(bar);
     bar->watch(area->viewport());
+    new ScrollFade(area, ScrollFade::Edge::top);
+    new ScrollFade(area, ScrollFade::Edge::bottom);
 }
 
 }  // namespace PanelStyle
+
+ScrollFade::ScrollFade(QAbstractScrollArea* area, Edge edge) : QWidget(area), area_(area), edge_(edge) {
+    setObjectName(edge == Edge::top ? QStringLiteral("scrollFadeTop") : QStringLiteral("scrollFadeBottom"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    area->viewport()->installEventFilter(this);
+    QScrollBar* bar = area->verticalScrollBar();
+    connect(bar, &QAbstractSlider::rangeChanged, this, [this] { refresh(); });
+    connect(bar, &QAbstractSlider::valueChanged, this, [this] { refresh(); });
+}
+
+void ScrollFade::refresh() {
+    const QScrollBar* bar = area_->verticalScrollBar();
+    const bool more = edge_ == Edge::top ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
+    const QRect port = area_->viewport()->geometry();
+    const int side = std::min(depth, port.height() / 3);
+    setGeometry(port.x(), edge_ == Edge::top ? port.top() : port.bottom() + 1 - side, port.width(), side);
+    setVisible(more && side > 0);
+    if (isVisible()) raise();
+}
+
+bool ScrollFade::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        refresh();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScrollFade::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The page's own background, so the fade reads as the page going on.
+    const QColor page = palette().color(QPalette::Window);
+    QLinearGradient fade(0, edge_ == Edge::top ? height() : 0, 0, edge_ == Edge::top ? 0 : height());
+    QColor clear = page;
+    clear.setAlpha(0);
+    fade.setColorAt(0, clear);
+    fade.setColorAt(1, page);
+    painter.fillRect(rect(), fade);
+}
 
 ThinScrollBar::ThinScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
     setAttribute(Qt::WA_Hover);

@@ -19,9 +19,33 @@ QString toolTipSheet();
 // window is styled: a style sheet on the panel itself would stop its palette
 // reaching its widgets.
 void styleToolTips(QWidget* panel);
-// Gives `area` a ThinScrollBar for its vertical bar.
+// Gives `area` a ThinScrollBar for its vertical bar, and a ScrollFade at
+// each end of its viewport.
 void useThinScrollBar(QAbstractScrollArea* area);
 }  // namespace PanelStyle
+
+// A strip over one end of a scroll area's viewport that fades the page into
+// its background while the page goes on past that end: the sign that it
+// scrolls, whether or not the pointer is over it. Draws nothing else and
+// takes no input.
+class ScrollFade : public QWidget {
+public:
+    enum class Edge { top, bottom };
+    static constexpr int depth = 24;
+
+    ScrollFade(QAbstractScrollArea* area, Edge edge);
+    Edge edge() const { return edge_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    QAbstractScrollArea* area_;
+    Edge edge_;
+};
 
 // A vertical scroll bar without arrows or groove: a thin rounded thumb that
 // shows while the list scrolls and while the pointer moves over the list or

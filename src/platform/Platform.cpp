@@ -51,6 +51,7 @@ public:
     std::optional<QString> bundleIdentifier(const QUrl&) override { return std::nullopt; }
     bool openUrl(const QUrl&) override { return false; }
     bool revealFile(const QString&) override { return false; }
+    bool showFolder(const QString&) override { return false; }
 };
 
 class InertEventTapSource final : public EventTapSource {

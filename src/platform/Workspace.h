@@ -43,6 +43,8 @@ public:
 
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool revealFile(const QString& path) = 0;
+    // Opens a folder in the desktop's file manager.
+    virtual bool showFolder(const QString& path) = 0;
 };
 
 }  // namespace tipwell

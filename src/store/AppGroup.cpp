@@ -92,6 +92,47 @@ QStringList applicationIds(const Pack& pack) {
     return *pack.apps;
 }
 
+// A pack that stands alone and has the name of another row (an exported pack
+// imported again beside the one it came from) is listed as "Name (2)", so
+// the two rows can be told apart and the import can say which is new. The
+// built-in pack keeps the plain name, then files go in their numbered order.
+// Application groups keep their names: their subtitles name the application.
+void numberSameNames(QList<AppGroup>& groups) {
+    QHash<QString, QList<qsizetype>> byName;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        byName[groups[i].name.normalized(QString::NormalizationForm_C)].append(i);
+    }
+    QCollator files;
+    const auto builtIn = [&](qsizetype i) {
+        return !groups[i].packs.isEmpty() && groups[i].packs.first().kind == PackRow::Kind::builtIn;
+    };
+    // A file's name without its extension, and the number an import put
+    // after "-" (1 for none), so that name-10 comes after name-2.
+    const auto stem = [&](qsizetype i) -> std::pair<QString, qint64> {
+        const QString file = groups[i].packs.isEmpty() ? groups[i].id : groups[i].packs.first().file;
+        const QString base = file.left(file.lastIndexOf(QLatin1Char('.')));
+        const qsizetype dash = base.lastIndexOf(QLatin1Char('-'));
+        bool number = false;
+        const qint64 n = dash > 0 ? base.mid(dash + 1).toLongLong(&number) : 0;
+        return number && n > 1 ? std::pair(base.left(dash), n) : std::pair(base, qint64(1));
+    };
+    for (QList<qsizetype>& same : byName) {
+        if (same.size() < 2) continue;
+        std::stable_sort(same.begin(), same.end(), [&](qsizetype a, qsizetype b) {
+            if (builtIn(a) != builtIn(b)) return builtIn(a);
+            const auto [baseA, numberA] = stem(a);
+            const auto [baseB, numberB] = stem(b);
+            if (const int order = files.compare(baseA, baseB)) return order < 0;
+            return numberA < numberB;
+        });
+        int number = 1;
+        for (qsizetype n = 1; n < same.size(); ++n) {
+            AppGroup& group = groups[same[n]];
+            if (!group.bundleId) group.name += QStringLiteral(" (") + QString::number(++number) + QLatin1Char(')');
+        }
+    }
+}
+
 }  // namespace
 
 PackRow::PackRow(const Pack& pack, bool enabled, bool edited)
@@ -212,6 +253,8 @@ QList<AppGroup> AppGroup::build(const QList<Pack>& packs, const QStringList& dis
             groups.append(std::move(group));
         }
     }
+
+    numberSameNames(groups);
 
     // 6. Application groups first, then by name; equal names keep build order.
     QCollator collator;

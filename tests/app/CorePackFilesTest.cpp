@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 
 #include "app/FileChooser.h"
+#include "app/PackExport.h"
 #include "platform/Printers.h"
 
 #include <QJsonArray>
@@ -123,7 +124,8 @@ TEST_F(CorePackFiles, ImportingStoresEachPickUnderAFreeName) {
     const Step steps[] = {
         {"a pack", downloads + QStringLiteral("/shared.json"), QStringLiteral("Imported shared.json"),
          QStringLiteral("shared.json"), true},
-        {"the same file again", downloads + QStringLiteral("/shared.json"), QStringLiteral("Imported shared-2.json"),
+        {"the same file again: kept beside the first", downloads + QStringLiteral("/shared.json"),
+         QStringLiteral("Imported shared-2.json into “Shared” beside the pack “Shared” you had: both are kept"),
          QStringLiteral("shared-2.json"), true},
         {"a pack without rules", downloads + QStringLiteral("/empty.json"),
          QStringLiteral("Not imported: the pack has no rules"), std::nullopt, false},
@@ -154,6 +156,62 @@ TEST_F(CorePackFiles, ImportingStoresEachPickUnderAFreeName) {
     }
     EXPECT_EQ(group(QStringLiteral("com.example.Shared"))->packs.size(), 2);
     EXPECT_TRUE(hasGroup(QStringLiteral("com.example.Other")));
+}
+
+TEST_F(CorePackFiles, AnExportedPackImportedAgainIsKeptBesideItsSourceAndTheResultSaysWhere) {
+    // A pack for several applications stands alone; one for an application
+    // joins that application's row.
+    write(packs() + QStringLiteral("Browsers.json"), R"({"name": "Browsers", "apps": ["web.one", "web.two"],
+        "rules": [{"title": "Back", "keys": "⌥ ←", "text": "Back"}]})");
+    write(packs() + QStringLiteral("mail.json"), R"({"name": "Mail", "appName": "Mail", "apps": ["com.example.Mail"],
+        "rules": [{"title": "Send", "keys": "⌘ ↩", "text": "Send"}]})");
+    start();
+    struct Case {
+        const char* what;
+        QString group;  // exported, then imported again
+        QString said;
+        QString row;  // the group the new pack is listed in
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"a pack standing alone: a second row with a telling name", QStringLiteral("pack:Browsers.json"),
+         QStringLiteral("Imported Browsers-2.json as “Browsers (2)”: you had a pack named “Browsers”, both are kept"),
+         QStringLiteral("pack:Browsers-2.json"), {"Browsers", "Browsers (2)", "Mail"}},
+        {"again: the third", QStringLiteral("pack:Browsers.json"),
+         QStringLiteral("Imported Browsers-3.json as “Browsers (3)”: you had a pack named “Browsers”, both are kept"),
+         QStringLiteral("pack:Browsers-3.json"), {"Browsers", "Browsers (2)", "Browsers (3)", "Mail"}},
+        {"an application's pack: into its own row", QStringLiteral("com.example.Mail"),
+         QStringLiteral("Imported Mail.json into “Mail” beside the pack “Mail” you had: both are kept"),
+         QStringLiteral("com.example.Mail"), {"Browsers", "Browsers (2)", "Browsers (3)", "Mail"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString exported = downloads + u'/' + PackExport::fileName(group(c.group)->name);
+        QFile::remove(exported);
+        chooser->answers.push_back(exported);
+        core->exportGroup(*group(c.group));
+        const QStringList before = QDir(packs()).entryList(QDir::Files);
+        chooser->answers.push_back(exported);
+        bubble->shown.clear();
+        core->importPack();
+        os.time.runUntilIdle();
+        EXPECT_EQ(core->state().packNotice().value_or(QString()).toStdString(), c.said.toStdString());
+        ASSERT_FALSE(bubble->shown.empty());
+        EXPECT_EQ(bubble->shown.back().hint.text.toStdString(), c.said.toStdString());
+        // Nothing replaced: one file more, holding the exported bytes.
+        const QStringList after = QDir(packs()).entryList(QDir::Files);
+        EXPECT_EQ(after.size(), before.size() + 1);
+        const QString stored = c.said.section(u' ', 1, 1);
+        EXPECT_EQ(read(packs() + stored), read(exported));
+        ASSERT_TRUE(group(c.row));
+        EXPECT_TRUE(std::any_of(group(c.row)->packs.cbegin(), group(c.row)->packs.cend(),
+                                [&](const PackRow& p) { return p.file == stored; }));
+        QStringList names;  // the rows of these packs, beside the built-in ones
+        for (const AppGroup& g : core->state().groups()) {
+            if (g.name.startsWith(QStringLiteral("Browsers")) || g.name == QStringLiteral("Mail")) names << g.name;
+        }
+        EXPECT_EQ(names.join(u'|').toStdString(), c.names.join(u'|').toStdString());
+    }
 }
 
 TEST_F(CorePackFiles, RemovingMovesTheFileToTheTrashAndForgetsItsSwitchesAndEdits) {
@@ -389,7 +447,7 @@ TEST_F(CorePackFiles, ResultsStayInThePanelAndComeAsABubbleWhileItIsClosed) {
         {"an import with the panel gone behind the dialog", false, [&] {
              chooser->answers.push_back(downloads + QStringLiteral("/shared.json"));
              core->importPack();
-         }, QStringLiteral("Imported shared-2.json"), true},
+         }, QStringLiteral("Imported shared-2.json into “Shared” beside the pack “Shared” you had: both are kept"), true},
         {"an export that fails", false, [&] {
              chooser->answers.push_back(downloads + QStringLiteral("/missing/x.json"));
              core->exportGroup(*group(QStringLiteral("com.example.Shared")));
@@ -433,7 +491,8 @@ TEST_F(CorePackFiles, ResultsStayInThePanelAndComeAsABubbleWhileItIsClosed) {
 TEST_F(CorePackFiles, TheDataFolderOpensInTheFileManager) {
     start();
     core->openDataFolder();
-    EXPECT_EQ(os.workspace.opened, QList<QUrl>{QUrl::fromLocalFile(base)});
+    EXPECT_EQ(os.workspace.shownFolders, QStringList{base});
+    EXPECT_TRUE(os.workspace.opened.isEmpty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -21,17 +22,21 @@ struct HandOffCase {
     const char* name;
     bool fileManager;
     std::chrono::milliseconds startsAfter;
-    // What the stand-ins are asked, with %file and %folder filled in.
+    // What the stand-ins are asked, with %file, %folderUri and %folder
+    // filled in.
     QString reveal;
+    QString showFolder;
 };
 
 TEST(DesktopHandOff, AFileIsShownByTheFileManagerElseItsFolderOpens) {
     const std::vector<HandOffCase> cases = {
-        {"with a file manager", true, 0ms, QStringLiteral("FileManager1.ShowItems %file")},
+        {"with a file manager", true, 0ms, QStringLiteral("FileManager1.ShowItems %file"),
+         QStringLiteral("FileManager1.ShowFolders %folderUri")},
         // Longer than a click may wait: shown all the same, and nothing
         // else opens beside it.
-        {"with one that starts slowly", true, 4s, QStringLiteral("FileManager1.ShowItems %file")},
-        {"without one", false, 0ms, QStringLiteral("xdg-open %folder")},
+        {"with one that starts slowly", true, 4s, QStringLiteral("FileManager1.ShowItems %file"),
+         QStringLiteral("FileManager1.ShowFolders %folderUri")},
+        {"without one", false, 0ms, QStringLiteral("xdg-open %folder"), QStringLiteral("xdg-open %folder")},
     };
     ensureApplication();
     for (const HandOffCase& c : cases) {
@@ -55,12 +60,21 @@ TEST(DesktopHandOff, AFileIsShownByTheFileManagerElseItsFolderOpens) {
         }
         ASSERT_TRUE(backend->workspace().revealFile(file));
         ASSERT_TRUE(backend->workspace().openUrl(QUrl::fromLocalFile(folder.path())));
+        // A folder with a space: the file manager gets it as a URI.
+        const QString shown = folder.filePath(QStringLiteral("Rule packs"));
+        ASSERT_TRUE(QDir().mkpath(shown));
+        ASSERT_TRUE(backend->workspace().showFolder(shown));
+        EXPECT_FALSE(backend->workspace().showFolder(folder.filePath(QStringLiteral("not there"))));
 
-        QString reveal = c.reveal;
-        reveal.replace(QStringLiteral("%file"), QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
-        reveal.replace(QStringLiteral("%folder"), folder.path());
-        const QStringList expected = {reveal, QStringLiteral("xdg-open ") +
-                                                  QString::fromUtf8(QUrl::fromLocalFile(folder.path()).toEncoded())};
+        const auto filled = [&](QString text, const QString& inFolder) {
+            text.replace(QStringLiteral("%file"), QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
+            text.replace(QStringLiteral("%folderUri"), QString::fromUtf8(QUrl::fromLocalFile(inFolder).toEncoded()));
+            text.replace(QStringLiteral("%folder"), inFolder);
+            return text;
+        };
+        const QStringList expected = {filled(c.reveal, folder.path()), filled(c.showFolder, shown),
+                                      QStringLiteral("xdg-open ") +
+                                          QString::fromUtf8(QUrl::fromLocalFile(folder.path()).toEncoded())};
         // xdg-open is started detached: its note may come after the file
         // manager's, or before.
         EXPECT_TRUE(waitUntil([&] { return session->asked().size() >= expected.size(); }, 10s))

@@ -5,6 +5,9 @@
 #include "PackPagesFixture.h"
 #include "app/Theme.h"
 #include "panel/PanelBlocks.h"
+#include "app/PackExport.h"
+#include "panel/PackPageParts.h"
+#include "store/Store.h"
 #include "support/Artifacts.h"
 
 #include <QScrollBar>
@@ -237,6 +240,54 @@ TEST_F(PackListPageTest, RefreshUpdatesRowsInPlaceAndKeepsTheScrollPosition) {
     for (int i = 1; i < page.rows().size(); ++i) {
         EXPECT_GT(page.rows()[i]->y(), page.rows()[i - 1]->y());
     }
+}
+
+// An exported pack imported again: the application's pack joins its row,
+// which shows the installed application's icon; a pack standing alone gets a
+// second row with a number. Groups are built as the coordinator builds them.
+TEST_F(PackListPageTest, AnExportedPackImportedAgainKeepsTheRowsIconAndTellsTheTwinsApart) {
+    const QString mailIcon = pngFile(QStringLiteral("mail"), QColor(40, 120, 220));
+    installApp(QStringLiteral("org.example.Mail"), QStringLiteral("Icon=") + mailIcon);
+    const auto decoded = [](const char* json, const char* file) {
+        Pack pack = Pack::decode(QByteArray(json)).value_or(Pack());
+        pack.file = QString::fromUtf8(file);
+        return pack;
+    };
+    QList<Pack> packs = {
+        decoded(R"({"name": "Mail", "appName": "Mail", "apps": ["org.example.Mail"],
+            "rules": [{"title": "Send", "keys": "⌘ ↩", "text": "Send"}]})", "mail.json"),
+        decoded(R"({"name": "Web", "apps": ["web.one", "web.two"],
+            "rules": [{"title": "Back", "keys": "⌥ ←", "text": "Back"}]})", "web.json"),
+    };
+    for (const AppGroup& group : AppGroup::build(packs, {}, {})) {
+        const std::optional<Pack> exported = PackExport::build(group, packs, {});
+        ASSERT_TRUE(exported);
+        const std::optional<QByteArray> bytes = Store::json(*exported);
+        ASSERT_TRUE(bytes);
+        packs << decoded(bytes->constData(), qPrintable(PackExport::fileName(group.name).replace(
+                                                  QStringLiteral(".json"), QStringLiteral("-2.json"))));
+    }
+    core.appState.setGroups(AppGroup::build(packs, {}, {}));
+    PackListPage page(core);
+    showPage(page);
+
+    struct Row {
+        QString name;
+        bool icon;  // the application's own, else a drawn symbol
+    };
+    const QList<Row> expected = {{"Mail", true}, {"Web", false}, {"Web (2)", false}};
+    ASSERT_EQ(page.rows().size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name.toStdString());
+        PackGroupRow* row = page.rows()[i];
+        EXPECT_EQ(row->nameLabel()->text(), expected[i].name);
+        auto* icon = dynamic_cast<AppIconView*>(row->findChild<QWidget*>(QStringLiteral("appIcon")));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->fallbackSymbol().isEmpty(), expected[i].icon);
+    }
+    EXPECT_EQ(page.rows()[0]->group().packs.size(), 2);
+    const QImage look = page.grab().toImage();
+    saveArtifact(look, QStringLiteral("pack-list-imported-again"));
 }
 
 TEST_F(PackListPageTest, GrabForALook) {

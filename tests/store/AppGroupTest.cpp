@@ -104,6 +104,40 @@ TEST(AppGroupTest, StandAloneAndGlobalGroups) {
     }
 }
 
+// Rows that stand alone under a name another row shows are numbered, the
+// built-in pack's first and then the files in their numbered order; an
+// application's row keeps its name (its subtitle names the application).
+TEST(AppGroupTest, StandAloneRowsOfOneNameAreNumbered) {
+    const char* browsers = R"({ "name": "Browser", "apps": ["web.one", "web.two"], "rules": [] })";
+    const QList<Pack> packs = {
+        makePack(browsers, "Browser-10.json"),
+        makePack(browsers, "Browser-2.json"),
+        makePack(browsers, "browser.json"),  // a built-in file name
+        makePack(R"({ "name": "Browser", "apps": ["web.three"], "rules": [] })", "web-three.json"),
+        makePack(R"({ "name": "Sites", "sites": ["a.example"], "rules": [] })", "sites.json"),
+        makePack(R"({ "name": "Sites", "sites": ["b.example"], "rules": [] })", "sites-2.json"),
+        makePack(R"({ "name": "Other", "sites": ["c.example"], "rules": [] })", "Sites.json"),
+    };
+    ASSERT_TRUE(DefaultPacks::isBuiltIn(QStringLiteral("browser.json")));
+    const auto groups = AppGroup::build(packs, {}, {});
+    struct Case {
+        const char* id;
+        const char* name;
+    };
+    for (const Case& c : std::vector<Case>{{"pack:browser.json", "Browser"},
+                                           {"pack:Browser-2.json", "Browser (2)"},
+                                           {"pack:Browser-10.json", "Browser (3)"},
+                                           {"web.three", "Browser"},
+                                           {"pack:sites.json", "Sites"},
+                                           {"pack:sites-2.json", "Sites (2)"},
+                                           {"pack:Sites.json", "Other"}}) {
+        SCOPED_TRACE(c.id);
+        const AppGroup* g = find(groups, QString::fromUtf8(c.id));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->name.toStdString(), c.name);
+    }
+}
+
 // A pack names an application by every id its builds have (distribution,
 // Flathub, Snap): it is one row of the pack list, not one per id, and the
 // packs of single ids beside it keep their own rows.

@@ -27,8 +27,17 @@ public:
                 const QString& config = config_;
                 QFile file(config);
                 if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
-                               R"( "logicalDpi": 96, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+                    // TIPWELL_TEST_SCREEN ("1366x768") gives another size.
+                    int width = 1920;
+                    int height = 1200;
+                    const QList<QByteArray> size = qgetenv("TIPWELL_TEST_SCREEN").split('x');
+                    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+                        width = size[0].toInt();
+                        height = size[1].toInt();
+                    }
+                    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": )" + QByteArray::number(width) +
+                               R"(, "height": )" + QByteArray::number(height) +
+                               R"(, "logicalDpi": 96, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
                     file.close();
                     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
                 } else {

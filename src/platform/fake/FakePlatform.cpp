@@ -496,6 +496,11 @@ bool FakeWorkspace::revealFile(const QString& path) {
     return true;
 }
 
+bool FakeWorkspace::showFolder(const QString& path) {
+    shownFolders.append(path);
+    return true;
+}
+
 // ---- event source ----
 
 bool FakeEventTapSource::create(std::uint64_t m, Callback callback) {

@@ -223,6 +223,7 @@ public:
     std::optional<QString> bundleIdentifier(const QUrl& bundleUrl) override;
     bool openUrl(const QUrl& url) override;
     bool revealFile(const QString& path) override;
+    bool showFolder(const QString& path) override;
 
     // Makes `pid` frontmost and tells the observers.
     void activate(std::optional<qint32> pid);
@@ -233,6 +234,7 @@ public:
     QHash<QUrl, QString> bundles;   // bundle URL → bundle id
     QList<QUrl> opened;
     QStringList revealed;
+    QStringList shownFolders;
     int listCalls = 0;
 
 private:

@@ -259,54 +259,68 @@ DBusConnection* sessionBus() {
     return bus;
 }
 
+// Asks the desktop's file manager, when the bus has one running or to be
+// started, to show `uri` (ShowItems selects a file, ShowFolders opens a
+// folder); false when there is none to ask.
+bool askFileManager(const char* method, const QString& path) {
+    DBusConnection* bus = sessionBus();
+    if (!bus) return false;
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    DBusMessage* call = nullptr;
+    if (busKnows(bus, "NameHasOwner", fileManagerName) || busKnows(bus, "ListActivatableNames", nullptr)) {
+        call = dbus_message_new_method_call(fileManagerName, "/org/freedesktop/FileManager1", fileManagerName, method);
+    }
+    if (!call) {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        return false;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    const char* uriData = uri.constData();
+    const char* startup = "";
+    DBusMessageIter args, array;
+    dbus_message_iter_init_append(call, &args);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &array);
+    dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &uriData);
+    dbus_message_iter_close_container(&args, &array);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup);
+    // The answer is awaited away from the caller: a file manager that
+    // starts slowly still shows the item, and nothing else opens.
+    std::thread([bus, call] {
+        DBusError failed;
+        dbus_error_init(&failed);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, fileManagerStartMs, &failed);
+        if (reply) {
+            dbus_message_unref(reply);
+        } else {
+            logLine(QStringLiteral("the file manager did not show the item: ") +
+                    QString::fromUtf8(failed.message ? failed.message : "no answer"));
+        }
+        dbus_error_free(&failed);
+        dbus_message_unref(call);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+    }).detach();
+    return true;
+}
+
 }  // namespace
 
 bool LinuxWorkspace::revealFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return false;
-    // The desktop's file manager selects the file when the bus has one,
-    // running or to be started; otherwise the folder that holds it opens.
-    DBusConnection* bus = sessionBus();
-    if (bus) {
-        dbus_connection_set_exit_on_disconnect(bus, FALSE);
-        DBusMessage* call = nullptr;
-        if (busKnows(bus, "NameHasOwner", fileManagerName) || busKnows(bus, "ListActivatableNames", nullptr)) {
-            call = dbus_message_new_method_call(fileManagerName, "/org/freedesktop/FileManager1", fileManagerName,
-                                                "ShowItems");
-        }
-        if (call) {
-            const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded();
-            const char* uriData = uri.constData();
-            const char* startup = "";
-            DBusMessageIter args, array;
-            dbus_message_iter_init_append(call, &args);
-            dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &array);
-            dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &uriData);
-            dbus_message_iter_close_container(&args, &array);
-            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &startup);
-            // The answer is awaited away from the caller: a file manager that
-            // starts slowly still shows the file, and nothing else opens.
-            std::thread([bus, call] {
-                DBusError failed;
-                dbus_error_init(&failed);
-                DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, fileManagerStartMs, &failed);
-                if (reply) {
-                    dbus_message_unref(reply);
-                } else {
-                    logLine(QStringLiteral("the file manager did not show the file: ") +
-                            QString::fromUtf8(failed.message ? failed.message : "no answer"));
-                }
-                dbus_error_free(&failed);
-                dbus_message_unref(call);
-                dbus_connection_close(bus);
-                dbus_connection_unref(bus);
-            }).detach();
-            return true;
-        }
-        dbus_connection_close(bus);
-        dbus_connection_unref(bus);
-    }
+    // Without a file manager on the bus, the folder that holds it opens.
+    if (askFileManager("ShowItems", info.absoluteFilePath())) return true;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {info.absolutePath()});
+}
+
+bool LinuxWorkspace::showFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir()) return false;
+    // xdg-open hands a folder to whatever claims inode/directory, which on
+    // some desktops is a text editor: the file manager is asked first.
+    if (askFileManager("ShowFolders", info.absoluteFilePath())) return true;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {info.absoluteFilePath()});
 }
 
 }  // namespace tipwell

@@ -37,6 +37,7 @@ public:
     std::optional<QString> bundleIdentifier(const QUrl& bundleUrl) override;
     bool openUrl(const QUrl& url) override;
     bool revealFile(const QString& path) override;
+    bool showFolder(const QString& path) override;
 
 private:
     void activeWindowChanged();
