@@ -29,6 +29,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QJsonObject>
 #include <QStandardPaths>
 
@@ -111,7 +113,8 @@ struct Desktop {
 
 // The centres of the named elements of a process (any role when `roles` is
 // empty), read through this process's own accessibility reader.
-QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& titles) {
+QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& titles,
+                    std::chrono::milliseconds wait = 20s) {
     QList<QPointF> found;
     testing::waitUntil(
         [&] {
@@ -135,7 +138,7 @@ QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& tit
             }
             return left.isEmpty();
         },
-        20s, 300ms);
+        wait, 300ms);
     return found;
 }
 
@@ -375,17 +378,29 @@ void BM_ClickBesideWriter(benchmark::State& state) {
     Desktop* d = &desk;
     if (d->failure.isEmpty() && !d->targets.contains(QStringLiteral("writer"))) {
         QString whyApp;
-        if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        // The office program itself: `soffice` is a script whose splash
+        // launcher starts it as another process, whose window the launch
+        // would wait for in vain. Its GTK 3 face is the one that speaks AT-SPI.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        const QString office = script.isEmpty() ? QString()
+                                                : QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(
+                                                      QStringLiteral("soffice.bin"));
+        if (!office.isEmpty() && QFileInfo(office).isExecutable()) {
             const QString profile = d->session->configFolder() + QStringLiteral("/libreoffice");
-            if (auto pid = d->session->launchApplication(
-                    QStringLiteral("soffice"),
+            QProcessEnvironment gtk;
+            gtk.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+            if (auto pid = d->session->launchApplicationAlone(
+                    office,
                     {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
                      QStringLiteral("--norestore"), QStringLiteral("--nologo")},
-                    &whyApp)) {
+                    &whyApp, gtk)) {
                 d->pids.insert(QStringLiteral("writer"), *pid);
                 d->targets.insert(QStringLiteral("writer"),
                                   find(*pid, {}, {QStringLiteral("Bold"), QStringLiteral("Italic"),
-                                                  QStringLiteral("Underline"), QStringLiteral("Save")}));
+                                                  QStringLiteral("Underline"), QStringLiteral("Save")},
+                                       90s));
+            } else {
+                fprintf(stderr, "Writer did not start: %s\n", qPrintable(whyApp));
             }
         }
     }
