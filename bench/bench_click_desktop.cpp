@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -389,6 +390,22 @@ void BM_ClickBesideWriter(benchmark::State& state) {
             const QString profile = d->session->configFolder() + QStringLiteral("/libreoffice");
             QProcessEnvironment gtk;
             gtk.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+            // A new profile makes the first start end at once, asking to be
+            // started again (the launcher's work): it is made beforehand.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                QProcess prepare;
+                QProcessEnvironment e = d->session->launchEnvironment();
+                e.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
+                prepare.setProcessEnvironment(e);
+                prepare.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile,
+                                       QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
+                                       QStringLiteral("--norestore")});
+                if (!prepare.waitForFinished(120000)) {
+                    prepare.kill();
+                    prepare.waitForFinished();
+                }
+                if (prepare.exitStatus() == QProcess::NormalExit && prepare.exitCode() == 0) break;
+            }
             if (auto pid = d->session->launchApplicationAlone(
                     office,
                     {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
