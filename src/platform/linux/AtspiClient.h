@@ -174,8 +174,9 @@ private:
     static inline std::atomic<std::uint64_t> sent_{0};
 };
 
-// Typed readers of answers; nothing when the answer failed or has another
-// type. Lists are cut at `maxItems` entries, strings at `maxText` characters.
+// Typed readers of answers (in AtspiValues.cpp); nothing when the answer
+// failed or has another type. Lists are cut at `maxItems` entries, strings
+// at `maxText` characters.
 namespace AtspiValues {
 
 inline constexpr int maxItems = 1000;
