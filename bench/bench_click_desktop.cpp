@@ -29,6 +29,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QJsonObject>
 #include <QStandardPaths>
 
@@ -111,7 +114,8 @@ struct Desktop {
 
 // The centres of the named elements of a process (any role when `roles` is
 // empty), read through this process's own accessibility reader.
-QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& titles) {
+QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& titles,
+                    std::chrono::milliseconds wait = 20s) {
     QList<QPointF> found;
     testing::waitUntil(
         [&] {
@@ -135,7 +139,7 @@ QList<QPointF> find(qint64 pid, const QStringList& roles, const QStringList& tit
             }
             return left.isEmpty();
         },
-        20s, 300ms);
+        wait, 300ms);
     return found;
 }
 
@@ -375,17 +379,45 @@ void BM_ClickBesideWriter(benchmark::State& state) {
     Desktop* d = &desk;
     if (d->failure.isEmpty() && !d->targets.contains(QStringLiteral("writer"))) {
         QString whyApp;
-        if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        // The office program itself: `soffice` is a script whose splash
+        // launcher starts it as another process, whose window the launch
+        // would wait for in vain. Its GTK 3 face is the one that speaks AT-SPI.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        const QString office = script.isEmpty() ? QString()
+                                                : QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(
+                                                      QStringLiteral("soffice.bin"));
+        if (!office.isEmpty() && QFileInfo(office).isExecutable()) {
             const QString profile = d->session->configFolder() + QStringLiteral("/libreoffice");
-            if (auto pid = d->session->launchApplication(
-                    QStringLiteral("soffice"),
+            QProcessEnvironment gtk;
+            gtk.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+            // A new profile makes the first start end at once, asking to be
+            // started again (the launcher's work): it is made beforehand.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                QProcess prepare;
+                QProcessEnvironment e = d->session->launchEnvironment();
+                e.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
+                prepare.setProcessEnvironment(e);
+                prepare.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile,
+                                       QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
+                                       QStringLiteral("--norestore")});
+                if (!prepare.waitForFinished(120000)) {
+                    prepare.kill();
+                    prepare.waitForFinished();
+                }
+                if (prepare.exitStatus() == QProcess::NormalExit && prepare.exitCode() == 0) break;
+            }
+            if (auto pid = d->session->launchApplicationAlone(
+                    office,
                     {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
                      QStringLiteral("--norestore"), QStringLiteral("--nologo")},
-                    &whyApp)) {
+                    &whyApp, gtk)) {
                 d->pids.insert(QStringLiteral("writer"), *pid);
                 d->targets.insert(QStringLiteral("writer"),
                                   find(*pid, {}, {QStringLiteral("Bold"), QStringLiteral("Italic"),
-                                                  QStringLiteral("Underline"), QStringLiteral("Save")}));
+                                                  QStringLiteral("Underline"), QStringLiteral("Save")},
+                                       90s));
+            } else {
+                fprintf(stderr, "Writer did not start: %s\n", qPrintable(whyApp));
             }
         }
     }

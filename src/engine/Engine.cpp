@@ -120,7 +120,8 @@ void Engine::mouseDown(QPointF at) {
     const std::optional<AXElement> window = AX::window(*element);
     // Menus close, and dialogs and pages go, on the press or the release on
     // this platform: the release may find something else under the pointer.
-    PressReading reading{at, *element, AX::read(AX::actionable(*element, at)), std::nullopt};
+    const AXElement acted = AX::actionable(*element, at);
+    PressReading reading{at, *element, acted, AX::read(acted), std::nullopt};
     if (HintSearch::buttonRoles().contains(reading.info.role) && reading.info.pid > 0 && !reading.info.webArea) {
         // Menu items as they are before the button acts: a Print button's
         // dialog switches the Print item off until it closes, and the
@@ -196,6 +197,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     const bool pressRead = reading && !right && distance(at, reading->point) <= samePlace;
     ElementInfo info;
     std::optional<AXElement> looked;
+    std::optional<AXElement> described;  // the element `info` describes
     std::optional<AXElement> field;
     bool complete = false;  // read before this release's deadline began
     if (press && moved <= samePlace && press->windowButton) {
@@ -207,6 +209,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         // now (a menu item, a dialog's button, a link that navigated) or
         // covered: nothing needs asking again, and the hint comes at once.
         info = reading->info;
+        described = reading->acted;
         field = reading->field;
         complete = true;
     } else {
@@ -215,7 +218,8 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
             rememberFocus();
             return;
         }
-        info = AX::read(AX::actionable(*looked, at));
+        described = AX::actionable(*looked, at);
+        info = AX::read(*described);
     }
     if (read.expired() && !complete) {
         // Past the deadline the read may be incomplete: the click ends here.
@@ -255,9 +259,17 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         focusQueue_->sync([&] { last = lastFocused_; });
         const bool focusedBefore = AX::same(*field, last);
         const AXElement fieldElement = *field;
-        queue_->async([this, info, fieldElement, clickCount, moved, focusedBefore, at] {
+        // The field is most often the element read already: not read again.
+        std::optional<ElementInfo> fieldInfo;
+        if (described && *described == fieldElement) {
+            fieldInfo = info;
+            fieldInfo->clickTime = 0;
+        }
+        queue_->async([this, info, fieldInfo, fieldElement, clickCount, moved, focusedBefore, at] {
             if (settings_.textFieldHints) {
-                judgeFieldClick({AX::read(fieldElement), fieldElement, clickCount, moved, focusedBefore, at}, 0);
+                judgeFieldClick(
+                    {fieldInfo ? *fieldInfo : AX::read(fieldElement), fieldElement, clickCount, moved, focusedBefore, at},
+                    0);
             } else {
                 const std::optional<Hint> hint = evaluate(info, MouseAction::click, std::nullopt);
                 dockWorkspaces_.reset();

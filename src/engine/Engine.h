@@ -153,6 +153,7 @@ private:
     struct PressReading {
         QPointF point;
         AXElement element;
+        AXElement acted;  // the element `info` describes
         ElementInfo info;
         // The text field the element is or lies in, if any.
         std::optional<AXElement> field;

@@ -383,6 +383,26 @@ TEST_F(EngineTest, ClicksIntoATextField) {
     EXPECT_TRUE(takeEvaluations().isEmpty());
 }
 
+// A click on the field itself (beside its text): the field the press read
+// is not read again for its judgement.
+TEST_F(EngineTest, AClickOnATextFieldReadsTheFieldOnce) {
+    Hint hint;
+    hint.keys = QStringLiteral("⌘F");
+    engine->textHint = hint;
+    engine->hint.reset();
+    os.ax.setFocus(field);
+    os.ax.clearCalls();
+    click({450, 310});
+    EXPECT_EQ(take(), QStringList{"focusText Search hint ⌘F at 450,310 on main"});
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_EQ(infos[0].clickTime, 0);
+    int helps = 0;
+    for (const fake::FakeCall& call : os.ax.calls())
+        helps += call.op == QLatin1String("copy") && call.attribute == QLatin1String("AXHelp") &&
+                 call.element == QLatin1String("AXTextField");
+    EXPECT_EQ(helps, 1);
+}
+
 // A busy application takes the focus only after its release reached us.
 TEST_F(EngineTest, AFieldFocusedAMomentAfterTheReleaseIsAFocusClick) {
     Hint hint;

@@ -94,9 +94,11 @@ void AtspiClient::setBus(QDBusConnection bus) {
     taskCache_.clear();
     scopeCaches_.clear();
     cache_ = &taskCache_;
+    getAll_.clear();
 }
 
 void AtspiClient::forgetBus(const QString& bus) {
+    getAll_.remove(bus);
     const auto it = peers_.constFind(bus);
     if (it == peers_.constEnd()) return;
     if (!it->name.isEmpty()) QDBusConnection::disconnectFromPeer(it->name);
@@ -240,26 +242,106 @@ QDBusMessage AtspiClient::message(const Key& key) const {
     return {};
 }
 
+namespace {
+
+// The properties of an object's Accessible interface, which one GetAll
+// answers together.
+std::optional<QString> accessibleProperty(AtspiRequest request) {
+    switch (request) {
+    case AtspiRequest::name: return QStringLiteral("Name");
+    case AtspiRequest::description: return QStringLiteral("Description");
+    case AtspiRequest::parent: return QStringLiteral("Parent");
+    case AtspiRequest::accessibleId: return QStringLiteral("AccessibleId");
+    case AtspiRequest::childCount: return QStringLiteral("ChildCount");
+    default: return std::nullopt;
+    }
+}
+
+constexpr AtspiRequest accessibleProperties[] = {AtspiRequest::name, AtspiRequest::description, AtspiRequest::parent,
+                                                  AtspiRequest::accessibleId, AtspiRequest::childCount};
+
+std::optional<QVariantMap> propertyMap(const QDBusMessage& reply) {
+    if (reply.arguments().isEmpty()) return std::nullopt;
+    const QVariant v = reply.arguments().constFirst();
+    if (v.metaType() == QMetaType::fromType<QVariantMap>()) return v.toMap();
+    if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
+    QVariantMap map;
+    arg >> map;
+    return map;
+}
+
+}  // namespace
+
+bool AtspiClient::answersGetAll(const QString& toolkit) {
+    // The toolkits whose objects are served by the ATK bridge or by GDBus,
+    // which answer GetAll. Qt's own adaptor reads a property name that
+    // GetAll does not carry: a Qt 6.4 application asked GetAll crashes.
+    static const QStringList known = {QStringLiteral("GTK"), QStringLiteral("GAIL"), QStringLiteral("VCL"),
+                                      QStringLiteral("Gecko"), QStringLiteral("Chromium")};
+    return known.contains(toolkit.trimmed(), Qt::CaseInsensitive);
+}
+
 bool AtspiClient::round() {
     if (noted_.empty()) return false;
     std::vector<Key> keys;
     keys.swap(noted_);
+    // What GetAll could not answer is asked property by property, at once.
+    std::vector<Key> again = send(keys, true);
+    if (!again.empty()) send(again, false);
+    publishRequestCount(sent_.load(std::memory_order_relaxed));
+    return true;
+}
+
+std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bool batch) {
+    // One call answers one request, or every property of an object's
+    // Accessible interface asked in this round (and the rest of them, for
+    // later questions of the same task).
+    struct Call {
+        QDBusMessage message;
+        std::vector<Key> answers;
+        bool all = false;
+    };
+    std::vector<Call> calls;
+    calls.reserve(keys.size());
+    QHash<AtspiObject, std::size_t> allCall;
+    for (const Key& key : keys) {
+        if (batch && accessibleProperty(key.request) && getAll_.contains(key.object.bus)) {
+            const auto it = allCall.constFind(key.object);
+            if (it != allCall.constEnd()) {
+                calls[*it].answers.push_back(key);
+                continue;
+            }
+            QDBusMessage m = QDBusMessage::createMethodCall(key.object.bus, key.object.path, propertiesInterface,
+                                                            QStringLiteral("GetAll"));
+            m << accessibleInterface;
+            allCall.insert(key.object, calls.size());
+            calls.push_back(Call{std::move(m), {key}, true});
+            continue;
+        }
+        calls.push_back(Call{message(key), {key}, false});
+    }
+
     std::vector<std::pair<std::size_t, QDBusPendingCall>> inFlight;
-    inFlight.reserve(keys.size());
+    inFlight.reserve(calls.size());
     // Applications met for the first time are asked, alongside, whether they
     // offer a direct connection.
     std::vector<std::pair<QString, QDBusPendingCall>> discoveries;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    // And which toolkit serves them: GetAll goes only to those known to answer it.
+    std::vector<std::pair<QString, QDBusPendingCall>> toolkits;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         const int timeout = static_cast<int>(std::min<long long>(requestMs_, left));
         if (timeout <= 0 || !bus_.isConnected()) {
-            cache_->insert(keys[i], AtspiAnswer{AtspiAnswer::Status::unanswered, {}});
+            for (const Key& key : calls[i].answers) cache_->insert(key, AtspiAnswer{AtspiAnswer::Status::unanswered, {}});
             unanswered_ = true;
             continue;
         }
-        const QString& bus = keys[i].object.bus;
-        QDBusMessage m = message(keys[i]);
-        if (keys[i].request != AtspiRequest::processId && bus.startsWith(u':')) {
+        const Key& first = calls[i].answers.front();
+        const QString& bus = first.object.bus;
+        const QDBusMessage& m = calls[i].message;
+        if (first.request != AtspiRequest::processId && bus.startsWith(u':')) {
             if (!peers_.contains(bus) &&
                 std::none_of(discoveries.begin(), discoveries.end(), [&](const auto& d) { return d.first == bus; })) {
                 discoveries.emplace_back(
@@ -267,7 +349,11 @@ bool AtspiClient::round() {
                                                                        QStringLiteral("org.a11y.atspi.Application"),
                                                                        QStringLiteral("GetApplicationBusAddress")),
                                         timeout));
-                sent_.fetch_add(1, std::memory_order_relaxed);
+                QDBusMessage toolkit = QDBusMessage::createMethodCall(
+                    bus, QStringLiteral("/org/a11y/atspi/accessible/root"), propertiesInterface, QStringLiteral("Get"));
+                toolkit << QStringLiteral("org.a11y.atspi.Application") << QStringLiteral("ToolkitName");
+                toolkits.emplace_back(bus, bus_.asyncCall(toolkit, timeout));
+                sent_.fetch_add(2, std::memory_order_relaxed);
             }
             QDBusConnection c = connectionFor(bus);
             if (!(c.name() == bus_.name())) {
@@ -282,202 +368,52 @@ bool AtspiClient::round() {
         inFlight.emplace_back(i, bus_.asyncCall(m, timeout));
         sent_.fetch_add(1, std::memory_order_relaxed);
     }
+    std::vector<Key> again;
     for (auto& [index, pending] : inFlight) {
         pending.waitForFinished();
         const QDBusMessage reply = pending.reply();
+        const Call& call = calls[index];
         AtspiAnswer answer{statusOf(reply), {}};
-        if (answer.ok()) answer.arguments = reply.arguments();
         if (answer.status == AtspiAnswer::Status::unanswered) unanswered_ = true;
-        cache_->insert(keys[index], std::move(answer));
+        if (!call.all) {
+            if (answer.ok()) answer.arguments = reply.arguments();
+            cache_->insert(call.answers.front(), std::move(answer));
+            continue;
+        }
+        const std::optional<QVariantMap> map = answer.ok() ? propertyMap(reply) : std::nullopt;
+        if (!map) {
+            if (answer.status == AtspiAnswer::Status::unanswered || answer.status == AtspiAnswer::Status::gone) {
+                for (const Key& key : call.answers) cache_->insert(key, answer);
+            } else {
+                // A toolkit without GetAll after all: its properties one by one from now on.
+                getAll_.remove(call.answers.front().object.bus);
+                again.insert(again.end(), call.answers.begin(), call.answers.end());
+            }
+            continue;
+        }
+        const AtspiObject& object = call.answers.front().object;
+        for (AtspiRequest request : accessibleProperties) {
+            const auto value = map->constFind(*accessibleProperty(request));
+            const Key key{object, request, 0};
+            if (value != map->constEnd()) {
+                if (!cache_->contains(key)) cache_->insert(key, AtspiAnswer{AtspiAnswer::Status::ok, {*value}});
+            } else if (std::find(call.answers.begin(), call.answers.end(), key) != call.answers.end()) {
+                // Left out of the whole (an older toolkit's AccessibleId): asked alone.
+                again.push_back(key);
+            }
+        }
     }
     for (auto& [bus, pending] : discoveries) {
         pending.waitForFinished();
         openPeer(bus, pending.reply());
     }
-    publishRequestCount(sent_.load(std::memory_order_relaxed));
-    return true;
-}
-
-namespace AtspiValues {
-
-namespace {
-
-// The first argument, with a variant (a property's value) unwrapped.
-std::optional<QVariant> first(const AtspiAnswer* answer) {
-    if (!answer || !answer->ok() || answer->arguments.isEmpty()) return std::nullopt;
-    QVariant v = answer->arguments.constFirst();
-    if (v.metaType() == QMetaType::fromType<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-    return v;
-}
-
-std::optional<QDBusArgument> argument(const AtspiAnswer* answer, const char* signature) {
-    const std::optional<QVariant> v = first(answer);
-    if (!v || v->metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-    QDBusArgument arg = v->value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String(signature)) return std::nullopt;
-    return arg;
-}
-
-QString capped(QString s) {
-    if (s.size() > maxText) s.truncate(maxText);
-    return s;
-}
-
-AtspiObject readObject(const QDBusArgument& arg) {
-    QString bus;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> bus >> path;
-    arg.endStructure();
-    return AtspiObject{bus, path.path()};
-}
-
-QList<AtspiObject> readObjects(const QDBusArgument& arg) {
-    QList<AtspiObject> list;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        const AtspiObject o = readObject(arg);
-        if (list.size() < maxItems) list.append(o);
+    for (auto& [bus, pending] : toolkits) {
+        pending.waitForFinished();
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) continue;
+        if (answersGetAll(reply.arguments().constFirst().value<QDBusVariant>().variant().toString())) getAll_.insert(bus);
     }
-    arg.endArray();
-    return list;
+    return again;
 }
-
-}  // namespace
-
-std::optional<QString> string(const AtspiAnswer* answer) {
-    const std::optional<QVariant> v = first(answer);
-    if (!v || v->metaType() != QMetaType::fromType<QString>()) return std::nullopt;
-    return capped(v->toString());
-}
-
-std::optional<std::int64_t> integer(const AtspiAnswer* answer) {
-    const std::optional<QVariant> v = first(answer);
-    if (!v) return std::nullopt;
-    switch (v->metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return v->toLongLong();
-    case QMetaType::ULongLong: {
-        const qulonglong n = v->toULongLong();
-        return n > static_cast<qulonglong>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(n);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<double> number(const AtspiAnswer* answer) {
-    const std::optional<QVariant> v = first(answer);
-    if (!v) return std::nullopt;
-    if (v->metaType() == QMetaType::fromType<double>()) return v->toDouble();
-    if (const auto n = integer(answer)) return static_cast<double>(*n);
-    return std::nullopt;
-}
-
-std::optional<AtspiObject> object(const AtspiAnswer* answer) {
-    const std::optional<QDBusArgument> arg = argument(answer, "(so)");
-    if (!arg) return std::nullopt;
-    return readObject(*arg);
-}
-
-std::optional<QList<AtspiObject>> objects(const AtspiAnswer* answer) {
-    const std::optional<QDBusArgument> arg = argument(answer, "a(so)");
-    if (!arg) return std::nullopt;
-    return readObjects(*arg);
-}
-
-std::optional<std::uint64_t> states(const AtspiAnswer* answer) {
-    const std::optional<QDBusArgument> arg = argument(answer, "au");
-    if (!arg) return std::nullopt;
-    std::uint64_t mask = 0;
-    int word = 0;
-    arg->beginArray();
-    while (!arg->atEnd()) {
-        uint bits = 0;
-        *arg >> bits;
-        if (word < 2) mask |= static_cast<std::uint64_t>(bits) << (32 * word);
-        ++word;
-    }
-    arg->endArray();
-    return mask;
-}
-
-std::optional<QRect> rect(const AtspiAnswer* answer) {
-    const std::optional<QDBusArgument> arg = argument(answer, "(iiii)");
-    if (!arg) return std::nullopt;
-    int x = 0, y = 0, width = 0, height = 0;
-    arg->beginStructure();
-    *arg >> x >> y >> width >> height;
-    arg->endStructure();
-    return QRect(x, y, width, height);
-}
-
-std::optional<QStringList> strings(const AtspiAnswer* answer) {
-    const std::optional<QVariant> v = first(answer);
-    if (!v || v->metaType() != QMetaType::fromType<QStringList>()) return std::nullopt;
-    QStringList list = v->toStringList();
-    if (list.size() > maxItems) list.resize(maxItems);
-    return list;
-}
-
-std::optional<QHash<QString, QString>> map(const AtspiAnswer* answer) {
-    const std::optional<QDBusArgument> arg = argument(answer, "a{ss}");
-    if (!arg) return std::nullopt;
-    QHash<QString, QString> result;
-    arg->beginMap();
-    while (!arg->atEnd()) {
-        QString key, value;
-        arg->beginMapEntry();
-        *arg >> key >> value;
-        arg->endMapEntry();
-        if (result.size() < maxItems) result.insert(capped(key), capped(value));
-    }
-    arg->endMap();
-    return result;
-}
-
-std::optional<QList<AtspiObject>> relationTargets(const AtspiAnswer* answer, unsigned type) {
-    const std::optional<QDBusArgument> arg = argument(answer, "a(ua(so))");
-    if (!arg) return std::nullopt;
-    QList<AtspiObject> targets;
-    arg->beginArray();
-    while (!arg->atEnd()) {
-        uint relation = 0;
-        arg->beginStructure();
-        *arg >> relation;
-        const QList<AtspiObject> list = readObjects(*arg);
-        arg->endStructure();
-        if (relation == type) {
-            for (const AtspiObject& o : list) {
-                if (targets.size() < 16) targets.append(o);
-            }
-        }
-    }
-    arg->endArray();
-    return targets;
-}
-
-std::optional<QStringList> keyBindings(const AtspiAnswer* answer) {
-    const std::optional<QDBusArgument> arg = argument(answer, "a(sss)");
-    if (!arg) return std::nullopt;
-    QStringList bindings;
-    arg->beginArray();
-    while (!arg->atEnd()) {
-        QString name, description, binding;
-        arg->beginStructure();
-        *arg >> name >> description >> binding;
-        arg->endStructure();
-        if (bindings.size() < 16) bindings.append(capped(binding));
-    }
-    arg->endArray();
-    return bindings;
-}
-
-}  // namespace AtspiValues
 
 }  // namespace tipwell

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -128,6 +129,10 @@ public:
     // An application left the bus: its direct connection goes.
     void forgetBus(const QString& bus);
 
+    // Whether the AT-SPI of an application of this toolkit (its
+    // Application.ToolkitName) answers Properties.GetAll.
+    static bool answersGetAll(const QString& toolkit);
+
     static std::int64_t packPoint(int x, int y) {
         return (static_cast<std::int64_t>(x) << 32) | static_cast<std::uint32_t>(y);
     }
@@ -143,6 +148,10 @@ private:
     using Cache = QHash<Key, AtspiAnswer>;
 
     QDBusMessage message(const Key& key) const;
+    // Sends the requests and waits for every answer; `batch` asks an
+    // object's Accessible properties with one GetAll. The requests still to
+    // ask one by one (a toolkit without GetAll) are returned.
+    std::vector<Key> send(const std::vector<Key>& keys, bool batch);
     // The connection a request to `bus` goes over.
     QDBusConnection connectionFor(const QString& bus);
     void openPeer(const QString& bus, const QDBusMessage& addressReply);
@@ -152,6 +161,8 @@ private:
         QString name;  // of the open connection; empty: none offered
     };
     QHash<QString, Peer> peers_;
+    // Connections whose applications are known to answer GetAll.
+    QSet<QString> getAll_;
     QDBusConnection bus_;
     int requestMs_ = 150;
     Clock::time_point deadline_ = Clock::time_point::max();
@@ -163,8 +174,9 @@ private:
     static inline std::atomic<std::uint64_t> sent_{0};
 };
 
-// Typed readers of answers; nothing when the answer failed or has another
-// type. Lists are cut at `maxItems` entries, strings at `maxText` characters.
+// Typed readers of answers (in AtspiValues.cpp); nothing when the answer
+// failed or has another type. Lists are cut at `maxItems` entries, strings
+// at `maxText` characters.
 namespace AtspiValues {
 
 inline constexpr int maxItems = 1000;
