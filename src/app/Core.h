@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
+#include "model/RuleIndex.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
 #include "platform/Workspace.h"
@@ -285,6 +286,7 @@ private:
     Settings settings_;
     QList<Pack> packs_;
     QList<Pack> active_;  // what the engine was given
+    RuleIndex::Built activeIndexes_;  // and the indexes of its large packs
     PackOverrides overrides_;
     Stats stats_;
     Savings savings_;
@@ -303,6 +305,8 @@ private:
     std::unique_ptr<SerialQueue> packQueue_;
     // The number of the latest reload begun; read on the pack queue too.
     std::shared_ptr<std::atomic<quint64>> latestReload_ = std::make_shared<std::atomic<quint64>>(0);
+    // Set when a later reload begins: the one reading gives up its indexes.
+    std::shared_ptr<std::atomic<bool>> reloadOutdated_ = std::make_shared<std::atomic<bool>>(false);
     quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
     DelayedWork saveWork_;
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change

@@ -49,7 +49,7 @@ void Core::setMode(bool strict) {
     settings_.mode = strict ? QStringLiteral("strict") : QStringLiteral("relaxed");
     ++settingsSwitches_;
     state_->setStrict(strict);
-    engine_->configure(settings_, activePacks());
+    engine_->configure(settings_, active_, activeIndexes_);
     const bool saved = store_->saveMode(settings_.mode);
     if (!saved) logLine(QStringLiteral("settings.json unreadable, mode not saved"));
     switchSaved(saved);

@@ -26,6 +26,8 @@ QList<Pack> Core::activePacks() const { return active_; }
 void Core::reloadRules() {
     // Whatever an earlier reload has read, or is reading, is older than this.
     const quint64 generation = ++*latestReload_;
+    reloadOutdated_->store(true);
+    reloadOutdated_ = std::make_shared<std::atomic<bool>>(false);
     // The overrides on this thread: reading them keeps the store's record of
     // which state files this run knows. An edit saved them just now, so the
     // read has it; a save that failed is undone by it.
@@ -35,10 +37,12 @@ void Core::reloadRules() {
     const std::shared_ptr<std::atomic<quint64>> latest = latestReload_;
     const quint64 switches = settingsSwitches_;
     packQueue_->async([this, &main, weak, latest, generation, switches, base = store_->base(),
-                       overrides = std::move(overrides)]() mutable {
+                       overrides = std::move(overrides), outdated = reloadOutdated_]() mutable {
         // A later reload began: this one would be thrown away.
         if (latest->load() != generation) return;
-        auto loaded = std::make_shared<LoadedRules>(LoadedRules::read(Store(base), std::move(overrides)));
+        // The large packs' indexes are built here too, before the swap:
+        // reloads in a row would otherwise leave clicks scanning them.
+        auto loaded = std::make_shared<LoadedRules>(LoadedRules::read(Store(base), std::move(overrides), *outdated));
         main.async([this, weak, latest, generation, switches, loaded]() mutable {
             if (weak.expired()) return;
             if (latest->load() != generation) {
@@ -92,6 +96,7 @@ namespace {
 struct Replaced {
     QList<Pack> packs;
     QList<Pack> active;
+    RuleIndex::Built indexes;
     QList<AppGroup> groups;
     PackOverrides overrides;
 };
@@ -104,6 +109,7 @@ void Core::applyRules(LoadedRules loaded) {
     applySettings(std::move(loaded.settings), loaded.settingsNotice);
     replaced->packs = std::exchange(packs_, std::move(loaded.packs));
     replaced->active = std::exchange(active_, std::move(loaded.active));
+    replaced->indexes = std::exchange(activeIndexes_, std::move(loaded.indexes));
     replaced->overrides = std::exchange(overrides_, std::move(loaded.overrides));
 
     // 4-8.
@@ -122,7 +128,7 @@ void Core::applyRules(LoadedRules loaded) {
     const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication();
     const QString frontBundle = front && front->bundleId ? *front->bundleId : QString();
     tap_->setLetters(bareLetters_.value(frontBundle));
-    engine_->configure(settings_, active_);
+    engine_->configure(settings_, active_, activeIndexes_);
 
     // 17-19.
     refreshSavings();

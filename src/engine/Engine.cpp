@@ -61,10 +61,10 @@ Engine::~Engine() {
     focusQueue_.reset();
 }
 
-void Engine::configure(const Settings& settings, const QList<Pack>& packs) {
-    queue_->async([this, settings, packs] {
+void Engine::configure(const Settings& settings, const QList<Pack>& packs, RuleIndex::Built indexes) {
+    queue_->async([this, settings, packs, indexes = std::move(indexes)] {
         settings_ = settings;
-        search_.configure(settings, packs);
+        search_.configure(settings, packs, indexes);
     });
 }
 

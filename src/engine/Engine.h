@@ -57,7 +57,9 @@ public:
 
     // Installs new settings and packs; returns at once, applies on the engine
     // queue behind the evaluations already queued.
-    void configure(const Settings& settings, const QList<Pack>& packs);
+    // `indexes`: those of the packs already built (a pack without one is
+    // indexed on a thread of the search's own).
+    void configure(const Settings& settings, const QList<Pack>& packs, RuleIndex::Built indexes = {});
     // Replaces the outside sources; applies on the engine queue like a
     // configuration and drops the cached menus.
     void setSources(OutsideSources sources);

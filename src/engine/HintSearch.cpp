@@ -127,7 +127,7 @@ void HintSearch::setSources(OutsideSources sources) {
     menus_.clear();
 }
 
-void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
+void HintSearch::configure(const Settings& settings, const QList<Pack>& packs, const RuleIndex::Built& indexes) {
     settings_ = settings;
     QList<Pack> sorted = packs;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Pack& a, const Pack& b) {
@@ -169,7 +169,12 @@ void HintSearch::configure(const Settings& settings, const QList<Pack>& packs) {
             auto slot = std::make_shared<Indexed>();
             slot->rules = pack.rules;
             indexes_.insert(pack.rules.constData(), slot);
-            pending.push_back(std::move(slot));
+            if (const auto ahead = indexes.constFind(pack.rules.constData()); ahead != indexes.constEnd()) {
+                slot->built = *ahead;
+                slot->ready.store(slot->built.get(), std::memory_order_release);
+            } else {
+                pending.push_back(std::move(slot));
+            }
         }
     };
     index(globalPacks_);

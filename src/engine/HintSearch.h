@@ -64,7 +64,8 @@ public:
 
     // Installs settings and packs: packs sorted by priority (stable), split
     // into global, site and per-application lists; the menu cache emptied.
-    void configure(const Settings& settings, const QList<Pack>& packs);
+    // A pack whose index is in `indexes` is indexed at once.
+    void configure(const Settings& settings, const QList<Pack>& packs, const RuleIndex::Built& indexes = {});
     const Settings& settings() const { return settings_; }
     const QList<Pack>& globalPacks() const { return globalPacks_; }
     const QList<Pack>& sitePacks() const { return sitePacks_; }
@@ -128,7 +129,7 @@ private:
     // for); until one is ready, that pack is scanned.
     struct Indexed {
         QList<Rule> rules;  // keeps the address alive
-        std::unique_ptr<const RuleIndex> built;
+        std::shared_ptr<const RuleIndex> built;
         std::atomic<const RuleIndex*> ready{nullptr};
     };
     QHash<const Rule*, std::shared_ptr<Indexed>> indexes_;

@@ -15,6 +15,18 @@ std::unique_ptr<const RuleIndex> RuleIndex::build(const QList<Rule>& rules, cons
     return index;
 }
 
+RuleIndex::Built RuleIndex::forPacks(const QList<Pack>& packs, const std::atomic<bool>& stop) {
+    Built built;
+    for (const Pack& pack : packs) {
+        const Rule* key = pack.rules.constData();
+        if (pack.rules.size() < worthFrom || built.contains(key)) continue;
+        std::shared_ptr<const RuleIndex> index = build(pack.rules, stop);
+        if (!index) return {};
+        built.insert(key, std::move(index));
+    }
+    return built;
+}
+
 bool RuleIndex::add(const QList<Rule>& rules, const std::atomic<bool>* stop) {
     // Looked at every few thousand rules: often enough that a build of
     // 100,000 stops within a millisecond or two.

@@ -20,6 +20,7 @@
 
 namespace tipwell {
 
+struct Pack;
 struct Rule;
 
 class RuleIndex {
@@ -35,6 +36,12 @@ public:
 
     // Below this many rules a plain scan is as quick.
     static constexpr qsizetype worthFrom = 64;
+
+    // Indexes built ahead, each by the address of the rules it files (the
+    // list's data, which its copies share).
+    using Built = QHash<const Rule*, std::shared_ptr<const RuleIndex>>;
+    // The index of every pack worth one, `stop` as for build().
+    static Built forPacks(const QList<Pack>& packs, const std::atomic<bool>& stop);
 
 private:
     RuleIndex() = default;

@@ -4,7 +4,9 @@
 
 namespace tipwell {
 
-LoadedRules LoadedRules::read(const Store& store, PackOverrides overrides) {
+const std::atomic<bool> LoadedRules::noStop{false};
+
+LoadedRules LoadedRules::read(const Store& store, PackOverrides overrides, const std::atomic<bool>& stop) {
     LoadedRules out;
     // A settings.json that is missing or is no JSON object gives the
     // defaults, a value of the wrong type its own default; the file is left
@@ -24,6 +26,7 @@ LoadedRules LoadedRules::read(const Store& store, PackOverrides overrides) {
         for (const QString& app : *pack.apps) out.webAccessibilityApps.insert(app);
     }
     out.bareLetters = Pack::bareLetters(out.active);
+    out.indexes = RuleIndex::forPacks(out.active, stop);
     return out;
 }
 

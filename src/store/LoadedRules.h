@@ -5,6 +5,7 @@
 // slow part of a reload can run off the main thread.
 
 #include "model/Rule.h"
+#include "model/RuleIndex.h"
 #include "model/Settings.h"
 #include "store/AppGroup.h"
 #include "store/PackOverrides.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace tipwell {
@@ -31,13 +33,18 @@ struct LoadedRules {
     PackOverrides overrides;
     QList<AppGroup> groups;
     QList<Pack> active;  // enabled packs with the user's edits
+    // The index of each large pack of `active`, built here so that no click
+    // after the swap scans a large pack while its index is being built.
+    RuleIndex::Built indexes;
     QHash<QString, QSet<QString>> bareLetters;
     QSet<QString> webAccessibilityApps;
 
     // Reads settings.json and the pack files through the store's readers,
     // which change nothing (any thread may call it with a Store of its own),
     // and lays the overrides, read by the caller, over them.
-    static LoadedRules read(const Store& store, PackOverrides overrides);
+    // `stop` set gives up the indexes (a later reload makes them useless).
+    static LoadedRules read(const Store& store, PackOverrides overrides, const std::atomic<bool>& stop = noStop);
+    static const std::atomic<bool> noStop;
 
     // The packs without the switched-off ones, with the user's edits.
     static QList<Pack> activePacks(const QList<Pack>& packs, const Settings& settings,

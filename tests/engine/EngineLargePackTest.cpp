@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -114,6 +115,33 @@ TEST_F(LargePackTest, ConfiguringAgainNeverWaitsForTheBuildBefore) {
     const std::optional<Hint> indexed = search.evaluate(save, MouseAction::click, std::nullopt);
     ASSERT_TRUE(indexed);
     EXPECT_EQ(indexed->keys, QStringLiteral("⌃ ⇧ S"));
+}
+
+// A reload builds the large packs' indexes before the swap: the search takes
+// them as they are, starts no build, and a click never scans the pack.
+TEST_F(LargePackTest, IndexesBuiltAheadAreUsedAtOnce) {
+    std::atomic<int> builds{0};
+    search.beforeIndexing = [&builds] { ++builds; };
+    const QList<Pack> packs = {largePack(500, 300, QStringLiteral("⌘ S")), largePack(500, -1, QStringLiteral("⌃ S"))};
+    const std::atomic<bool> go{false};
+    const RuleIndex::Built ahead = RuleIndex::forPacks(packs, go);
+    ASSERT_EQ(ahead.size(), 2);
+    EXPECT_TRUE(ahead.contains(packs[0].rules.constData()));
+    search.configure(settings, packs, ahead);
+    search.waitForIndexes();
+    EXPECT_EQ(builds.load(), 0);
+    const std::optional<Hint> hint =
+        search.evaluate(editorElement(QStringLiteral("AXButton"), QStringLiteral("Save")), MouseAction::click, std::nullopt);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->keys, QStringLiteral("⌘ B"));
+
+    // A build told to stop gives no index at all, not some of them.
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(RuleIndex::forPacks(packs, stop).isEmpty());
+    // A pack built ahead of another list of rules is indexed on its own.
+    search.configure(settings, {largePack(500, -1, QStringLiteral("⌘ S"))}, ahead);
+    search.waitForIndexes();
+    EXPECT_EQ(builds.load(), 1);
 }
 
 }  // namespace
