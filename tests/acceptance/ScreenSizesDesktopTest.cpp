@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -315,9 +317,18 @@ TEST_P(ScreenSizes, EveryViewFromAFirstDay) {
     ASSERT_TRUE(click(hintSwitch->extents.center()));
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstDay, ScreenSizes,
-                         ::testing::Values(Screen{1920, 1080, true}, Screen{1920, 1080, false}, Screen{1366, 768, true},
-                                           Screen{1366, 768, false}),
+// Each size and each kind of desktop once; TIPWELL_EVERY_SCREEN=1 adds the
+// other two pairings, for pictures of all four.
+std::vector<Screen> screens() {
+    std::vector<Screen> all = {{1920, 1080, true}, {1366, 768, false}};
+    if (qEnvironmentVariableIntValue("TIPWELL_EVERY_SCREEN") == 1) {
+        all.push_back({1920, 1080, false});
+        all.push_back({1366, 768, true});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstDay, ScreenSizes, ::testing::ValuesIn(screens()),
                          [](const ::testing::TestParamInfo<Screen>& info) {
                              std::string name = screenName(info.param);
                              std::replace(name.begin(), name.end(), '-', '_');
