@@ -6,11 +6,8 @@
 // corners the screen shows what lay there: a shadow may darken it, nothing
 // may paint it.
 
-#include "AccessibleTree.h"
-#include "DesktopBackground.h"
-#include "DesktopSession.h"
 #include "LessonKey.h"
-#include "RunningProgram.h"
+#include "PanelOnDesktop.h"
 #include "support/Artifacts.h"
 
 #include "app/HintBubbleView.h"
@@ -108,71 +105,22 @@ std::vector<QPoint> besideCorners(const Framed& framed, const QRect& screen, con
     return points;
 }
 
-class PicturesDesktop : public ::testing::Test {
+class PicturesDesktop : public ::testing::Test, protected testing::PanelOnDesktop {
 protected:
     void SetUp() override { testing::ensureApplication(); }
-
-    void TearDown() override {
-        tipwell_.reset();
-        tree_.reset();
-        if (dpy_) XCloseDisplay(dpy_);
-        session_.reset();
-    }
+    void TearDown() override { end(); }
 
     void startDesktop(bool accessibilityOn) {
         testing::DesktopOptions options;
         options.windowManager = true;
         options.accessibilityOn = accessibilityOn;
-        QString why;
-        bool noXServer = false;
-        session_ = DesktopSession::start(&why, &noXServer, options);
-        if (noXServer) GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(session_) << why.toStdString();
-        dpy_ = XOpenDisplay(session_->display().constData());
-        ASSERT_TRUE(dpy_);
-        testing::setBackground(dpy_, background);
-        screen_ = QRect(0, 0, options.width, options.height);
-        tree_ = AccessibleTree::connect(&why);
-        ASSERT_TRUE(tree_) << why.toStdString();
+        PanelOnDesktop::startDesktop(options, background);
     }
 
     void startProgram() {
         RunningProgram::Options options;
         options.compositor = true;
-        QString why;
-        tipwell_ = RunningProgram::start(*session_, options, &why);
-        ASSERT_TRUE(tipwell_) << why.toStdString();
-        const std::optional<ShownWindow> icon = tipwell_->trayIcon(10s);
-        ASSERT_TRUE(icon) << "no tray icon; the program said: " << tipwell_->output().toStdString();
-        icon_ = icon->geometry;
-    }
-
-    // --- the user's hands
-
-    bool click(QPoint at) {
-        const auto since = std::chrono::steady_clock::now() - lastClick_;
-        if (since < apartClicks) std::this_thread::sleep_for(apartClicks - since);
-        const bool done = session_->xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
-                                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        lastClick_ = std::chrono::steady_clock::now();
-        return done;
-    }
-    bool press(const QString& keys) { return session_->xdotool({QStringLiteral("key"), keys}); }
-
-    ::testing::AssertionResult clickWidget(const QString& name, const QString& role = {}) {
-        const std::optional<AccessibleNode> node = widget(name, 5s, role);
-        if (!node) return ::testing::AssertionFailure() << "no “" << name.toStdString() << "”; shown:\n" << described();
-        if (!click(node->extents.center())) return ::testing::AssertionFailure() << "xdotool failed";
-        return ::testing::AssertionSuccess();
-    }
-
-    // --- what the program shows
-
-    std::string described() const { return testing::describe(tree_->shown(tipwell_->pid())).toStdString(); }
-
-    std::optional<AccessibleNode> widget(const QString& name, std::chrono::milliseconds deadline = 5s,
-                                         const QString& role = {}) const {
-        return tree_->waitForNamed(tipwell_->pid(), name, deadline, role);
+        PanelOnDesktop::startProgram(options);
     }
 
     // The program's windows once none has moved or changed size for a moment
@@ -239,19 +187,6 @@ protected:
         return plain(*found);
     }
 
-    ::testing::AssertionResult openPanel() {
-        if (!click(icon_.center())) return ::testing::AssertionFailure() << "xdotool failed";
-        if (!widget(QStringLiteral("Quit"))) return ::testing::AssertionFailure() << "no panel footer:\n" << described();
-        return ::testing::AssertionSuccess();
-    }
-
-    ::testing::AssertionResult closePanel() {
-        if (!click(icon_.center())) return ::testing::AssertionFailure() << "xdotool failed";
-        if (!waitUntil([&] { return !widget(QStringLiteral("Quit"), 0ms); }, 5s, 50ms)) {
-            return ::testing::AssertionFailure() << "the panel stays open";
-        }
-        return ::testing::AssertionSuccess();
-    }
 
     // --- the pictures
 
@@ -339,14 +274,6 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<DesktopSession> session_;
-    Display* dpy_ = nullptr;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::unique_ptr<RunningProgram> tipwell_;
-    QRect screen_;
-    QRect icon_;
-    static constexpr std::chrono::milliseconds apartClicks{700};
-    std::chrono::steady_clock::time_point lastClick_;
 };
 
 // A desktop whose accessibility is off: the walkthrough asks for it, and

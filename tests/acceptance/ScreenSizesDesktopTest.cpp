@@ -9,11 +9,8 @@
 // (what a see-through corner shows without a compositor when it is drawn
 // as if there were one).
 
-#include "AccessibleTree.h"
-#include "DesktopBackground.h"
-#include "DesktopSession.h"
 #include "LessonKey.h"
-#include "RunningProgram.h"
+#include "PanelOnDesktop.h"
 #include "support/Artifacts.h"
 
 #include "app/Theme.h"
@@ -54,16 +51,10 @@ std::string screenName(const Screen& s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.compositor ? "-composited" : "-plain");
 }
 
-class ScreenSizes : public ::testing::TestWithParam<Screen> {
+class ScreenSizes : public ::testing::TestWithParam<Screen>, protected testing::PanelOnDesktop {
 protected:
     void SetUp() override { testing::ensureApplication(); }
-
-    void TearDown() override {
-        tipwell_.reset();
-        tree_.reset();
-        if (dpy_) XCloseDisplay(dpy_);
-        session_.reset();
-    }
+    void TearDown() override { end(); }
 
     void start() {
         const Screen& s = GetParam();
@@ -72,48 +63,11 @@ protected:
         options.accessibilityOn = true;
         options.width = s.width;
         options.height = s.height;
-        QString why;
-        bool noXServer = false;
-        session_ = DesktopSession::start(&why, &noXServer, options);
-        if (noXServer) GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(session_) << why.toStdString();
-        dpy_ = XOpenDisplay(session_->display().constData());
-        ASSERT_TRUE(dpy_);
-        testing::setBackground(dpy_, QColor(128, 166, 213));
-        screen_ = QRect(0, 0, s.width, s.height);
-        tree_ = AccessibleTree::connect(&why);
-        ASSERT_TRUE(tree_) << why.toStdString();
+        startDesktop(options, QColor(128, 166, 213));
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
         RunningProgram::Options program;
         program.compositor = s.compositor;
-        tipwell_ = RunningProgram::start(*session_, program, &why);
-        ASSERT_TRUE(tipwell_) << why.toStdString();
-        const std::optional<ShownWindow> icon = tipwell_->trayIcon(10s);
-        ASSERT_TRUE(icon) << "no tray icon; the program said: " << tipwell_->output().toStdString();
-        icon_ = icon->geometry;
-    }
-
-    bool click(QPoint at) {
-        const auto since = std::chrono::steady_clock::now() - lastClick_;
-        if (since < 700ms) std::this_thread::sleep_for(700ms - since);
-        const bool done = session_->xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
-                                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        lastClick_ = std::chrono::steady_clock::now();
-        return done;
-    }
-    bool press(const QString& keys) { return session_->xdotool({QStringLiteral("key"), keys}); }
-
-    std::string described() const { return testing::describe(tree_->shown(tipwell_->pid())).toStdString(); }
-
-    std::optional<AccessibleNode> widget(const QString& name, std::chrono::milliseconds deadline = 5s,
-                                         const QString& role = {}) const {
-        return tree_->waitForNamed(tipwell_->pid(), name, deadline, role);
-    }
-
-    ::testing::AssertionResult clickWidget(const QString& name, const QString& role = {}) {
-        const std::optional<AccessibleNode> node = widget(name, 5s, role);
-        if (!node) return ::testing::AssertionFailure() << "no “" << name.toStdString() << "”; shown:\n" << described();
-        if (!click(node->extents.center())) return ::testing::AssertionFailure() << "xdotool failed";
-        return ::testing::AssertionSuccess();
+        startProgram(program);
     }
 
     // The program's windows that hold anything of the views (not the
@@ -157,20 +111,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult openPanel() {
-        if (!click(icon_.center())) return ::testing::AssertionFailure() << "xdotool failed";
-        if (!widget(QStringLiteral("Quit"))) return ::testing::AssertionFailure() << "no panel footer:\n" << described();
-        return ::testing::AssertionSuccess();
-    }
-
-    ::testing::AssertionResult closePanel() {
-        if (!click(icon_.center())) return ::testing::AssertionFailure() << "xdotool failed";
-        if (!waitUntil([&] { return !widget(QStringLiteral("Quit"), 0ms); }, 5s, 50ms)) {
-            return ::testing::AssertionFailure() << "the panel stays open";
-        }
-        return ::testing::AssertionSuccess();
-    }
-
     // The panel's picture once `name` shows in it.
     ::testing::AssertionResult panelPicture(const QString& view, const QString& name) {
         const std::optional<AccessibleNode> node = tree_->waitFor(
@@ -179,13 +119,6 @@ protected:
         return picture(QStringLiteral("panel-") + view, node->extents);
     }
 
-    std::unique_ptr<DesktopSession> session_;
-    Display* dpy_ = nullptr;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::unique_ptr<RunningProgram> tipwell_;
-    QRect screen_;
-    QRect icon_;
-    std::chrono::steady_clock::time_point lastClick_;
 };
 
 TEST_P(ScreenSizes, EveryViewFromAFirstDay) {
