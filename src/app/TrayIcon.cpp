@@ -139,7 +139,11 @@ TrayIcon::TrayIcon(AppState& state, QObject* parent)
     embedWait_ = new QTimer(this);
     embedWait_->setInterval(500);
     connect(embedWait_, &QTimer::timeout, this, [this] {
-        if (++embedTries_ == 40) embedWait_->setInterval(10000);
+        // TIPWELL_TRAY_FAST_READS shortens the quick reads (for tests).
+        static const int fastReads = qEnvironmentVariableIsSet("TIPWELL_TRAY_FAST_READS")
+                                         ? qMax(1, qEnvironmentVariableIntValue("TIPWELL_TRAY_FAST_READS"))
+                                         : 40;
+        if (++embedTries_ == fastReads) embedWait_->setInterval(10000);
         rereadTray();
     });
     connect(&state_, &AppState::strictChanged, this, [this] { redraw(); });

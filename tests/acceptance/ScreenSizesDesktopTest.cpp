@@ -250,11 +250,13 @@ TEST_P(ScreenSizes, EveryViewFromAFirstDay) {
     ASSERT_TRUE(click(hintSwitch->extents.center()));
 }
 
-// Each size and each kind of desktop once; TIPWELL_EVERY_SCREEN=1 adds the
-// other two pairings, for pictures of all four.
+// The small screen without a compositor (the picture tests cover a
+// composited desktop); TIPWELL_EVERY_SCREEN=1 adds the other three
+// pairings, for pictures of all four.
 std::vector<Screen> screens() {
-    std::vector<Screen> all = {{1920, 1080, true}, {1366, 768, false}};
+    std::vector<Screen> all = {{1366, 768, false}};
     if (qEnvironmentVariableIntValue("TIPWELL_EVERY_SCREEN") == 1) {
+        all.push_back({1920, 1080, true});
         all.push_back({1920, 1080, false});
         all.push_back({1366, 768, true});
     }

@@ -77,6 +77,8 @@ TEST(TrayColorsDesktop, TheIconTakesTheForegroundTheTrayAnnouncesAndFollowsAChan
                              QStringLiteral("0"), QStringLiteral("--tint"), QStringLiteral("0x202024")};
     bool announced = false;
     options.afterTray = [&] { announced = announce(display, first); };
+    // The quick reads of the tray's pixels end after 2 s instead of 20.
+    options.environment.insert(QStringLiteral("TIPWELL_TRAY_FAST_READS"), QStringLiteral("4"));
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();
     ASSERT_TRUE(announced);
@@ -96,9 +98,9 @@ TEST(TrayColorsDesktop, TheIconTakesTheForegroundTheTrayAnnouncesAndFollowsAChan
     EXPECT_TRUE(drawnIn(first)) << "the announced colour at start is not the body's";
     test::saveArtifact(shot.scaled(shot.size() * 4), QStringLiteral("desktop-tray-announced-first"));
 
-    // Past the first 20 seconds the tray's pixels are read every 10 only:
+    // Past the quick reads the tray's pixels are read every 10 seconds only:
     // a change is heard from the X server at once.
-    std::this_thread::sleep_until(started + 21s);
+    std::this_thread::sleep_until(started + 3s);
     ASSERT_TRUE(announce(display, second));
     EXPECT_TRUE(drawnIn(second)) << "the changed colour did not reach the icon";
     test::saveArtifact(shot.scaled(shot.size() * 4), QStringLiteral("desktop-tray-announced-second"));
