@@ -41,6 +41,10 @@ struct AtspiWorker::Core {
     AtspiBusLink* link = nullptr;  // worker only
     BusWatcher watcher;            // worker only
     std::atomic<bool> ready{false};
+    // The first connection attempt is over (made or failed); until then
+    // whoever asks whether the bus is there waits for the answer.
+    bool settled = false;
+    std::condition_variable settledSignal;
 };
 
 std::shared_ptr<AtspiWorker> AtspiWorker::start() {
@@ -61,13 +65,20 @@ std::shared_ptr<AtspiWorker> AtspiWorker::start() {
                 if (core->watcher) core->watcher(std::move(bus));
             });
             core->link = &link;
-            link.start();
             {
                 std::lock_guard guard(core->mutex);
                 core->context = &context;
                 core->loop = &loop;
             }
+            // The caller goes on (to show the tray icon) while the bus is
+            // reached here; work posted meanwhile runs after it.
             started->set_value();
+            link.start();
+            {
+                std::lock_guard guard(core->mutex);
+                core->settled = true;
+            }
+            core->settledSignal.notify_all();
             loop.exec();
             {
                 std::lock_guard guard(core->mutex);
@@ -85,7 +96,13 @@ std::shared_ptr<AtspiWorker> AtspiWorker::start() {
     return worker;
 }
 
-bool AtspiWorker::isReady() const { return core_->ready.load(); }
+bool AtspiWorker::isReady() const {
+    if (!isCurrent()) {
+        std::unique_lock lock(core_->mutex);
+        core_->settledSignal.wait(lock, [core = core_.get()] { return core->settled; });
+    }
+    return core_->ready.load();
+}
 
 void AtspiWorker::setBusWatcher(BusWatcher watcher) {
     post([core = core_.get(), watcher = std::move(watcher)]() mutable {

@@ -28,15 +28,17 @@ namespace tipwell {
 
 class AtspiWorker {
 public:
-    // Starts the thread and connects to the accessibility bus on it (waiting
-    // a few seconds at most for the bus's address).
+    // Starts the thread, which then connects to the accessibility bus (waiting
+    // a few seconds at most for the bus's address); returns without waiting
+    // for the connection. Work posted meanwhile runs once that is over.
     static std::shared_ptr<AtspiWorker> start();
     // Stops the thread (after the work queued before) and joins it.
     ~AtspiWorker();
     AtspiWorker(const AtspiWorker&) = delete;
     AtspiWorker& operator=(const AtspiWorker&) = delete;
 
-    // Connected to the accessibility bus now (false while it is down).
+    // Connected to the accessibility bus now (false while it is down). Off
+    // the worker, waits for the first connection attempt to be over.
     bool isReady() const;
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
 

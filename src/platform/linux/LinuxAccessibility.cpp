@@ -67,7 +67,9 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
     state_->windows = std::move(windows);
     state_->privacy = privacy_;
     systemWide_ = AXElement(std::make_shared<AtspiRef>(Kind::systemWide, AtspiObject{}, 0));
-    privacy_->setAvailable(worker_->isReady());
+    // Asked on the worker, after its first look for the bus: the caller (the
+    // start-up, before the tray icon shows) does not wait for that.
+    worker_->post([privacy = privacy_, worker = worker_.get()] { privacy->setAvailable(worker->isReady()); });
     // Told of the connection there is, of the bus going away and of each new
     // connection once it is back.
     worker_->setBusWatcher([weak = std::weak_ptr<State>(state_)](std::optional<QDBusConnection> bus) {
@@ -267,8 +269,10 @@ AXElement LinuxAccessibility::application(qint32 pid) {
 AXElement LinuxAccessibility::systemWide() { return systemWide_; }
 
 void LinuxAccessibility::activeApplicationChanged(std::optional<qint32> pid) {
-    if (!worker_->isReady()) return;
-    worker_->post([state = state_, pid] {
+    // Checked on the worker: asking here would wait for the first look for
+    // the bus, and the start-up calls this before the tray icon shows.
+    worker_->post([state = state_, worker = worker_.get(), pid] {
+        if (!worker->isReady()) return;
         state->client.beginTask(150, Clock::now() + 500ms, 0);
         state->activeChanged(pid);
     });
