@@ -1,23 +1,20 @@
 #include "app/SingleInstance.h"
 
+#include "app/LocalLine.h"
 #include "model/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,17 +44,6 @@ QString canonical(const QString& storeFolder) {
     return real.isEmpty() ? QDir::cleanPath(storeFolder) : real;
 }
 
-// The peer of a connected local socket runs as this user. The socket's
-// folder already keeps others out; this holds also where it does not.
-bool sameUser(const QLocalSocket& socket) {
-    const qintptr descriptor = socket.socketDescriptor();
-    if (descriptor < 0) return false;
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    return ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           credentials.uid == ::getuid();
-}
-
 int msLeft(Clock::time_point end) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
@@ -67,19 +53,19 @@ enum class Asked { shown, noAnswer, nobodyListens };
 
 // Asks the copy listening on `socket` to show its panel.
 Asked askToShow(const QString& socket, Clock::time_point end) {
-    QLocalSocket peer;
-    peer.connectToServer(socket);
-    if (!peer.waitForConnected(msLeft(end))) return Asked::nobodyListens;
-    if (!sameUser(peer)) {
+    const LocalLineReply reply = askOverLocalSocket(socket, showRequest, longestLine, end);
+    switch (reply.outcome) {
+    case LocalLineAsked::nobodyListens:
+        return Asked::nobodyListens;
+    case LocalLineAsked::otherUser:
         logLine(QStringLiteral("the running copy's socket belongs to another user, not asked"));
         return Asked::noAnswer;
+    case LocalLineAsked::noAnswer:
+        return Asked::noAnswer;
+    case LocalLineAsked::answered:
+        break;
     }
-    peer.write(showRequest + '\n');
-    if (!peer.waitForBytesWritten(msLeft(end))) return Asked::noAnswer;
-    while (!peer.canReadLine()) {
-        if (peer.bytesAvailable() > longestLine || !peer.waitForReadyRead(msLeft(end))) return Asked::noAnswer;
-    }
-    return peer.readLine(longestLine).trimmed() == shownAnswer ? Asked::shown : Asked::noAnswer;
+    return reply.line.trimmed() == shownAnswer ? Asked::shown : Asked::noAnswer;
 }
 
 }  // namespace
@@ -308,19 +294,22 @@ SingleInstance::Claim SingleInstance::claim(const QString& storeFolder, std::chr
 }
 
 SingleInstance::SingleInstance(std::vector<std::unique_ptr<QLockFile>> locks, const QString& socket, bool listen)
-    : locks_(std::move(locks)), server_(new QLocalServer(this)) {
+    : locks_(std::move(locks)),
+      server_(new LocalLineServer(longestLine, std::chrono::milliseconds(peerWaitMs), this)) {
     // Without a lock the socket name is not this copy's to take.
     if (!listen || locks_.empty()) return;
     // The holder of the lock owns the socket name: a crashed copy's socket
-    // file is left over and in the way.
-    QLocalServer::removeServer(socket);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socket)) {
+    // file is left over and in the way (listen removes it).
+    const auto answer = [this](const QByteArray& request) {
+        if (request != showRequest) return QByteArray();
+        if (onShowPanel) onShowPanel();
+        return shownAnswer;
+    };
+    if (!server_->listen(socket, answer)) {
         logLine(QStringLiteral("can't listen on %1 (%2): a later start can't show this one's panel")
                     .arg(socket, server_->errorString()));
         return;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] { accept(); });
 }
 
 void SingleInstance::recordDisplayServer(qint64 serverPid) {
@@ -345,37 +334,5 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::listening() const { return server_->isListening(); }
-
-void SingleInstance::accept() {
-    while (QLocalSocket* peer = server_->nextPendingConnection()) {
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        if (!sameUser(*peer)) {
-            logLine(QStringLiteral("a request from another user was refused"));
-            peer->abort();
-            peer->deleteLater();
-            continue;
-        }
-        QTimer::singleShot(peerWaitMs, peer, [peer] {
-            peer->abort();
-            peer->deleteLater();
-        });
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { serve(peer); });
-        // Bytes that came with the connection raise no readyRead of their own.
-        if (peer->bytesAvailable() > 0) serve(peer);
-    }
-}
-
-void SingleInstance::serve(QLocalSocket* peer) {
-    if (!peer->canReadLine()) {
-        if (peer->bytesAvailable() > longestLine) peer->abort();
-        return;
-    }
-    const QByteArray request = peer->readLine(longestLine).trimmed();
-    if (request == showRequest) {
-        if (onShowPanel) onShowPanel();
-        peer->write(shownAnswer + '\n');
-    }
-    peer->disconnectFromServer();
-}
 
 }  // namespace tipwell

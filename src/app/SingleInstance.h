@@ -20,11 +20,11 @@
 #include <optional>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
 
 namespace tipwell {
+
+class LocalLineServer;
 
 class SingleInstance : public QObject {
 public:
@@ -79,12 +79,10 @@ public:
 
 private:
     SingleInstance(std::vector<std::unique_ptr<QLockFile>> locks, const QString& socket, bool listen);
-    void accept();
-    void serve(QLocalSocket* peer);
 
     std::vector<std::unique_ptr<QLockFile>> locks_;  // none when no lock file could be made
     QStringList records_;                            // display records written beside them
-    QLocalServer* server_ = nullptr;                 // a child
+    LocalLineServer* server_ = nullptr;              // a child
 };
 
 }  // namespace tipwell
