@@ -24,11 +24,13 @@
 #include <QApplication>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -75,24 +77,40 @@ int main(int argc, char* argv[]) {
     if (!selfTest && !qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     }
+
+    // One copy per store: a second one would count the same clicks, show a
+    // second bubble and save its own counters over the first one's. The
+    // claim syncs its lock files to disk, so it runs while Qt starts; only
+    // with options that read, so that a mistyped start never reaches the
+    // running copy. The self-test never touches the user's store.
+    std::optional<QString> storeBase;
+    std::function<SingleInstance::Claim()> claimed;
+    if (!selfTest && early.action != CommandLine::Action::error) {
+        // This thread is Qt's main thread, whatever the claim's touches first.
+        QThread::currentThread();
+        storeBase = Store().base();
+        claimed = SingleInstance::claimAhead(*storeBase);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tipwell"));
     QApplication::setQuitOnLastWindowClosed(false);
     if (const CommandLine::Parsed parsed = CommandLine::parse(QApplication::arguments().mid(1));
         parsed.action == CommandLine::Action::error) {
+        // The claim ahead is waited for (and let go) as `claimed` goes.
         std::fprintf(stderr, "tipwell: %s\n\n%s", parsed.problem.toLocal8Bit().constData(),
                      CommandLine::usage().toLocal8Bit().constData());
         return 2;
     }
 
-    // One copy per store: a second one would count the same clicks, show a
-    // second bubble and save its own counters over the first one's. The
-    // self-test never touches the user's store and takes no lock.
     std::unique_ptr<SingleInstance> instance;
     Core::Parts parts;
     if (!selfTest) {
-        parts.storeBase = Store().base();
-        SingleInstance::Claim claim = SingleInstance::claim(*parts.storeBase);
+        if (!claimed) {
+            storeBase = Store().base();
+            claimed = [folder = *storeBase] { return SingleInstance::claim(folder); };
+        }
+        parts.storeBase = storeBase;
+        SingleInstance::Claim claim = claimed();
         switch (claim.outcome) {
         case SingleInstance::Outcome::shown:
             std::puts("Tipwell is already running; its panel was shown.");

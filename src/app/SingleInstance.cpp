@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 
 namespace tipwell {
 
@@ -183,6 +184,23 @@ QString SingleInstance::socketPath(const QString& storeFolder) {
 }
 
 SingleInstance::Claim SingleInstance::claim(const QString& storeFolder, std::chrono::milliseconds deadline) {
+    return finish(take(storeFolder, deadline));
+}
+
+std::function<SingleInstance::Claim()> SingleInstance::claimAhead(const QString& storeFolder,
+                                                                  std::chrono::milliseconds deadline) {
+    auto taking = std::make_shared<std::future<Taken>>(std::async(std::launch::async, &take, storeFolder, deadline));
+    return [taking] { return finish(taking->get()); };
+}
+
+SingleInstance::Claim SingleInstance::finish(Taken taken) {
+    Claim claim;
+    claim.outcome = taken.outcome;
+    if (taken.outcome == Outcome::first) claim.guard.reset(new SingleInstance(std::move(taken.locks), taken.socket, true));
+    return claim;
+}
+
+SingleInstance::Taken SingleInstance::take(const QString& storeFolder, std::chrono::milliseconds deadline) {
     Clock::time_point end = Clock::now() + deadline;
     QDir().mkpath(stateFolder(storeFolder));
     const QString socket = socketPath(storeFolder);
@@ -208,9 +226,10 @@ SingleInstance::Claim SingleInstance::claim(const QString& storeFolder, std::chr
     std::vector<std::unique_ptr<QLockFile>> taken;
     std::optional<Clock::time_point> orphanEnd;
 
-    Claim claim;
+    Taken claim;
+    claim.socket = socket;
     const auto runs = [&] {
-        claim.guard.reset(new SingleInstance(std::move(taken), socket, true));
+        claim.locks = std::move(taken);
         return std::move(claim);
     };
     for (;;) {

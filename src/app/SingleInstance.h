@@ -50,6 +50,15 @@ public:
 
     // Takes the locks of `storeFolder`, or asks their holder to show the panel.
     static Claim claim(const QString& storeFolder, std::chrono::milliseconds deadline = answerDeadline);
+    // The same claim, its locks (synced to disk as they are made) taken and
+    // the holder asked on a thread of its own from now on, so that it costs
+    // a start nothing while the application starts beside it. The answer
+    // waits for that thread and makes the guard on the thread calling it
+    // (the main thread). Starts no Qt object on that thread: may run before
+    // the application exists, once the main thread has touched Qt's thread
+    // data (QThread::currentThread()).
+    static std::function<Claim()> claimAhead(const QString& storeFolder,
+                                             std::chrono::milliseconds deadline = answerDeadline);
 
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
@@ -78,6 +87,15 @@ public:
     static QString socketPath(const QString& storeFolder);
 
 private:
+    // What a claim leaves before the guard is made.
+    struct Taken {
+        Outcome outcome = Outcome::first;
+        std::vector<std::unique_ptr<QLockFile>> locks;
+        QString socket;
+    };
+    static Taken take(const QString& storeFolder, std::chrono::milliseconds deadline);
+    static Claim finish(Taken taken);
+
     SingleInstance(std::vector<std::unique_ptr<QLockFile>> locks, const QString& socket, bool listen);
 
     std::vector<std::unique_ptr<QLockFile>> locks_;  // none when no lock file could be made
