@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace tipwell;
@@ -159,6 +161,27 @@ TEST(SingleInstance, ASecondClaimOnOneFolderIsRefusedAndShowsTheFirstsPanel) {
     SingleInstance::Claim next = SingleInstance::claim(store.path());
     EXPECT_EQ(next.outcome, Outcome::first);
     EXPECT_TRUE(next.guard && next.guard->listening());
+}
+
+TEST(SingleInstance, AClaimMadeAheadOnItsOwnThreadEndsAsAClaimMadeInPlace) {
+    QTemporaryDir store;
+    // Nobody holds the folder: the guard is made on the thread that asks for
+    // the answer, where its socket is served.
+    std::function<SingleInstance::Claim()> ahead = SingleInstance::claimAhead(store.path());
+    SingleInstance::Claim first = ahead();
+    ASSERT_EQ(first.outcome, Outcome::first);
+    ASSERT_TRUE(first.guard && first.guard->listening());
+    EXPECT_EQ(first.guard->thread(), QThread::currentThread());
+    int shown = 0;
+    first.guard->onShowPanel = [&] { ++shown; };
+
+    // A later start's claim ahead reaches the holder while this thread's
+    // event loop runs, before anybody asks for its answer.
+    std::function<SingleInstance::Claim()> later = SingleInstance::claimAhead(store.path(), 30s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 30000)) << "the holder was asked from the other thread";
+    const SingleInstance::Claim answered = later();
+    EXPECT_EQ(answered.outcome, Outcome::shown);
+    EXPECT_FALSE(answered.guard);
 }
 
 TEST(SingleInstance, AHolderThatDoesNotAnswerKeepsItsLockAndTheLaterStartEnds) {
