@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -53,6 +54,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace tipwell {
 namespace {
@@ -110,6 +112,9 @@ struct Desktop {
     Atom pidAtom = None;
     int damageEvent = 0;
     std::vector<Window> extraWindows;
+    bool writerShifted = false;
+    // What to do after a click on an application's target (by its index).
+    QHash<QString, std::function<void(int)>> afterClick;
 };
 
 // The centres of the named elements of a process (any role when `roles` is
@@ -353,6 +358,7 @@ void clicksBeside(benchmark::State& state, const QString& app, int clicks) {
     bool bubbleShown = false;
     // The application's window comes to the front on the first click.
     clickAt(d, targets.first(), &bubbleShown);
+    if (const auto after = d.afterClick.constFind(app); after != d.afterClick.constEnd()) (*after)(0);
     if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) {
         testing::grabScreen(d.session->display()).save(QStringLiteral("/tmp/clickcost-%1.png").arg(app));
         for (const QPointF& p : targets) fprintf(stderr, "target %s %.0f,%.0f\n", qPrintable(app), p.x(), p.y());
@@ -360,10 +366,13 @@ void clicksBeside(benchmark::State& state, const QString& app, int clicks) {
     for (auto _ : state) {
         for (int i = 0; i < clicks; ++i) {
             results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+            if (const auto after = d.afterClick.constFind(app); after != d.afterClick.constEnd())
+                (*after)(int(i % targets.size()));
         }
     }
     report(state, results);
     if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) {
+        testing::grabScreen(d.session->display()).save(QStringLiteral("/tmp/clickcost-%1-end.png").arg(app));
         QFile log(d.program->debugLog());
         if (log.open(QIODevice::ReadOnly)) fprintf(stderr, "%s\n", log.readAll().right(1500).constData());
         fprintf(stderr, "%s\n", qPrintable(d.program->output()));
@@ -412,13 +421,48 @@ void BM_ClickBesideWriter(benchmark::State& state) {
                      QStringLiteral("--norestore"), QStringLiteral("--nologo")},
                     &whyApp, gtk)) {
                 d->pids.insert(QStringLiteral("writer"), *pid);
-                d->targets.insert(QStringLiteral("writer"),
-                                  find(*pid, {}, {QStringLiteral("Bold"), QStringLiteral("Italic"),
-                                                  QStringLiteral("Underline"), QStringLiteral("Save")},
-                                       90s));
+                // Save last: it opens the Save dialog, which is closed
+                // after each click on it.
+                QList<QPointF> targets = find(*pid, {}, {QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                                         QStringLiteral("Underline")},
+                                              90s);
+                if (targets.size() == 3) targets += find(*pid, {}, {QStringLiteral("Save")});
+                if (targets.size() == 4) d->targets.insert(QStringLiteral("writer"), targets);
+                d->afterClick.insert(QStringLiteral("writer"), [d, pid = *pid](int target) {
+                    if (target != 3) return;
+                    const auto gone = [&] { return !d->session->windowOf(pid, QStringLiteral("Save")); };
+                    if (testing::waitUntil([&] { return !gone(); }, 10s, 50ms)) {
+                        const KeyCode escape = XKeysymToKeycode(d->dpy, XK_Escape);
+                        XTestFakeKeyEvent(d->dpy, escape, True, CurrentTime);
+                        XTestFakeKeyEvent(d->dpy, escape, False, CurrentTime);
+                        XSync(d->dpy, False);
+                        testing::waitUntil(gone, 5s, 50ms);
+                    }
+                });
             } else {
                 fprintf(stderr, "Writer did not start: %s\n", qPrintable(whyApp));
             }
+        }
+    }
+    if (d->pids.contains(QStringLiteral("writer")) && !d->writerShifted) {
+        // Writer places its toolbars' items as if its window had no title
+        // bar (its window, pane and menu bar are where they show): the
+        // clicks go that much lower, to land where the items show.
+        d->writerShifted = true;
+        const qint64 pid = d->pids.value(QStringLiteral("writer"));
+        std::optional<QPointF> frame;
+        for (const AXElement& top : AX::children(Platform::current().accessibility->application(qint32(pid)))) {
+            if (const auto f = AX::frame(top); f && AX::role(top) == QLatin1String("AXWindow")) frame = f->topLeft();
+        }
+        const auto client = d->session->windowOf(pid);
+        if (frame && client) {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(d->dpy, Window(client->id), DefaultRootWindow(d->dpy), 0, 0, &x, &y, &child);
+            const QPointF shift = QPointF(x, y) - *frame;
+            for (QPointF& p : d->targets[QStringLiteral("writer")]) p += shift;
+            if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG"))
+                fprintf(stderr, "Writer's items moved by %.0f,%.0f\n", shift.x(), shift.y());
         }
     }
     clicksBeside(state, QStringLiteral("writer"), 30);

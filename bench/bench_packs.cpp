@@ -73,6 +73,7 @@ struct Desk {
     // With a pack queue given, the packs are read on it (a real thread);
     // otherwise on the fake platform's queue, in virtual time.
     explicit Desk(int rules, std::unique_ptr<SerialQueue> packQueue = nullptr) : rules(rules) {
+        Core::prepareHeap();
         // The application of the pack, with a button that a rule of it names.
         fake::FakeApp large = os.app(100, QStringLiteral("com.example.Large"), QStringLiteral("Large"));
         large.window(QStringLiteral("Doc"), {100, 100, 800, 600})
@@ -96,6 +97,11 @@ struct Desk {
         Core::Parts parts;
         parts.storeBase = base;
         parts.bubble = std::move(presenter);
+        if (packQueue) {
+            // Real threads to read on, too, as the program has.
+            parts.packReaders = {makeThreadQueue(QStringLiteral("Tipwell.packs.read.1"), QualityOfService::utility),
+                                 makeThreadQueue(QStringLiteral("Tipwell.packs.read.2"), QualityOfService::utility)};
+        }
         parts.packQueue = std::move(packQueue);
         core = std::make_unique<Core>(std::move(parts));
         QObject::connect(&core->state(), &AppState::groupsChanged, [this] { ++swaps; });

@@ -49,6 +49,7 @@ QStringList argumentsOf(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     using namespace tipwell;
+    Core::prepareHeap();
 
     // Help and the version need no display; an unknown option is told once
     // Qt has taken its own options out.

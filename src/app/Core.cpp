@@ -47,6 +47,20 @@ double cooldownSeconds(const Settings& settings) {
 
 }  // namespace SettingLimits
 
+namespace {
+
+// glibc gives each thread a heap of its own. Read by turns on two threads,
+// one generation of the packs fills one heap and the next the other, so
+// the pages of the packs a reload replaces come free whole and go back to
+// the system, instead of staying pinned between the newer packs' blocks.
+std::array<std::unique_ptr<SerialQueue>, 2> defaultPackReaders() {
+    QueueFactory& queues = *Platform::current().queues;
+    return {queues.makeQueue(QStringLiteral("Tipwell.packs.read.1"), QualityOfService::utility),
+            queues.makeQueue(QStringLiteral("Tipwell.packs.read.2"), QualityOfService::utility)};
+}
+
+}  // namespace
+
 Core::Core() : Core(Parts{}) {}
 
 Core::Core(Parts parts)
@@ -63,6 +77,7 @@ Core::Core(Parts parts)
       trustTimer_(main_),
       trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
       reloadWork_(main_),
+      packReaders_(parts.packQueue ? std::move(parts.packReaders) : defaultPackReaders()),
       packQueue_(parts.packQueue ? std::move(parts.packQueue)
                                  : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
                                                                          QualityOfService::utility)),

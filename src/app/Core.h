@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -72,7 +73,16 @@ public:
         std::unique_ptr<Engine> engine;
         // Where every reload reads the rule files.
         std::unique_ptr<SerialQueue> packQueue;
+        // The two threads reloads take turns to read on (made with the
+        // default pack queue; with a given one and none here, a reload
+        // reads on the pack queue itself).
+        std::array<std::unique_ptr<SerialQueue>, 2> packReaders;
     };
+
+    // Once per process, before the first reload: blocks of a megabyte or
+    // more (a large pack's rule list) are mapped apart and unmapped when
+    // freed, however large the blocks freed before them were.
+    static void prepareHeap();
 
     // Builds everything with default settings; reads no file and starts
     // nothing, and needs no display.
@@ -302,6 +312,8 @@ private:
     bool trustPolling_ = false;  // a poll's read is on its way
     DelayedWork reloadWork_;
     std::optional<double> firstUnreadChange_;  // uptime of the oldest change the next reload reads
+    // Before the pack queue: its work reads on them until it ends.
+    std::array<std::unique_ptr<SerialQueue>, 2> packReaders_;
     std::unique_ptr<SerialQueue> packQueue_;
     // The number of the latest reload begun; read on the pack queue too.
     std::shared_ptr<std::atomic<quint64>> latestReload_ = std::make_shared<std::atomic<quint64>>(0);

@@ -23,6 +23,15 @@ namespace tipwell {
 
 QList<Pack> Core::activePacks() const { return active_; }
 
+void Core::prepareHeap() {
+#ifdef __GLIBC__
+    // glibc raises its threshold to the largest block freed so far, so a
+    // reload's new rule list would land inside a thread's heap, where its
+    // pages stay resident after it is freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 void Core::reloadRules() {
     // Whatever an earlier reload has read, or is reading, is older than this.
     const quint64 generation = ++*latestReload_;
@@ -42,7 +51,12 @@ void Core::reloadRules() {
         if (latest->load() != generation) return;
         // The large packs' indexes are built here too, before the swap:
         // reloads in a row would otherwise leave clicks scanning them.
-        auto loaded = std::make_shared<LoadedRules>(LoadedRules::read(Store(base), std::move(overrides), *outdated));
+        std::shared_ptr<LoadedRules> loaded;
+        const auto read = [&] {
+            loaded = std::make_shared<LoadedRules>(LoadedRules::read(Store(base), std::move(overrides), *outdated));
+        };
+        if (SerialQueue* reader = packReaders_[generation % 2].get()) reader->sync(read);
+        else read();
         main.async([this, weak, latest, generation, switches, loaded]() mutable {
             if (weak.expired()) return;
             if (latest->load() != generation) {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,7 @@ protected:
         parts.storeBase = base;
         parts.bubble = std::move(presenter);
         parts.packQueue = std::move(packQueue);
+        parts.packReaders = std::move(packReaders);
         core = std::make_unique<Core>(std::move(parts));
     }
 
@@ -146,6 +148,7 @@ protected:
     QString base;
     RecordingPresenter* bubble = nullptr;
     std::unique_ptr<SerialQueue> packQueue;  // the next core's, when set
+    std::array<std::unique_ptr<SerialQueue>, 2> packReaders;  // with packQueue
     std::unique_ptr<Core> core;
 };
 

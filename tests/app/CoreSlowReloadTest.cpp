@@ -45,6 +45,24 @@ private:
     bool running_ = false;
 };
 
+// Runs the reads given to it in place, noting its number for each.
+class NumberedReader final : public SerialQueue {
+public:
+    NumberedReader(int number, std::vector<int>* reads) : number_(number), reads_(reads) {}
+    QString label() const override { return QStringLiteral("reader"); }
+    void async(std::function<void()> work) override { work(); }
+    void asyncAfter(double, std::function<void()> work) override { work(); }
+    void sync(const std::function<void()>& work) override {
+        reads_->push_back(number_);
+        work();
+    }
+    bool isCurrent() const override { return false; }
+
+private:
+    int number_;
+    std::vector<int>* reads_;
+};
+
 const QString editorApp = QStringLiteral("com.example.Editor");
 
 class CoreSlowReload : public CoreFixture {
@@ -121,6 +139,30 @@ protected:
 
     HeldQueue* reads = nullptr;
 };
+
+// One generation of packs per thread's heap: what a reload replaces was
+// read on the other thread, so its memory comes free whole.
+TEST_F(CoreSlowReload, ReloadsReadByTurnsOnTwoReadersAndTheirPacksTakeEffect) {
+    std::vector<int> readers;
+    core.reset();
+    auto queue = std::make_unique<HeldQueue>();
+    reads = queue.get();
+    packQueue = std::move(queue);
+    packReaders = {std::make_unique<NumberedReader>(0, &readers), std::make_unique<NumberedReader>(1, &readers)};
+    makeCore();
+    start({{QStringLiteral("mode"), QStringLiteral("strict")}});
+    settle();
+    ASSERT_EQ(clickSave(), QStringLiteral("Save the document"));
+    for (const QString& text : {QStringLiteral("Save everything"), QStringLiteral("Save it all")}) {
+        changeAndWait(text);
+        settle();
+        EXPECT_EQ(clickSave(), text);
+        EXPECT_EQ(pageText(), text);
+    }
+    ASSERT_EQ(readers.size(), 3u);
+    EXPECT_NE(readers[0], readers[1]);
+    EXPECT_NE(readers[1], readers[2]);
+}
 
 TEST_F(CoreSlowReload, AClickDuringTheReadIsAnsweredWithThePacksInPlace) {
     start({{QStringLiteral("mode"), QStringLiteral("strict")}});
