@@ -6,9 +6,12 @@
 #include "model/KeyLayoutSwitch.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <cmath>
 
@@ -46,11 +49,23 @@ double plusWidth(bool small) {
 namespace KeyCapPainter {
 
 QSizeF size(const QString& text, bool small) {
+    // Measuring shapes the text anew each time, and a bubble measures each
+    // cap several times while it is laid out and painted: sizes are kept by
+    // text, font and the screen's resolution the measure is made for.
+    thread_local QHash<QString, QSizeF> measured;
+    const QFont font = capFont(small);
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const QString key = font.key() + QChar(u'\n') + QString::number(screen ? screen->logicalDotsPerInchY() : 0.0) +
+                        QChar(u'\n') + text;
+    if (const auto it = measured.constFind(key); it != measured.constEnd()) return *it;
     const Metrics m = metrics(small);
-    const QFontMetricsF fm(capFont(small));
+    const QFontMetricsF fm(font);
     const double width = std::ceil(fm.horizontalAdvance(KeyDisplay::capName(text))) + 2 * m.padding;
     const double height = std::ceil(fm.height());
-    return {std::max(m.minSide, width), std::max(m.minSide, height)};
+    const QSizeF result(std::max(m.minSide, width), std::max(m.minSide, height));
+    if (measured.size() >= 512) measured.clear();
+    measured.insert(key, result);
+    return result;
 }
 
 void paint(QPainter& painter, QPointF origin, const QString& text, bool small, bool muted) {

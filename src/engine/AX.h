@@ -33,6 +33,10 @@ inline constexpr double dockProbeTimeout = 0.25;
 // The whole read of one press or one release: past it the click ends in
 // nothing, and the next one is not held up.
 inline constexpr double clickReadDeadline = 0.3;
+// The reads of one look at an element or at the focus, made at one moment:
+// they share their answers, and each request keeps its own timeout (the
+// scope's deadline lies far beyond them).
+inline constexpr double oneLookDeadline = 60.0;
 
 // What lies under a screen point.
 struct Under {

@@ -267,9 +267,12 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         }
         queue_->async([this, info, fieldInfo, fieldElement, clickCount, moved, focusedBefore, at] {
             if (settings_.textFieldHints) {
-                judgeFieldClick(
-                    {fieldInfo ? *fieldInfo : AX::read(fieldElement), fieldElement, clickCount, moved, focusedBefore, at},
-                    0);
+                const auto readField = [&] {
+                    const Accessibility::ReadScope read(AX::oneLookDeadline);
+                    return AX::read(fieldElement);
+                };
+                judgeFieldClick({fieldInfo ? *fieldInfo : readField(), fieldElement, clickCount, moved, focusedBefore, at},
+                                0);
             } else {
                 const std::optional<Hint> hint = evaluate(info, MouseAction::click, std::nullopt);
                 dockWorkspaces_.reset();
@@ -281,7 +284,10 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
 }
 
 void Engine::judgeFieldClick(FieldClick click, std::size_t look) {
-    const bool focusedNow = AX::same(AX::focusedElement(), click.field);
+    const bool focusedNow = [&] {
+        const Accessibility::ReadScope read(AX::oneLookDeadline);
+        return AX::same(AX::focusedElement(), click.field);
+    }();
     if (movesFocusIntoField(click.clickCount, click.moved, click.focusedBefore, focusedNow)) {
         deliver(evaluateText(click.info), click.info, MouseAction::focusText, click.point);
         return;
@@ -309,6 +315,7 @@ void Engine::refreshFocus(double after) {
         refreshPending_ = true;
         focusQueue_->asyncAfter(after, [this] {
             refreshPending_ = false;
+            const Accessibility::ReadScope read(AX::oneLookDeadline);
             lastWindow_ = AX::focusedWindow();
             lastFocused_ = AX::focusedElement();
         });
@@ -316,7 +323,10 @@ void Engine::refreshFocus(double after) {
 }
 
 void Engine::rememberFocus() {
-    focusQueue_->asyncAfter(0.15, [this] { lastFocused_ = AX::focusedElement(); });
+    focusQueue_->asyncAfter(0.15, [this] {
+        const Accessibility::ReadScope read(AX::oneLookDeadline);
+        lastFocused_ = AX::focusedElement();
+    });
 }
 
 }  // namespace tipwell

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace tipwell;
 using fake::FakeApp;
 using fake::FakeElement;
@@ -381,6 +383,38 @@ TEST_F(EngineTest, ClicksIntoATextField) {
     os.time.advance(0.02);
     EXPECT_EQ(take(), QStringList{"click Search at 310,310 on main"});
     EXPECT_TRUE(takeEvaluations().isEmpty());
+}
+
+// The read of a clicked field and each look at the focus after it compare
+// what they read at one moment: each one's reads share a read scope of their
+// own, in which the desktop's backend asks an application each question once.
+TEST_F(EngineTest, EachLookAtTheFocusReadsWithinOneScope) {
+    Hint hint;
+    hint.keys = QStringLiteral("⌘F");
+    engine->textHint = hint;
+    engine->hint.reset();
+    os.ax.setFocus(body1);
+    engine->mouseDown({310, 310});
+    engine->mouseUp({310, 310}, 1, false, os.time.now());
+    os.ax.clearCalls();
+    os.time.runUntilIdle();
+    os.time.advance(0.31);
+    EXPECT_EQ(take(), QStringList{"click Search at 310,310 on main"});
+    std::map<std::uint64_t, int> focusReads;
+    for (const fake::FakeCall& call : os.ax.calls()) {
+        EXPECT_NE(call.scope, 0u) << call.op.toStdString() << " " << call.attribute.toStdString() << " of "
+                                  << call.element.toStdString();
+        focusReads[call.scope] += call.attribute == QLatin1String("AXFocusedUIElement") ? 1 : 0;
+    }
+    // The read of the field, then the three looks at the focus and the one
+    // 0.15 s after the release, each in a scope of its own.
+    EXPECT_EQ(focusReads.size(), 5u);
+    int looks = 0;
+    for (const auto& [scope, reads] : focusReads) {
+        EXPECT_LE(reads, 1) << scope;
+        looks += reads;
+    }
+    EXPECT_EQ(looks, 4);
 }
 
 // A click on the field itself (beside its text): the field the press read

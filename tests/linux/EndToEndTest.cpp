@@ -8,6 +8,7 @@
 #include "engine/MenuReader.h"
 #include "model/Log.h"
 #include "platform/Platform.h"
+#include "platform/linux/AtspiClient.h"
 #include "platform/linux/LinuxAccessibility.h"
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxHotKeys.h"
@@ -453,6 +454,31 @@ TEST_F(LinuxDesktop, AReadScopeEndsEveryRequestByItsDeadline) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 700ms);
     EXPECT_EQ(errors.front(), AXError::success);
     EXPECT_EQ(errors.back(), AXError::cannotComplete);
+
+    // Within one read an element's name and role are asked once and answer
+    // the same again; the next read asks the application anew.
+    const auto read = [&](QString* title) {
+        const std::uint64_t before = AtspiClient::requestsSent();
+        AXValue got;
+        EXPECT_EQ(access.copyMultipleAttributeValues(*button, {QStringLiteral("AXRole"), QStringLiteral("AXTitle")})
+                      .back()
+                      .first,
+                  AXError::success);
+        EXPECT_EQ(access.copyAttributeValue(*button, QStringLiteral("AXTitle"), got), AXError::success);
+        *title = got.string() ? *got.string() : QString();
+        return AtspiClient::requestsSent() - before;
+    };
+    QString first, again, next;
+    {
+        const Accessibility::ReadScope one(5.0);
+        EXPECT_GT(read(&first), 0u);
+        EXPECT_EQ(read(&again), 0u);
+    }
+    const Accessibility::ReadScope two(5.0);
+    EXPECT_GT(read(&next), 0u);
+    EXPECT_EQ(first, QStringLiteral("Save"));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(next, first);
 }
 
 TEST_F(LinuxDesktop, KeysArriveWithVirtualCodesAndFlagsExceptInPasswordFields) {

@@ -223,6 +223,7 @@ double FakeAccessibility::globalTimeout() const {
 }
 
 void FakeAccessibility::log(FakeCall call) {
+    if (const auto scope = Accessibility::currentScope()) call.scope = scope->id;
     std::lock_guard guard(mutex_);
     calls_.push_back(std::move(call));
 }

@@ -123,6 +123,7 @@ struct FakeCall {
     QString element;     // the node's debug name
     qint32 pid = 0;
     double seconds = 0;  // waited on an unresponsive application; the timeout set
+    std::uint64_t scope = 0;  // the read scope it was made in; 0: none
 };
 
 class FakeAccessibility final : public Accessibility {

@@ -58,6 +58,40 @@ int milliseconds(double seconds) {
     return static_cast<int>(std::min(seconds * 1000.0, 600000.0));
 }
 
+// Attributes worked out from what the application tells of the element
+// alone: within one read scope the worker answers them the same each time.
+bool keptInScope(Attr a) {
+    switch (a) {
+    case Attr::role:
+    case Attr::subrole:
+    case Attr::roleDescription:
+    case Attr::title:
+    case Attr::description:
+    case Attr::help:
+    case Attr::parent:
+    case Attr::identifier:
+    case Attr::domIdentifier:
+    case Attr::window:
+    case Attr::position:
+    case Attr::size: return true;
+    default: return false;
+    }
+}
+
+bool settled(AXError e) {
+    return e == AXError::success || e == AXError::noValue || e == AXError::attributeUnsupported;
+}
+
+// What the calling thread's read scope was told already: a click asks the
+// same role and parent many times, and each ask of the worker, even answered
+// from its cache, costs two thread switches.
+struct ScopeAnswers {
+    const void* owner = nullptr;
+    std::uint64_t scope = 0;
+    QHash<std::pair<AXElement, int>, std::pair<AXError, AXValue>> answers;
+};
+thread_local ScopeAnswers scopeAnswers;
+
 }  // namespace
 
 LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Windows windows)
@@ -140,6 +174,29 @@ std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttribu
     }
     if (!anySupported) return failed(AXError::attributeUnsupported);
     const Limits l = limits(&element);
+    if (l.scope != 0) {
+        ScopeAnswers& kept = scopeAnswers;
+        if (kept.owner != this || kept.scope != l.scope) kept = ScopeAnswers{this, l.scope, {}};
+        std::vector<Result> out(attributes.size());
+        std::vector<QString> missing;
+        std::vector<std::size_t> missingAt;
+        for (std::size_t i = 0; i < attrs.size(); ++i) {
+            const auto it = keptInScope(attrs[i]) ? kept.answers.constFind({element, int(attrs[i])})
+                                                  : kept.answers.constEnd();
+            if (it != kept.answers.constEnd()) {
+                out[i] = *it;
+            } else {
+                missing.push_back(attributes[i]);
+                missingAt.push_back(i);
+            }
+        }
+        if (missing.empty()) return out;
+        if (missing.size() < attributes.size()) {
+            std::vector<Result> asked = copyMultipleAttributeValues(element, missing);
+            for (std::size_t k = 0; k < missingAt.size(); ++k) out[missingAt[k]] = std::move(asked[k]);
+            return out;
+        }
+    }
     auto results = ask<std::vector<Result>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
                                             [element, attrs](State& s) {
                                                 return s.attributes(*element.as<AtspiRef>(), attrs);
@@ -147,6 +204,12 @@ std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttribu
     if (!results || results->size() != attributes.size()) return failed(AXError::cannotComplete);
     for (auto& [error, value] : *results) {
         if (error != AXError::success) value = {};
+    }
+    if (l.scope != 0 && scopeAnswers.owner == this && scopeAnswers.scope == l.scope) {
+        for (std::size_t i = 0; i < attrs.size(); ++i) {
+            if (keptInScope(attrs[i]) && settled((*results)[i].first))
+                scopeAnswers.answers.insert({element, int(attrs[i])}, (*results)[i]);
+        }
     }
     return std::move(*results);
 }

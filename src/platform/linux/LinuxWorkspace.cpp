@@ -53,11 +53,24 @@ namespace {
 constexpr auto fallbackLifetime = std::chrono::seconds(1);
 // How many of a process's windows are asked for its desktop-file property.
 constexpr int maxWindowsAsked = 4;
+// How long a start time read stands for a process seen again: a click asks
+// after the clicked application several times, and a pid is not reused
+// within this.
+constexpr auto confirmedLifetime = std::chrono::milliseconds(250);
 }  // namespace
 
 bool LinuxWorkspace::stands(const Cached& c, qint64 startTime) const {
     if (c.startTime != startTime) return false;
     return c.final || std::chrono::steady_clock::now() - c.asked < fallbackLifetime;
+}
+
+std::optional<RunningApplication> LinuxWorkspace::recentlyConfirmed(qint32 pid) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(cacheMutex_);
+    auto it = cache_.constFind(pid);
+    if (it == cache_.constEnd() || now - it->confirmed >= confirmedLifetime) return std::nullopt;
+    if (!stands(*it, it->startTime)) return std::nullopt;
+    return it->app;
 }
 
 AppIdentity::WindowFacts LinuxWorkspace::windowFacts(const QList<const X11TopWindow*>& windows) {
@@ -80,10 +93,11 @@ AppIdentity::WindowFacts LinuxWorkspace::windowFacts(const QList<const X11TopWin
     return facts;
 }
 
-RunningApplication LinuxWorkspace::describe(qint32 pid, const AppIdentity::WindowFacts& facts, bool* final) {
-    const AppIdentity::Names names = AppIdentity::resolve(AppIdentity::readProcess(pid), facts, desktopFiles_);
+RunningApplication LinuxWorkspace::describe(const AppIdentity::ProcessFacts& process,
+                                            const AppIdentity::WindowFacts& facts, bool* final) {
+    const AppIdentity::Names names = AppIdentity::resolve(process, facts, desktopFiles_);
     RunningApplication app;
-    app.pid = pid;
+    app.pid = process.pid;
     app.bundleId = names.id;
     app.localizedName = names.name;
     if (names.desktopFile) app.bundleUrl = QUrl::fromLocalFile(*names.desktopFile);
@@ -107,19 +121,37 @@ QList<RunningApplication> LinuxWorkspace::runningApplications() {
     QList<RunningApplication> result;
     QHash<qint32, Cached> fresh;
     for (qint32 pid : order) {
-        const auto started = startTime(pid);
-        if (!started) continue;  // gone already
+        const auto now = std::chrono::steady_clock::now();
         std::optional<Cached> known;
+        std::optional<qint64> started;
         {
             std::lock_guard guard(cacheMutex_);
             auto it = cache_.constFind(pid);
-            if (it != cache_.constEnd() && stands(*it, *started)) known = *it;
+            if (it != cache_.constEnd() && now - it->confirmed < confirmedLifetime && stands(*it, it->startTime)) {
+                known = *it;
+            }
+        }
+        if (!known) {
+            started = startTime(pid);
+            if (!started) continue;  // gone already
+        }
+        std::shared_ptr<const AppIdentity::ProcessFacts> process;
+        if (!known) {
+            std::lock_guard guard(cacheMutex_);
+            auto it = cache_.constFind(pid);
+            if (it != cache_.constEnd() && stands(*it, *started)) {
+                known = *it;
+                known->confirmed = now;
+            } else if (it != cache_.constEnd() && it->startTime == *started) {
+                process = it->process;
+            }
         }
         if (!known) {
             Cached c;
             c.startTime = *started;
-            c.asked = std::chrono::steady_clock::now();
-            c.app = describe(pid, windowFacts(regularWindows.value(pid) + otherWindows.value(pid)), &c.final);
+            c.asked = c.confirmed = now;
+            c.process = process ? process : std::make_shared<const AppIdentity::ProcessFacts>(AppIdentity::readProcess(pid));
+            c.app = describe(*c.process, windowFacts(regularWindows.value(pid) + otherWindows.value(pid)), &c.final);
             known = c;
         }
         known->app.activationPolicy =
@@ -136,19 +168,23 @@ QList<RunningApplication> LinuxWorkspace::runningApplications() {
 
 std::optional<RunningApplication> LinuxWorkspace::runningApplication(qint32 pid) {
     if (pid <= 0) return std::nullopt;
+    if (std::optional<RunningApplication> app = recentlyConfirmed(pid)) return app;
     const auto started = startTime(pid);
     if (!started) return std::nullopt;
     {
         std::lock_guard guard(cacheMutex_);
-        auto it = cache_.constFind(pid);
-        if (it != cache_.constEnd() && stands(*it, *started)) return it->app;
+        auto it = cache_.find(pid);
+        if (it != cache_.end() && stands(*it, *started)) {
+            it->confirmed = std::chrono::steady_clock::now();
+            return it->app;
+        }
     }
     for (const RunningApplication& app : runningApplications()) {
         if (app.pid == pid) return app;
     }
     // A process without windows (a tray or background program).
     bool final = false;
-    RunningApplication app = describe(pid, {}, &final);
+    RunningApplication app = describe(AppIdentity::readProcess(pid), {}, &final);
     app.activationPolicy = ActivationPolicy::prohibited;
     return app;
 }

@@ -44,7 +44,8 @@ private:
     std::optional<qint64> startTime(qint32 pid);
     // What the process's windows (the regular ones first) tell of it.
     AppIdentity::WindowFacts windowFacts(const QList<const X11TopWindow*>& windows);
-    RunningApplication describe(qint32 pid, const AppIdentity::WindowFacts& facts, bool* final);
+    RunningApplication describe(const AppIdentity::ProcessFacts& process, const AppIdentity::WindowFacts& facts,
+                                bool* final);
 
     X11Windows& windows_;
     X11EventThread& events_;
@@ -61,8 +62,16 @@ private:
         RunningApplication app;
         bool final = false;
         std::chrono::steady_clock::time_point asked;
+        // When the start time was last read and found unchanged.
+        std::chrono::steady_clock::time_point confirmed;
+        // What /proc told when it was first described: a fallback is asked
+        // again for its windows' sake, and the process's own files stay.
+        std::shared_ptr<const AppIdentity::ProcessFacts> process;
     };
     bool stands(const Cached& c, qint64 startTime) const;
+    // The cached entry of a process whose start time was read a moment ago
+    // (one click asks several times); nothing otherwise.
+    std::optional<RunningApplication> recentlyConfirmed(qint32 pid);
     std::mutex cacheMutex_;
     QHash<qint32, Cached> cache_;
 
