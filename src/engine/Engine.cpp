@@ -133,8 +133,13 @@ void Engine::mouseDown(QPointF at) {
         // Asked now, while the button is down, so that the release has
         // nothing left to ask the application.
         reading.field = AX::textField(*element);
-        pressReading_ = std::move(reading);
+    } else {
+        // A busy machine: what the press found is still what the click
+        // acts on, while the release may find what lay beneath a dialog or
+        // menu that the click closed.
+        reading.complete = false;
     }
+    pressReading_ = std::move(reading);
     if (!window) {
         // The Dock, the menu bar, the desktop.
         refreshFocus(0.5);
@@ -204,7 +209,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         // The window may have closed in between: use what the press read.
         info = *press->windowButton;
         complete = true;
-    } else if (pressRead) {
+    } else if (pressRead && reading->complete) {
         // The click acted on what the press read, even when it is gone by
         // now (a menu item, a dialog's button, a link that navigated) or
         // covered: nothing needs asking again, and the hint comes at once.
@@ -213,7 +218,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         field = reading->field;
         complete = true;
     } else {
-        looked = AX::element(at);
+        looked = pressRead ? std::optional(reading->element) : AX::element(at);
         if (!looked) {
             rememberFocus();
             return;

@@ -159,6 +159,8 @@ private:
         ElementInfo info;
         // The text field the element is or lies in, if any.
         std::optional<AXElement> field;
+        // Read before the press's deadline; otherwise only `element` counts.
+        bool complete = true;
     };
 
     // Tap thread only.

@@ -178,7 +178,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // within 4 points the press's reading is reported, whatever lies under
     // the release by then. A button the click renames is reported as what
     // was clicked.
-    enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering };
+    enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering, pressLate };
     struct Case {
         const char* name;
         QPointF press;
@@ -200,6 +200,11 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         // until past the click's deadline.
         {"the application busy after the press", {1460, 160}, {1461, 160}, Between::stopsAnswering,
          "click Open at 1461,160 on main"},
+        // A loaded machine: the press finds the button but reads it past its
+        // deadline; the release still describes the button, not what lies
+        // beneath the closed dialog.
+        {"a dialog's Cancel read late at the press, the dialog closed", {1470, 360}, {1471, 361},
+         Between::pressLate, "click Cancel at 1471,361 on main"},
     };
     qint32 pid = 300;
     for (const Case& c : cases) {
@@ -217,7 +222,14 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         main.button(QStringLiteral("Under"), QRectF(1450, 150, 200, 240));
         FakeElement play = main.button(QStringLiteral("Play"), QRectF(1420, 450, 60, 30));
 
+        if (c.between == Between::pressLate)
+            os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
         engine->mouseDown(c.press);
+        if (c.between == Between::pressLate) {
+            os.ax.afterElementAt = nullptr;
+            other.setResponsive(true);
+            dialog.remove();
+        }
         if (c.between == Between::popupCloses) popup.remove();
         if (c.between == Between::dialogCloses) dialog.remove();
         if (c.between == Between::titleChanges) play.title(QStringLiteral("Pause"));
