@@ -11,6 +11,20 @@ namespace {
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
+// The place and process of the window on top at a point.
+std::optional<std::pair<QRectF, qint32>> topWindowAt(QPointF at) {
+    const Platform& p = Platform::current();
+    const std::optional<QList<WindowInfo>> windows = p.windowServer->onScreenWindows();
+    if (!windows) return std::nullopt;
+    const qint64 cursorLevel = p.windowServer->windowLevel(WindowLevelKey::cursor);
+    for (const WindowInfo& w : *windows) {
+        if (!w.bounds || !w.bounds->contains(at) || (w.alpha && *w.alpha <= 0) || !w.ownerPid) continue;
+        if (w.layer && *w.layer == cursorLevel) continue;
+        return std::pair(*w.bounds, *w.ownerPid);
+    }
+    return std::nullopt;
+}
+
 // How far the title strip must move to be a window drag.
 constexpr double dragDistance = 40.0;
 // The height of the title strip below a window's top edge.
@@ -105,10 +119,15 @@ void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, M
 void Engine::mouseDown(QPointF at) {
     press_.reset();
     pressReading_.reset();
+    pressWindow_.reset();
     if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
     const Accessibility::ReadScope read(AX::clickReadDeadline);
     const std::optional<AXElement> element = AX::element(at);
-    if (!element) return;  // nothing there, or one of our own elements
+    if (!element) {
+        // Nothing there, one of our own elements, or not read in time.
+        pressWindow_ = PressWindow{at, topWindowAt(at)};
+        return;
+    }
 
     const QString role = AX::role(*element);
     if (role == QLatin1String("AXDockItem") && running_.isRunning(QStringLiteral("bobko.aerospace")))
@@ -133,8 +152,13 @@ void Engine::mouseDown(QPointF at) {
         // Asked now, while the button is down, so that the release has
         // nothing left to ask the application.
         reading.field = AX::textField(*element);
-        pressReading_ = std::move(reading);
+    } else {
+        // A busy machine: what the press found is still what the click
+        // acts on, while the release may find what lay beneath a dialog or
+        // menu that the click closed.
+        reading.complete = false;
     }
+    pressReading_ = std::move(reading);
     if (!window) {
         // The Dock, the menu bar, the desktop.
         refreshFocus(0.5);
@@ -184,6 +208,7 @@ void Engine::mouseDown(QPointF at) {
 void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     const std::optional<Press> press = std::exchange(press_, std::nullopt);
     const std::optional<PressReading> reading = std::exchange(pressReading_, std::nullopt);
+    const std::optional<PressWindow> pressWindow = std::exchange(pressWindow_, std::nullopt);
     if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
     const Accessibility::ReadScope read(AX::clickReadDeadline);
 
@@ -204,7 +229,7 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         // The window may have closed in between: use what the press read.
         info = *press->windowButton;
         complete = true;
-    } else if (pressRead) {
+    } else if (pressRead && reading->complete) {
         // The click acted on what the press read, even when it is gone by
         // now (a menu item, a dialog's button, a link that navigated) or
         // covered: nothing needs asking again, and the hint comes at once.
@@ -213,7 +238,15 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         field = reading->field;
         complete = true;
     } else {
-        looked = AX::element(at);
+        if (pressWindow && !right && distance(at, pressWindow->point) <= samePlace &&
+            topWindowAt(at) != pressWindow->top) {
+            // The press went unread and the window it was on has gone (a
+            // dialog's button, a menu's item): what lies beneath now is not
+            // what was clicked.
+            rememberFocus();
+            return;
+        }
+        looked = pressRead ? std::optional(reading->element) : AX::element(at);
         if (!looked) {
             rememberFocus();
             return;

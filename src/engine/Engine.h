@@ -159,11 +159,21 @@ private:
         ElementInfo info;
         // The text field the element is or lies in, if any.
         std::optional<AXElement> field;
+        // Read before the press's deadline; otherwise only `element` counts.
+        bool complete = true;
+    };
+
+    // Where a press found nothing, and the window on top there (its place
+    // and process).
+    struct PressWindow {
+        QPointF point;
+        std::optional<std::pair<QRectF, qint32>> top;
     };
 
     // Tap thread only.
     std::optional<Press> press_;
     std::optional<PressReading> pressReading_;
+    std::optional<PressWindow> pressWindow_;
     // Focus queue only.
     std::optional<AXElement> lastWindow_;
     std::optional<AXElement> lastFocused_;

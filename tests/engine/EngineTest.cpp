@@ -180,7 +180,8 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // within 4 points the press's reading is reported, whatever lies under
     // the release by then. A button the click renames is reported as what
     // was clicked.
-    enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering };
+    enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering, pressLate, pressUnread,
+                         pressUnreadDialogCloses };
     struct Case {
         const char* name;
         QPointF press;
@@ -202,6 +203,18 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         // until past the click's deadline.
         {"the application busy after the press", {1460, 160}, {1461, 160}, Between::stopsAnswering,
          "click Open at 1461,160 on main"},
+        // A loaded machine: the press finds the button but reads it past its
+        // deadline; the release still describes the button, not what lies
+        // beneath the closed dialog.
+        {"a dialog's Cancel read late at the press, the dialog closed", {1470, 360}, {1471, 361},
+         Between::pressLate, "click Cancel at 1471,361 on main"},
+        // The press found nothing in time: the release is read afresh while
+        // the window on top there is the one pressed, and is not read once
+        // that window has gone.
+        {"a button unread at the press", {1430, 460}, {1430, 460}, Between::pressUnread,
+         "click Play at 1430,460 on main"},
+        {"a dialog's Cancel unread at the press, the dialog closed", {1470, 360}, {1470, 360},
+         Between::pressUnreadDialogCloses, nullptr},
     };
     qint32 pid = 300;
     for (const Case& c : cases) {
@@ -219,7 +232,21 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         main.button(QStringLiteral("Under"), QRectF(1450, 150, 200, 240));
         FakeElement play = main.button(QStringLiteral("Play"), QRectF(1420, 450, 60, 30));
 
+        if (c.between == Between::pressLate)
+            os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
+        const bool unread = c.between == Between::pressUnread || c.between == Between::pressUnreadDialogCloses;
+        if (unread) other.setResponsive(false);
         engine->mouseDown(c.press);
+        if (unread) other.setResponsive(true);
+        if (c.between == Between::pressUnreadDialogCloses) {
+            dialog.remove();
+            os.windows.windows.removeFirst();
+        }
+        if (c.between == Between::pressLate) {
+            os.ax.afterElementAt = nullptr;
+            other.setResponsive(true);
+            dialog.remove();
+        }
         if (c.between == Between::popupCloses) popup.remove();
         if (c.between == Between::dialogCloses) dialog.remove();
         if (c.between == Between::titleChanges) play.title(QStringLiteral("Pause"));
@@ -230,7 +257,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         engine->mouseUp(c.release, 1, false, os.time.now());
         os.ax.afterElementAt = nullptr;
         os.time.runUntilIdle();
-        EXPECT_EQ(take(), QStringList{QString::fromUtf8(c.want)});
+        EXPECT_EQ(take(), c.want ? QStringList{QString::fromUtf8(c.want)} : QStringList());
     }
 }
 

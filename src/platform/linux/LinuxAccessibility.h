@@ -9,6 +9,7 @@
 
 #include "platform/Accessibility.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRect>
 
@@ -36,6 +37,8 @@ public:
             // process's front-most managed window, which the popup belongs to.
             quint64 client = 0;
             quint64 owner = 0;
+            // The process's other windows under the point, below this one.
+            QList<QRect> beneath = {};
         };
         // The front-most window under a global point (of that process, when
         // one is given).

@@ -1,6 +1,7 @@
 // The element at a screen point: the application's window there, popups
 // first, then down through the window's elements.
 #include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/WindowChoice.h"
 
 #include <algorithm>
 #include <climits>
@@ -102,8 +103,8 @@ auto LinuxAccessibility::State::placedByChildren(const AtspiObject& window) -> s
     return united;
 }
 
-auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds)
-    -> std::optional<AtspiObject> {
+auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds,
+                                        const QList<QRect>& beneath) -> std::optional<AtspiObject> {
     const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
     if (!kids.ok()) return std::nullopt;
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
@@ -122,27 +123,10 @@ auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, c
     for (const AtspiObject& w : unplaced.mid(0, 4)) {
         if (const auto rect = placedByChildren(w)) placed.append({w, *rect});
     }
-    std::optional<AtspiObject> best;
-    qint64 bestScore = -1;
-    for (const auto& [w, rect] : placed) {
-        const qint64 area = qint64(rect.width()) * rect.height();
-        qint64 score;
-        // The window of the X window on top at the point has its size, even
-        // where GTK still tells the place it had before the window manager
-        // moved it (a dialog over its parent, which may be the smaller of
-        // the two and hold the point as well): the nearest such one.
-        if (xBounds && std::abs(rect.width() - xBounds->width()) <= 2 &&
-            std::abs(rect.height() - xBounds->height()) <= 2)
-            score = (qint64(1) << 62) - (rect.topLeft() - xBounds->topLeft()).manhattanLength();
-        else if (!rect.contains(point)) continue;
-        else if (xBounds && xBounds->adjusted(-2, -2, 2, 2).contains(rect)) score = (qint64(1) << 61) + area;
-        else score = (qint64(1) << 60) - area;
-        if (score > bestScore) {
-            bestScore = score;
-            best = w;
-        }
-    }
-    if (best || !xBounds || unplaced.size() != 1) return best;
+    QList<QRect> rects;
+    for (const auto& p : placed) rects.append(p.second);
+    if (const auto chosen = chooseWindow(rects, point, xBounds, beneath)) return placed[*chosen].first;
+    if (!xBounds || unplaced.size() != 1) return std::nullopt;
     // One window that nothing places, under the process's own X window at
     // the point: that window is where it lies.
     const bool placedLater =
@@ -399,7 +383,8 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
         popupUnread = true;
         return {AXError::noValue, std::nullopt};
     }
-    const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt);
+    const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt,
+                                 top ? top->beneath : QList<QRect>());
     if (!window) return {AXError::noValue, std::nullopt};
     const AtspiObject found = descend(popoverAt(*window, point).value_or(*window), point);
     // Firefox swaps its Reload and Stop buttons as a page starts or ends

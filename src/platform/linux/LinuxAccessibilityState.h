@@ -373,8 +373,10 @@ struct LinuxAccessibility::State {
     std::optional<QRect> placedByChildren(const AtspiObject& window);
 
     // The window of an application under a point: the one that matches the
-    // top window of the process there, else the smallest that holds it.
-    std::optional<AtspiObject> windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds);
+    // top window of the process there, else the smallest that holds it;
+    // none when it is one of the process's X windows `beneath` the top one.
+    std::optional<AtspiObject> windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds,
+                                        const QList<QRect>& beneath = {});
 
     // Among the children of `node`, the one under the point: by its extents,
     // else inside a child whose extents are unknown (a notebook page, a

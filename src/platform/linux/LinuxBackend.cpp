@@ -39,11 +39,15 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
         -> std::optional<LinuxAccessibility::Windows::TopWindow> {
         auto list = windows->viewableWindows();
         if (!list) return std::nullopt;
-        for (const X11TopWindow& w : *list) {
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            const X11TopWindow& w = *it;
             if (!w.bounds.contains(point.toPoint())) continue;
             if (pid && w.pid != pid) continue;
             LinuxAccessibility::Windows::TopWindow top{w.pid, w.bounds, w.overrideRedirect};
             top.client = w.client;
+            for (auto below = std::next(it); w.pid && below != list->end(); ++below) {
+                if (below->pid == w.pid && below->bounds.contains(point.toPoint())) top.beneath.append(below->bounds);
+            }
             if (w.overrideRedirect && w.pid) {
                 for (const X11TopWindow& o : *list) {
                     if (o.pid != w.pid || o.overrideRedirect) continue;
