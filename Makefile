@@ -15,8 +15,12 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
+# As many tests at once as there are processors: more made the desktop
+# tests, which run against deadlines, slow and unsteady on a small machine.
+JOBS ?= $(shell nproc)
+
 test: build
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) -j $(JOBS)
 
 # Only the program: the test suites and benchmarks are built by `make test`.
 run: configure

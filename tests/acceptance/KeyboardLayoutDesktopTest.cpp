@@ -78,13 +78,18 @@ TEST(KeyboardLayoutDesktop, TheBubbleNamesTheKeysOfTheLayoutInUse) {
                                  "sleep", "0.1", "mouseup", "1"});
     };
     // The bubble's text, as a screen reader reads it: its keys and its words.
+    const auto bubbleNow = [&](const QString& words) -> QString {
+        QString found;
+        for (const AccessibleNode& node : tree->shown(tipwell->pid())) {
+            if (node.name.endsWith(u' ' + words)) found = node.name;
+        }
+        return found;
+    };
     const auto bubbleFor = [&](const QString& words) -> QString {
         QString found;
         waitUntil(
             [&] {
-                for (const AccessibleNode& node : tree->shown(tipwell->pid())) {
-                    if (node.name.endsWith(u' ' + words)) found = node.name;
-                }
+                found = bubbleNow(words);
                 return !found.isEmpty();
             },
             5s, 50ms);
@@ -106,11 +111,20 @@ TEST(KeyboardLayoutDesktop, TheBubbleNamesTheKeysOfTheLayoutInUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout.toStdString());
         ASSERT_TRUE(setLayout(*session, c.layout));
-        // The earlier bubble gone, the menu closed.
-        ASSERT_TRUE(waitUntil([&] { return bubbleFor(QStringLiteral("Zoom In")).isEmpty(); }, 10s, 100ms));
         const std::optional<AccessibleNode> view =
             tree->waitForNamed(*terminal, QStringLiteral("View"), 10s, QStringLiteral("menu"));
         ASSERT_TRUE(view) << testing::describe(tree->shown(*terminal)).toStdString();
+        // The earlier bubble gone, also from the screen: a fading one over
+        // the menu would take the click.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!bubbleNow(QStringLiteral("Zoom In")).isEmpty()) return false;
+                for (const testing::ShownWindow& w : tipwell->topLevelWindows(false)) {
+                    if (w.geometry.contains(view->extents.center())) return false;
+                }
+                return true;
+            },
+            10s, 100ms));
         ASSERT_TRUE(click(view->extents.center()));
         const std::optional<AccessibleNode> zoomIn =
             tree->waitForNamed(*terminal, QStringLiteral("Zoom In"), 5s, QStringLiteral("menu item"));
