@@ -224,7 +224,8 @@ SingleInstance::Taken SingleInstance::take(const QString& storeFolder, std::chro
         pending.push_back({path, std::move(lock), std::nullopt});
     }
     std::vector<std::unique_ptr<QLockFile>> taken;
-    std::optional<Clock::time_point> orphanEnd;
+    // When a copy whose display is gone is ended: max() while there is none.
+    Clock::time_point orphanEnd = Clock::time_point::max();
 
     Taken claim;
     claim.socket = socket;
@@ -284,10 +285,10 @@ SingleInstance::Taken SingleInstance::take(const QString& storeFolder, std::chro
         }
         if (orphan) {
             // Its display is gone: it cannot answer for long, if at all.
-            if (!orphanEnd) orphanEnd = std::min(end, Clock::now() + orphanGrace);
-            if (Clock::now() >= *orphanEnd) {
+            if (orphanEnd == Clock::time_point::max()) orphanEnd = std::min(end, Clock::now() + orphanGrace);
+            if (Clock::now() >= orphanEnd) {
                 if (!endOrphan(orphan->first, orphan->second)) break;
-                orphanEnd.reset();
+                orphanEnd = Clock::time_point::max();
                 end = std::max(end, Clock::now() + std::chrono::milliseconds(retryMs));
                 continue;
             }
