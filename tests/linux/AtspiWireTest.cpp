@@ -5,9 +5,16 @@
 #include "FakeDBusPeer.h"
 #include "platform/linux/AtspiClient.h"
 
-#include <QRect>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace tipwell {
 namespace {
@@ -138,6 +145,36 @@ TEST(AtspiWire, AReplyToAnEarlierBatchDoesNotAnswerALaterOne) {
     const std::size_t mine = second.send(*wire, call("Late", 2), 5000);
     second.wait(Clock::now() + 5s);
     EXPECT_EQ(tagOf(second.reply(mine)), 2u);
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+TEST(AtspiWire, WaitingOnAnApplicationThatNeverFinishesTheHandshakeSleeps) {
+    // A socket whose other end takes the connection and never says a word:
+    // the requests wait in the queue while the handshake waits for an answer.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = dir.filePath(QStringLiteral("s")).toUtf8();
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    const auto wire = AtspiWire::open(QStringLiteral("unix:path=") + QString::fromUtf8(path));
+    ASSERT_TRUE(wire);
+    AtspiBatch batch;
+    const std::size_t request = batch.send(*wire, call("Now", 1), 400);
+    const double cpuBefore = threadCpuMs();
+    batch.wait(Clock::now() + 5s);
+    EXPECT_EQ(batch.reply(request).status, Status::timedOut);
+    // A wait that woke for room on the socket would spin the whole 400 ms.
+    EXPECT_LT(threadCpuMs() - cpuBefore, 100.0);
+    ::close(server);
 }
 
 TEST(AtspiWire, NothingOpensWhereNobodyListensNorWhereABusNeverGreets) {

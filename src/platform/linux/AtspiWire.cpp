@@ -120,17 +120,31 @@ void AtspiBatch::wait(Clock::time_point deadline) {
             else next = std::min(next, end);
         }
         if (next == Clock::time_point::max()) return;
+        // Rounded up: a wait cut short to nothing would spin until the end.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        const int ms = static_cast<int>(std::clamp<long long>(left, 1, 60000));
         fds.clear();
+        AtspiWire* handshaking = nullptr;
+        std::size_t waiting = 0;
         for (AtspiWire* wire : wires_) {
             int fd = -1;
             if (!waitingOn(wire) || !dbus_connection_get_socket(wire->connection(), &fd)) continue;
+            ++waiting;
+            if (!dbus_connection_get_is_authenticated(wire->connection())) {
+                handshaking = wire;
+                continue;
+            }
             short events = POLLIN;
             if (dbus_connection_has_messages_to_send(wire->connection())) events |= POLLOUT;
             fds.push_back(pollfd{fd, events, 0});
         }
-        // Rounded up: a wait cut short to nothing would spin until the end.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-        const int ms = static_cast<int>(std::clamp<long long>(left, 1, 60000));
+        if (handshaking) {
+            // Only libdbus knows whether its handshake waits to read or to
+            // write: its own wait watches the right one. Briefly, when other
+            // connections have requests out too.
+            dbus_connection_read_write(handshaking->connection(), waiting == 1 ? ms : std::min(ms, 5));
+            continue;
+        }
         if (::poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR) return;
     }
 }
