@@ -12,8 +12,10 @@
 //     first paint (the first Damage report on it).
 // (CPU time from /proc/<pid>/task/*/schedstat.) Counters: cpu_ms (median), cpu_p90_ms, cpu_max_ms, cpu_max_over_median,
 // requests (median), requests_p90, map_ms and map_p90_ms, paint_ms and
-// paint_p90_ms (over the clicks that showed a bubble), bubbles, and the CPU
-// per click of each thread by its name (thread_<name>_ms, mean).
+// paint_p90_ms (over the clicks that showed a bubble), bubbles, the CPU
+// per click of each thread by its name (thread_<name>_ms, mean), and the times
+// the program's threads were switched onto a processor per click (switches
+// median and switches_p90; switches_<name>, mean, by thread).
 //
 // TIPWELL_BENCH_PROGRAM names another build's tipwell to measure instead of
 // this build's (the landed build, for a comparison). Skips when the desktop
@@ -72,9 +74,11 @@ QCoreApplication& application() {
     return *app;
 }
 
-// CPU seconds of each thread of a process, by thread id, with its name.
+// CPU seconds of each thread of a process, by thread id, with its name, and
+// how many times each was switched onto a processor.
 struct ThreadTimes {
     std::map<long, std::pair<QByteArray, double>> byThread;
+    std::map<long, double> runs;
 };
 
 // Nanoseconds on a CPU from schedstat: clock ticks (stat's utime and stime)
@@ -88,6 +92,7 @@ ThreadTimes threadTimes(qint64 pid) {
         if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly)) continue;
         const QList<QByteArray> fields = schedstat.readAll().split(' ');
         times.byThread[tid.toLong()] = {comm.readAll().trimmed(), fields.value(0).toDouble() / 1e9};
+        times.runs[tid.toLong()] = fields.value(2).toDouble();
     }
     return times;
 }
@@ -241,6 +246,8 @@ struct ClickResult {
     std::optional<double> mapMs, paintMs;
     double cpuMs = 0;
     std::map<QByteArray, double> threadMs;
+    std::map<QByteArray, double> threadSwitches;
+    double switches = 0;
     std::uint64_t requests = 0;
 };
 
@@ -297,26 +304,34 @@ ClickResult clickAt(Desktop& d, QPointF point, bool* bubbleShown) {
         const double ms = (named.second - (it == before.byThread.end() ? 0 : it->second.second)) * 1000;
         r.cpuMs += ms;
         r.threadMs[named.first] += ms;
+        const auto runs = before.runs.find(tid);
+        const double switches = after.runs.at(tid) - (runs == before.runs.end() ? 0 : runs->second);
+        r.switches += switches;
+        r.threadSwitches[named.first] += switches;
     }
     r.requests = requestsSoFar(d) - requestsBefore;
     return r;
 }
 
 void report(benchmark::State& state, const std::vector<ClickResult>& results) {
-    std::vector<double> cpu, requests, map, paint;
-    std::map<QByteArray, double> threads;
+    std::vector<double> cpu, requests, map, paint, switches;
+    std::map<QByteArray, double> threads, threadSwitches;
     for (const ClickResult& r : results) {
         cpu.push_back(r.cpuMs);
         requests.push_back(double(r.requests));
         if (r.mapMs) map.push_back(*r.mapMs);
         if (r.paintMs) paint.push_back(*r.paintMs);
         for (const auto& [name, ms] : r.threadMs) threads[name] += ms;
+        for (const auto& [name, n] : r.threadSwitches) threadSwitches[name] += n;
+        switches.push_back(r.switches);
     }
     const double median = percentile(cpu, 0.5);
     state.counters["cpu_ms"] = median;
     state.counters["cpu_p90_ms"] = percentile(cpu, 0.9);
     state.counters["cpu_max_ms"] = percentile(cpu, 1.0);
     state.counters["cpu_max_over_median"] = median > 0 ? percentile(cpu, 1.0) / median : 0;
+    state.counters["switches"] = percentile(switches, 0.5);
+    state.counters["switches_p90"] = percentile(switches, 0.9);
     state.counters["requests"] = percentile(requests, 0.5);
     state.counters["requests_p90"] = percentile(requests, 0.9);
     state.counters["requests_max"] = percentile(requests, 1.0);
@@ -330,6 +345,9 @@ void report(benchmark::State& state, const std::vector<ClickResult>& results) {
         QByteArray key = "thread_" + name + "_ms";
         key.replace(' ', '_');
         state.counters[key.toStdString()] = ms / double(results.size());
+        QByteArray runs = "switches_" + name;
+        runs.replace(' ', '_');
+        state.counters[runs.toStdString()] = threadSwitches[name] / double(results.size());
     }
 }
 

@@ -102,7 +102,7 @@ bool AtspiBusLink::connectTo(const QString& address) {
     retry_.stop();
     nextRetry_ = firstRetry;
     if (connections_ > 1) logLine(QStringLiteral("connected to the accessibility bus again"));
-    if (changed_) changed_(bus_);
+    if (changed_) changed_(bus_, address_);
     return true;
 }
 
@@ -119,7 +119,7 @@ void AtspiBusLink::lost() {
     busName_.clear();
     bus_ = QDBusConnection(QString());
     logLine(QStringLiteral("the accessibility bus went away; waiting for it to come back"));
-    if (changed_) changed_(std::nullopt);
+    if (changed_) changed_(std::nullopt, {});
     nextRetry_ = firstRetry;
     retryLater();
 }

@@ -26,8 +26,9 @@ namespace tipwell {
 class AtspiBusLink : public QObject {
     Q_OBJECT
 public:
-    // Told each new connection, and nothing when the connection ended.
-    using Changed = std::function<void(std::optional<QDBusConnection>)>;
+    // Told each new connection with the bus's address, and nothing when the
+    // connection ended.
+    using Changed = std::function<void(std::optional<QDBusConnection>, const QString& address)>;
 
     AtspiBusLink();
     ~AtspiBusLink() override;
@@ -40,6 +41,7 @@ public:
     bool connected() const { return connected_.load(); }
     // The connection now (not connected while the bus is down).
     QDBusConnection bus() const { return bus_; }
+    QString address() const { return address_; }
 
     // The waits between looks for a bus that is down: from the first to the
     // last, doubling.

@@ -1,11 +1,6 @@
 #include "platform/linux/AtspiClient.h"
 
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QDBusPendingCall>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
-
+#include <dbus/dbus.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,9 +40,16 @@ const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 // a few that other threads may have open at the same time.
 constexpr std::size_t keptScopes = 4;
 
-AtspiAnswer::Status statusOf(const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ReplyMessage) return AtspiAnswer::Status::ok;
-    const QString name = reply.errorName();
+AtspiAnswer::Status statusOf(AtspiBatch::Reply& reply) {
+    switch (reply.status) {
+    case AtspiBatch::Reply::Status::answered: break;
+    case AtspiBatch::Reply::Status::waiting:
+    case AtspiBatch::Reply::Status::timedOut: return AtspiAnswer::Status::unanswered;
+    case AtspiBatch::Reply::Status::disconnected: return AtspiAnswer::Status::gone;
+    case AtspiBatch::Reply::Status::unsent: return AtspiAnswer::Status::failed;
+    }
+    if (AtspiWireValues::isReply(reply.message.get())) return AtspiAnswer::Status::ok;
+    const QString name = AtspiWireValues::errorName(reply.message.get());
     if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
         name == QLatin1String("org.freedesktop.DBus.Error.TimedOut"))
@@ -66,6 +68,10 @@ AtspiAnswer::Status statusOf(const QDBusMessage& reply) {
     return AtspiAnswer::Status::failed;
 }
 
+QVariantList argumentsOf(const AtspiBatch::Reply& reply) {
+    return AtspiWireValues::arguments(reply.message.get(), AtspiValues::maxItems, AtspiValues::maxText);
+}
+
 }  // namespace
 
 bool AtspiObject::isNull() const { return bus.isEmpty() || path.isEmpty() || path == nullPath; }
@@ -76,20 +82,18 @@ size_t qHash(const AtspiClient::Key& key, size_t seed) noexcept {
     return qHashMulti(seed, key.object, static_cast<int>(key.request), key.argument);
 }
 
-AtspiClient::AtspiClient(QDBusConnection bus) : bus_(std::move(bus)) {}
+AtspiClient::AtspiClient(QDBusConnection bus, const QString& address) : bus_(bus) { setBus(std::move(bus), address); }
 
-AtspiClient::~AtspiClient() { closePeers(); }
+AtspiClient::~AtspiClient() = default;
 
-void AtspiClient::closePeers() {
-    for (const Peer& peer : std::as_const(peers_)) {
-        if (!peer.name.isEmpty()) QDBusConnection::disconnectFromPeer(peer.name);
-    }
+void AtspiClient::setBus(QDBusConnection bus, const QString& address) {
     peers_.clear();
-}
-
-void AtspiClient::setBus(QDBusConnection bus) {
-    closePeers();
     bus_ = std::move(bus);
+    address_ = address;
+    wire_.reset();
+    // Opened now, outside any click, and given a second to be greeted; a
+    // round opens it again if that failed.
+    if (!address_.isEmpty()) wire_ = AtspiWire::openBus(address_, Clock::now() + std::chrono::seconds(1));
     noted_.clear();
     taskCache_.clear();
     scopeCaches_.clear();
@@ -97,42 +101,39 @@ void AtspiClient::setBus(QDBusConnection bus) {
     getAll_.clear();
 }
 
+AtspiWire* AtspiClient::busWire() {
+    if (wire_ && wire_->connected()) return wire_.get();
+    wire_.reset();
+    if (address_.isEmpty() || pastDeadline()) return nullptr;
+    wire_ = AtspiWire::openBus(address_, std::min(deadline_, Clock::now() + std::chrono::milliseconds(requestMs_)));
+    return wire_.get();
+}
+
 void AtspiClient::forgetBus(const QString& bus) {
     getAll_.remove(bus);
-    const auto it = peers_.constFind(bus);
-    if (it == peers_.constEnd()) return;
-    if (!it->name.isEmpty()) QDBusConnection::disconnectFromPeer(it->name);
-    peers_.erase(it);
+    peers_.remove(bus);
 }
 
-QDBusConnection AtspiClient::connectionFor(const QString& bus) {
-    const auto it = peers_.constFind(bus);
-    if (it == peers_.constEnd() || it->name.isEmpty()) return bus_;
-    QDBusConnection peer(it->name);
-    if (peer.isConnected()) return peer;
+AtspiWire* AtspiClient::peerFor(const QString& bus) {
+    const auto it = peers_.find(bus);
+    if (it == peers_.end() || !it->wire) return nullptr;
+    if (it->wire->connected()) return it->wire.get();
     // The application went, or closed its end: back to the bus.
-    QDBusConnection::disconnectFromPeer(it->name);
-    peers_.insert(bus, Peer{});
-    return bus_;
+    it->wire.reset();
+    return nullptr;
 }
 
-void AtspiClient::openPeer(const QString& bus, const QDBusMessage& addressReply) {
+void AtspiClient::openPeer(const QString& bus, DBusMessage* addressReply) {
     Peer peer;
-    const QString address =
-        addressReply.type() == QDBusMessage::ReplyMessage && !addressReply.arguments().isEmpty()
-            ? addressReply.arguments().constFirst().toString()
-            : QString();
+    const QVariantList arguments = AtspiWireValues::arguments(addressReply, 1, 4096);
+    const QString address = AtspiWireValues::isReply(addressReply) && !arguments.isEmpty()
+                                ? arguments.constFirst().toString()
+                                : QString();
     // Only a local socket: an address handed out by another program never
     // sends this one onto the network.
     const bool local = address.startsWith(QLatin1String("unix:path=")) ||
                        address.startsWith(QLatin1String("unix:abstract="));
-    if (local && !address.contains(u';')) {
-        static int counter = 0;
-        const QString name = QStringLiteral("tipwell-peer-%1").arg(++counter);
-        const QDBusConnection c = QDBusConnection::connectToPeer(address, name);
-        if (c.isConnected()) peer.name = name;
-        else QDBusConnection::disconnectFromPeer(name);
-    }
+    if (local && !address.contains(u';')) peer.wire = AtspiWire::open(address);
     peers_.insert(bus, peer);
 }
 
@@ -161,85 +162,88 @@ const AtspiAnswer* AtspiClient::ask(const AtspiObject& object, AtspiRequest requ
     return nullptr;
 }
 
-QDBusMessage AtspiClient::message(const Key& key) const {
-    const QString& bus = key.object.bus;
-    const QString& path = key.object.path;
-    auto call = [&](const QString& interface, const QString& method) {
-        return QDBusMessage::createMethodCall(bus, path, interface, method);
+namespace {
+
+// A method call; null when a name in it is not one D-Bus takes (libdbus
+// would abort on it). An object's bus and path come from other programs.
+DBusMessagePtr methodCall(const QByteArray& destination, const QByteArray& path, const char* interface,
+                          const char* method) {
+    if (!destination.isEmpty() && !dbus_validate_bus_name(destination.constData(), nullptr)) return nullptr;
+    if (!dbus_validate_path(path.constData(), nullptr)) return nullptr;
+    return DBusMessagePtr(dbus_message_new_method_call(destination.isEmpty() ? nullptr : destination.constData(),
+                                                       path.constData(), interface, method));
+}
+
+// Appends basic values to a message; false when one could not be.
+template <class... Values>
+bool append(DBusMessage* m, Values... values) {
+    DBusMessageIter it;
+    dbus_message_iter_init_append(m, &it);
+    auto one = [&it](auto v) {
+        using T = decltype(v);
+        if constexpr (std::is_same_v<T, const char*>) return dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &v);
+        else if constexpr (std::is_same_v<T, dbus_uint32_t>) return dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &v);
+        else return dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &v);
     };
-    auto property = [&](const QString& interface, const QString& name) {
-        QDBusMessage m = call(propertiesInterface, QStringLiteral("Get"));
-        m << interface << name;
-        return m;
+    return (one(values) && ...);
+}
+
+// The call with these arguments; null when it could not be made or filled.
+template <class... Values>
+DBusMessagePtr with(DBusMessagePtr m, Values... values) {
+    if (m && !append(m.get(), values...)) m.reset();
+    return m;
+}
+
+}  // namespace
+
+DBusMessagePtr AtspiClient::message(const Key& key, bool direct) {
+    const QByteArray bus = direct ? QByteArray() : key.object.bus.toUtf8();
+    const QByteArray path = key.object.path.toUtf8();
+    auto call = [&](const char* interface, const char* method) { return methodCall(bus, path, interface, method); };
+    auto property = [&](const char* interface, const char* name) {
+        return with(call("org.freedesktop.DBus.Properties", "Get"), interface, name);
     };
-    const int x = static_cast<int>(key.argument >> 32);
-    const int y = static_cast<int>(static_cast<std::int32_t>(key.argument & 0xffffffff));
+    constexpr const char* accessible = "org.a11y.atspi.Accessible";
+    const dbus_int32_t x = static_cast<dbus_int32_t>(key.argument >> 32);
+    const dbus_int32_t y = static_cast<dbus_int32_t>(key.argument & 0xffffffff);
+    const dbus_int32_t index = static_cast<dbus_int32_t>(key.argument);
+    const dbus_uint32_t screen = 0;  // screen coordinates
     switch (key.request) {
-    case AtspiRequest::role: return call(accessibleInterface, QStringLiteral("GetRole"));
-    case AtspiRequest::localizedRole: return call(accessibleInterface, QStringLiteral("GetLocalizedRoleName"));
-    case AtspiRequest::name: return property(accessibleInterface, QStringLiteral("Name"));
-    case AtspiRequest::description: return property(accessibleInterface, QStringLiteral("Description"));
-    case AtspiRequest::parent: return property(accessibleInterface, QStringLiteral("Parent"));
-    case AtspiRequest::accessibleId: return property(accessibleInterface, QStringLiteral("AccessibleId"));
-    case AtspiRequest::state: return call(accessibleInterface, QStringLiteral("GetState"));
-    case AtspiRequest::interfaces: return call(accessibleInterface, QStringLiteral("GetInterfaces"));
-    case AtspiRequest::attributes: return call(accessibleInterface, QStringLiteral("GetAttributes"));
-    case AtspiRequest::relations: return call(accessibleInterface, QStringLiteral("GetRelationSet"));
-    case AtspiRequest::childCount: return property(accessibleInterface, QStringLiteral("ChildCount"));
-    case AtspiRequest::children: return call(accessibleInterface, QStringLiteral("GetChildren"));
-    case AtspiRequest::childAtIndex: {
-        QDBusMessage m = call(accessibleInterface, QStringLiteral("GetChildAtIndex"));
-        m << static_cast<int>(key.argument);
-        return m;
-    }
-    case AtspiRequest::extents: {
-        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
-        m << 0u;  // screen coordinates
-        return m;
-    }
-    case AtspiRequest::accessibleAtPoint: {
-        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetAccessibleAtPoint"));
-        m << x << y << 0u;
-        return m;
-    }
-    case AtspiRequest::actions: return call(QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions"));
-    case AtspiRequest::keyBinding: {
-        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetKeyBinding"));
-        m << static_cast<int>(key.argument);
-        return m;
-    }
-    case AtspiRequest::characterCount:
-        return property(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount"));
-    case AtspiRequest::text: {
-        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"));
-        m << 0 << static_cast<int>(key.argument);
-        return m;
-    }
-    case AtspiRequest::currentValue:
-        return property(QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));
-    case AtspiRequest::uri: {
-        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Hyperlink"), QStringLiteral("GetURI"));
-        m << 0;
-        return m;
-    }
-    case AtspiRequest::documentUrl: {
-        QDBusMessage m = call(QStringLiteral("org.a11y.atspi.Document"), QStringLiteral("GetAttributeValue"));
-        m << (key.argument == 1 ? QStringLiteral("URI") : QStringLiteral("DocURL"));
-        return m;
-    }
-    case AtspiRequest::toolkitName:
-        return property(QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
-    case AtspiRequest::toolkitVersion:
-        return property(QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("Version"));
+    case AtspiRequest::role: return call(accessible, "GetRole");
+    case AtspiRequest::localizedRole: return call(accessible, "GetLocalizedRoleName");
+    case AtspiRequest::name: return property(accessible, "Name");
+    case AtspiRequest::description: return property(accessible, "Description");
+    case AtspiRequest::parent: return property(accessible, "Parent");
+    case AtspiRequest::accessibleId: return property(accessible, "AccessibleId");
+    case AtspiRequest::state: return call(accessible, "GetState");
+    case AtspiRequest::interfaces: return call(accessible, "GetInterfaces");
+    case AtspiRequest::attributes: return call(accessible, "GetAttributes");
+    case AtspiRequest::relations: return call(accessible, "GetRelationSet");
+    case AtspiRequest::childCount: return property(accessible, "ChildCount");
+    case AtspiRequest::children: return call(accessible, "GetChildren");
+    case AtspiRequest::childAtIndex: return with(call(accessible, "GetChildAtIndex"), index);
+    case AtspiRequest::extents: return with(call("org.a11y.atspi.Component", "GetExtents"), screen);
+    case AtspiRequest::accessibleAtPoint:
+        return with(call("org.a11y.atspi.Component", "GetAccessibleAtPoint"), x, y, screen);
+    case AtspiRequest::actions: return call("org.a11y.atspi.Action", "GetActions");
+    case AtspiRequest::keyBinding: return with(call("org.a11y.atspi.Action", "GetKeyBinding"), index);
+    case AtspiRequest::characterCount: return property("org.a11y.atspi.Text", "CharacterCount");
+    case AtspiRequest::text: return with(call("org.a11y.atspi.Text", "GetText"), dbus_int32_t{0}, index);
+    case AtspiRequest::currentValue: return property("org.a11y.atspi.Value", "CurrentValue");
+    case AtspiRequest::uri: return with(call("org.a11y.atspi.Hyperlink", "GetURI"), dbus_int32_t{0});
+    case AtspiRequest::documentUrl:
+        return with(call("org.a11y.atspi.Document", "GetAttributeValue"), key.argument == 1 ? "URI" : "DocURL");
+    case AtspiRequest::toolkitName: return property("org.a11y.atspi.Application", "ToolkitName");
+    case AtspiRequest::toolkitVersion: return property("org.a11y.atspi.Application", "Version");
     case AtspiRequest::processId: {
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-        m << bus;
-        return m;
+        const QByteArray name = key.object.bus.toUtf8();
+        return with(methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "GetConnectionUnixProcessID"),
+                    name.constData());
     }
     }
-    return {};
+    return nullptr;
 }
 
 namespace {
@@ -260,16 +264,10 @@ std::optional<QString> accessibleProperty(AtspiRequest request) {
 constexpr AtspiRequest accessibleProperties[] = {AtspiRequest::name, AtspiRequest::description, AtspiRequest::parent,
                                                   AtspiRequest::accessibleId, AtspiRequest::childCount};
 
-std::optional<QVariantMap> propertyMap(const QDBusMessage& reply) {
-    if (reply.arguments().isEmpty()) return std::nullopt;
-    const QVariant v = reply.arguments().constFirst();
-    if (v.metaType() == QMetaType::fromType<QVariantMap>()) return v.toMap();
-    if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
-    QVariantMap map;
-    arg >> map;
-    return map;
+std::optional<QVariantMap> propertyMap(const QVariantList& arguments) {
+    if (arguments.isEmpty() || arguments.constFirst().metaType() != QMetaType::fromType<QVariantMap>())
+        return std::nullopt;
+    return arguments.constFirst().toMap();
 }
 
 }  // namespace
@@ -299,9 +297,9 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
     // Accessible interface asked in this round (and the rest of them, for
     // later questions of the same task).
     struct Call {
-        QDBusMessage message;
         std::vector<Key> answers;
         bool all = false;
+        std::size_t sent = 0;  // in the batch
     };
     std::vector<Call> calls;
     calls.reserve(keys.size());
@@ -313,74 +311,76 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
                 calls[*it].answers.push_back(key);
                 continue;
             }
-            QDBusMessage m = QDBusMessage::createMethodCall(key.object.bus, key.object.path, propertiesInterface,
-                                                            QStringLiteral("GetAll"));
-            m << accessibleInterface;
             allCall.insert(key.object, calls.size());
-            calls.push_back(Call{std::move(m), {key}, true});
+            calls.push_back(Call{{key}, true});
             continue;
         }
-        calls.push_back(Call{message(key), {key}, false});
+        calls.push_back(Call{{key}, false});
     }
 
-    std::vector<std::pair<std::size_t, QDBusPendingCall>> inFlight;
+    AtspiBatch pending;
+    std::vector<std::size_t> inFlight;
     inFlight.reserve(calls.size());
     // Applications met for the first time are asked, alongside, whether they
     // offer a direct connection.
-    std::vector<std::pair<QString, QDBusPendingCall>> discoveries;
+    std::vector<std::pair<QString, std::size_t>> discoveries;
     // And which toolkit serves them: GetAll goes only to those known to answer it.
-    std::vector<std::pair<QString, QDBusPendingCall>> toolkits;
+    std::vector<std::pair<QString, std::size_t>> toolkits;
+    AtspiWire* wire = busWire();
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         const int timeout = static_cast<int>(std::min<long long>(requestMs_, left));
-        if (timeout <= 0 || !bus_.isConnected()) {
+        if (timeout <= 0 || !wire) {
             for (const Key& key : calls[i].answers) cache_->insert(key, AtspiAnswer{AtspiAnswer::Status::unanswered, {}});
             unanswered_ = true;
             continue;
         }
         const Key& first = calls[i].answers.front();
         const QString& bus = first.object.bus;
-        const QDBusMessage& m = calls[i].message;
+        AtspiWire* over = wire;
         if (first.request != AtspiRequest::processId && bus.startsWith(u':')) {
             if (!peers_.contains(bus) &&
                 std::none_of(discoveries.begin(), discoveries.end(), [&](const auto& d) { return d.first == bus; })) {
-                discoveries.emplace_back(
-                    bus, bus_.asyncCall(QDBusMessage::createMethodCall(bus, QStringLiteral("/org/a11y/atspi/accessible/root"),
-                                                                       QStringLiteral("org.a11y.atspi.Application"),
-                                                                       QStringLiteral("GetApplicationBusAddress")),
-                                        timeout));
-                QDBusMessage toolkit = QDBusMessage::createMethodCall(
-                    bus, QStringLiteral("/org/a11y/atspi/accessible/root"), propertiesInterface, QStringLiteral("Get"));
-                toolkit << QStringLiteral("org.a11y.atspi.Application") << QStringLiteral("ToolkitName");
-                toolkits.emplace_back(bus, bus_.asyncCall(toolkit, timeout));
-                sent_.fetch_add(2, std::memory_order_relaxed);
+                const Key root{AtspiObject{bus, QStringLiteral("/org/a11y/atspi/accessible/root")}, AtspiRequest::role, 0};
+                DBusMessagePtr address = methodCall(bus.toUtf8(), root.object.path.toUtf8(), "org.a11y.atspi.Application",
+                                                    "GetApplicationBusAddress");
+                if (address) {
+                    discoveries.emplace_back(bus, pending.send(*wire, std::move(address), timeout));
+                    toolkits.emplace_back(bus, pending.send(*wire, message({root.object, AtspiRequest::toolkitName, 0}, false),
+                                                            timeout));
+                    sent_.fetch_add(2, std::memory_order_relaxed);
+                }
             }
-            QDBusConnection c = connectionFor(bus);
-            if (!(c.name() == bus_.name())) {
-                // A direct connection has no destinations.
-                QDBusMessage direct = QDBusMessage::createMethodCall(QString(), m.path(), m.interface(), m.member());
-                direct.setArguments(m.arguments());
-                inFlight.emplace_back(i, c.asyncCall(direct, timeout));
-                sent_.fetch_add(1, std::memory_order_relaxed);
-                continue;
-            }
+            if (AtspiWire* peer = peerFor(bus)) over = peer;
         }
-        inFlight.emplace_back(i, bus_.asyncCall(m, timeout));
+        DBusMessagePtr m = calls[i].all ? with(methodCall(over == wire ? bus.toUtf8() : QByteArray(),
+                                                          first.object.path.toUtf8(), "org.freedesktop.DBus.Properties",
+                                                          "GetAll"),
+                                               "org.a11y.atspi.Accessible")
+                                        : message(first, over != wire);
+        if (!m) {
+            // A name no connection takes: no application answers it.
+            for (const Key& key : calls[i].answers) cache_->insert(key, AtspiAnswer{AtspiAnswer::Status::failed, {}});
+            continue;
+        }
+        calls[i].sent = pending.send(*over, std::move(m), timeout);
+        inFlight.push_back(i);
         sent_.fetch_add(1, std::memory_order_relaxed);
     }
+    pending.wait(deadline_);
+
     std::vector<Key> again;
-    for (auto& [index, pending] : inFlight) {
-        pending.waitForFinished();
-        const QDBusMessage reply = pending.reply();
+    for (std::size_t index : inFlight) {
         const Call& call = calls[index];
+        AtspiBatch::Reply& reply = pending.reply(call.sent);
         AtspiAnswer answer{statusOf(reply), {}};
         if (answer.status == AtspiAnswer::Status::unanswered) unanswered_ = true;
         if (!call.all) {
-            if (answer.ok()) answer.arguments = reply.arguments();
+            if (answer.ok()) answer.arguments = argumentsOf(reply);
             cache_->insert(call.answers.front(), std::move(answer));
             continue;
         }
-        const std::optional<QVariantMap> map = answer.ok() ? propertyMap(reply) : std::nullopt;
+        const std::optional<QVariantMap> map = answer.ok() ? propertyMap(argumentsOf(reply)) : std::nullopt;
         if (!map) {
             if (answer.status == AtspiAnswer::Status::unanswered || answer.status == AtspiAnswer::Status::gone) {
                 for (const Key& key : call.answers) cache_->insert(key, answer);
@@ -403,15 +403,12 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
             }
         }
     }
-    for (auto& [bus, pending] : discoveries) {
-        pending.waitForFinished();
-        openPeer(bus, pending.reply());
-    }
-    for (auto& [bus, pending] : toolkits) {
-        pending.waitForFinished();
-        const QDBusMessage reply = pending.reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) continue;
-        if (answersGetAll(reply.arguments().constFirst().value<QDBusVariant>().variant().toString())) getAll_.insert(bus);
+    for (const auto& [bus, index] : discoveries) openPeer(bus, pending.reply(index).message.get());
+    for (const auto& [bus, index] : toolkits) {
+        AtspiBatch::Reply& reply = pending.reply(index);
+        if (statusOf(reply) != AtspiAnswer::Status::ok) continue;
+        const QVariantList arguments = argumentsOf(reply);
+        if (!arguments.isEmpty() && answersGetAll(arguments.constFirst().toString())) getAll_.insert(bus);
     }
     return again;
 }

@@ -6,11 +6,13 @@
 // a question asked twice during one click is sent once. An application that
 // offers a direct connection (GTK's do) is asked over it, which halves the
 // time of a round trip through the bus. Every request waits at most its own
-// timeout and never past the task's deadline. Used on the accessibility
-// worker only.
+// timeout and never past the task's deadline. The requests go over libdbus
+// connections of the client's own, written and read by the thread that asks
+// (see AtspiWire). Used on the accessibility worker only.
+
+#include "platform/linux/AtspiWire.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -84,16 +86,18 @@ class AtspiClient {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit AtspiClient(QDBusConnection bus);
+    // `bus` serves the callers that talk to the bus themselves; the requests
+    // go over a connection of the client's own to `address`, the bus's.
+    explicit AtspiClient(QDBusConnection bus, const QString& address = {});
     ~AtspiClient();
     AtspiClient(const AtspiClient&) = delete;
     AtspiClient& operator=(const AtspiClient&) = delete;
 
     QDBusConnection& bus() { return bus_; }
-    // Another connection to the accessibility bus (the bus came back, or
-    // went: an unconnected one): what was learned over the old one goes, with
-    // the applications' direct connections.
-    void setBus(QDBusConnection bus);
+    // Another accessibility bus (the bus came back, or went: an unconnected
+    // one and no address): what was learned over the old one goes, with the
+    // applications' direct connections.
+    void setBus(QDBusConnection bus, const QString& address);
 
     // Starts one task: each request waits at most `requestMs`, none past
     // `deadline`. Answers are kept for the read scope `scope` (the last few
@@ -147,23 +151,30 @@ private:
     friend size_t qHash(const Key& key, size_t seed) noexcept;
     using Cache = QHash<Key, AtspiAnswer>;
 
-    QDBusMessage message(const Key& key) const;
+    // The request, addressed to `key.object.bus` unless it goes over the
+    // application's direct connection; null when a name in it is invalid.
+    static DBusMessagePtr message(const Key& key, bool direct);
     // Sends the requests and waits for every answer; `batch` asks an
     // object's Accessible properties with one GetAll. The requests still to
     // ask one by one (a toolkit without GetAll) are returned.
     std::vector<Key> send(const std::vector<Key>& keys, bool batch);
-    // The connection a request to `bus` goes over.
-    QDBusConnection connectionFor(const QString& bus);
-    void openPeer(const QString& bus, const QDBusMessage& addressReply);
-    void closePeers();
+    // The application's direct connection, null when requests to it go
+    // through the bus.
+    AtspiWire* peerFor(const QString& bus);
+    void openPeer(const QString& bus, DBusMessage* addressReply);
+    // The connection to the bus, opened again when it was lost while the
+    // bus is still there; null when it cannot be reached by the deadline.
+    AtspiWire* busWire();
 
     struct Peer {
-        QString name;  // of the open connection; empty: none offered
+        std::shared_ptr<AtspiWire> wire;  // null: none offered
     };
     QHash<QString, Peer> peers_;
     // Connections whose applications are known to answer GetAll.
     QSet<QString> getAll_;
     QDBusConnection bus_;
+    QString address_;
+    std::shared_ptr<AtspiWire> wire_;
     int requestMs_ = 150;
     Clock::time_point deadline_ = Clock::time_point::max();
     bool unanswered_ = false;

@@ -60,9 +60,9 @@ std::shared_ptr<AtspiWorker> AtspiWorker::start() {
         QObject context;
         {
             AtspiBusLink link;
-            link.setChanged([core = core.get()](std::optional<QDBusConnection> bus) {
+            link.setChanged([core = core.get()](std::optional<QDBusConnection> bus, const QString& address) {
                 core->ready.store(bus.has_value());
-                if (core->watcher) core->watcher(std::move(bus));
+                if (core->watcher) core->watcher(std::move(bus), address);
             });
             core->link = &link;
             {
@@ -107,7 +107,7 @@ bool AtspiWorker::isReady() const {
 void AtspiWorker::setBusWatcher(BusWatcher watcher) {
     post([core = core_.get(), watcher = std::move(watcher)]() mutable {
         core->watcher = std::move(watcher);
-        if (core->watcher && core->link && core->link->connected()) core->watcher(core->link->bus());
+        if (core->watcher && core->link && core->link->connected()) core->watcher(core->link->bus(), core->link->address());
     });
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The one thread that talks AT-SPI. It speaks the AT-SPI D-Bus protocol
-// itself, over a private QtDBus connection to the accessibility bus, so no
-// GLib main context and no accessibility library with state of its own is
-// involved: nothing any other thread runs (Qt's event loop included) can
-// dispatch or wait on this connection. The program asks from several threads
-// (the event tap, the engine and focus queues, the main thread); every task
-// runs here, one at a time, and the asking thread waits with a deadline.
+// itself, so no GLib main context and no accessibility library with state of
+// its own is involved. The events it listens to come over a private QtDBus
+// connection to the accessibility bus; the requests of a click go over a
+// libdbus connection that this thread alone writes and reads (see
+// AtspiWire), so a request wakes no other thread. The program asks from
+// several threads (the event tap, the engine and focus queues, the main
+// thread); every task runs here, one at a time, and the asking thread waits
+// with a deadline.
 // D-Bus signals sent to the worker's context object (focus events, answers
 // awaited without blocking) are delivered here between tasks, in the order
 // they came in. The connection is kept across restarts of the bus (see
@@ -42,10 +44,11 @@ public:
     bool isReady() const;
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
 
-    // Called on the worker with the connection to the accessibility bus, at
-    // once when there is one and again with each new one after the bus came
-    // back; with nothing when the bus went away. One watcher at a time.
-    using BusWatcher = std::function<void(std::optional<QDBusConnection>)>;
+    // Called on the worker with the connection to the accessibility bus and
+    // the bus's address, at once when there is one and again with each new
+    // one after the bus came back; with nothing when the bus went away. One
+    // watcher at a time.
+    using BusWatcher = std::function<void(std::optional<QDBusConnection>, const QString& address)>;
     void setBusWatcher(BusWatcher watcher);
     // A private connection to the session bus under `name` (the bus of this
     // process's environment now: libdbus remembers the first one it saw).

@@ -106,8 +106,9 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
     worker_->post([privacy = privacy_, worker = worker_.get()] { privacy->setAvailable(worker->isReady()); });
     // Told of the connection there is, of the bus going away and of each new
     // connection once it is back.
-    worker_->setBusWatcher([weak = std::weak_ptr<State>(state_)](std::optional<QDBusConnection> bus) {
-        if (const auto s = weak.lock()) s->attach(std::move(bus));
+    worker_->setBusWatcher([weak = std::weak_ptr<State>(state_)](std::optional<QDBusConnection> bus,
+                                                                  const QString& address) {
+        if (const auto s = weak.lock()) s->attach(std::move(bus), address);
     });
     // The translations are read now rather than during a first click.
     worker_->post([] { CancelWords::ofUser(); });

@@ -12,9 +12,9 @@ namespace tipwell {
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus) -> void {
+auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const QString& address) -> void {
     listener.reset();
-    client.setBus(bus ? *bus : QDBusConnection(QString()));
+    client.setBus(bus ? *bus : QDBusConnection(QString()), bus ? address : QString());
     apps.clear();
     pidByBus.clear();
     dialogButtons.clear();

@@ -256,7 +256,7 @@ struct LinuxAccessibility::State {
     // A new connection to the accessibility bus, or none while the bus is
     // down. Applications and their objects are named anew on a new bus: all
     // that was read over the old one goes, and the events are asked for again.
-    void attach(std::optional<QDBusConnection> bus);
+    void attach(std::optional<QDBusConnection> bus, const QString& address);
 
     // ----- the derivations: each answers, or notes what it needs and answers nothing -----
 
