@@ -58,8 +58,17 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
         SCOPED_TRACE(c.name);
         const QString title = QString::fromUtf8(c.button);
         ASSERT_TRUE(c.open());
-        const auto at = find(c.pid, QStringLiteral("AXButton"), title, 10s, true);
+        auto at = find(c.pid, QStringLiteral("AXButton"), title, 10s, true);
         ASSERT_TRUE(at) << "no dialog with " << c.button;
+        // A dialog may still be placed or laid out when its button first
+        // shows: the button is pressed where it stays.
+        for (int look = 0; look < 10; ++look) {
+            pause(250ms);
+            const auto again = find(c.pid, QStringLiteral("AXButton"), title, 2s, true);
+            ASSERT_TRUE(again) << "the dialog with " << c.button << " went";
+            if (*again == *at) break;
+            at = again;
+        }
         // Later than a hand reaches a button, and past the keeping of the
         // buttons' reading from when the dialog opened: the press is read.
         pause(1500ms);
