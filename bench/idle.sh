@@ -4,7 +4,7 @@
 # accessibility bus switched on, trayer as the tray, a throw-away home.
 # For each program, taken in turn so that the load falls on all alike:
 #   - start to tray icon (process start until its icon is embedded and
-#     viewable), median of N starts;
+#     viewable) and to the icon drawn in it, medians of N starts;
 #   - resident memory (VmRSS, and Pss split into file-backed and anonymous)
 #     after sitting idle.
 #   bench/idle.sh [build folder] [starts] [seconds idle] [another tipwell…]
@@ -54,15 +54,16 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)
 
 # One start of each program in turn, N times (the first start of each is a
 # cold one for its files, and left out).
-declare -A times
+declare -A times drawn
 for i in $(seq 0 "$starts"); do
   for p in "${programs[@]}"; do
-    ms=$("$build/desktop_probe" start-to-icon "$p")
-    [ "$i" -gt 0 ] && times[$p]+="$ms "
+    read -r ms painted < <("$build/desktop_probe" start-to-icon "$p")
+    [ "$i" -gt 0 ] && times[$p]+="$ms " && drawn[$p]+="$painted "
   done
 done
 for p in "${programs[@]}"; do
   echo "$p: start to tray icon median $(echo ${times[$p]} | tr ' ' '\n' | median) ms (runs: ${times[$p]})"
+  echo "$p: start to icon drawn median $(echo ${drawn[$p]} | tr ' ' '\n' | median) ms (runs: ${drawn[$p]})"
 done
 
 for p in "${programs[@]}"; do
@@ -78,6 +79,7 @@ for p in "${programs[@]}"; do
     # The largest mappings by resident size, for finding where it goes.
     awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 ? $6 : "[anon]" } /^Rss:/ { r[name] += $2 }
          END { for (n in r) printf "%8.1f MB  %s\n", r[n] / 1024, n }' "/proc/$pid/smaps" | sort -rn | head -25
+    echo "threads: $(cat /proc/$pid/task/*/comm | sort | tr '\n' ' ')"
   fi
   kill -TERM "$pid"
   wait "$pid" || true

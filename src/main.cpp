@@ -1,3 +1,5 @@
+#include "app/AfterFirstPaint.h"
+#include "app/AppState.h"
 #include "app/CommandLine.h"
 #include "app/Core.h"
 #include "app/DisplayLoss.h"
@@ -38,6 +40,9 @@
 namespace {
 
 constexpr std::chrono::seconds teardownDeadline{3};
+// A tray that draws the icon itself (a StatusNotifier host) paints nothing
+// of ours.
+constexpr std::chrono::milliseconds firstPaintWaitsAtMost{300};
 
 QStringList argumentsOf(int argc, char* argv[]) {
     QStringList list;
@@ -126,6 +131,18 @@ int main(int argc, char* argv[]) {
     }
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
+    // The tray icon first, drawn in the saved mode, as a bare tray application
+    // shows its own: the backend, the coordinator and its start come after.
+    // The state it shows is the coordinator's, and outlives it.
+    AppState shownState;
+    std::optional<TrayIcon> tray;
+    if (!selfTest) {
+        Core::readLook(Store(storeBase), shownState);
+        parts.state = &shownState;
+        tray.emplace(shownState);
+        tray->show();
+    }
+
     // Declared before the coordinator, so gone after it: the coordinator stops
     // the event tap before the backend goes.
     std::unique_ptr<LinuxBackend> backend;
@@ -161,32 +178,41 @@ int main(int argc, char* argv[]) {
     });
 
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
-    TrayIcon tray(core.state());
-    tray.show();
-    // Drawn after the tray icon is asked for: no window of ours shows before
-    // the loop runs.
-    QApplication::setWindowIcon(TipwellIcon::icon());
     // Without any tray on the desktop the panel is an ordinary window, shown
     // at start; closing it hides it and hints keep running.
     const bool haveTray = QSystemTrayIcon::isSystemTrayAvailable();
     MenuBarWindow panel(core, PanelPageFactories::standard(),
                         haveTray ? MenuBarWindow::Mode::trayPanel : MenuBarWindow::Mode::window);
     core.setPanelShown([&panel] { return panel.isShown(); });
-    tray.onActivate = [&panel](const QRect& trayGeometry) { panel.toggle(trayGeometry); };
-    tray.onOpenPanel = [&panel](const QRect& trayGeometry) { panel.open(trayGeometry); };
-    tray.onSetEnabled = [&core](bool on) { core.setEnabled(on); };
-    tray.onQuit = [&core] { core.quit(); };
+    // The store, the counters, the rules and the permission check wait for
+    // the icon's first paint: the bare toolkit shows it that soon. What the
+    // user does before then waits for them; a quit before then has nothing
+    // to save.
+    AfterFirstPaint start(
+        [&core] {
+            // Drawn once the tray icon is: no window of ours shows before.
+            QApplication::setWindowIcon(TipwellIcon::icon());
+            core.start(QApplication::arguments());
+        },
+        firstPaintWaitsAtMost);
+    tray->onActivate = start.after<const QRect&>([&panel](const QRect& trayGeometry) { panel.toggle(trayGeometry); });
+    tray->onOpenPanel = start.after<const QRect&>([&panel](const QRect& trayGeometry) { panel.open(trayGeometry); });
+    tray->onSetEnabled = start.after<bool>([&core](bool on) { core.setEnabled(on); });
+    tray->onQuit = [&core] { core.quit(); };
     // A later start asks for the panel: opened as from the tray, never
     // toggled shut.
-    instance->onShowPanel = [&panel, &tray] { panel.open(tray.systemTrayIcon().geometry()); };
+    instance->onShowPanel = start.after<>([&panel, &tray] { panel.open(tray->systemTrayIcon().geometry()); });
     // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit.
     QuitSignals quitSignals([&core](int) { core.quit(); });
     // The X server gone (a logout, a crashed display): the same save, then
     // the end at once; nothing can be shown or asked without it.
     DisplayLoss displayLoss([&core] { core.saveNow(); });
-    core.start(QApplication::arguments());
     Updater::shared();
-    if (!haveTray) panel.open();
+    if (!haveTray) {
+        // The panel is the first thing shown, with what the start reads.
+        start.now();
+        panel.open();
+    }
     // The coordinator saves when the loop ends (it follows aboutToQuit).
     const int status = QApplication::exec();
     // Saved by now. What is left lets go of the display, the threads and the

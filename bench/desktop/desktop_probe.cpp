@@ -2,7 +2,9 @@
 // for bench/desktop.sh:
 //   desktop_probe start-to-icon <program> [arguments…]
 //       starts the program and prints the milliseconds until its tray icon
-//       is embedded and viewable; then ends it with SIGTERM.
+//       is embedded and viewable, and until it is drawn (the window shows
+//       more than the one colour of an unpainted window); then ends it
+//       with SIGTERM.
 //   desktop_probe click-to-bubble <pid> <x> <y> <count>
 //       clicks at x,y count times, each once the previous bubble is gone,
 //       and prints the milliseconds from the button's release to the map of
@@ -12,6 +14,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "XWindowPid.h"
@@ -44,23 +47,40 @@ double msSince(Clock::time_point start) {
 
 // A viewable window of the process below `parent`: one inside another
 // program's window (the tray icon) when `embedded`, else a top-level one.
-bool findViewable(Display* dpy, Window parent, Window root, Atom pidAtom, long pid, bool embedded) {
+Window findViewable(Display* dpy, Window parent, Window root, Atom pidAtom, long pid, bool embedded) {
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy, parent, &rootReturn, &parentReturn, &children, &count)) return false;
-    bool found = false;
+    if (!XQueryTree(dpy, parent, &rootReturn, &parentReturn, &children, &count)) return 0;
+    Window found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable) continue;
         if (embedded == (parent != root) && windowPid(dpy, children[i], pidAtom) == pid) {
-            found = true;
+            found = children[i];
         } else {
             found = findViewable(dpy, children[i], root, pidAtom, pid, embedded);
         }
     }
     if (children) XFree(children);
     return found;
+}
+
+// Whether the window shows more than one colour: drawn, not only cleared
+// to its background.
+bool drawn(Display* dpy, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, window, &attributes) || attributes.map_state != IsViewable) return false;
+    XImage* image = XGetImage(dpy, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool more = false;
+    for (int y = 0; y < image->height && !more; ++y) {
+        for (int x = 0; x < image->width && !more; ++x) more = XGetPixel(image, x, y) != first;
+    }
+    XDestroyImage(image);
+    return more;
 }
 
 void click(Display* dpy, int x, int y) {
@@ -79,22 +99,28 @@ int startToIcon(Display* dpy, char** argv) {
         return 1;
     }
     int status = 0;
-    std::optional<double> ms;
-    while (msSince(start) < 10000) {
-        if (findViewable(dpy, root, root, pidAtom, pid, true)) {
-            ms = msSince(start);
+    std::optional<double> viewable;
+    std::optional<double> painted;
+    Window icon = 0;
+    bool ended = false;
+    while (!painted && msSince(start) < 10000) {
+        if (!icon && (icon = findViewable(dpy, root, root, pidAtom, pid, true))) viewable = msSince(start);
+        if (icon && drawn(dpy, icon)) painted = msSince(start);
+        if (!painted && waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
             break;
         }
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        std::this_thread::sleep_for(1ms);
+        if (!painted) std::this_thread::sleep_for(1ms);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
-    if (!ms) {
-        std::fputs("no tray icon within 10 s\n", stderr);
+    if (!ended) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    if (!viewable || !painted) {
+        std::fputs(viewable ? "tray icon not drawn within 10 s\n" : "no tray icon within 10 s\n", stderr);
         return 1;
     }
-    std::printf("%.1f\n", *ms);
+    std::printf("%.1f %.1f\n", *viewable, *painted);
     return 0;
 }
 

@@ -66,7 +66,8 @@ Core::Core() : Core(Parts{}) {}
 Core::Core(Parts parts)
     : clock_(*Platform::current().clock),
       main_(*Platform::current().mainThread),
-      state_(std::make_unique<AppState>()),
+      ownState_(parts.state ? nullptr : std::make_unique<AppState>()),
+      state_(parts.state ? parts.state : ownState_.get()),
       store_(std::make_unique<Store>(parts.storeBase)),
       typingQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.typing"), QualityOfService::utility)),
       engine_(parts.engine ? std::move(parts.engine) : std::make_unique<Engine>()),
@@ -123,6 +124,7 @@ void Core::start(const QStringList& arguments) {
     store_->prepare();
     stats_ = store_->loadStats().value_or(Stats());
     savings_ = store_->loadSavings().value_or(Savings());
+    started_ = true;
 
     // 5-7. Watched before read, as every reload is: a change in between is
     // heard. The settings now, for what follows; the packs on the pack

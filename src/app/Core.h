@@ -77,6 +77,9 @@ public:
         // default pack queue; with a given one and none here, a reload
         // reads on the pack queue itself).
         std::array<std::unique_ptr<SerialQueue>, 2> packReaders;
+        // The state the tray icon already shows, made before the coordinator
+        // and gone after it.
+        AppState* state = nullptr;
     };
 
     // Once per process, before the first reload: blocks of a megabyte or
@@ -95,6 +98,11 @@ public:
     // Start-up, once: keyboard layout, store, saved state, rules, callbacks,
     // then the walkthrough or the permission check.
     void start(const QStringList& arguments);
+    // The mode and the on/off switch as settings.json has them, so that the
+    // tray icon is first drawn as it stays; start() reads them again.
+    static void readLook(const Store& store, AppState& state);
+    // The saved counters are read: only from then on are they written.
+    bool started() const { return started_; }
 
     AppState& state() override { return *state_; }
     Store& store() { return *store_; }
@@ -285,7 +293,8 @@ private:
     Clock& clock_;
     MainThreadScheduler& main_;
 
-    std::unique_ptr<AppState> state_;
+    std::unique_ptr<AppState> ownState_;  // none when given one
+    AppState* state_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<SerialQueue> typingQueue_;
     std::unique_ptr<Engine> engine_;
@@ -322,6 +331,8 @@ private:
     quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
     DelayedWork saveWork_;
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
+    // A quit before the start must not write empty counters over the saved ones.
+    bool started_ = false;
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
     QStringList setAsideNotices_;            // state files that could not be read, set aside

@@ -88,6 +88,12 @@ void Core::letGo(std::shared_ptr<void> rules) {
     });
 }
 
+void Core::readLook(const Store& store, AppState& state) {
+    const Settings saved = store.readSettings().settings;
+    state.setStrict(saved.isStrict());
+    state.setEnabled(saved.enabled);
+}
+
 void Core::applySettings(Settings settings, const std::optional<QString>& notice) {
     // What settings.json held that was not used is said once, until it
     // changes.

@@ -60,6 +60,7 @@ void Core::saveNow() {
 
 void Core::writeState() {
     firstUnsaved_.reset();
+    if (!started_) return;
     // A failure keeps the values in memory for the next save; the store says
     // it once per failing streak.
     store_->save(stats_);

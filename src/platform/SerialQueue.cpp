@@ -43,11 +43,11 @@ Clock::duration secondsToDuration(double seconds) {
 
 class ThreadQueue final : public SerialQueue {
 public:
+    // The thread starts with the first work: a queue that is never used (the
+    // permission poll once trusted, the typing test without bare letters)
+    // costs neither a stack nor a malloc arena for the whole run.
     ThreadQueue(QString label, QualityOfService) : state_(std::make_shared<State>()) {
         state_->label = std::move(label);
-        // The worker holds the state too: a queue dropped by its own work
-        // still has it while that work returns.
-        worker_ = std::thread([state = state_] { loop(state); });
     }
 
     ~ThreadQueue() override {
@@ -58,6 +58,8 @@ public:
             dropped.swap(state_->pending);
         }
         state_->wake.notify_all();
+        // Read after `stopping` is set under the lock: no thread starts now.
+        if (!worker_.joinable()) return;
         if (worker_.get_id() == std::this_thread::get_id()) worker_.detach();
         else worker_.join();
         // `dropped` goes here, outside the lock: its work may own anything.
@@ -112,6 +114,12 @@ private:
         std::lock_guard guard(state_->mutex);
         if (state_->stopping) return;
         state_->pending.emplace(Key(due, state_->sequence++), std::move(work));
+        if (!worker_.joinable()) {
+            // The worker holds the state too: a queue dropped by its own work
+            // still has it while that work returns.
+            worker_ = std::thread([state = state_] { loop(state); });
+            return;
+        }
         state_->wake.notify_one();
     }
 

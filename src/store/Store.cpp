@@ -237,8 +237,12 @@ bool Store::keepReplacedCopy(const QString& file, const QByteArray& bytes) {
 }
 
 bool Store::needsUpdate(const QByteArray& existing, const QString& bundled) {
+    // The usual start: the copy on disk is the bundled one, and decoding
+    // every pack twice on the main thread held up the start.
+    const QByteArray bundledBytes = bundled.toUtf8();
+    if (existing == bundledBytes) return false;
     const auto stored = Pack::decode(existing);
-    const auto carried = Pack::decode(bundled.toUtf8());
+    const auto carried = Pack::decode(bundledBytes);
     if (!stored || !carried) return false;
     return stored->version.value_or(0) < carried->version.value_or(0);
 }

@@ -75,6 +75,38 @@ TEST_F(CoreStartup, LoadsTheSavedCountersAndTheRules) {
     EXPECT_TRUE(core->state().packErrors().isEmpty());
 }
 
+// The start waits for the tray icon's first paint. Before it, the icon is
+// drawn in the saved mode, and a quit or a lost display (both save) writes
+// no counters: none have been read.
+TEST_F(CoreStartup, BeforeTheStartTheLookIsReadAndNoCountersAreWritten) {
+    QDir().mkpath(base + QStringLiteral("/State"));
+    Stats saved;
+    saved.shown.insert(QStringLiteral("menu|Save"), 7);
+    ASSERT_TRUE(Store(base).save(saved));
+    writeSettings({{QStringLiteral("mode"), QStringLiteral("strict")}, {QStringLiteral("enabled"), false}});
+
+    Core::readLook(core->store(), core->state());
+    EXPECT_TRUE(core->state().strict());
+    EXPECT_FALSE(core->state().enabled());
+    EXPECT_FALSE(core->started());
+    {
+        // Nothing is tried: the store would refuse the unread file, and say so.
+        LogCapture log;
+        core->saveNow();
+        os.time.runUntilIdle();
+        EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(Store(base).loadStats().value_or(Stats()).shown.value(QStringLiteral("menu|Save")), 7);
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral("/State/savings.json")));
+
+    core->start({});
+    os.time.runUntilIdle();
+    EXPECT_TRUE(core->started());
+    EXPECT_EQ(core->stats().shown.value(QStringLiteral("menu|Save")), 7);
+    core->saveNow();
+    EXPECT_EQ(Store(base).loadStats().value_or(Stats()).shown.value(QStringLiteral("menu|Save")), 7);
+}
+
 TEST_F(CoreStartup, HotKeyTextsThatCannotBeUsedAreSkippedWithALogLine) {
     struct Case {
         const char* mode;

@@ -6,6 +6,8 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -26,6 +28,16 @@ QString currentThreadName() {
     char name[32] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
     return QString::fromUtf8(name);
+}
+
+// The names of this process's threads, as the system lists them.
+QStringList threadNames() {
+    QStringList names;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    return names;
 }
 
 }  // namespace
@@ -83,6 +95,32 @@ TEST(ThreadQueue, DelayedWorkWaitsAndSyncFromInsideRunsInPlace) {
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return done.size() == 3; }));
     EXPECT_EQ(done, (QStringList{"inner", "now", "late"}));
     EXPECT_GE(delayedAt, 140);
+}
+
+// An idle queue costs the program a stack and a malloc arena while it runs:
+// one that is never used has no thread, and goes without waiting for one.
+TEST(ThreadQueue, TheThreadStartsWithTheFirstWorkQueued) {
+    const QString label = QStringLiteral("Tipwell.lazy");
+    // A thread is listed as soon as it is made, named or not.
+    const qsizetype threads = threadNames().size();
+    {
+        auto unused = makeThreadQueue(label, QualityOfService::utility);
+        EXPECT_FALSE(unused->isCurrent());
+        EXPECT_EQ(threadNames().size(), threads);
+    }
+    auto queue = makeThreadQueue(label, QualityOfService::utility);
+    EXPECT_EQ(threadNames().size(), threads);
+    std::promise<std::thread::id> ranOn;
+    queue->asyncAfter(0.01, [&] { ranOn.set_value(std::this_thread::get_id()); });
+    auto future = ranOn.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(future.get(), std::this_thread::get_id());
+    EXPECT_TRUE(threadNames().contains(label));
+    // A sync as the first work starts it too.
+    auto synced = makeThreadQueue(QStringLiteral("Tipwell.lazy.2"), QualityOfService::utility);
+    bool current = false;
+    synced->sync([&] { current = synced->isCurrent(); });
+    EXPECT_TRUE(current);
 }
 
 TEST(ThreadQueue, DestroyingDropsPendingWork) {
