@@ -163,8 +163,9 @@ protected:
 };
 
 TEST_F(WriterMenus, TheClicksAfterTheMenusWereReadAreReadAndGetTheMenusKeys) {
-    const auto buttons = toolbarButtons({QStringLiteral("Bold"), QStringLiteral("Italic")});
-    ASSERT_TRUE(buttons) << "Writer's Bold and Italic did not show";
+    const auto buttons =
+        toolbarButtons({QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Ordered List")});
+    ASSERT_TRUE(buttons) << "Writer's Bold, Italic and Ordered List did not show";
     RunningProgram::Options options;
     options.settings = RunningProgram::Options::strictWithLog();
     QString why;
@@ -187,7 +188,9 @@ TEST_F(WriterMenus, TheClicksAfterTheMenusWereReadAreReadAndGetTheMenusKeys) {
     const std::vector<Click> clicks = {{1, QStringLiteral("-> [⌃I] Italic (shown, strict)")},
                                        {0, QStringLiteral("-> [⌃B] Bold (shown, strict)")},
                                        {1, QStringLiteral("-> [⌃I] Italic (shown, strict)")},
-                                       {0, QStringLiteral("-> [⌃B] Bold (shown, strict)")}};
+                                       {0, QStringLiteral("-> [⌃B] Bold (shown, strict)")},
+                                       // Writer's hidden second menu bar names the mnemonic O.
+                                       {2, QStringLiteral("-> [F12] Ordered List (shown, strict)")}};
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.expected.toStdString());
         const qsizetype before = program->logLines().size();
