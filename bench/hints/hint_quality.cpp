@@ -123,10 +123,6 @@ public:
             }
         }
         sleepFor(500ms);
-        toolbarShift_ = app.office ? officeToolbarShift() : QPoint();
-        if (!toolbarShift_.isNull())
-            out() << "  toolbar items clicked " << toolbarShift_.x() << "," << toolbarShift_.y()
-                  << " px from where they are reported" << Qt::endl;
         if (app.opensMenusFirst) openMenus();
         const std::vector<Target> targets = app.dialogsOnly ? std::vector<Target>() : collect();
         out() << "  " << targets.size() << " elements with a published shortcut" << Qt::endl;
@@ -142,7 +138,11 @@ public:
                     measureMenuItem(t);
                 } else if (const auto now = waitShown(t.node, 3s)) {
                     // Where it is now: an earlier click may have moved it.
-                    measureAt(t, now->extents.center() + (t.kind == u"toolbar" ? toolbarShift_ : QPoint()));
+                    const QPoint shift = t.kind == u"toolbar" && app.office ? officeToolbarShift() : QPoint();
+                    if (!shift.isNull())
+                        out() << "  (clicked " << shift.x() << "," << shift.y() << " px from where it is reported)"
+                              << Qt::endl;
+                    measureAt(t, now->extents.center() + shift);
                 } else {
                     notes.append(app_ + QStringLiteral(": “%1” did not show").arg(t.node.name.trimmed()));
                 }
@@ -186,15 +186,24 @@ private:
         return session_.launchApplicationAlone(office, QStringList{profile} + app.arguments, why, environment);
     }
 
-    // The client window's origin less the origin the application reports
-    // for its window.
+    // Writer places its toolbars' items as if its window had no title bar
+    // for a while after it starts, then where they show: while a toolbar
+    // lies over the menu bar (which is always placed right), the client
+    // window's origin less the origin it reports for its window.
     QPoint officeToolbarShift() {
         const auto client = session_.windowOf(pid_);
         if (!client) return {};
+        std::optional<QRect> frame, bar;
+        std::vector<QRect> toolbars;
         for (const AccessibleNode& n : tree_.shown(pid_)) {
-            if (n.role == u"frame" && n.ancestorRoles.isEmpty()) return pointer_.origin(client->id) - n.extents.topLeft();
+            if (n.role == u"frame" && n.ancestorRoles.isEmpty()) frame = n.extents;
+            else if (n.role == u"menu bar" && !bar && !n.extents.isEmpty()) bar = n.extents;
+            else if (n.role == u"tool bar" && !n.extents.isEmpty()) toolbars.push_back(n.extents);
         }
-        return {};
+        if (!frame || !bar) return {};
+        const bool over = std::any_of(toolbars.begin(), toolbars.end(),
+                                      [&](const QRect& t) { return t.top() < bar->bottom() - 2; });
+        return over ? pointer_.origin(client->id) - frame->topLeft() : QPoint();
     }
 
     void activate() {
@@ -556,7 +565,6 @@ private:
     std::optional<QString> pageUrl_;
     qint64 pid_ = 0;
     quint64 mainWindow_ = 0;
-    QPoint toolbarShift_;
     QString app_;
 };
 
