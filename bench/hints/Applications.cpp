@@ -113,11 +113,19 @@ std::vector<MeasuredApp> applications() {
          {},
          {QStringLiteral("QT_ACCESSIBILITY=1"), QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")},
          {{QStringLiteral("Save As"), QStringLiteral("ctrl+shift+s"), {}, false}}},
+        // Its GTK 3 face is the one that speaks AT-SPI.
         {QStringLiteral("LibreOffice Writer"),
-         QStringLiteral("lowriter"),
-         {QStringLiteral("--norestore"), QStringLiteral("--nologo")},
+         QStringLiteral("soffice"),
+         {QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo")},
          {QStringLiteral("SAL_USE_VCLPLUGIN=gtk3")},
-         {}},
+         {},
+         false,
+         false,
+         {},
+         false,
+         false,
+         false,
+         true},
         {QStringLiteral("pluma"),
          QStringLiteral("pluma"),
          {},
@@ -179,7 +187,7 @@ bool harmful(const QString& name) {
     static const QRegularExpression words(
         QStringLiteral("\\b(quit|exit|close|print|revert|reload|new window|full ?screen|log ?out|restart|detach|"
                        "inspector|save all|preferences|properties|menu ?bar|tool ?bar|status ?bar|contents|help|"
-                       "execute|run|compile|build)\\b"),
+                       "execute|run|compile|build|text document|templates)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return words.match(name).hasMatch();
 }

@@ -58,6 +58,13 @@ struct MeasuredApp {
     // Only its dialogs are measured: its menus are long, and other
     // applications measure the same toolkit's menus.
     bool dialogsOnly = false;
+    // LibreOffice: `program` names the office's own soffice.bin beside the
+    // `soffice` script (whose launcher would start it as another process),
+    // started on a profile made beforehand (a new profile's first start
+    // ends at once). Its toolbars' items are placed as if its window had no
+    // title bar: they are clicked lower by the client window's origin less
+    // the window's reported one.
+    bool office = false;
 };
 
 // The loopback page the browsers open, and the site pack that covers it.
@@ -69,7 +76,8 @@ extern const char kLoopbackSitePack[];
 std::vector<MeasuredApp> applications();
 
 // Items that end the session, block it or leave something behind that the
-// next click would meet.
+// next click would meet (Writer's File ▸ New ▸ Text Document opens a second
+// window over the first).
 bool harmful(const QString& name);
 
 // Qt publishes an item's mnemonic ("Alt+D" for "&Delete") when it has no

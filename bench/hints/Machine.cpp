@@ -24,6 +24,14 @@ void Pointer::move(QPoint at) {
     XSync(dpy_, False);
 }
 
+QPoint Pointer::origin(quint64 window) {
+    if (!dpy_) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, Window(window), DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 Clock::time_point Pointer::click(QPoint at) {
     move(at);
     sleepFor(60ms);

@@ -31,6 +31,8 @@ public:
     void move(QPoint at);
     // A hand's click: the button held a little while. The release's moment.
     Clock::time_point click(QPoint at);
+    // Where a window's top-left corner is on the screen.
+    QPoint origin(quint64 window);
 
 private:
     _XDisplay* dpy_;

@@ -27,9 +27,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -84,13 +86,18 @@ public:
         }
         out() << "== " << app.name << Qt::endl;
         QString why;
-        const QString program = app.environment.isEmpty() ? app.program : QStringLiteral("env");
-        const QStringList arguments =
-            app.environment.isEmpty() ? app.arguments : app.environment + QStringList{app.program} + app.arguments;
-        QStringList withPage = arguments;
-        if (app.loopbackPage && pageUrl_) withPage.append(*pageUrl_);
-        const std::optional<qint64> pid = app.alone ? session_.launchApplicationAlone(program, withPage, &why)
-                                                    : session_.launchApplication(program, withPage, &why);
+        std::optional<qint64> pid;
+        if (app.office) {
+            pid = launchOffice(app, &why);
+        } else {
+            const QString program = app.environment.isEmpty() ? app.program : QStringLiteral("env");
+            const QStringList arguments =
+                app.environment.isEmpty() ? app.arguments : app.environment + QStringList{app.program} + app.arguments;
+            QStringList withPage = arguments;
+            if (app.loopbackPage && pageUrl_) withPage.append(*pageUrl_);
+            pid = app.alone ? session_.launchApplicationAlone(program, withPage, &why)
+                            : session_.launchApplication(program, withPage, &why);
+        }
         if (!pid) {
             notes.append(app.name + QStringLiteral(": skipped, ") + why);
             session_.stopTestApps();
@@ -131,7 +138,11 @@ public:
                     measureMenuItem(t);
                 } else if (const auto now = waitShown(t.node, 3s)) {
                     // Where it is now: an earlier click may have moved it.
-                    measure(t, *now);
+                    const QPoint shift = t.kind == u"toolbar" && app.office ? officeToolbarShift() : QPoint();
+                    if (!shift.isNull())
+                        out() << "  (clicked " << shift.x() << "," << shift.y() << " px from where it is reported)"
+                              << Qt::endl;
+                    measureAt(t, now->extents.center() + shift);
                 } else {
                     notes.append(app_ + QStringLiteral(": “%1” did not show").arg(t.node.name.trimmed()));
                 }
@@ -145,6 +156,56 @@ public:
     }
 
 private:
+    // The office's own program on a profile made beforehand, with the
+    // application's arguments and environment.
+    std::optional<qint64> launchOffice(const MeasuredApp& app, QString* why) {
+        const QString script = QStandardPaths::findExecutable(app.program);
+        const QString office = QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(
+            QStringLiteral("soffice.bin"));
+        if (!QFileInfo(office).isExecutable()) {
+            *why = office + QStringLiteral(" is not there");
+            return std::nullopt;
+        }
+        const QString profile = QStringLiteral("-env:UserInstallation=file://") + session_.configFolder() +
+                                QStringLiteral("/libreoffice");
+        QProcess prepare;
+        QProcessEnvironment headless = session_.launchEnvironment();
+        headless.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
+        prepare.setProcessEnvironment(headless);
+        prepare.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
+                               QStringLiteral("--norestore")});
+        if (!prepare.waitForFinished(120000)) {
+            prepare.kill();
+            prepare.waitForFinished();
+        }
+        QProcessEnvironment environment;
+        for (const QString& pair : app.environment) {
+            const qsizetype equals = pair.indexOf(u'=');
+            if (equals > 0) environment.insert(pair.left(equals), pair.mid(equals + 1));
+        }
+        return session_.launchApplicationAlone(office, QStringList{profile} + app.arguments, why, environment);
+    }
+
+    // Writer places its toolbars' items as if its window had no title bar
+    // for a while after it starts, then where they show: while a toolbar
+    // lies over the menu bar (which is always placed right), the client
+    // window's origin less the origin it reports for its window.
+    QPoint officeToolbarShift() {
+        const auto client = session_.windowOf(pid_);
+        if (!client) return {};
+        std::optional<QRect> frame, bar;
+        std::vector<QRect> toolbars;
+        for (const AccessibleNode& n : tree_.shown(pid_)) {
+            if (n.role == u"frame" && n.ancestorRoles.isEmpty()) frame = n.extents;
+            else if (n.role == u"menu bar" && !bar && !n.extents.isEmpty()) bar = n.extents;
+            else if (n.role == u"tool bar" && !n.extents.isEmpty()) toolbars.push_back(n.extents);
+        }
+        if (!frame || !bar) return {};
+        const bool over = std::any_of(toolbars.begin(), toolbars.end(),
+                                      [&](const QRect& t) { return t.top() < bar->bottom() - 2; });
+        return over ? pointer_.origin(client->id) - frame->topLeft() : QPoint();
+    }
+
     void activate() {
         if (mainWindow_) session_.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                            QString::number(mainWindow_)});
@@ -159,10 +220,19 @@ private:
     void settle() {
         sleepFor(300ms);
         for (int i = 0; i < 3; ++i) {
+            // A dialog the window manager did not give the focus to (Writer's
+            // file dialogs) gets it first: the Escape is for it.
+            if (const auto front = session_.windowOf(pid_); front && front->id != mainWindow_)
+                session_.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(front->id)});
             session_.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
             if (testing::waitUntil([&] { return frontIsMain(); }, 1500ms, 50ms)) break;
         }
-        if (!frontIsMain()) notes.append(app_ + QStringLiteral(": a window stayed open after a click"));
+        if (!frontIsMain()) {
+            const auto front = session_.windowOf(pid_);
+            notes.append(app_ + QStringLiteral(": a window stayed open after a click") +
+                         (front ? QStringLiteral(" (%1x%2)").arg(front->geometry.width()).arg(front->geometry.height())
+                                : QString()));
+        }
         activate();
         // No double click with the next one.
         sleepFor(250ms);

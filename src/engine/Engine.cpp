@@ -3,6 +3,7 @@
 #include "engine/AX.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tipwell {
@@ -102,9 +103,25 @@ std::optional<Hint> Engine::evaluateText(const ElementInfo& info) {
     return hint;
 }
 
-void Engine::preloadMenu(qint32 pid) { search_.menu(pid); }
+void Engine::preloadMenu(qint32 pid) {
+    search_.menu(pid);
+    keepReadingMenus(pid);
+}
 
-void Engine::refreshOffMenuItems(qint32 pid) { search_.refreshOffMenuItems(pid); }
+void Engine::keepReadingMenus(qint32 pid) {
+    if (pid <= 0 || menuWalks_.contains(pid)) return;
+    const std::optional<double> due = search_.menuWalkDueIn(pid);
+    if (!due) return;
+    menuWalks_.insert(pid);
+    // A pause between parts leaves the application, and the clicks queued
+    // behind a part, their turn.
+    queue_->asyncAfter(std::max(*due, menuWalkPause), [this, pid] {
+        menuWalks_.remove(pid);
+        if (search_.goOnWithMenus(pid)) keepReadingMenus(pid);
+    });
+}
+
+void Engine::refreshOffMenuItems(qint32 pid, const QString& title) { search_.refreshOffMenuItems(pid, title); }
 
 void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point) {
     if (waitingField_) {
@@ -114,6 +131,8 @@ void Engine::deliver(const std::optional<Hint>& hint, const ElementInfo& info, M
     main_.async([handler = onResult, hint, info, action, point] {
         if (handler) handler(hint, info, action, point);
     });
+    // A read of the menus that stopped part way goes on after the click.
+    keepReadingMenus(info.pid);
 }
 
 void Engine::mouseDown(QPointF at) {
@@ -146,7 +165,9 @@ void Engine::mouseDown(QPointF at) {
         // dialog switches the Print item off until it closes, and the
         // release is judged after that. Queued before the release's
         // evaluation.
-        queue_->async([this, pid = reading.info.pid] { refreshOffMenuItems(pid); });
+        queue_->async([this, pid = reading.info.pid, title = reading.info.title.value_or(QString())] {
+            refreshOffMenuItems(pid, title);
+        });
     }
     if (!read.expired()) {
         // Asked now, while the button is down, so that the release has

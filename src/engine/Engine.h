@@ -115,9 +115,9 @@ protected:
     // Reads the menus of a process into the cache ahead of the release's
     // evaluation (engine queue).
     virtual void preloadMenu(qint32 pid);
-    // Menu items of a process read off get their shortcuts where they are on
+    // The menu item of that title, read off, gets its shortcut where it is on
     // now, ahead of the release's evaluation (engine queue).
-    virtual void refreshOffMenuItems(qint32 pid);
+    virtual void refreshOffMenuItems(qint32 pid, const QString& title);
 
     // Engine-queue state.
     Settings settings_;
@@ -133,6 +133,12 @@ private:
 
     // 0.15 seconds later the remembered element is the focused one.
     void rememberFocus();
+    // Goes on with the walk of a process's menus that has something left, a
+    // part at a time, on the engine queue (engine queue).
+    void keepReadingMenus(qint32 pid);
+    // Seconds between two parts of such a walk at least.
+    static constexpr double menuWalkPause = 0.1;
+
     // Hands a result to the main thread, after any field click still waiting
     // (engine queue): results arrive in the order of their clicks.
     void deliver(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point);
@@ -183,6 +189,8 @@ private:
     // Engine queue only.
     HintSearch search_;
     std::optional<FieldClick> waitingField_;
+    // Processes whose menu walk has its next part queued.
+    QSet<qint32> menuWalks_;
     quint64 fieldClicks_ = 0;
     MainThreadScheduler& main_;
     // Last, so that they stop before the state their work touches goes.

@@ -120,6 +120,9 @@ HintSearch::HintSearch(Clock& clock, RunningApps& running, OutsideSources source
           [this](const std::vector<AXElement>& items) {
               return sources_.menuItemsOn ? sources_.menuItemsOn(items)
                                           : std::vector<std::optional<std::optional<Shortcut>>>(items.size());
+          },
+          [this](MenuRead& read) {
+              if (sources_.moreMenus) sources_.moreMenus(read);
           }) {}
 
 void HintSearch::setSources(OutsideSources sources) {

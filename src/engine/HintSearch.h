@@ -100,11 +100,16 @@ public:
     std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid) {
         return menus_.menuItem(title, pid);
     }
-    // As a press on a control begins, before the control acts: items of the
-    // process's menus read off that are on now get their shortcuts. The
+    // As a press on a control begins, before the control acts: the item of
+    // its title in the process's menus, read off, gets its shortcut if on now. The
     // menus are not read here: a press on a dialog's button never waits
     // for them.
-    void refreshOffMenuItems(qint32 pid) { menus_.refreshOffItems(pid); }
+    void refreshOffMenuItems(qint32 pid, const QString& title) { menus_.refreshOffItems(pid, title); }
+    // The walk of a process's menus that has something left: seconds until
+    // it may go on (nothing: nothing left), and one more part of it (true:
+    // still something left).
+    std::optional<double> menuWalkDueIn(qint32 pid) { return menus_.goOnAfter(pid); }
+    bool goOnWithMenus(qint32 pid) { return menus_.goOn(pid); }
 
     // AeroSpace's workspaces, preloaded when a press lands on a Dock item and
     // cleared after the evaluation of the release.

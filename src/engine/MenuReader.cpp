@@ -4,6 +4,8 @@
 #include "model/Text.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace tipwell {
 
 QString menuTitleKey(const QString& title) {
@@ -27,75 +29,147 @@ const QString kMenuItem = QStringLiteral("AXMenuItem");
 const QString kMenuBarItem = QStringLiteral("AXMenuBarItem");
 const QString kEnabled = QStringLiteral("AXEnabled");
 
-class Walk {
-public:
-    Walk(Accessibility& ax, Clock& clock, const MenuWalkLimits& limits)
-        : ax_(ax), clock_(clock), limits_(limits), start_(clock.uptime()), budget_(limits.budget) {}
+using Row = std::vector<std::pair<AXError, AXValue>>;
 
-    // The children of the menu bar, walked at depth 0.
-    void node(const AXElement& element, int depth) {
-        if (depth > limits_.maxDepth || stopped() || pastDeadline()) return;
-        AXValue value;
-        const AXError error = ax_.copyAttributeValue(element, kChildren, value);
-        walkChildren(error, value, depth);
+const std::vector<QString>& attributeNames(bool withChildren) {
+    static const std::vector<QString> without = [] {
+        std::vector<QString> names = {kRole, kTitle};
+        const std::vector<QString>& keys = menuItemShortcutAttributes();
+        names.insert(names.end(), keys.begin(), keys.end());
+        names.push_back(kEnabled);
+        return names;
+    }();
+    static const std::vector<QString> with = [] {
+        std::vector<QString> names = without;
+        names.push_back(kChildren);
+        return names;
+    }();
+    return withChildren ? with : without;
+}
+
+const std::pair<AXError, AXValue>& answer(const Row& row, const std::vector<QString>& names, const QString& name) {
+    static const std::pair<AXError, AXValue> none{AXError::attributeUnsupported, {}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) return row[i];
+    }
+    return none;
+}
+
+qsizetype validCount(const AXValue::List& list) {
+    qsizetype n = 0;
+    for (const AXValue& item : list) {
+        const AXElement* child = item.element();
+        if (child && !child->isNull()) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// The walk as a stack of menus being read, each with the answers of the
+// children asked about so far, so that it can stop anywhere and go on later
+// from the element it stopped at.
+class MenuWalkState {
+public:
+    MenuWalkState(AXElement bar, int budget) : bar_(std::move(bar)), budget_(budget) {}
+
+    // Reads on until the walk ends, the deadline passes or the application
+    // leaves a request unanswered; what it finds goes into `result`. True
+    // when the walk has ended.
+    bool run(Accessibility& ax, Clock& clock, const MenuWalkLimits& limits, MenuRead& result) {
+        const double start = clock.uptime();
+        const auto pastDeadline = [&] { return clock.uptime() - start >= limits.deadline; };
+        result.stalled = false;
+        if (!barRead_) {
+            if (pastDeadline()) return false;
+            AXValue value;
+            const AXError error = ax.copyAttributeValue(bar_, kChildren, value);
+            if (error == AXError::cannotComplete) {
+                result.stalled = true;
+                return false;
+            }
+            barRead_ = true;
+            const AXValue::List* list = error == AXError::success ? value.list() : nullptr;
+            if (list) push(*list, 0);
+        }
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            if (f.next >= f.children.size()) {
+                // A list longer than the budget ends the walk here.
+                if (static_cast<qsizetype>(f.children.size()) < f.listed) return end();
+                stack_.pop_back();
+                continue;
+            }
+            if (budget_ - 1 <= 0) return end();
+            if (pastDeadline()) return false;
+            const bool deeper = f.depth + 1 <= limits.maxDepth;
+            const std::vector<QString>& names = attributeNames(deeper);
+            if (f.next < f.rowsFrom || f.next >= f.rowsFrom + f.rows.size()) {
+                // The next few siblings at once: the application answers
+                // them together instead of one question at a time.
+                const std::size_t count = std::min<std::size_t>(std::max(1, limits.batch), f.children.size() - f.next);
+                const std::vector<AXElement> asked(f.children.begin() + qsizetype(f.next),
+                                                   f.children.begin() + qsizetype(f.next + count));
+                for (const AXElement& child : asked) ax.setMessagingTimeout(child, limits.requestTimeout);
+                f.rows = ax.copyAttributeValuesOfElements(asked, names);
+                f.rowsFrom = f.next;
+            }
+            const std::size_t at = f.next - f.rowsFrom;
+            const Row* row = at < f.rows.size() && f.rows[at].size() == names.size() ? &f.rows[at] : nullptr;
+            if (!row || unanswered(*row)) {
+                // Asked again when the walk goes on.
+                f.rows.clear();
+                result.stalled = true;
+                return false;
+            }
+            const AXElement child = f.children[f.next];
+            const int depth = f.depth;
+            --budget_;
+            ++f.next;
+            // `f` may move once a menu is pushed.
+            record(child, *row, names, result);
+            if (!deeper) continue;
+            const std::pair<AXError, AXValue>& kids = answer(*row, names, kChildren);
+            if (depth == 0 && isEmptyMenu(*row, names, kids)) result.unfilled.push_back(child);
+            const AXValue::List* list = kids.first == AXError::success ? kids.second.list() : nullptr;
+            if (list) push(*list, depth + 1);
+        }
+        return end();
     }
 
-    MenuRead result;
-
 private:
-    using Row = std::vector<std::pair<AXError, AXValue>>;
-
-    // Every child's role, title, shortcut, switch and (when it is walked in
-    // turn) children are asked of all siblings at once: the application
-    // answers them together instead of one question at a time.
-    void walkChildren(AXError error, const AXValue& value, int depth) {
-        if (error == AXError::cannotComplete) {
-            interrupt();
-            return;
-        }
-        const AXValue::List* list = error == AXError::success ? value.list() : nullptr;
-        if (!list) return;
+    struct Frame {
         std::vector<AXElement> children;
-        for (const AXValue& item : *list) {
+        qsizetype listed = 0;  // the children the application listed
+        int depth = 0;
+        std::size_t next = 0;  // the child to look at next
+        std::vector<Row> rows;  // the answers of children from rowsFrom on
+        std::size_t rowsFrom = 0;
+    };
+
+    void push(const AXValue::List& list, int depth) {
+        Frame f;
+        f.depth = depth;
+        f.listed = validCount(list);
+        for (const AXValue& item : list) {
             const AXElement* child = item.element();
             if (!child || child->isNull()) continue;
             // Only what the budget lets the walk look at.
-            if (static_cast<qsizetype>(children.size()) >= budget_ - 1) break;
-            children.push_back(*child);
+            if (static_cast<qsizetype>(f.children.size()) >= budget_ - 1) break;
+            f.children.push_back(*child);
         }
-        const bool deeper = depth + 1 <= limits_.maxDepth;
-        const std::vector<QString>& names = attributeNames(deeper);
-        for (const AXElement& child : children) ax_.setMessagingTimeout(child, limits_.requestTimeout);
-        const std::vector<Row> rows =
-            children.empty() ? std::vector<Row>{} : ax_.copyAttributeValuesOfElements(children, names);
+        stack_.push_back(std::move(f));
+    }
 
-        for (std::size_t i = 0;; ++i) {
-            if (i >= children.size()) {
-                // A list longer than the budget ends the walk here.
-                if (children.size() < static_cast<std::size_t>(validCount(*list))) {
-                    --budget_;
-                    exhausted_ = true;
-                }
-                return;
-            }
-            if (--budget_ <= 0) {
-                exhausted_ = true;
-                return;
-            }
-            if (pastDeadline()) return;
-            const Row* row = i < rows.size() && rows[i].size() == names.size() ? &rows[i] : nullptr;
-            if (!row) {
-                interrupt();
-                return;
-            }
-            if (!visit(children[i], *row, names)) return;
-            if (!deeper) continue;
-            if (stopped() || pastDeadline()) return;
-            const std::pair<AXError, AXValue>& kids = answer(*row, names, kChildren);
-            if (depth == 0 && isEmptyMenu(*row, names, kids)) result.unfilled.push_back(children[i]);
-            walkChildren(kids.first, kids.second, depth + 1);
-            if (stopped()) return;
-        }
+    bool end() {
+        stack_.clear();
+        return true;
+    }
+
+    // Any answer the application did not complete in time.
+    static bool unanswered(const Row& row) {
+        return std::any_of(row.begin(), row.end(),
+                           [](const auto& a) { return a.first == AXError::cannotComplete; });
     }
 
     static bool isEmptyMenu(const Row& row, const std::vector<QString>& names,
@@ -106,64 +180,24 @@ private:
                list && list->empty();
     }
 
-    static qsizetype validCount(const AXValue::List& list) {
-        qsizetype n = 0;
-        for (const AXValue& item : list) {
-            const AXElement* child = item.element();
-            if (child && !child->isNull()) ++n;
-        }
-        return n;
-    }
-
-    static const std::vector<QString>& attributeNames(bool withChildren) {
-        static const std::vector<QString> without = [] {
-            std::vector<QString> names = {kRole, kTitle};
-            const std::vector<QString>& keys = menuItemShortcutAttributes();
-            names.insert(names.end(), keys.begin(), keys.end());
-            names.push_back(kEnabled);
-            return names;
-        }();
-        static const std::vector<QString> with = [] {
-            std::vector<QString> names = without;
-            names.push_back(kChildren);
-            return names;
-        }();
-        return withChildren ? with : without;
-    }
-
-    static const std::pair<AXError, AXValue>& answer(const Row& row, const std::vector<QString>& names,
-                                                     const QString& name) {
-        static const std::pair<AXError, AXValue> none{AXError::attributeUnsupported, {}};
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name) return row[i];
-        }
-        return none;
-    }
-
-    // Records the item when it is a titled menu item; false when the
-    // application stopped answering.
-    bool visit(const AXElement& element, const Row& row, const std::vector<QString>& names) {
+    // Records the item when it is a titled menu item (every answer of its
+    // row is in).
+    static void record(const AXElement& element, const Row& row, const std::vector<QString>& names,
+                       MenuRead& result) {
         const auto& role = answer(row, names, kRole);
-        if (role.first == AXError::cannotComplete) return interrupt();
-        if (role.first != AXError::success || !role.second.string() || *role.second.string() != kMenuItem) return true;
+        if (role.first != AXError::success || !role.second.string() || *role.second.string() != kMenuItem) return;
         const auto& title = answer(row, names, kTitle);
-        if (title.first == AXError::cannotComplete) return interrupt();
-        if (title.first != AXError::success || !title.second.string() || title.second.string()->isEmpty()) return true;
+        if (title.first != AXError::success || !title.second.string() || title.second.string()->isEmpty()) return;
         const QString key = menuTitleKey(title.second.string()->left(maxStringLength));
         // A title of only dots or blanks names nothing a lookup could mean.
-        if (key.isEmpty()) return true;
-        bool notCompleted = false;
-        const std::optional<Shortcut> shortcut = menuItemShortcut(
-            [&](const QString& attribute, AXValue& out) {
-                const auto& a = answer(row, names, attribute);
-                if (a.first == AXError::success) out = a.second;
-                return a.first;
-            },
-            &notCompleted);
-        if (notCompleted) return interrupt();
+        if (key.isEmpty()) return;
+        const std::optional<Shortcut> shortcut = menuItemShortcut([&](const QString& attribute, AXValue& out) {
+            const auto& a = answer(row, names, attribute);
+            if (a.first == AXError::success) out = a.second;
+            return a.first;
+        });
         if (!shortcut) {
             const auto& enabled = answer(row, names, kEnabled);
-            if (enabled.first == AXError::cannotComplete) return interrupt();
             if (enabled.first == AXError::success && enabled.second.boolean() && !*enabled.second.boolean()) {
                 result.offWithout.insert(key);
                 result.offItems.insert(key, element);
@@ -172,31 +206,54 @@ private:
         auto it = result.shortcuts.find(key);
         if (it == result.shortcuts.end()) result.shortcuts.insert(key, shortcut);
         else if (!it->has_value() && shortcut) *it = shortcut;  // the first item with a shortcut wins
-        return true;
     }
 
-    bool interrupt() {
-        result.complete = false;
-        interrupted_ = true;
-        return false;
-    }
-
-    bool pastDeadline() {
-        if (clock_.uptime() - start_ < limits_.deadline) return false;
-        interrupt();
-        return true;
-    }
-
-    bool stopped() const { return interrupted_ || exhausted_; }
-
-    Accessibility& ax_;
-    Clock& clock_;
-    const MenuWalkLimits& limits_;
-    const double start_;
+    const AXElement bar_;
+    bool barRead_ = false;
     int budget_;
-    bool interrupted_ = false;
-    bool exhausted_ = false;
+    std::vector<Frame> stack_;
 };
+
+namespace {
+
+// One part of a walk: the read is complete once nothing is left.
+void walkOn(MenuRead& read, const MenuWalkLimits& limits) {
+    if (!read.rest) return;
+    const Platform& platform = Platform::current();
+    if (read.rest->run(*platform.accessibility, *platform.clock, limits, read)) read.rest.reset();
+    read.complete = !read.rest;
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of many elements, a few elements a round; after a round the
+// application left unanswered the rest is not asked (cannotComplete).
+std::vector<Row> rowsInRounds(Accessibility& ax, const std::vector<AXElement>& elements,
+                              const std::vector<QString>& names) {
+    constexpr std::size_t perRound = 8;
+    std::vector<Row> rows;
+    rows.reserve(elements.size());
+    const Row unanswered(names.size(), Row::value_type{AXError::cannotComplete, {}});
+    bool stalled = false;
+    for (std::size_t from = 0; from < elements.size(); from += perRound) {
+        const std::size_t to = std::min(elements.size(), from + perRound);
+        if (stalled) {
+            rows.insert(rows.end(), to - from, unanswered);
+            continue;
+        }
+        std::vector<Row> round = ax.copyAttributeValuesOfElements(
+            std::vector<AXElement>(elements.begin() + qsizetype(from), elements.begin() + qsizetype(to)), names);
+        round.resize(to - from, unanswered);
+        for (Row& row : round) {
+            stalled = stalled || std::any_of(row.begin(), row.end(),
+                                             [](const auto& a) { return a.first == AXError::cannotComplete; });
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -211,8 +268,8 @@ bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AX
     if (all.empty()) return false;
     Accessibility& ax = *Platform::current().accessibility;
     for (const AXElement& e : all) ax.setMessagingTimeout(e, requestTimeout);
-    // Both questions of every element in one round.
-    const auto rows = ax.copyAttributeValuesOfElements(all, {kChildren, kEnabled});
+    // Both questions of each element together.
+    const auto rows = rowsInRounds(ax, all, {kChildren, kEnabled});
     for (std::size_t i = 0; i < rows.size() && i < all.size(); ++i) {
         if (rows[i].size() != 2) continue;
         if (i < emptyMenus.size()) {
@@ -238,7 +295,7 @@ std::vector<std::optional<std::optional<Shortcut>>> shortcutsOfItemsOn(const std
     std::vector<QString> names = {kEnabled};
     const std::vector<QString>& keys = menuItemShortcutAttributes();
     names.insert(names.end(), keys.begin(), keys.end());
-    const auto rows = ax.copyAttributeValuesOfElements(items, names);
+    const auto rows = rowsInRounds(ax, items, names);
     for (std::size_t i = 0; i < rows.size() && i < items.size(); ++i) {
         if (rows[i].size() != names.size()) continue;
         const auto& on = rows[i][0];
@@ -272,32 +329,43 @@ MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits) {
     if (!barElement || barElement->isNull()) {
         MenuRead empty;
         empty.complete = error != AXError::cannotComplete;
+        empty.stalled = !empty.complete;
         return empty;
     }
-    Walk walk(ax, *platform.clock, limits);
     ax.setMessagingTimeout(*barElement, limits.requestTimeout);
-    walk.node(*barElement, 0);
-    return std::move(walk.result);
+    MenuRead read;
+    read.rest = std::make_shared<MenuWalkState>(*barElement, limits.budget);
+    walkOn(read, limits);
+    return read;
 }
 
+void goOnReading(MenuRead& read, const MenuWalkLimits& limits) { walkOn(read, limits); }
+
 }  // namespace AX
+
+namespace {
+
+// A walk that has something left is read on, not read again, while young.
+bool fresh(const MenuRead& read, double age) {
+    return age < (read.complete || read.rest ? MenuCache::completeSeconds : MenuCache::incompleteSeconds);
+}
+
+}  // namespace
 
 const MenuShortcuts& MenuCache::menu(qint32 pid) {
     static const MenuShortcuts none;
     if (pid <= 0) return none;  // no process to ask
     const double now = clock_.uptime();
-    const auto fresh = [now](const Entry& entry) {
-        return now - entry.built < (entry.complete ? completeSeconds : incompleteSeconds);
-    };
     auto it = entries_.find(pid);
-    if (it != entries_.end() && fresh(*it)) return it->shortcuts;
+    if (it != entries_.end() && fresh(it->read, now - it->built)) return it->read.shortcuts;
     // Before a read, whatever is too old to be used goes: processes come and
     // go, and the cache would otherwise keep every one ever asked about.
     // The process's own old entry stays until the read replaces it: it knows
     // the shortcuts of items that may be off now.
-    entries_.removeIf(
-        [&](const QHash<qint32, Entry>::iterator& entry) { return entry.key() != pid && !fresh(entry.value()); });
-    return read(pid).shortcuts;
+    entries_.removeIf([&](const QHash<qint32, Entry>::iterator& entry) {
+        return entry.key() != pid && !fresh(entry->read, now - entry->built);
+    });
+    return read(pid).read.shortcuts;
 }
 
 MenuCache::Entry& MenuCache::read(qint32 pid) {
@@ -306,10 +374,11 @@ MenuCache::Entry& MenuCache::read(qint32 pid) {
     // An item that is off shows no shortcut, though it still has the one it
     // showed while it was on.
     if (const auto old = entries_.constFind(pid); old != entries_.constEnd()) {
+        const MenuShortcuts& known = old->read.shortcuts;
         for (auto it = read.offItems.begin(); it != read.offItems.end();) {
-            const auto before = old->shortcuts.constFind(it.key());
+            const auto before = known.constFind(it.key());
             const auto after = read.shortcuts.find(it.key());
-            if (before == old->shortcuts.constEnd() || !before->has_value() || after == read.shortcuts.end() ||
+            if (before == known.constEnd() || !before->has_value() || after == read.shortcuts.end() ||
                 after->has_value()) {
                 ++it;
                 continue;
@@ -319,44 +388,62 @@ MenuCache::Entry& MenuCache::read(qint32 pid) {
             it = read.offItems.erase(it);
         }
     }
-    std::vector<AXElement> offItems;
-    std::vector<QString> offKeys;
-    for (auto it = read.offItems.cbegin(); it != read.offItems.cend(); ++it) {
-        offItems.push_back(it.value());
-        offKeys.push_back(it.key());
-    }
-    return *entries_.insert(pid, Entry{now, read.complete, std::move(read.shortcuts), std::move(read.offWithout),
-                                       std::move(read.unfilled), std::move(offItems), std::move(offKeys), now});
+    Entry& entry = *entries_.insert(pid, Entry{now, std::move(read), now, now, 0});
+    schedule(entry, now);
+    return entry;
 }
 
-void MenuCache::refreshOffItems(qint32 pid) {
+void MenuCache::schedule(Entry& entry, double now) {
+    if (!entry.read.stalled) {
+        entry.rest = 0;
+        entry.due = now;
+        return;
+    }
+    entry.rest = entry.rest <= 0 ? restSeconds : std::min(entry.rest * 2, restMaxSeconds);
+    entry.due = now + entry.rest;
+}
+
+void MenuCache::walkOn(Entry& entry) {
+    if (!entry.read.rest || !continuer_ || clock_.uptime() < entry.due) return;
+    continuer_(entry.read);
+    schedule(entry, clock_.uptime());
+}
+
+std::optional<double> MenuCache::goOnAfter(qint32 pid) {
     const auto it = entries_.find(pid);
-    if (it == entries_.end() || it->offItems.empty() || !onItems_) return;
-    Entry& entry = *it;
-    const std::vector<std::optional<std::optional<Shortcut>>> found = onItems_(entry.offItems);
-    std::vector<AXElement> stillOff;
-    std::vector<QString> stillOffKeys;
-    for (std::size_t i = 0; i < entry.offItems.size() && i < entry.offKeys.size(); ++i) {
-        const QString& key = entry.offKeys[i];
-        if (i < found.size() && found[i]) {
-            entry.offWithout.remove(key);
-            const auto shortcut = entry.shortcuts.find(key);
-            if (shortcut != entry.shortcuts.end() && !shortcut->has_value()) *shortcut = *found[i];
-            continue;
-        }
-        stillOff.push_back(entry.offItems[i]);
-        stillOffKeys.push_back(key);
-    }
-    entry.offItems = std::move(stillOff);
-    entry.offKeys = std::move(stillOffKeys);
+    if (it == entries_.end() || !it->read.rest || !continuer_) return std::nullopt;
+    const double now = clock_.uptime();
+    if (!fresh(it->read, now - it->built)) return std::nullopt;
+    return std::max(0.0, it->due - now);
 }
 
-bool MenuCache::changedSince(Entry& entry) {
-    if ((entry.unfilled.empty() && entry.offItems.empty()) || !changeCheck_) return false;
+bool MenuCache::goOn(qint32 pid) {
+    if (!goOnAfter(pid)) return false;
+    Entry& entry = *entries_.find(pid);
+    walkOn(entry);
+    return entry.read.rest != nullptr;
+}
+
+void MenuCache::refreshOffItems(qint32 pid, const QString& title) {
+    const auto it = entries_.find(pid);
+    const QString key = menuTitleKey(title);
+    if (it == entries_.end() || key.isEmpty() || !it->read.offItems.contains(key) || !onItems_) return;
+    MenuRead& read = it->read;
+    const std::vector<std::optional<std::optional<Shortcut>>> found = onItems_({read.offItems.value(key)});
+    if (found.empty() || !found.front()) return;
+    read.offWithout.remove(key);
+    read.offItems.remove(key);
+    const auto shortcut = read.shortcuts.find(key);
+    if (shortcut != read.shortcuts.end() && !shortcut->has_value()) *shortcut = *found.front();
+}
+
+bool MenuCache::changedSince(Entry& entry, const std::vector<AXElement>& emptyMenus,
+                             const std::vector<AXElement>& offItems) {
+    if ((emptyMenus.empty() && offItems.empty()) || !changeCheck_) return false;
     const double now = clock_.uptime();
     if (now - entry.checked < checkSeconds) return false;
     entry.checked = now;
-    return changeCheck_(entry.unfilled, entry.offItems);
+    return changeCheck_(emptyMenus, offItems);
 }
 
 std::optional<std::optional<Shortcut>> MenuCache::itemByKey(const QString& key, qint32 pid) {
@@ -364,22 +451,35 @@ std::optional<std::optional<Shortcut>> MenuCache::itemByKey(const QString& key, 
     const MenuShortcuts* shortcuts = &menu(pid);
     auto it = shortcuts->constFind(key);
     if (it == shortcuts->constEnd()) {
-        // Not there, unless in a menu that was empty when read and has
-        // been opened since.
         const auto entry = entries_.find(pid);
-        if (entry == entries_.end() || entry->unfilled.empty() || !changedSince(*entry)) return std::nullopt;
-        shortcuts = &read(pid).shortcuts;
-        it = shortcuts->constFind(key);
-        if (it == shortcuts->constEnd()) return std::nullopt;
-    }
-    if (!it->has_value()) {
-        // Off when read: read again once it may be on, or is.
-        const auto entry = entries_.find(pid);
-        if (entry != entries_.end() && entry->offWithout.contains(key) &&
-            (clock_.uptime() - entry->built >= incompleteSeconds || changedSince(*entry))) {
-            shortcuts = &read(pid).shortcuts;
+        if (entry == entries_.end()) return std::nullopt;
+        if (entry->read.rest) {
+            // Not read yet, perhaps: the walk goes on for a part first.
+            walkOn(*entry);
+            it = entry->read.shortcuts.constFind(key);
+            if (it == entry->read.shortcuts.constEnd()) return std::nullopt;
+        } else {
+            // Not there, unless in a menu that was empty when read and has
+            // been opened since.
+            if (!changedSince(*entry, entry->read.unfilled, {})) return std::nullopt;
+            shortcuts = &read(pid).read.shortcuts;
             it = shortcuts->constFind(key);
             if (it == shortcuts->constEnd()) return std::nullopt;
+        }
+    }
+    if (!it->has_value()) {
+        // Off when read: read again once it may be on, or is; a walk with
+        // something left goes on first, never starting over.
+        const auto entry = entries_.find(pid);
+        if (entry != entries_.end() && !entry->read.rest && entry->read.offWithout.contains(key)) {
+            std::vector<AXElement> offItem;
+            if (const auto item = entry->read.offItems.constFind(key); item != entry->read.offItems.cend())
+                offItem.push_back(*item);
+            if (clock_.uptime() - entry->built >= incompleteSeconds || changedSince(*entry, {}, offItem)) {
+                shortcuts = &read(pid).read.shortcuts;
+                it = shortcuts->constFind(key);
+                if (it == shortcuts->constEnd()) return std::nullopt;
+            }
         }
     }
     return *it;

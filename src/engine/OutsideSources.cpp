@@ -27,6 +27,13 @@ OutsideSources OutsideSources::live(const Platform& platform) {
 
     OutsideSources sources;
     sources.menus = [](qint32 pid) { return AX::menuShortcuts(pid); };
+    // Later parts are short: the engine queue waits for each, and a click's
+    // evaluation may be queued behind it.
+    sources.moreMenus = [](MenuRead& read) {
+        AX::MenuWalkLimits limits;
+        limits.deadline = 0.25;
+        AX::goOnReading(read, limits);
+    };
     sources.menusChanged = [](const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems) {
         return AX::menusChanged(emptyMenus, offItems);
     };

@@ -26,6 +26,8 @@ struct Platform;
 struct OutsideSources {
     // The menu bar of a process.
     std::function<MenuRead(qint32 pid)> menus = [](qint32) { return MenuRead{}; };
+    // Goes on with a read of the menu bar that has something left.
+    std::function<void(MenuRead& read)> moreMenus = [](MenuRead&) {};
     // Whether menus that a read found empty hold items now, or items it
     // found off are on.
     std::function<bool(const std::vector<AXElement>& emptyMenus, const std::vector<AXElement>& offItems)>

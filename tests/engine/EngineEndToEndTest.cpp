@@ -125,7 +125,7 @@ TEST_F(EndToEndTest, AButtonTitledLikeAMenuItemGetsItsShortcutAndTheMenusAreRead
     EXPECT_EQ(reads(QStringLiteral("AXMenuBar")), 3) << "a new configuration empties the cache";
 }
 
-TEST_F(EndToEndTest, AnUnresponsiveApplicationsMenusAreAskedAgainAfterFiveSeconds) {
+TEST_F(EndToEndTest, AnUnresponsiveApplicationsMenusAreReadOnOnceItAnswersAgain) {
     FakeApp editor = os.app(400, QStringLiteral("com.apple.TextEdit"), QStringLiteral("TextEdit"));
     FakeElement file = submenu(menuBar(editor), QStringLiteral("File"));
     item(file, QStringLiteral("Save"), QStringLiteral("s"), 0);
@@ -137,11 +137,15 @@ TEST_F(EndToEndTest, AnUnresponsiveApplicationsMenusAreAskedAgainAfterFiveSecond
     EXPECT_EQ(keysAt({120, 140}), std::nullopt);
     os.time.advance(4);
     click({120, 140});
-    EXPECT_EQ(reads(QStringLiteral("AXMenuBar")), 1);
+    EXPECT_EQ(reads(QStringLiteral("AXMenuBar")), 1) << "the walk goes on where it stopped, never over again";
     file.node()->failures.clear();  // the application answers again
-    os.time.advance(1.5);
+    // Let be a second, two, then four after each part left unanswered: the
+    // part at seven seconds reads on.
+    os.time.advance(2.5);
+    EXPECT_EQ(keysAt({120, 140}), std::nullopt);
+    os.time.advance(1);
     EXPECT_EQ(keysAt({120, 140}), QStringLiteral("⌘S"));
-    EXPECT_EQ(reads(QStringLiteral("AXMenuBar")), 2);
+    EXPECT_EQ(reads(QStringLiteral("AXMenuBar")), 1);
 }
 
 TEST_F(EndToEndTest, ADialogsDefaultAndCancelButtons) {

@@ -50,7 +50,9 @@ protected:
         return textHint;
     }
     void preloadMenu(qint32 pid) override { events.append(QStringLiteral("menu %1").arg(pid)); }
-    void refreshOffMenuItems(qint32 pid) override { events.append(QStringLiteral("items off %1").arg(pid)); }
+    void refreshOffMenuItems(qint32 pid, const QString&) override {
+        events.append(QStringLiteral("items off %1").arg(pid));
+    }
 
 private:
     fake::VirtualTime& time_;

@@ -172,7 +172,12 @@ std::optional<qint64> DesktopSession::launchWith(const QProcessEnvironment& envi
     }
     const QProcessEnvironment saved = environment_;
     environment_ = environment;
-    QProcess* app = spawn(path, arguments);
+    // What an application prints goes to a file: a pipe nobody reads while
+    // a test waits fills up, and the application then hangs in its next
+    // write (LibreOffice warns on stderr for most accessibility requests and
+    // froze after some 800 of them).
+    const QString output = runtimeDir_.path() + QStringLiteral("/%1-%2.log").arg(QFileInfo(path).fileName()).arg(apps_.size());
+    QProcess* app = spawn(path, arguments, output);
     environment_ = saved;
     apps_.push_back(app);
     if (!app->waitForStarted(5000)) {
@@ -183,8 +188,9 @@ std::optional<qint64> DesktopSession::launchWith(const QProcessEnvironment& envi
     // A browser's first start on a busy machine takes its time.
     if (!waitUntil([&] { return windowOf(pid).has_value() || app->state() == QProcess::NotRunning; }, 60s, 100ms) ||
         app->state() == QProcess::NotRunning) {
+        QFile said(output);
         *whyNot = program + QStringLiteral(" showed no window: ") +
-                  QString::fromLocal8Bit(app->readAllStandardError()).left(2000);
+                  QString::fromLocal8Bit(said.open(QIODevice::ReadOnly) ? said.read(2000) : QByteArray());
         return std::nullopt;
     }
     return pid;

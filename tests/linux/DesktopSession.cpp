@@ -106,12 +106,17 @@ QString scratchTemplate(const QString& name) {
 }
 
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
-                                     const QProcessEnvironment& environment, int channelMode) {
+                                     const QProcessEnvironment& environment, int channelMode,
+                                     const QString& outputFile) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(static_cast<QProcess::ProcessChannelMode>(channelMode));
+    if (!outputFile.isEmpty()) {
+        process->setStandardOutputFile(outputFile, QIODevice::Append);
+        process->setStandardErrorFile(outputFile, QIODevice::Append);
+    }
     process->setChildProcessModifier([] {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -209,8 +214,8 @@ QStringList DesktopSession::asked() const {
     return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments) {
-    processes_.push_back(startChild(program, arguments, environment_, QProcess::SeparateChannels));
+QProcess* DesktopSession::spawn(const QString& program, const QStringList& arguments, const QString& outputFile) {
+    processes_.push_back(startChild(program, arguments, environment_, QProcess::SeparateChannels, outputFile));
     return processes_.back().get();
 }
 

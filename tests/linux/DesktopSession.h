@@ -47,9 +47,11 @@ bool pumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds dea
 QString scratchTemplate(const QString& name);
 
 // Starts a child in a process group of its own (so that its children go with
-// it) that dies with the test process.
+// it) that dies with the test process. With `outputFile`, what it prints goes
+// there instead of into pipes.
 std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
-                                     const QProcessEnvironment& environment, int channelMode);
+                                     const QProcessEnvironment& environment, int channelMode,
+                                     const QString& outputFile = {});
 
 // Where each thread of a running process waits, as gdb tells it; for the
 // story of a test that waited in vain.
@@ -159,7 +161,7 @@ public:
 
 private:
     DesktopSession() = default;
-    QProcess* spawn(const QString& program, const QStringList& arguments);
+    QProcess* spawn(const QString& program, const QStringList& arguments, const QString& outputFile = {});
     QProcessEnvironment applicationEnvironment() const;
     std::optional<qint64> launchWith(const QProcessEnvironment& environment, const QString& program,
                                      const QStringList& arguments, QString* whyNot);

@@ -249,12 +249,25 @@ auto LinuxAccessibility::State::menuBarIn(const AtspiObject& app) -> std::option
         const auto r = rawRole(o);
         return r && r->ok() && r->value == ATSPI_ROLE_MENU_BAR;
     };
-    prefetch(order, {AtspiRequest::role});
+    // LibreOffice keeps a second menu bar of its own, 0 px high, above the
+    // one that shows, and its items name their mnemonics as accelerators
+    // (Ordered List <Alt>oto;O for F12): a bar with a place comes first.
+    auto isPlacedBar = [&](const AtspiObject& o) {
+        if (!isBar(o)) return false;
+        const auto e = rawExtents(o);
+        return e && e->ok() && e->value.width() > 0 && e->value.height() > 0;
+    };
+    prefetch(order, {AtspiRequest::role, AtspiRequest::extents});
+    const auto any = [](const AtspiObject&) { return true; };
+    for (const AtspiObject& w : order) {
+        if (client.pastDeadline()) break;
+        if (isPlacedBar(w)) return w;
+        if (auto bar = findBelow(w, 6, 300, {AtspiRequest::role, AtspiRequest::extents}, isPlacedBar, any)) return bar;
+    }
     for (const AtspiObject& w : order) {
         if (client.pastDeadline()) break;
         if (isBar(w)) return w;
-        if (auto bar = findBelow(w, 4, 300, {AtspiRequest::role}, isBar, [](const AtspiObject&) { return true; }))
-            return bar;
+        if (auto bar = findBelow(w, 4, 300, {AtspiRequest::role}, isBar, any)) return bar;
     }
     return std::nullopt;
 }
