@@ -115,8 +115,9 @@ protected:
 }  // namespace
 
 TEST_F(EngineTest, QueuesAreNamed) {
-    EXPECT_EQ(os.queues.labels, (QStringList{"Tipwell.focus", "Tipwell.engine"}));
-    EXPECT_EQ(os.queues.qualities, (std::vector{QualityOfService::utility, QualityOfService::userInitiated}));
+    EXPECT_EQ(os.queues.labels, (QStringList{"Tipwell.focus", "Tipwell.engine", "Tipwell.late"}));
+    EXPECT_EQ(os.queues.qualities, (std::vector{QualityOfService::utility, QualityOfService::userInitiated,
+                                                QualityOfService::userInitiated}));
 }
 
 TEST_F(EngineTest, PlainClickIsEvaluatedOnTheEngineQueueAndReportedOnTheMainThread) {
@@ -259,6 +260,76 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         os.time.runUntilIdle();
         EXPECT_EQ(take(), c.want ? QStringList{QString::fromUtf8(c.want)} : QStringList());
     }
+}
+
+TEST_F(EngineTest, AClickItsApplicationAnswersLateIsReadLateAndOneItNeverAnswersCostsNoOther) {
+    // The application leaves the press and the release unanswered past the
+    // request timeout: the click is read again off the tap's thread, with
+    // more time for each request, and reported late while it is the last
+    // click and its window is still there.
+    enum class Answers { afterASecond, afterFiveSeconds, never };
+    enum class Between { nothing, dialogCloses, anotherClick };
+    struct Case {
+        const char* name;
+        QPointF at;
+        Answers answers;
+        Between between;
+        QStringList want;
+    };
+    const std::vector<Case> cases = {
+        {"a button, the application busy for a second", {1430, 460}, Answers::afterASecond, Between::nothing,
+         {"click Play at 1430,460 on main"}},
+        {"a dialog's Cancel, the dialog still open", {1470, 360}, Answers::afterASecond, Between::nothing,
+         {"click Cancel at 1470,360 on main"}},
+        {"a dialog's Cancel, the dialog closed by the click", {1470, 360}, Answers::afterASecond,
+         Between::dialogCloses, {}},
+        {"a button, another click in the meantime", {1430, 460}, Answers::afterASecond, Between::anotherClick,
+         {"click Tool button at 970,560 on main"}},
+        {"a button, the application busy past the late reading", {1430, 460}, Answers::afterFiveSeconds,
+         Between::nothing, {}},
+        {"a button, the application never answering", {1430, 460}, Answers::never, Between::nothing, {}},
+    };
+    qint32 pid = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os.windows.windows.clear();
+        FakeApp other = os.app(pid, QStringLiteral("com.example.Slow%1").arg(pid), QStringLiteral("Slow"));
+        ++pid;
+        FakeElement dialog = other.window(QStringLiteral("Dialog"), {1450, 300, 200, 100}, QStringLiteral("AXDialog"));
+        dialog.button(QStringLiteral("Cancel"), QRectF(1460, 350, 60, 30));
+        FakeElement main = other.window(QStringLiteral("Main"), {1400, 100, 400, 400});
+        main.button(QStringLiteral("Play"), QRectF(1420, 450, 60, 30));
+        // The tool's palette, beside them.
+        os.windows.windows.append(WindowInfo{QRectF(950, 500, 300, 200), 1.0, 200, 0});
+
+        if (c.answers == Answers::never) other.setResponsive(false);
+        else other.answerAfter(c.answers == Answers::afterASecond ? 1.0 : 5.0);
+        engine->mouseDown(c.at);
+        engine->mouseUp(c.at, 1, false, os.time.now());
+        if (c.between == Between::dialogCloses) {
+            dialog.remove();
+            os.windows.windows.removeFirst();
+        }
+        if (c.between == Between::anotherClick) {
+            engine->mouseDown({970, 560});
+            engine->mouseUp({970, 560}, 1, false, os.time.now());
+        }
+        os.time.runUntilIdle();
+        EXPECT_EQ(take(), c.want);
+        other.setResponsive(true);
+    }
+
+    // Once an application left a late reading unanswered, its next clicks
+    // ask it only at the press and the release for a while: no reading of
+    // it lasts past its click's deadline.
+    os.ax.setResponsive(pid - 1, false);
+    os.ax.clearCalls();
+    click({1430, 460});
+    EXPECT_TRUE(take().isEmpty());
+    EXPECT_EQ(os.ax.count(QStringLiteral("elementAt")), 2);
+    // Another application's click meanwhile is read at once.
+    click({970, 560});
+    EXPECT_EQ(take(), QStringList{"click Tool button at 970,560 on main"});
 }
 
 TEST_F(EngineTest, DoubleClicks) {

@@ -99,11 +99,17 @@ public:
     // `deadline`. Answers are kept for the read scope `scope` (the last few
     // scopes are kept), or for this task alone when `scope` is 0.
     void beginTask(int requestMs, Clock::time_point deadline, std::uint64_t scope);
-    // A request of this task went unanswered (it timed out, or the deadline
-    // passed before it could be sent).
-    bool unanswered() const { return unanswered_; }
+    // What this task found may lack something: a request went unanswered
+    // (it timed out, the deadline passed before it could be sent, or an
+    // earlier task of the scope had it unanswered), or the task was told
+    // its deadline had passed and stopped short.
+    bool incomplete() const { return unanswered_ || stoppedShort_; }
     Clock::time_point deadline() const { return deadline_; }
-    bool pastDeadline() const { return Clock::now() >= deadline_; }
+    bool pastDeadline() const {
+        const bool past = Clock::now() >= deadline_;
+        stoppedShort_ = stoppedShort_ || past;
+        return past;
+    }
 
     // The answer when it is known; otherwise the request is noted for the
     // next round and the answer is null.
@@ -166,6 +172,8 @@ private:
     QDBusConnection bus_;
     int requestMs_ = 150;
     Clock::time_point deadline_ = Clock::time_point::max();
+    // A walk asked pastDeadline() and was told yes: it ended before its end.
+    mutable bool stoppedShort_ = false;
     bool unanswered_ = false;
     Cache taskCache_;
     Cache* cache_ = &taskCache_;
