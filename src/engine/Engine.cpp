@@ -257,6 +257,12 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     }
     const AXElement described = AX::actionable(*looked, at);
     ElementInfo info = AX::read(described);
+    if (pressUnread && topWindowAt(at) != top) {
+        // The window pressed on went while the point was read: the reading
+        // may be of what lies beneath it.
+        rememberFocus();
+        return;
+    }
     if (read.expired()) {
         // Past the deadline the read may be incomplete: it goes on off this
         // thread, and the next click is not held up.
@@ -300,6 +306,12 @@ void Engine::readLate(const Release& release, std::optional<AXElement> looked,
         }
         const AXElement described = AX::actionable(*found, release.at);
         ElementInfo info = AX::read(described);
+        if (!looked && topWindowAt(release.at) != top) {
+            // It went while the point was read (a popover closing as the
+            // dialog its item opens shows): what was read may lie beneath.
+            rememberFocus();
+            return;
+        }
         if (read.expired()) break;
         // A click since: this one's hint would come after that one's.
         if (clicks_.load() != click) return;

@@ -182,7 +182,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // the release by then. A button the click renames is reported as what
     // was clicked.
     enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering, pressLate, pressUnread,
-                         pressUnreadDialogCloses };
+                         pressUnreadDialogCloses, pressUnreadDialogClosesWhileReleaseIsRead };
     struct Case {
         const char* name;
         QPointF press;
@@ -216,6 +216,10 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
          "click Play at 1430,460 on main"},
         {"a dialog's Cancel unread at the press, the dialog closed", {1470, 360}, {1470, 360},
          Between::pressUnreadDialogCloses, nullptr},
+        // The release's hit test finds the button, and the dialog goes
+        // before its reading ends.
+        {"a dialog's Cancel unread at the press, the dialog closing as the release is read", {1470, 360},
+         {1470, 360}, Between::pressUnreadDialogClosesWhileReleaseIsRead, nullptr},
     };
     qint32 pid = 300;
     for (const Case& c : cases) {
@@ -235,7 +239,8 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
 
         if (c.between == Between::pressLate)
             os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
-        const bool unread = c.between == Between::pressUnread || c.between == Between::pressUnreadDialogCloses;
+        const bool unread = c.between == Between::pressUnread || c.between == Between::pressUnreadDialogCloses ||
+                            c.between == Between::pressUnreadDialogClosesWhileReleaseIsRead;
         if (unread) other.setResponsive(false);
         engine->mouseDown(c.press);
         if (unread) other.setResponsive(true);
@@ -251,6 +256,13 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         if (c.between == Between::popupCloses) popup.remove();
         if (c.between == Between::dialogCloses) dialog.remove();
         if (c.between == Between::titleChanges) play.title(QStringLiteral("Pause"));
+        if (c.between == Between::pressUnreadDialogClosesWhileReleaseIsRead) {
+            os.ax.afterElementAt = [this, dialog, closed = false](QPointF) mutable {
+                if (std::exchange(closed, true)) return;
+                dialog.remove();
+                os.windows.windows.removeFirst();
+            };
+        }
         if (c.between == Between::stopsAnswering) {
             // It finds the element under the release, then answers nothing.
             os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
@@ -268,7 +280,7 @@ TEST_F(EngineTest, AClickItsApplicationAnswersLateIsReadLateAndOneItNeverAnswers
     // more time for each request, and reported late while it is the last
     // click and its window is still there.
     enum class Answers { afterASecond, afterFiveSeconds, never };
-    enum class Between { nothing, dialogCloses, anotherClick };
+    enum class Between { nothing, dialogCloses, dialogClosesDuringTheLateRead, anotherClick };
     struct Case {
         const char* name;
         QPointF at;
@@ -283,6 +295,10 @@ TEST_F(EngineTest, AClickItsApplicationAnswersLateIsReadLateAndOneItNeverAnswers
          {"click Cancel at 1470,360 on main"}},
         {"a dialog's Cancel, the dialog closed by the click", {1470, 360}, Answers::afterASecond,
          Between::dialogCloses, {}},
+        // The late hit test finds the button; the dialog goes before the
+        // reading ends, which may then be of what lay beneath.
+        {"a dialog's Cancel, the dialog closing while it is read late", {1470, 360}, Answers::afterASecond,
+         Between::dialogClosesDuringTheLateRead, {}},
         {"a button, another click in the meantime", {1430, 460}, Answers::afterASecond, Between::anotherClick,
          {"click Tool button at 970,560 on main"}},
         {"a button, the application busy past the late reading", {1430, 460}, Answers::afterFiveSeconds,
@@ -310,11 +326,19 @@ TEST_F(EngineTest, AClickItsApplicationAnswersLateIsReadLateAndOneItNeverAnswers
             dialog.remove();
             os.windows.windows.removeFirst();
         }
+        if (c.between == Between::dialogClosesDuringTheLateRead) {
+            os.ax.afterElementAt = [this, dialog, closed = false](QPointF) mutable {
+                if (std::exchange(closed, true)) return;
+                dialog.remove();
+                os.windows.windows.removeFirst();
+            };
+        }
         if (c.between == Between::anotherClick) {
             engine->mouseDown({970, 560});
             engine->mouseUp({970, 560}, 1, false, os.time.now());
         }
         os.time.runUntilIdle();
+        os.ax.afterElementAt = nullptr;
         EXPECT_EQ(take(), c.want);
         other.setResponsive(true);
     }
