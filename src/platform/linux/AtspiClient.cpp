@@ -157,11 +157,7 @@ void AtspiClient::beginTask(int requestMs, Clock::time_point deadline, std::uint
 const AtspiAnswer* AtspiClient::ask(const AtspiObject& object, AtspiRequest request, std::int64_t argument) {
     const Key key{object, request, argument};
     auto it = cache_->constFind(key);
-    if (it != cache_->constEnd()) {
-        // Kept from an earlier task of the scope: this task lacks it too.
-        if (it->status == AtspiAnswer::Status::unanswered) unanswered_ = true;
-        return &it.value();
-    }
+    if (it != cache_->constEnd()) return &it.value();
     if (std::find(noted_.begin(), noted_.end(), key) == noted_.end()) noted_.push_back(key);
     return nullptr;
 }

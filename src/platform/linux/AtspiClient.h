@@ -99,11 +99,14 @@ public:
     // `deadline`. Answers are kept for the read scope `scope` (the last few
     // scopes are kept), or for this task alone when `scope` is 0.
     void beginTask(int requestMs, Clock::time_point deadline, std::uint64_t scope);
-    // What this task found may lack something: a request went unanswered
-    // (it timed out, the deadline passed before it could be sent, or an
-    // earlier task of the scope had it unanswered), or the task was told
-    // its deadline had passed and stopped short.
+    // A request of this task went unanswered (it timed out, or the deadline
+    // passed before it could be sent).
+    bool unanswered() const { return unanswered_; }
+    // What a walk of this task found may lack something: a request went
+    // unanswered, the walk was told its deadline had passed, or it stopped
+    // on an answer an earlier task of the scope had left unanswered.
     bool incomplete() const { return unanswered_ || stoppedShort_; }
+    void stoppedShort() { stoppedShort_ = true; }
     Clock::time_point deadline() const { return deadline_; }
     bool pastDeadline() const {
         const bool past = Clock::now() >= deadline_;

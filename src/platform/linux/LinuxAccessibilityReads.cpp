@@ -600,9 +600,8 @@ auto LinuxAccessibility::State::attributesOf(const std::vector<const AtspiRef*>&
         }
         return all ? std::optional<bool>(true) : std::nullopt;
     });
-    // A request that went unanswered, or a walk stopped at the deadline,
-    // may have left any answer empty.
-    const bool unanswered = client.incomplete();
+    // A request that went unanswered may have left any answer empty.
+    const bool unanswered = client.unanswered();
     std::vector<std::vector<Result>> rows;
     rows.reserve(found.size());
     for (auto& row : found) {
