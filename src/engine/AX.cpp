@@ -230,7 +230,8 @@ Under windowOwner(QPointF at) {
     return bubbleCovers(*windows, at) ? Under::ours() : Under::noWindow();
 }
 
-std::optional<AXElement> element(QPointF at) {
+std::optional<AXElement> element(QPointF at, bool* unanswered) {
+    if (unanswered) *unanswered = false;
     const Under under = windowOwner(at);
     if (under.kind == Under::Kind::ours) return std::nullopt;
     Accessibility& access = ax();
@@ -242,10 +243,12 @@ std::optional<AXElement> element(QPointF at) {
         root = systemWide();
     }
     AXElement found;
-    if (access.copyElementAtPosition(root, static_cast<float>(at.x()), static_cast<float>(at.y()), found) !=
-            AXError::success ||
-        found.isNull())
+    const AXError error =
+        access.copyElementAtPosition(root, static_cast<float>(at.x()), static_cast<float>(at.y()), found);
+    if (error != AXError::success || found.isNull()) {
+        if (unanswered) *unanswered = error == AXError::cannotComplete;
         return std::nullopt;
+    }
     if (pid(found) == ownPid()) return std::nullopt;
     return found;
 }

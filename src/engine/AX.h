@@ -33,6 +33,13 @@ inline constexpr double dockProbeTimeout = 0.25;
 // The whole read of one press or one release: past it the click ends in
 // nothing, and the next one is not held up.
 inline constexpr double clickReadDeadline = 0.3;
+// A click its application left unanswered by then is read again, off the
+// event tap's thread, until this long after its release, each request
+// waiting up to lateRequestTimeout: a busy application's hint comes late
+// rather than never, and one that does not answer at all costs no click
+// but its own.
+inline constexpr double lateReadDeadline = 2.0;
+inline constexpr double lateRequestTimeout = 0.4;
 // The reads of one look at an element or at the focus, made at one moment:
 // they share their answers, and each request keeps its own timeout (the
 // scope's deadline lies far beyond them).
@@ -71,7 +78,9 @@ std::optional<qint32> pid(const AXElement& element);
 // Tree and focus helpers.
 Under windowOwner(QPointF at);
 bool bubbleCovers(const QList<WindowInfo>& windows, QPointF at);
-std::optional<AXElement> element(QPointF at);
+// `unanswered`, when given, tells whether the application left the hit test
+// unanswered (rather than having nothing there).
+std::optional<AXElement> element(QPointF at, bool* unanswered = nullptr);
 AXElement actionable(const AXElement& element, QPointF at);
 std::optional<AXElement> target(const AXElement& near, QPointF at);
 ElementInfo read(const AXElement& element);

@@ -30,6 +30,9 @@ std::optional<std::pair<QRectF, qint32>> topWindowAt(QPointF at) {
 constexpr double dragDistance = 40.0;
 // The height of the title strip below a window's top edge.
 constexpr double titleStrip = 28.0;
+// How long an application whose late read got nothing is not read late
+// again, in seconds: one that does not answer at all costs no more reads.
+constexpr double quietAfterLateRead = 10.0;
 // When a text field is looked at for the focus, in seconds after the
 // release. A busy application may take the focus only after its release has
 // reached us; a click that could still move the focus into the field is
@@ -68,10 +71,13 @@ Engine::Engine(OutsideSources sources)
       search_(*Platform::current().clock, running_, std::move(sources)),
       main_(*Platform::current().mainThread),
       focusQueue_(Platform::current().queues->makeQueue(focusQueueLabel, QualityOfService::utility)),
-      queue_(Platform::current().queues->makeQueue(queueLabel, QualityOfService::userInitiated)) {}
+      queue_(Platform::current().queues->makeQueue(queueLabel, QualityOfService::userInitiated)),
+      lateQueue_(Platform::current().queues->makeQueue(lateQueueLabel, QualityOfService::userInitiated)) {}
 
 Engine::~Engine() {
-    // Stop the workers before the state they touch goes.
+    // Stop the workers before the state they touch goes; late reads hand
+    // work to the others.
+    lateQueue_.reset();
     queue_.reset();
     focusQueue_.reset();
 }
@@ -227,6 +233,7 @@ void Engine::mouseDown(QPointF at) {
 }
 
 void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
+    const quint64 click = ++clicks_;
     const std::optional<Press> press = std::exchange(press_, std::nullopt);
     const std::optional<PressReading> reading = std::exchange(pressReading_, std::nullopt);
     const std::optional<PressWindow> pressWindow = std::exchange(pressWindow_, std::nullopt);
@@ -239,48 +246,111 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         });
     }
 
-    const double moved = press ? distance(at, press->point) : 0.0;
+    const Release release{at, clickCount, right, time, press ? distance(at, press->point) : 0.0, press};
     const bool pressRead = reading && !right && distance(at, reading->point) <= samePlace;
-    ElementInfo info;
-    std::optional<AXElement> looked;
-    std::optional<AXElement> described;  // the element `info` describes
-    std::optional<AXElement> field;
-    bool complete = false;  // read before this release's deadline began
-    if (press && moved <= samePlace && press->windowButton) {
+    if (press && release.moved <= samePlace && press->windowButton) {
         // The window may have closed in between: use what the press read.
-        info = *press->windowButton;
-        complete = true;
-    } else if (pressRead && reading->complete) {
+        finish(release, *press->windowButton, std::nullopt, std::nullopt, std::nullopt);
+        return;
+    }
+    if (pressRead && reading->complete) {
         // The click acted on what the press read, even when it is gone by
         // now (a menu item, a dialog's button, a link that navigated) or
         // covered: nothing needs asking again, and the hint comes at once.
-        info = reading->info;
-        described = reading->acted;
-        field = reading->field;
-        complete = true;
-    } else {
-        if (pressWindow && !right && distance(at, pressWindow->point) <= samePlace &&
-            topWindowAt(at) != pressWindow->top) {
-            // The press went unread and the window it was on has gone (a
-            // dialog's button, a menu's item): what lies beneath now is not
-            // what was clicked.
-            rememberFocus();
-            return;
-        }
-        looked = pressRead ? std::optional(reading->element) : AX::element(at);
-        if (!looked) {
-            rememberFocus();
-            return;
-        }
-        described = AX::actionable(*looked, at);
-        info = AX::read(*described);
+        finish(release, reading->info, std::nullopt, reading->acted, reading->field);
+        return;
     }
-    if (read.expired() && !complete) {
-        // Past the deadline the read may be incomplete: the click ends here.
+    const bool pressUnread = pressWindow && !right && distance(at, pressWindow->point) <= samePlace;
+    const std::optional<std::pair<QRectF, qint32>> top = pressUnread ? pressWindow->top : topWindowAt(at);
+    if (pressUnread && topWindowAt(at) != top) {
+        // The press went unread and the window it was on has gone (a
+        // dialog's button, a menu's item): what lies beneath now is not
+        // what was clicked.
         rememberFocus();
         return;
     }
-    info.clickTime = time;
+    bool unanswered = false;
+    const std::optional<AXElement> looked = pressRead ? std::optional(reading->element) : AX::element(at, &unanswered);
+    if (!looked) {
+        if (unanswered) lateQueue_->async([this, release, top, click] { readLate(release, std::nullopt, top, click); });
+        else rememberFocus();
+        return;
+    }
+    const AXElement described = AX::actionable(*looked, at);
+    ElementInfo info = AX::read(described);
+    if (pressUnread && topWindowAt(at) != top) {
+        // The window pressed on went while the point was read: the reading
+        // may be of what lies beneath it.
+        rememberFocus();
+        return;
+    }
+    if (read.expired()) {
+        // Past the deadline the read may be incomplete: it goes on off this
+        // thread, and the next click is not held up.
+        lateQueue_->async([this, release, looked, top, click] { readLate(release, looked, top, click); });
+        return;
+    }
+    finish(release, std::move(info), looked, described, std::nullopt);
+}
+
+void Engine::readLate(const Release& release, std::optional<AXElement> looked,
+                      std::optional<std::pair<QRectF, qint32>> top, quint64 click) {
+    Clock& clock = *Platform::current().clock;
+    const qint32 pid = top ? top->second : 0;
+    if (pid > 0 && quietUntil_.value(pid, -1.0) > clock.uptime()) {
+        // It left its last late read unanswered too.
+        rememberFocus();
+        return;
+    }
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(AX::lateReadDeadline));
+    // A few tries, each a read of its own: what went unanswered in one is
+    // asked again in the next.
+    for (int attempt = 0; attempt < 3 && clicks_.load() == click; ++attempt) {
+        const double left = duration<double>(until - steady_clock::now()).count();
+        if (left <= 0) break;
+        const Accessibility::ReadScope read(left, AX::lateRequestTimeout);
+        std::optional<AXElement> found = looked;
+        if (!found) {
+            if (topWindowAt(release.at) != top) {
+                // The window clicked has gone: what lies beneath is not it.
+                rememberFocus();
+                return;
+            }
+            bool unanswered = false;
+            found = AX::element(release.at, &unanswered);
+            if (!found && unanswered) continue;
+            if (!found) {
+                rememberFocus();
+                return;
+            }
+        }
+        const AXElement described = AX::actionable(*found, release.at);
+        ElementInfo info = AX::read(described);
+        if (!looked && topWindowAt(release.at) != top) {
+            // It went while the point was read (a popover closing as the
+            // dialog its item opens shows): what was read may lie beneath.
+            rememberFocus();
+            return;
+        }
+        if (read.expired()) break;
+        // A click since: this one's hint would come after that one's.
+        if (clicks_.load() != click) return;
+        finish(release, std::move(info), found, described, std::nullopt);
+        return;
+    }
+    if (pid > 0 && clicks_.load() == click) quietUntil_.insert(pid, clock.uptime() + quietAfterLateRead);
+    rememberFocus();
+}
+
+void Engine::finish(const Release& release, ElementInfo info, std::optional<AXElement> looked,
+                    std::optional<AXElement> described, std::optional<AXElement> field) {
+    const QPointF at = release.at;
+    const int clickCount = release.clickCount;
+    const bool right = release.right;
+    const double moved = release.moved;
+    const std::optional<Press>& press = release.press;
+    info.clickTime = release.time;
 
     if (info.pid == Platform::current().workspace->ownPid()) {
         rememberFocus();

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@ public:
 
     static inline const QString queueLabel = QStringLiteral("Tipwell.engine");
     static inline const QString focusQueueLabel = QStringLiteral("Tipwell.focus");
+    static inline const QString lateQueueLabel = QStringLiteral("Tipwell.late");
 
     // Role sets.
     static const QSet<QString>& buttonRoles();
@@ -176,6 +178,26 @@ private:
         std::optional<std::pair<QRectF, qint32>> top;
     };
 
+    // A release and its press, as far as finishing the click needs them.
+    struct Release {
+        QPointF at;
+        int clickCount = 1;
+        bool right = false;
+        double time = 0;
+        double moved = 0;
+        std::optional<Press> press;
+    };
+    // Hands a read click to evaluation (within the read's scope, on the
+    // tap's thread or the late queue).
+    void finish(const Release& release, ElementInfo info, std::optional<AXElement> looked,
+                std::optional<AXElement> described, std::optional<AXElement> field);
+    // Reads a click its application left unanswered again, with time to
+    // spare (late queue): `looked` when the element is known, else what the
+    // point holds while `top` is still the window on top there. Dropped once
+    // another click came.
+    void readLate(const Release& release, std::optional<AXElement> looked,
+                  std::optional<std::pair<QRectF, qint32>> top, quint64 click);
+
     // Tap thread only.
     std::optional<Press> press_;
     std::optional<PressReading> pressReading_;
@@ -192,10 +214,16 @@ private:
     // Processes whose menu walk has its next part queued.
     QSet<qint32> menuWalks_;
     quint64 fieldClicks_ = 0;
+    // The number of the latest release (tap thread writes).
+    std::atomic<quint64> clicks_{0};
+    // Late queue only: applications whose late reading got nothing, and
+    // until when (uptime) they are not read late again.
+    QHash<qint32, double> quietUntil_;
     MainThreadScheduler& main_;
     // Last, so that they stop before the state their work touches goes.
     std::unique_ptr<SerialQueue> focusQueue_;
     std::unique_ptr<SerialQueue> queue_;
+    std::unique_ptr<SerialQueue> lateQueue_;
 };
 
 }  // namespace tipwell

@@ -1,6 +1,7 @@
 #include "platform/Accessibility.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace tipwell {
 
@@ -41,12 +42,13 @@ std::vector<std::vector<std::pair<AXError, AXValue>>> Accessibility::copyAttribu
     return rows;
 }
 
-Accessibility::ReadScope::ReadScope(double seconds) {
+Accessibility::ReadScope::ReadScope(double seconds, double requestTimeout) {
     if (threadScope) return;
     static std::atomic<std::uint64_t> counter{0};
     const auto span = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(seconds > 0 ? seconds : 0));
-    threadScope = Scope{std::chrono::steady_clock::now() + span, ++counter};
+    threadScope = Scope{std::chrono::steady_clock::now() + span, ++counter,
+                        std::isfinite(requestTimeout) && requestTimeout > 0 ? requestTimeout : 0.0};
     outer_ = true;
 }
 

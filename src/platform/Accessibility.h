@@ -116,7 +116,10 @@ public:
     // inner one is ignored.
     class ReadScope {
     public:
-        explicit ReadScope(double seconds);
+        // `requestTimeout`, when longer than an element's messaging timeout,
+        // is what each request of the scope waits instead (a read that may
+        // take its time, off the event tap's thread).
+        explicit ReadScope(double seconds, double requestTimeout = 0);
         ~ReadScope();
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
@@ -131,6 +134,7 @@ public:
     struct Scope {
         std::chrono::steady_clock::time_point deadline;
         std::uint64_t id = 0;
+        double requestTimeout = 0;
     };
     static std::optional<Scope> currentScope();
 };

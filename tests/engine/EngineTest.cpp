@@ -117,8 +117,9 @@ protected:
 }  // namespace
 
 TEST_F(EngineTest, QueuesAreNamed) {
-    EXPECT_EQ(os.queues.labels, (QStringList{"Tipwell.focus", "Tipwell.engine"}));
-    EXPECT_EQ(os.queues.qualities, (std::vector{QualityOfService::utility, QualityOfService::userInitiated}));
+    EXPECT_EQ(os.queues.labels, (QStringList{"Tipwell.focus", "Tipwell.engine", "Tipwell.late"}));
+    EXPECT_EQ(os.queues.qualities, (std::vector{QualityOfService::utility, QualityOfService::userInitiated,
+                                                QualityOfService::userInitiated}));
 }
 
 TEST_F(EngineTest, PlainClickIsEvaluatedOnTheEngineQueueAndReportedOnTheMainThread) {
@@ -183,7 +184,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // the release by then. A button the click renames is reported as what
     // was clicked.
     enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering, pressLate, pressUnread,
-                         pressUnreadDialogCloses };
+                         pressUnreadDialogCloses, pressUnreadDialogClosesWhileReleaseIsRead };
     struct Case {
         const char* name;
         QPointF press;
@@ -217,6 +218,10 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
          "click Play at 1430,460 on main"},
         {"a dialog's Cancel unread at the press, the dialog closed", {1470, 360}, {1470, 360},
          Between::pressUnreadDialogCloses, nullptr},
+        // The release's hit test finds the button, and the dialog goes
+        // before its reading ends.
+        {"a dialog's Cancel unread at the press, the dialog closing as the release is read", {1470, 360},
+         {1470, 360}, Between::pressUnreadDialogClosesWhileReleaseIsRead, nullptr},
     };
     qint32 pid = 300;
     for (const Case& c : cases) {
@@ -236,7 +241,8 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
 
         if (c.between == Between::pressLate)
             os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
-        const bool unread = c.between == Between::pressUnread || c.between == Between::pressUnreadDialogCloses;
+        const bool unread = c.between == Between::pressUnread || c.between == Between::pressUnreadDialogCloses ||
+                            c.between == Between::pressUnreadDialogClosesWhileReleaseIsRead;
         if (unread) other.setResponsive(false);
         engine->mouseDown(c.press);
         if (unread) other.setResponsive(true);
@@ -252,6 +258,13 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         if (c.between == Between::popupCloses) popup.remove();
         if (c.between == Between::dialogCloses) dialog.remove();
         if (c.between == Between::titleChanges) play.title(QStringLiteral("Pause"));
+        if (c.between == Between::pressUnreadDialogClosesWhileReleaseIsRead) {
+            os.ax.afterElementAt = [this, dialog, closed = false](QPointF) mutable {
+                if (std::exchange(closed, true)) return;
+                dialog.remove();
+                os.windows.windows.removeFirst();
+            };
+        }
         if (c.between == Between::stopsAnswering) {
             // It finds the element under the release, then answers nothing.
             os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
@@ -261,6 +274,88 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         os.time.runUntilIdle();
         EXPECT_EQ(take(), c.want ? QStringList{QString::fromUtf8(c.want)} : QStringList());
     }
+}
+
+TEST_F(EngineTest, AClickItsApplicationAnswersLateIsReadLateAndOneItNeverAnswersCostsNoOther) {
+    // The application leaves the press and the release unanswered past the
+    // request timeout: the click is read again off the tap's thread, with
+    // more time for each request, and reported late while it is the last
+    // click and its window is still there.
+    enum class Answers { afterASecond, afterFiveSeconds, never };
+    enum class Between { nothing, dialogCloses, dialogClosesDuringTheLateRead, anotherClick };
+    struct Case {
+        const char* name;
+        QPointF at;
+        Answers answers;
+        Between between;
+        QStringList want;
+    };
+    const std::vector<Case> cases = {
+        {"a button, the application busy for a second", {1430, 460}, Answers::afterASecond, Between::nothing,
+         {"click Play at 1430,460 on main"}},
+        {"a dialog's Cancel, the dialog still open", {1470, 360}, Answers::afterASecond, Between::nothing,
+         {"click Cancel at 1470,360 on main"}},
+        {"a dialog's Cancel, the dialog closed by the click", {1470, 360}, Answers::afterASecond,
+         Between::dialogCloses, {}},
+        // The late hit test finds the button; the dialog goes before the
+        // reading ends, which may then be of what lay beneath.
+        {"a dialog's Cancel, the dialog closing while it is read late", {1470, 360}, Answers::afterASecond,
+         Between::dialogClosesDuringTheLateRead, {}},
+        {"a button, another click in the meantime", {1430, 460}, Answers::afterASecond, Between::anotherClick,
+         {"click Tool button at 970,560 on main"}},
+        {"a button, the application busy past the late reading", {1430, 460}, Answers::afterFiveSeconds,
+         Between::nothing, {}},
+        {"a button, the application never answering", {1430, 460}, Answers::never, Between::nothing, {}},
+    };
+    qint32 pid = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os.windows.windows.clear();
+        FakeApp other = os.app(pid, QStringLiteral("com.example.Slow%1").arg(pid), QStringLiteral("Slow"));
+        ++pid;
+        FakeElement dialog = other.window(QStringLiteral("Dialog"), {1450, 300, 200, 100}, QStringLiteral("AXDialog"));
+        dialog.button(QStringLiteral("Cancel"), QRectF(1460, 350, 60, 30));
+        FakeElement main = other.window(QStringLiteral("Main"), {1400, 100, 400, 400});
+        main.button(QStringLiteral("Play"), QRectF(1420, 450, 60, 30));
+        // The tool's palette, beside them.
+        os.windows.windows.append(WindowInfo{QRectF(950, 500, 300, 200), 1.0, 200, 0});
+
+        if (c.answers == Answers::never) other.setResponsive(false);
+        else other.answerAfter(c.answers == Answers::afterASecond ? 1.0 : 5.0);
+        engine->mouseDown(c.at);
+        engine->mouseUp(c.at, 1, false, os.time.now());
+        if (c.between == Between::dialogCloses) {
+            dialog.remove();
+            os.windows.windows.removeFirst();
+        }
+        if (c.between == Between::dialogClosesDuringTheLateRead) {
+            os.ax.afterElementAt = [this, dialog, closed = false](QPointF) mutable {
+                if (std::exchange(closed, true)) return;
+                dialog.remove();
+                os.windows.windows.removeFirst();
+            };
+        }
+        if (c.between == Between::anotherClick) {
+            engine->mouseDown({970, 560});
+            engine->mouseUp({970, 560}, 1, false, os.time.now());
+        }
+        os.time.runUntilIdle();
+        os.ax.afterElementAt = nullptr;
+        EXPECT_EQ(take(), c.want);
+        other.setResponsive(true);
+    }
+
+    // Once an application left a late reading unanswered, its next clicks
+    // ask it only at the press and the release for a while: no reading of
+    // it lasts past its click's deadline.
+    os.ax.setResponsive(pid - 1, false);
+    os.ax.clearCalls();
+    click({1430, 460});
+    EXPECT_TRUE(take().isEmpty());
+    EXPECT_EQ(os.ax.count(QStringLiteral("elementAt")), 2);
+    // Another application's click meanwhile is read at once.
+    click({970, 560});
+    EXPECT_EQ(take(), QStringList{"click Tool button at 970,560 on main"});
 }
 
 TEST_F(EngineTest, DoubleClicks) {

@@ -402,6 +402,45 @@ TEST_F(LinuxDesktop, AnApplicationThatDoesNotAnswerCostsNoMoreThanTheTimeout) {
         5s, 50ms));
 }
 
+TEST_F(LinuxDesktop, AHitTestThatLacksAnAnswerOnTheWayDownFindsNothing) {
+    // Within one read, the window's answer for the point on Save goes
+    // unanswered while the application is stopped; asked again in that read
+    // (the answers kept), the descent stops at the window, which is not what
+    // lies at the point.
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp();
+    ASSERT_GT(app.pid, 0);
+    ASSERT_TRUE(waitForElement(QPointF(app.save.center()), QStringLiteral("AXButton")));
+    ASSERT_TRUE(waitForElement(QPointF(app.name.center()), QStringLiteral("AXTextField")));
+
+    Accessibility& access = backend_->accessibility();
+    const AXElement everywhere = access.systemWide();
+    ASSERT_EQ(access.setMessagingTimeout(everywhere, 0.2), AXError::success);
+    const auto hit = [&](QPoint at, AXElement& out) {
+        return access.copyElementAtPosition(everywhere, float(at.x()), float(at.y()), out);
+    };
+    AXError stopped = AXError::success, again = AXError::success;
+    AXElement found;
+    {
+        const Accessibility::ReadScope read(30.0);
+        // The window and its place, known in this read.
+        ASSERT_EQ(hit(app.name.center(), found), AXError::success);
+        ASSERT_EQ(AX::role(found), QStringLiteral("AXTextField"));
+        ::kill(static_cast<pid_t>(app.pid), SIGSTOP);
+        stopped = hit(app.save.center(), found);
+        ::kill(static_cast<pid_t>(app.pid), SIGCONT);
+        again = hit(app.save.center(), found);
+    }
+    access.setMessagingTimeout(everywhere, 0);
+    EXPECT_EQ(stopped, AXError::cannotComplete);
+    EXPECT_EQ(again, AXError::cannotComplete) << AX::role(found).toStdString();
+
+    // A read of its own asks anew and goes all the way down.
+    const Accessibility::ReadScope fresh(30.0);
+    ASSERT_EQ(hit(app.save.center(), found), AXError::success);
+    EXPECT_EQ(AX::role(found), QStringLiteral("AXButton"));
+}
+
 TEST_F(LinuxDesktop, ASlowApplicationDoesNotHoldUpTheNextQuestion) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     // Thirty buttons that each take 100 ms to tell their state: every

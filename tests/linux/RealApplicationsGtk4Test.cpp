@@ -144,14 +144,24 @@ TEST_F(RealApplications, Gtk4PopoverItemsShowTheKeyBesideThem) {
     for (const Click& c : items) {
         SCOPED_TRACE(c.title);
         judge(c, [&]() -> std::optional<Seen> {
-            if (!click(*menu)) return std::nullopt;
+            if (!click(*menu)) {
+                std::cerr << "the menu button's click was not read\n";
+                return std::nullopt;
+            }
             // It opens under the button; a hit test there tells where it lies.
-            if (!find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title))) return std::nullopt;
+            if (!find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title))) {
+                std::cerr << "the menu did not open\n";
+                return std::nullopt;
+            }
             pause(300ms);
             std::optional<Seen> seen;
             if (placeFrom(QRect(menu->toPoint() + QPoint(0, 80), QSize(1, 1)), *editor)) {
                 const auto at = find(*editor, QString::fromUtf8(c.role), QString::fromUtf8(c.title));
                 if (at && at->y() > menu->y()) seen = click(*at);
+                else std::cerr << "the item was not found below the button\n";
+                if (at && at->y() > menu->y() && !seen) std::cerr << "the item's click was not read\n";
+            } else {
+                std::cerr << "no hit test found the menu\n";
             }
             // Whatever it opened closes.
             pause(1500ms);

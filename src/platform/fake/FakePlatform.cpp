@@ -150,6 +150,10 @@ FakeElement FakeApp::window(const QString& title, QRectF frame, const QString& s
 
 void FakeApp::setResponsive(bool responsive) { ax_->setResponsive(pid(), responsive); }
 
+void FakeApp::answerAfter(double seconds) {
+    if (ax_) ax_->answerAfter(pid(), seconds);
+}
+
 // ---- FakeAccessibility ----
 
 FakeAccessibility::FakeAccessibility(VirtualTime& time) : time_(time) {
@@ -217,6 +221,12 @@ void FakeAccessibility::setResponsive(qint32 pid, bool responsive) {
     else unresponsive_.insert(pid);
 }
 
+void FakeAccessibility::answerAfter(qint32 pid, double seconds) {
+    const double until = time_.now() + seconds;
+    std::lock_guard guard(mutex_);
+    busyUntil_.insert(pid, until);
+}
+
 double FakeAccessibility::globalTimeout() const {
     std::lock_guard guard(mutex_);
     return globalTimeout_;
@@ -247,26 +257,40 @@ int FakeAccessibility::count(const QString& op, const QString& attribute) const 
 
 bool FakeAccessibility::unresponsive(const AXElement& element, const std::shared_ptr<FakeNode>& node, FakeCall& call) {
     double wait = 0;
+    bool fails = true;
+    const std::optional<Accessibility::Scope> scope = Accessibility::currentScope();
+    const double now = time_.now();
     {
         std::lock_guard guard(mutex_);
-        if (!node || node == systemWide_ || !unresponsive_.contains(node->pid)) return false;
+        if (!node || node == systemWide_) return false;
         const auto* ref = element.as<Ref>();
         const double own = ref ? ref->timeout.load() : 0.0;
-        wait = own > 0 ? own : globalTimeout_;
+        double timeout = own > 0 ? own : globalTimeout_;
+        if (scope) timeout = std::max(timeout, scope->requestTimeout);
+        const auto busy = busyUntil_.constFind(node->pid);
+        if (unresponsive_.contains(node->pid)) {
+            wait = timeout;
+        } else if (busy != busyUntil_.constEnd() && *busy > now) {
+            fails = *busy - now > timeout;
+            wait = fails ? timeout : *busy - now;
+        } else {
+            return false;
+        }
     }
     // A read with a deadline gives up there: that deadline passes for real,
     // as the reader measures it on the steady clock.
-    if (const std::optional<Accessibility::Scope> scope = Accessibility::currentScope()) {
-        const auto now = std::chrono::steady_clock::now();
-        const double left = std::max(0.0, std::chrono::duration<double>(scope->deadline - now).count());
+    if (scope) {
+        const auto real = std::chrono::steady_clock::now();
+        const double left = std::max(0.0, std::chrono::duration<double>(scope->deadline - real).count());
         if (wait >= left) {
             std::this_thread::sleep_until(scope->deadline);
             wait = left;
+            fails = true;
         }
     }
     time_.elapse(wait);
     call.seconds = wait;
-    return true;
+    return fails;
 }
 
 AXError FakeAccessibility::request(const QString& op, const QString& attribute, const AXElement& element,

@@ -112,6 +112,10 @@ public:
     // Makes the application unresponsive: every request to its elements waits
     // for the element's messaging timeout and fails with cannotComplete.
     void setResponsive(bool responsive);
+    // Busy for the next `seconds` of virtual time: a request made meanwhile
+    // is answered once the application is free again, when that comes within
+    // the request's timeout; otherwise it waits the timeout and fails.
+    void answerAfter(double seconds);
 
 private:
     FakePlatform* os_ = nullptr;
@@ -164,6 +168,7 @@ public:
     // Asking switches the desktop's accessibility on at once, as on Linux.
     bool promptSwitchesOn = false;
     void setResponsive(qint32 pid, bool responsive);
+    void answerAfter(qint32 pid, double seconds);
     double globalTimeout() const;
 
     // The call log.
@@ -181,7 +186,8 @@ private:
     // may go on with `node`.
     AXError request(const QString& op, const QString& attribute, const AXElement& element,
                     std::shared_ptr<FakeNode>& node);
-    // Waits and fails when the element's application does not answer.
+    // Waits and fails when the element's application does not answer, or
+    // waits while it is busy.
     bool unresponsive(const AXElement& element, const std::shared_ptr<FakeNode>& node, FakeCall& call);
     void log(FakeCall call);
     std::shared_ptr<FakeNode> hit(const std::shared_ptr<FakeNode>& node, QPointF point) const;
@@ -194,6 +200,7 @@ private:
     std::shared_ptr<FakeNode> systemWide_;
     QHash<qint32, std::shared_ptr<FakeNode>> applications_;
     QSet<qint32> unresponsive_;
+    QHash<qint32, double> busyUntil_;  // virtual time
     double globalTimeout_ = 6.0;   // the platform's long default until set
     std::vector<FakeCall> calls_;
     std::vector<std::weak_ptr<FakeNode>> made_;

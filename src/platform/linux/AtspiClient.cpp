@@ -141,6 +141,7 @@ void AtspiClient::beginTask(int requestMs, Clock::time_point deadline, std::uint
     requestMs_ = std::max(1, requestMs);
     deadline_ = deadline;
     unanswered_ = false;
+    stoppedShort_ = false;
     noted_.clear();
     taskCache_.clear();
     cache_ = &taskCache_;

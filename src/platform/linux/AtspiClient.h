@@ -106,8 +106,17 @@ public:
     // A request of this task went unanswered (it timed out, or the deadline
     // passed before it could be sent).
     bool unanswered() const { return unanswered_; }
+    // What a walk of this task found may lack something: a request went
+    // unanswered, the walk was told its deadline had passed, or it stopped
+    // on an answer an earlier task of the scope had left unanswered.
+    bool incomplete() const { return unanswered_ || stoppedShort_; }
+    void stoppedShort() { stoppedShort_ = true; }
     Clock::time_point deadline() const { return deadline_; }
-    bool pastDeadline() const { return Clock::now() >= deadline_; }
+    bool pastDeadline() const {
+        const bool past = Clock::now() >= deadline_;
+        stoppedShort_ = stoppedShort_ || past;
+        return past;
+    }
 
     // The answer when it is known; otherwise the request is noted for the
     // next round and the answer is null.
@@ -177,6 +186,8 @@ private:
     std::shared_ptr<AtspiWire> wire_;
     int requestMs_ = 150;
     Clock::time_point deadline_ = Clock::time_point::max();
+    // A walk asked pastDeadline() and was told yes: it ended before its end.
+    mutable bool stoppedShort_ = false;
     bool unanswered_ = false;
     Cache taskCache_;
     Cache* cache_ = &taskCache_;

@@ -125,10 +125,12 @@ LinuxAccessibility::Limits LinuxAccessibility::limits(const AXElement* element, 
     if (element) {
         if (const auto* r = element->as<AtspiRef>(); r && r->timeout.load() >= 0) seconds = r->timeout.load();
     }
+    const auto s = Accessibility::currentScope();
+    if (s) seconds = std::max(seconds, s->requestTimeout);
     const int ms = milliseconds(seconds);
     auto deadline = Clock::now() + std::chrono::milliseconds(slowest * ms + 250);
     std::uint64_t scope = 0;
-    if (const auto s = Accessibility::currentScope()) {
+    if (s) {
         deadline = std::min(deadline, s->deadline);
         scope = s->id;
     }
@@ -305,7 +307,7 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
     for (std::uint64_t scope = l.scope;; scope = 0) {
         result = ask<Found>(*worker_, state_, l.requestMs, l.deadline, scope, [root, point](State& s) -> Found {
             auto [error, found] = s.hitTest(*root.as<AtspiRef>(), point);
-            if (s.client.unanswered()) return {AXError::cannotComplete, {}, false};
+            if (s.client.incomplete()) return {AXError::cannotComplete, {}, false};
             if (error != AXError::success || !found) return {error, {}, s.popupUnread};
             return {AXError::success, State::wrap(*found), false};
         });

@@ -30,7 +30,7 @@ auto LinuxAccessibility::State::dialogButtonsOf(const AtspiObject& window) -> Di
             return r && r->ok() && holdsDialogButtons(r->value);
         },
         true, 50);
-    found.complete = !client.unanswered();
+    found.complete = !client.incomplete();
     if (!found.complete) return found;  // not kept: it may lack some
     if (dialogButtons.size() > 200) dialogButtons.clear();
     dialogButtons.insert(window, found);

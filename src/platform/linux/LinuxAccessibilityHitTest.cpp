@@ -139,6 +139,7 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
                                         const std::optional<QRect>& within) -> std::optional<AtspiObject> {
     if (budget <= 0 || client.pastDeadline()) return std::nullopt;
     const auto kids = run<QList<AtspiObject>>([&] { return children(node, 200); });
+    if (kids.error == AXError::cannotComplete) client.stoppedShort();
     if (!kids.ok() || kids.value.isEmpty()) return std::nullopt;
     budget -= static_cast<int>(kids.value.size());
     prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
@@ -312,7 +313,12 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
             continue;
         }
         askedOf.reset();
-        if (child.error == AXError::cannotComplete) break;
+        if (child.error == AXError::cannotComplete) {
+            // Unanswered (now, or earlier in this read): the way down ends
+            // above the element.
+            client.stoppedShort();
+            break;
+        }
         std::optional<AtspiObject> next = childAt(current, point, 2, budget);
         if (!next) break;
         current = *next;
