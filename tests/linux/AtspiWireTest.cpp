@@ -181,7 +181,11 @@ TEST(AtspiWire, NothingOpensWhereNobodyListensNorWhereABusNeverGreets) {
     EXPECT_FALSE(AtspiWire::open(QStringLiteral("unix:path=/nonexistent/tipwell-no-such-socket")));
     EXPECT_FALSE(AtspiWire::open(QStringLiteral("not an address")));
     EXPECT_FALSE(AtspiWire::open(QString()));
-    FakeDBusPeer mute([](const FakeCall&) { return FakeAnswer{FakeAnswer::Kind::never}; });
+    FakeDBusPeer mute([](const FakeCall&) {
+        FakeAnswer silence;
+        silence.kind = FakeAnswer::Kind::never;
+        return silence;
+    });
     const auto start = Clock::now();
     EXPECT_FALSE(AtspiWire::openBus(mute.address(), start + 300ms));
     EXPECT_LT(Clock::now() - start, 5s);
