@@ -406,37 +406,15 @@ void BM_ClickBesideWriter(benchmark::State& state) {
     Desktop* d = &desk;
     if (d->failure.isEmpty() && !d->targets.contains(QStringLiteral("writer"))) {
         QString whyApp;
-        // The office program itself: `soffice` is a script whose splash
-        // launcher starts it as another process, whose window the launch
-        // would wait for in vain. Its GTK 3 face is the one that speaks AT-SPI.
-        const QString script = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        const QString office = script.isEmpty() ? QString()
-                                                : QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(
-                                                      QStringLiteral("soffice.bin"));
-        if (!office.isEmpty() && QFileInfo(office).isExecutable()) {
-            const QString profile = d->session->configFolder() + QStringLiteral("/libreoffice");
+        // Its GTK 3 face is the one that speaks AT-SPI.
+        const QString office = testing::DesktopSession::officeProgram();
+        if (!office.isEmpty()) {
             QProcessEnvironment gtk;
             gtk.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
-            // A new profile makes the first start end at once, asking to be
-            // started again (the launcher's work): it is made beforehand.
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                QProcess prepare;
-                QProcessEnvironment e = d->session->launchEnvironment();
-                e.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
-                prepare.setProcessEnvironment(e);
-                prepare.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile,
-                                       QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
-                                       QStringLiteral("--norestore")});
-                if (!prepare.waitForFinished(120000)) {
-                    prepare.kill();
-                    prepare.waitForFinished();
-                }
-                if (prepare.exitStatus() == QProcess::NormalExit && prepare.exitCode() == 0) break;
-            }
+            const QString profile = d->session->prepareOfficeProfile(office);
             if (auto pid = d->session->launchApplicationAlone(
                     office,
-                    {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--writer"),
-                     QStringLiteral("--norestore"), QStringLiteral("--nologo")},
+                    {profile, QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo")},
                     &whyApp, gtk)) {
                 d->pids.insert(QStringLiteral("writer"), *pid);
                 // Save last: it opens the Save dialog, which is closed

@@ -159,25 +159,12 @@ private:
     // The office's own program on a profile made beforehand, with the
     // application's arguments and environment.
     std::optional<qint64> launchOffice(const MeasuredApp& app, QString* why) {
-        const QString script = QStandardPaths::findExecutable(app.program);
-        const QString office = QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(
-            QStringLiteral("soffice.bin"));
-        if (!QFileInfo(office).isExecutable()) {
-            *why = office + QStringLiteral(" is not there");
+        const QString office = DesktopSession::officeProgram();
+        if (office.isEmpty()) {
+            *why = QStringLiteral("soffice.bin is not there");
             return std::nullopt;
         }
-        const QString profile = QStringLiteral("-env:UserInstallation=file://") + session_.configFolder() +
-                                QStringLiteral("/libreoffice");
-        QProcess prepare;
-        QProcessEnvironment headless = session_.launchEnvironment();
-        headless.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
-        prepare.setProcessEnvironment(headless);
-        prepare.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
-                               QStringLiteral("--norestore")});
-        if (!prepare.waitForFinished(120000)) {
-            prepare.kill();
-            prepare.waitForFinished();
-        }
+        const QString profile = session_.prepareOfficeProfile(office);
         QProcessEnvironment environment;
         for (const QString& pair : app.environment) {
             const qsizetype equals = pair.indexOf(u'=');

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -254,6 +255,33 @@ DesktopWithTestApp startWithTestApp(const DesktopOptions& options) {
     }
     out.app = out.session->launchTestApp(&out.why);
     return out;
+}
+
+QString DesktopSession::officeProgram() {
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (script.isEmpty()) return {};
+    const QString office =
+        QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(QStringLiteral("soffice.bin"));
+    return QFileInfo(office).isExecutable() ? office : QString();
+}
+
+QString DesktopSession::prepareOfficeProfile(const QString& office) {
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + configFolder() +
+                            QStringLiteral("/libreoffice");
+    QProcessEnvironment headless = launchEnvironment();
+    headless.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess prepare;
+        prepare.setProcessEnvironment(headless);
+        prepare.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
+                               QStringLiteral("--norestore")});
+        if (!prepare.waitForFinished(120000)) {
+            prepare.kill();
+            prepare.waitForFinished();
+        }
+        if (prepare.exitStatus() == QProcess::NormalExit && prepare.exitCode() == 0) break;
+    }
+    return profile;
 }
 
 }  // namespace tipwell::testing

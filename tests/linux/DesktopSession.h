@@ -133,6 +133,14 @@ public:
     // the environment it is launched with.
     std::optional<qint64> launchApplicationAlone(const QString& program, const QStringList& arguments,
                                                  QString* whyNot, const QProcessEnvironment& extra = {});
+    // LibreOffice's own program beside its `soffice` script, whose launcher
+    // starts it as another process a launch would wait for in vain; empty
+    // when it is not installed.
+    static QString officeProgram();
+    // The -env argument naming a LibreOffice profile in the config folder,
+    // made beforehand with no window: a new profile's first start ends at
+    // once, asking to be started again.
+    QString prepareOfficeProfile(const QString& office);
     // Ends every application launched so far but the first `keep`.
     void stopTestApps(std::size_t keep = 0);
     std::size_t applicationCount() const { return apps_.size(); }

@@ -11,10 +11,8 @@
 #include "platform/linux/LinuxBackend.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -31,21 +29,11 @@ using testing::DesktopSession;
 using testing::RunningProgram;
 using testing::waitUntil;
 
-// The office program itself: `soffice` is a script whose launcher starts it
-// as another process, whose window a launch would wait for in vain.
-QString officeProgram() {
-    const QString script = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (script.isEmpty()) return {};
-    const QString office =
-        QFileInfo(QFileInfo(script).canonicalFilePath()).dir().filePath(QStringLiteral("soffice.bin"));
-    return QFileInfo(office).isExecutable() ? office : QString();
-}
-
 class WriterMenus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testing::ensureApplication();
-        const QString office = officeProgram();
+        const QString office = DesktopSession::officeProgram();
         if (office.isEmpty()) {
             setupFailure_ = QStringLiteral("LibreOffice Writer is not installed (scripts/install-deps installs it)");
             return;
@@ -61,20 +49,7 @@ protected:
             setupFailure_ = why;
             return;
         }
-        // A new profile makes the first start end at once, asking to be
-        // started again: it is made beforehand, with no window.
-        const QString profile = QStringLiteral("-env:UserInstallation=file://") + session_->configFolder() +
-                                QStringLiteral("/libreoffice");
-        QProcess prepare;
-        QProcessEnvironment headless = session_->launchEnvironment();
-        headless.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
-        prepare.setProcessEnvironment(headless);
-        prepare.start(office, {profile, QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
-                               QStringLiteral("--norestore")});
-        if (!prepare.waitForFinished(120000)) {
-            prepare.kill();
-            prepare.waitForFinished();
-        }
+        const QString profile = session_->prepareOfficeProfile(office);
         // Its GTK 3 face is the one that speaks AT-SPI.
         QProcessEnvironment gtk;
         gtk.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
