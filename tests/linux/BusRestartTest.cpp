@@ -141,7 +141,9 @@ TEST_F(BusRestart, ClicksAreDescribedAgainOnceTheBusIsBack) {
     // bridge nor GTK's joins a bus that restarted. A click on it is described
     // only if it did; either way the next click elsewhere still is.
     const std::optional<QString> old = clickUntilDescribed(before->save.center(), 3s);
-    if (old) EXPECT_EQ(*old, saveButton);
+    if (old) {
+        EXPECT_EQ(*old, saveButton);
+    }
     const std::optional<testing::TestApp> last = session_->launchTestApp(&why);
     ASSERT_TRUE(last) << why.toStdString();
     const std::optional<QString> next = clickUntilDescribed(last->save.center(), 20s);

@@ -135,7 +135,7 @@ protected:
         std::function<bool(const QString& title)> title;
         QString keys;
         // Opens what the element is in (a menu), once the browser is in front.
-        std::function<void()> open;
+        std::function<void()> open = {};
         // What the click opened is closed again.
         bool escape = false;
     };
@@ -377,7 +377,9 @@ TEST_F(RealBrowsers, FirefoxsPageMenuNeverHintsItsAccessKeys) {
         EXPECT_FALSE(loneKey.match(verdict).hasMatch()) << verdict.toStdString();
         // Whatever the item opened (the screenshot's overlay, a tab) goes.
         ASSERT_TRUE(session_->xdotool({"key", "Escape"}));
-        if (name == u"View Page Source") ASSERT_TRUE(session_->xdotool({"key", "ctrl+w"}));
+        if (name == u"View Page Source") {
+            ASSERT_TRUE(session_->xdotool({"key", "ctrl+w"}));
+        }
         pause(700ms);
     }
 }
