@@ -137,7 +137,7 @@ int main(int argc, char* argv[]) {
     AppState shownState;
     std::optional<TrayIcon> tray;
     if (!selfTest) {
-        Core::readLook(Store(storeBase), shownState);
+        parts.settings = Core::readLook(Store(storeBase), shownState);
         parts.state = &shownState;
         tray.emplace(shownState);
         tray->show();

@@ -87,6 +87,7 @@ Core::Core(Parts parts)
       launchReminder_(main_),
       lastMouseDown_(-std::numeric_limits<double>::infinity()),
       tap_(std::make_unique<EventTap>()) {
+    startSettings_ = std::move(parts.settings);
     store_->setWriteTroubleObserver([this](const std::optional<QString>& trouble) {
         writeNotice_ = trouble;
         refreshNotices();
@@ -128,9 +129,13 @@ void Core::start(const QStringList& arguments) {
 
     // 5-7. Watched before read, as every reload is: a change in between is
     // heard. The settings now, for what follows; the packs on the pack
-    // queue, so that a large pack does not hold up the first clicks.
+    // queue, so that a large pack does not hold up the first clicks. The
+    // tray icon's read serves unless there was no file to read (the
+    // preparation has just written the first one); a change made since that
+    // read is in the reload's own.
     watchRuleFiles();
-    const Store::SettingsRead read = store_->readSettings();
+    std::optional<Store::SettingsRead> given = std::exchange(startSettings_, std::nullopt);
+    const Store::SettingsRead read = given && given->found ? std::move(*given) : store_->readSettings();
     applySettings(read.settings, read.notice());
     engine_->configure(settings_, active_);
     refreshSavings();

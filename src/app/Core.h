@@ -21,6 +21,7 @@
 #include "model/Savings.h"
 #include "model/Settings.h"
 #include "platform/Workspace.h"
+#include "store/Store.h"
 #include "store/PackOverrides.h"
 
 #include <QHash>
@@ -80,6 +81,9 @@ public:
         // The state the tray icon already shows, made before the coordinator
         // and gone after it.
         AppState* state = nullptr;
+        // settings.json as read for the tray icon (readLook), taken by the
+        // start instead of a second read.
+        std::optional<Store::SettingsRead> settings;
     };
 
     // Once per process, before the first reload: blocks of a megabyte or
@@ -99,8 +103,9 @@ public:
     // then the walkthrough or the permission check.
     void start(const QStringList& arguments);
     // The mode and the on/off switch as settings.json has them, so that the
-    // tray icon is first drawn as it stays; start() reads them again.
-    static void readLook(const Store& store, AppState& state);
+    // tray icon is first drawn as it stays; the read goes on to start() in
+    // Parts::settings.
+    static Store::SettingsRead readLook(const Store& store, AppState& state);
     // The saved counters are read: only from then on are they written.
     bool started() const { return started_; }
 
@@ -333,6 +338,7 @@ private:
     std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
     // A quit before the start must not write empty counters over the saved ones.
     bool started_ = false;
+    std::optional<Store::SettingsRead> startSettings_;  // until start()
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
     QStringList setAsideNotices_;            // state files that could not be read, set aside

@@ -88,10 +88,11 @@ void Core::letGo(std::shared_ptr<void> rules) {
     });
 }
 
-void Core::readLook(const Store& store, AppState& state) {
-    const Settings saved = store.readSettings().settings;
-    state.setStrict(saved.isStrict());
-    state.setEnabled(saved.enabled);
+Store::SettingsRead Core::readLook(const Store& store, AppState& state) {
+    Store::SettingsRead read = store.readSettings();
+    state.setStrict(read.settings.isStrict());
+    state.setEnabled(read.settings.enabled);
+    return read;
 }
 
 void Core::applySettings(Settings settings, const std::optional<QString>& notice) {

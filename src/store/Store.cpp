@@ -265,6 +265,7 @@ Store::SettingsRead Store::readSettings() const {
     SettingsRead out;
     const ReadResult read = GuardedFile::read(settingsURL(), maxSettingsBytes);
     if (read.status == ReadResult::Status::missing) return out;
+    out.found = true;
     if (!read.ok()) {
         out.unreadable = read.error;
         return out;

@@ -55,6 +55,8 @@ public:
         // Why a file that is there gave only the defaults (not JSON, not
         // readable).
         std::optional<QString> unreadable;
+        // Whether settings.json was there at all.
+        bool found = false;
 
         // One line for the user naming what was not used, or nothing when the
         // file read whole or is not there.

@@ -85,7 +85,8 @@ protected:
         makeCore();
     }
 
-    void makeCore() {
+    // `settings`: what the tray icon's read gave, as the program passes it on.
+    void makeCore(std::optional<Store::SettingsRead> settings = std::nullopt) {
         auto presenter = std::make_unique<RecordingPresenter>();
         bubble = presenter.get();
         Core::Parts parts;
@@ -93,6 +94,7 @@ protected:
         parts.bubble = std::move(presenter);
         parts.packQueue = std::move(packQueue);
         parts.packReaders = std::move(packReaders);
+        parts.settings = std::move(settings);
         core = std::make_unique<Core>(std::move(parts));
     }
 

@@ -107,6 +107,40 @@ TEST_F(CoreStartup, BeforeTheStartTheLookIsReadAndNoCountersAreWritten) {
     EXPECT_EQ(Store(base).loadStats().value_or(Stats()).shown.value(QStringLiteral("menu|Save")), 7);
 }
 
+// settings.json is read once before the coordinator starts: the start takes
+// the tray icon's read. A change saved after that read still arrives, with
+// the start's reload; without a file at that read, the start reads the
+// first settings its preparation writes.
+TEST_F(CoreStartup, TheStartTakesTheSettingsReadForTheTrayIcon) {
+    writeSettings({{QStringLiteral("mode"), QStringLiteral("strict")}, {QStringLiteral("enabled"), false}});
+    AppState shown;
+    Store::SettingsRead read = Core::readLook(Store(base), shown);
+    EXPECT_TRUE(read.found);
+    EXPECT_TRUE(shown.strict());
+    makeCore(std::move(read));
+    writeSettings({{QStringLiteral("worthItAfter"), 4}});
+
+    core->start({});
+    EXPECT_TRUE(core->settings().isStrict());
+    EXPECT_FALSE(core->settings().enabled);
+    os.time.runUntilIdle();
+    EXPECT_FALSE(core->settings().isStrict());
+    EXPECT_TRUE(core->settings().enabled);
+    EXPECT_EQ(core->settings().worthItAfter, 4);
+    EXPECT_TRUE(core->state().enabled());
+}
+
+TEST_F(CoreStartup, WithoutSettingsAtTheTrayIconsReadTheStartReadsTheFirstOnes) {
+    AppState shown;
+    Store::SettingsRead read = Core::readLook(Store(base), shown);
+    EXPECT_FALSE(read.found);
+    makeCore(std::move(read));
+
+    core->start({});
+    EXPECT_EQ(core->settings().disabledPacks, QStringList{QStringLiteral("browser-vimium.json")});
+    EXPECT_FALSE(core->settings().onboarded);
+}
+
 TEST_F(CoreStartup, HotKeyTextsThatCannotBeUsedAreSkippedWithALogLine) {
     struct Case {
         const char* mode;

@@ -141,6 +141,10 @@ TEST_F(AppIdentityTest, EachWayOfFindingTheDesktopFileNamesTheApplicationByIt) {
         {"Flatpak's cgroup", win(std::nullopt, "Demo", "demo"),
          proc("demo", {}, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.flatpak.Demo-2781.scope\n"),
          "org.flatpak.Demo", Source::sandbox},
+        {"Flatpak's scope on the last line of a cgroup v1 file", win(std::nullopt, "Demo", "demo"),
+         proc("demo", {}, "12:pids:/user.slice/user-1000.slice\n3:cpu,cpuacct:/\n"
+                          "1:name=systemd:/user.slice/app.slice/app-flatpak-org.flatpak.Demo-2781.scope\n"),
+         "org.flatpak.Demo", Source::sandbox},
         {"Flatpak's cgroup with an escaped dash", win(std::nullopt, "X", "x"),
          proc("x", {}, "0::/user.slice/app.slice/app-flatpak-org.my\\x2dapp.Demo-12.scope\n"), "org.my-app.Demo",
          Source::sandbox, false},

@@ -141,12 +141,18 @@ std::optional<SandboxId> sandboxId(const ProcessFacts& process) {
         "\\.(?:scope|service)(?:/|$)"));
     for (const QByteArray& line : process.cgroup.split('\n')) {
         // "<hierarchy>:<controllers>:<path>"
-        const QString path = QString::fromUtf8(line.mid(line.indexOf(':', line.indexOf(':') + 1) + 1));
-        if (const auto m = flatpakScope.match(path); m.hasMatch()) {
+        // Matched only on a path that can hold them: the patterns are not
+        // compiled for an unsandboxed process (PCRE2 stays out of memory).
+        const QByteArray rawPath = line.mid(line.indexOf(':', line.indexOf(':') + 1) + 1);
+        const bool flatpak = rawPath.contains("app-flatpak-");
+        const bool snap = rawPath.contains("snap.");
+        if (!flatpak && !snap) continue;
+        const QString path = QString::fromUtf8(rawPath);
+        if (const auto m = flatpak ? flatpakScope.match(path) : QRegularExpressionMatch(); m.hasMatch()) {
             const QString id = unescapeUnit(m.captured(1));
             if (plainId(id)) return SandboxId{SandboxId::Kind::flatpak, id};
         }
-        if (const auto m = snapScope.match(path); m.hasMatch()) {
+        if (const auto m = snap ? snapScope.match(path) : QRegularExpressionMatch(); m.hasMatch()) {
             return SandboxId{SandboxId::Kind::snap, m.captured(1) + u'_' + m.captured(2)};
         }
     }

@@ -62,7 +62,9 @@ QString key(const QString& label) {
     // CJK translations put the mnemonic after the word: "取消(_C)".
     static const QRegularExpression trailingMnemonic(QStringLiteral("\\s*\\([_&]?[A-Za-z0-9]\\)\\s*$"));
     QString text = label;
-    text.remove(trailingMnemonic);
+    // Most labels have no bracket: the pattern is then not compiled, and
+    // PCRE2 stays out of memory at rest (the user's words are keyed at start).
+    if (text.contains(u')')) text.remove(trailingMnemonic);
     QString plain;
     plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
