@@ -211,6 +211,9 @@ Desktop& desktop() {
         run.program = qEnvironmentVariable("TIPWELL_BENCH_PROGRAM");
         d->counterFile = d->session->configFolder() + QStringLiteral("/requests");
         run.environment.insert(QStringLiteral("TIPWELL_REQUEST_COUNT_FILE"), d->counterFile);
+        // Every request, numbered as the count, to see where a click's go.
+        if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG"))
+            run.environment.insert(QStringLiteral("TIPWELL_REQUEST_LOG_FILE"), QStringLiteral("/tmp/clickcost-requests.log"));
         d->program = testing::RunningProgram::start(*d->session, run, &why);
         if (!d->program) {
             d->failure = why;
@@ -249,6 +252,7 @@ struct ClickResult {
     std::map<QByteArray, double> threadSwitches;
     double switches = 0;
     std::uint64_t requests = 0;
+    std::uint64_t requestsFrom = 0;  // the running count at the press
 };
 
 // One click at `point`: waits for the last bubble to go first.
@@ -309,6 +313,7 @@ ClickResult clickAt(Desktop& d, QPointF point, bool* bubbleShown) {
         r.switches += switches;
         r.threadSwitches[named.first] += switches;
     }
+    r.requestsFrom = requestsBefore;
     r.requests = requestsSoFar(d) - requestsBefore;
     return r;
 }
@@ -384,6 +389,12 @@ void clicksBeside(benchmark::State& state, const QString& app, int clicks) {
     for (auto _ : state) {
         for (int i = 0; i < clicks; ++i) {
             results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+            if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) {
+                const ClickResult& r = results.back();
+                fprintf(stderr, "click %d on target %d: requests %llu from %llu, %.1f ms of CPU%s\n", i,
+                        int(i % targets.size()), static_cast<unsigned long long>(r.requests),
+                        static_cast<unsigned long long>(r.requestsFrom), r.cpuMs, r.mapMs ? ", a bubble" : "");
+            }
             if (const auto after = d.afterClick.constFind(app); after != d.afterClick.constEnd())
                 (*after)(int(i % targets.size()));
         }

@@ -181,6 +181,8 @@ private:
     QHash<QString, Peer> peers_;
     // Connections whose applications are known to answer GetAll.
     QSet<QString> getAll_;
+    // Connections whose toolkit was told (or will never be).
+    QSet<QString> toolkitKnown_;
     QDBusConnection bus_;
     QString address_;
     std::shared_ptr<AtspiWire> wire_;
