@@ -321,6 +321,36 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     }
 }
 
+TEST_F(RealApplications, TheFocusOfAnApplicationWithNoActiveWindowIsNoneAndNotSearched) {
+    // The test application is active; mousepad's window is not, so no
+    // element of it has the focus. Its focus is asked as a look after a
+    // click asks it, in a scope of its own; once mousepad is active again
+    // its text area is found.
+    QString why;
+    const auto app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(app->windowId)}));
+    Accessibility& ax = backend_->accessibility();
+    const auto focusOfMousepad = [&](std::uint64_t* requests) {
+        const Accessibility::ReadScope read(AX::oneLookDeadline);
+        const auto before = LinuxAccessibility::requestCount();
+        const auto focus = AX::element(ax.application(qint32(mousepad_)), QStringLiteral("AXFocusedUIElement"));
+        *requests = LinuxAccessibility::requestCount() - before;
+        return focus;
+    };
+    std::uint64_t requests = 0;
+    ASSERT_TRUE(pumpUntil([&] { return !focusOfMousepad(&requests); }, 3s));
+    // The application's windows and their states, not every element of one.
+    EXPECT_LT(requests, 10u);
+
+    const auto w = session_->windowOf(mousepad_);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(w->id)}));
+    std::optional<AXElement> focus;
+    ASSERT_TRUE(pumpUntil([&] { return (focus = focusOfMousepad(&requests)).has_value(); }, 3s));
+    EXPECT_EQ(AX::role(*focus), QStringLiteral("AXTextArea"));
+}
+
 TEST_F(RealApplications, SeveralElementsReadAtOnceAnswerAsOneAtATime) {
     // The menu walk asks all items of a menu together: every answer must be
     // the one a single question gets, and an element of another kind spoils
