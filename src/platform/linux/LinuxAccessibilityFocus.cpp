@@ -19,6 +19,7 @@ auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
     pidByBus.clear();
     dialogButtons.clear();
     gtk4ByBus.clear();
+    bindingsListedByBus.clear();
     surfaceShift.clear();
     popovers.clear();
     defaultButtons = DefaultButtons();

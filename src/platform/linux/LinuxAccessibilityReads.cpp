@@ -287,10 +287,14 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
         if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
         if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
     }
-    // Some toolkits leave the bindings out of the list: each one asked.
+    // Some toolkits leave the bindings out of the list: each one asked,
+    // unless the toolkit is one that lists them all (a menu walk of
+    // LibreOffice asked some 450 bindings again, every answer empty).
+    const std::optional<bool> complete = bindingsListed(o.bus);
+    if (!complete) return std::nullopt;
     bool waiting = false;
     QStringList asked;
-    for (int i = 0; i < std::min<qsizetype>(listed.size(), 8); ++i) {
+    for (int i = 0; !*complete && i < std::min<qsizetype>(listed.size(), 8); ++i) {
         const auto b = text(o, AtspiRequest::keyBinding, i);
         if (!b) waiting = true;
         else if (b->ok()) asked.append(b->value);
@@ -320,6 +324,21 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
         }
     }
     return Result{AXError::noValue, {}};
+}
+
+auto LinuxAccessibility::State::bindingsListed(const QString& bus) -> std::optional<bool> {
+    const auto known = bindingsListedByBus.constFind(bus);
+    if (known != bindingsListedByBus.constEnd()) return *known;
+    const AtspiObject app{bus, appRootPath};
+    const auto name = text(app, AtspiRequest::toolkitName);
+    const auto version = text(app, AtspiRequest::toolkitVersion);
+    if (!name || !version) return std::nullopt;
+    // Not known while the application does not answer: each binding asked.
+    if (name->error == AXError::cannotComplete || version->error == AXError::cannotComplete) return false;
+    const bool listed = name->ok() && version->ok() && name->value.compare(QLatin1String("GTK"), Qt::CaseInsensitive) == 0 &&
+                        (version->value.startsWith(QLatin1String("2.")) || version->value.startsWith(QLatin1String("3.")));
+    bindingsListedByBus.insert(bus, listed);
+    return listed;
 }
 
 auto LinuxAccessibility::State::value(const AtspiObject& o) -> std::optional<Result> {
