@@ -65,6 +65,10 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 
+// How many times an application's toolkit is asked while it leaves the
+// question unanswered.
+constexpr int toolkitAsks = 3;
+
 // How many read scopes keep their answers: the tap thread's current one and
 // a few that other threads may have open at the same time.
 constexpr std::size_t keptScopes = 4;
@@ -129,6 +133,7 @@ void AtspiClient::setBus(QDBusConnection bus, const QString& address) {
     cache_ = &taskCache_;
     getAll_.clear();
     toolkitKnown_.clear();
+    toolkitUnanswered_.clear();
 }
 
 AtspiWire* AtspiClient::busWire() {
@@ -142,6 +147,7 @@ AtspiWire* AtspiClient::busWire() {
 void AtspiClient::forgetBus(const QString& bus) {
     getAll_.remove(bus);
     toolkitKnown_.remove(bus);
+    toolkitUnanswered_.remove(bus);
     peers_.remove(bus);
 }
 
@@ -384,8 +390,10 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
             }
             // Asked again after a round it went unanswered in: an application
             // busy when first met (LibreOffice at its start) would otherwise
-            // be asked every property alone for as long as it runs.
-            if (!toolkitKnown_.contains(bus) &&
+            // be asked every property alone for as long as it runs. A few
+            // times only: the round waits for the answer, and one that
+            // never comes would hold up every round to that application.
+            if (!toolkitKnown_.contains(bus) && toolkitUnanswered_.value(bus) < toolkitAsks &&
                 std::none_of(toolkits.begin(), toolkits.end(), [&](const auto& t) { return t.first == bus; })) {
                 DBusMessagePtr toolkit = message({root, AtspiRequest::toolkitName, 0}, false);
                 if (toolkit) {
@@ -456,7 +464,10 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
                          arguments.isEmpty() ? "-" : qPrintable(arguments.constFirst().toString()));
         }
         const AtspiAnswer::Status status = statusOf(reply);
-        if (status == AtspiAnswer::Status::unanswered) continue;
+        if (status == AtspiAnswer::Status::unanswered) {
+            ++toolkitUnanswered_[bus];
+            continue;
+        }
         toolkitKnown_.insert(bus);
         if (status != AtspiAnswer::Status::ok) continue;
         const QVariantList arguments = argumentsOf(reply);
