@@ -272,6 +272,60 @@ TEST(AtspiClient, AGtkApplicationsPropertiesComeInOneGetAll) {
     EXPECT_EQ(AtspiValues::integer(client.ask(at("/a"), AtspiRequest::childCount)), 3);
 }
 
+TEST(AtspiClient, AToolkitQuestionLeftUnansweredIsAskedAgain) {
+    // Busy as it starts, the application lets the first toolkit question
+    // time out, then answers GTK; it is asked no more after that.
+    std::atomic<int> toolkitAsked{0};
+    FakeDesktop plain(QStringLiteral("GTK"));
+    FakeDBusPeer bus(testing::asBus([&](const FakeCall& c) {
+        const bool toolkit = c.member == QLatin1String("Get") && c.arguments.value(1) == QLatin1String("ToolkitName");
+        if (!toolkit || toolkitAsked++ > 0) return plain.answerOnBus(c, QStringLiteral("GTK"));
+        FakeAnswer silent;
+        silent.kind = FakeAnswer::Kind::never;
+        return silent;
+    }));
+    AtspiClient client(QDBusConnection(QString()), bus.address());
+    auto nameAndCount = [&](const char* p) {
+        client.beginTask(150, Clock::now() + 5s, 0);
+        client.ask(at(p), AtspiRequest::name);
+        client.ask(at(p), AtspiRequest::childCount);
+        const qsizetype before = bus.calls().size();
+        client.round();
+        EXPECT_EQ(AtspiValues::string(client.ask(at(p), AtspiRequest::name)), QStringLiteral("Save"));
+        return bus.calls().mid(before);
+    };
+    const QStringList first = nameAndCount("/a");
+    EXPECT_EQ(first.count(QStringLiteral("Get")), 3);  // the toolkit, Name, ChildCount
+    nameAndCount("/b");  // asked again: it answers now
+    EXPECT_EQ(toolkitAsked.load(), 2);
+    EXPECT_EQ(nameAndCount("/c"), QStringList{QStringLiteral("GetAll")});
+    EXPECT_EQ(toolkitAsked.load(), 2);
+}
+
+TEST(AtspiClient, AToolkitQuestionNeverAnsweredIsAskedThreeTimes) {
+    // Each round waits for its answers: a question that is never answered
+    // would hold up every round to the application.
+    std::atomic<int> toolkitAsked{0};
+    FakeDesktop plain(QStringLiteral("GTK"));
+    FakeDBusPeer bus(testing::asBus([&](const FakeCall& c) {
+        if (c.member == QLatin1String("Get") && c.arguments.value(1) == QLatin1String("ToolkitName")) {
+            ++toolkitAsked;
+            FakeAnswer silent;
+            silent.kind = FakeAnswer::Kind::never;
+            return silent;
+        }
+        return plain.answerOnBus(c, QStringLiteral("GTK"));
+    }));
+    AtspiClient client(QDBusConnection(QString()), bus.address());
+    for (const char* p : {"/a", "/b", "/c", "/d", "/e"}) {
+        client.beginTask(100, Clock::now() + 5s, 0);
+        client.ask(at(p), AtspiRequest::role);
+        client.round();
+        EXPECT_EQ(AtspiValues::integer(client.ask(at(p), AtspiRequest::role)), 42) << p;
+    }
+    EXPECT_EQ(toolkitAsked.load(), 3);
+}
+
 TEST(AtspiClient, ANameNoConnectionTakesFailsWithoutBeingSent) {
     FakeDesktop desktop;
     AtspiClient client(QDBusConnection(QString()), desktop.bus.address());

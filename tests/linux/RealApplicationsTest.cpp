@@ -321,6 +321,82 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     }
 }
 
+TEST_F(RealApplications, TheFocusOfAnApplicationWithNoActiveWindowIsNoneAndNotSearched) {
+    // The test application is active; mousepad's window is not, so no
+    // element of it has the focus. Its focus is asked as a look after a
+    // click asks it, in a scope of its own; once mousepad is active again
+    // its text area is found.
+    QString why;
+    const auto app = session_->launchTestApp(&why);
+    ASSERT_TRUE(app) << why.toStdString();
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(app->windowId)}));
+    Accessibility& ax = backend_->accessibility();
+    const auto focusOfMousepad = [&](std::uint64_t* requests) {
+        const Accessibility::ReadScope read(AX::oneLookDeadline);
+        const auto before = LinuxAccessibility::requestCount();
+        const auto focus = AX::element(ax.application(qint32(mousepad_)), QStringLiteral("AXFocusedUIElement"));
+        *requests = LinuxAccessibility::requestCount() - before;
+        return focus;
+    };
+    std::uint64_t requests = 0;
+    ASSERT_TRUE(pumpUntil([&] { return !focusOfMousepad(&requests); }, 3s));
+    // The application's windows and their states, not every element of one.
+    EXPECT_LT(requests, 10u);
+
+    const auto w = session_->windowOf(mousepad_);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(w->id)}));
+    std::optional<AXElement> focus;
+    ASSERT_TRUE(pumpUntil([&] { return (focus = focusOfMousepad(&requests)).has_value(); }, 3s));
+    EXPECT_EQ(AX::role(*focus), QStringLiteral("AXTextArea"));
+}
+
+TEST_F(RealApplications, AGtkMenusKeysAreReadFromTheActionsListAlone) {
+    // GTK 3 lists each action's binding with it: the keys of mousepad's File
+    // menu (items without a key among them) take one GetActions and one
+    // GetAll an item, and the toolkit's name and version once; an item
+    // without a key is not asked its binding again.
+    Accessibility& ax = backend_->accessibility();
+    ASSERT_TRUE(find(mousepad_, QStringLiteral("AXMenuBarItem"), QStringLiteral("File")));
+    std::vector<AXElement> items;
+    for (const AXElement& bar : AX::children(ax.application(qint32(mousepad_)))) {
+        std::deque<AXElement> queue{bar};
+        while (!queue.empty() && items.empty()) {
+            const AXElement e = queue.front();
+            queue.pop_front();
+            if (AX::role(e) == QLatin1String("AXMenuBarItem") &&
+                AX::string(e, QStringLiteral("AXTitle")) == QStringLiteral("File")) {
+                for (const AXElement& c : AX::children(e))
+                    if (AX::role(c) == QLatin1String("AXMenuItem")) items.push_back(c);
+            }
+            for (const AXElement& c : AX::children(e)) queue.push_back(c);
+        }
+    }
+    ASSERT_GE(items.size(), 8u);
+    const auto keys = [&](std::uint64_t* requests) {
+        const auto before = LinuxAccessibility::requestCount();
+        auto rows = ax.copyAttributeValuesOfElements(
+            items, {QStringLiteral("AXMenuItemCmdChar"), QStringLiteral("AXMenuItemCmdModifiers")});
+        *requests = LinuxAccessibility::requestCount() - before;
+        return rows;
+    };
+    std::uint64_t requests = 0;
+    keys(&requests);
+    EXPECT_LE(requests, 2 * items.size() + 2);
+    // Asked again, the toolkit is known.
+    const auto rows = keys(&requests);
+    EXPECT_LE(requests, 2 * items.size());
+    ASSERT_EQ(rows.size(), items.size());
+    int withKey = 0, without = 0;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 2u);
+        if (row[0].first == AXError::success) ++withKey;
+        else if (row[0].first == AXError::noValue) ++without;
+    }
+    EXPECT_GE(withKey, 3);
+    EXPECT_GE(without, 1);
+}
+
 TEST_F(RealApplications, SeveralElementsReadAtOnceAnswerAsOneAtATime) {
     // The menu walk asks all items of a menu together: every answer must be
     // the one a single question gets, and an element of another kind spoils

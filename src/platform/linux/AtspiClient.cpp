@@ -32,9 +32,42 @@ void publishRequestCount(std::uint64_t count) {
     if (length > 0 && ::pwrite(fd, text, static_cast<size_t>(length), 0) < 0) return;
 }
 
+// TIPWELL_REQUEST_LOG_FILE names a file that gets a line per request sent:
+// the running count, the method and the object, to see where a click's
+// requests go. Off (no file) costs one branch per request.
+std::FILE* requestLog() {
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("TIPWELL_REQUEST_LOG_FILE");
+        return path && *path ? std::fopen(path, "we") : nullptr;
+    }();
+    return file;
+}
+
+void logRequest(std::uint64_t count, DBusMessage* m) {
+    std::FILE* log = requestLog();
+    if (!log || !m) return;
+    const char* member = dbus_message_get_member(m);
+    const char* path = dbus_message_get_path(m);
+    const char* destination = dbus_message_get_destination(m);
+    // A property's name is the call's second argument.
+    const char* property = nullptr;
+    DBusMessageIter it;
+    if (dbus_message_iter_init(m, &it) && dbus_message_iter_next(&it) &&
+        dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING)
+        dbus_message_iter_get_basic(&it, &property);
+    std::fprintf(log, "%llu %s%s%s %s %s\n", static_cast<unsigned long long>(count), member ? member : "?",
+                 property ? ":" : "", property ? property : "", destination ? destination : "direct",
+                 path ? path : "?");
+    std::fflush(log);
+}
+
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
+
+// How many times an application's toolkit is asked while it leaves the
+// question unanswered.
+constexpr int toolkitAsks = 3;
 
 // How many read scopes keep their answers: the tap thread's current one and
 // a few that other threads may have open at the same time.
@@ -99,6 +132,8 @@ void AtspiClient::setBus(QDBusConnection bus, const QString& address) {
     scopeCaches_.clear();
     cache_ = &taskCache_;
     getAll_.clear();
+    toolkitKnown_.clear();
+    toolkitUnanswered_.clear();
 }
 
 AtspiWire* AtspiClient::busWire() {
@@ -111,6 +146,8 @@ AtspiWire* AtspiClient::busWire() {
 
 void AtspiClient::forgetBus(const QString& bus) {
     getAll_.remove(bus);
+    toolkitKnown_.remove(bus);
+    toolkitUnanswered_.remove(bus);
     peers_.remove(bus);
 }
 
@@ -340,16 +377,29 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
         const QString& bus = first.object.bus;
         AtspiWire* over = wire;
         if (first.request != AtspiRequest::processId && bus.startsWith(u':')) {
+            const AtspiObject root{bus, QStringLiteral("/org/a11y/atspi/accessible/root")};
             if (!peers_.contains(bus) &&
                 std::none_of(discoveries.begin(), discoveries.end(), [&](const auto& d) { return d.first == bus; })) {
-                const Key root{AtspiObject{bus, QStringLiteral("/org/a11y/atspi/accessible/root")}, AtspiRequest::role, 0};
-                DBusMessagePtr address = methodCall(bus.toUtf8(), root.object.path.toUtf8(), "org.a11y.atspi.Application",
+                DBusMessagePtr address = methodCall(bus.toUtf8(), root.path.toUtf8(), "org.a11y.atspi.Application",
                                                     "GetApplicationBusAddress");
                 if (address) {
+                    logRequest(sent_.load(std::memory_order_relaxed), address.get());
                     discoveries.emplace_back(bus, pending.send(*wire, std::move(address), timeout));
-                    toolkits.emplace_back(bus, pending.send(*wire, message({root.object, AtspiRequest::toolkitName, 0}, false),
-                                                            timeout));
-                    sent_.fetch_add(2, std::memory_order_relaxed);
+                    sent_.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+            // Asked again after a round it went unanswered in: an application
+            // busy when first met (LibreOffice at its start) would otherwise
+            // be asked every property alone for as long as it runs. A few
+            // times only: the round waits for the answer, and one that
+            // never comes would hold up every round to that application.
+            if (!toolkitKnown_.contains(bus) && toolkitUnanswered_.value(bus) < toolkitAsks &&
+                std::none_of(toolkits.begin(), toolkits.end(), [&](const auto& t) { return t.first == bus; })) {
+                DBusMessagePtr toolkit = message({root, AtspiRequest::toolkitName, 0}, false);
+                if (toolkit) {
+                    logRequest(sent_.load(std::memory_order_relaxed), toolkit.get());
+                    toolkits.emplace_back(bus, pending.send(*wire, std::move(toolkit), timeout));
+                    sent_.fetch_add(1, std::memory_order_relaxed);
                 }
             }
             if (AtspiWire* peer = peerFor(bus)) over = peer;
@@ -364,6 +414,7 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
             for (const Key& key : calls[i].answers) cache_->insert(key, AtspiAnswer{AtspiAnswer::Status::failed, {}});
             continue;
         }
+        logRequest(sent_.load(std::memory_order_relaxed), m.get());
         calls[i].sent = pending.send(*over, std::move(m), timeout);
         inFlight.push_back(i);
         sent_.fetch_add(1, std::memory_order_relaxed);
@@ -407,7 +458,18 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
     for (const auto& [bus, index] : discoveries) openPeer(bus, pending.reply(index).message.get());
     for (const auto& [bus, index] : toolkits) {
         AtspiBatch::Reply& reply = pending.reply(index);
-        if (statusOf(reply) != AtspiAnswer::Status::ok) continue;
+        if (std::FILE* log = requestLog()) {
+            const QVariantList arguments = statusOf(reply) == AtspiAnswer::Status::ok ? argumentsOf(reply) : QVariantList();
+            std::fprintf(log, "toolkit %s %d %s\n", qPrintable(bus), int(statusOf(reply)),
+                         arguments.isEmpty() ? "-" : qPrintable(arguments.constFirst().toString()));
+        }
+        const AtspiAnswer::Status status = statusOf(reply);
+        if (status == AtspiAnswer::Status::unanswered) {
+            ++toolkitUnanswered_[bus];
+            continue;
+        }
+        toolkitKnown_.insert(bus);
+        if (status != AtspiAnswer::Status::ok) continue;
         const QVariantList arguments = argumentsOf(reply);
         if (!arguments.isEmpty() && answersGetAll(arguments.constFirst().toString())) getAll_.insert(bus);
     }

@@ -181,6 +181,10 @@ private:
     QHash<QString, Peer> peers_;
     // Connections whose applications are known to answer GetAll.
     QSet<QString> getAll_;
+    // Connections whose toolkit was told (or will never be).
+    QSet<QString> toolkitKnown_;
+    // How often each connection left the toolkit question unanswered.
+    QHash<QString, int> toolkitUnanswered_;
     QDBusConnection bus_;
     QString address_;
     std::shared_ptr<AtspiWire> wire_;

@@ -19,6 +19,7 @@ auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
     pidByBus.clear();
     dialogButtons.clear();
     gtk4ByBus.clear();
+    bindingsListedByBus.clear();
     surfaceShift.clear();
     popovers.clear();
     defaultButtons = DefaultButtons();
@@ -80,6 +81,12 @@ auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::option
     const auto window = activeWindow(app);
     if (!window) return std::nullopt;
     if (hasFocusNow(*window)) return window;
+    // No window of the application is active (the focus is in another
+    // application, or in a dialog its toolkit has not yet marked active):
+    // the focus is in none of them, and a walk of the first that shows
+    // (hundreds of elements in LibreOffice) would find nothing.
+    const auto s = states(*window);
+    if (!s || !s->ok() || !has(s->value, ATSPI_STATE_ACTIVE)) return std::nullopt;
     return findBelow(
         *window, 30, 400, {AtspiRequest::state},
         [&](const AtspiObject& o) {

@@ -233,6 +233,9 @@ struct LinuxAccessibility::State {
     // what turns the places of each one's last hit-tested window into the
     // screen's.
     QHash<QString, bool> gtk4ByBus;
+    // Applications served by at-spi2-atk (GTK 2 and 3, LibreOffice's GTK
+    // face), whose GetActions lists every binding GetKeyBinding would answer.
+    QHash<QString, bool> bindingsListedByBus;
     QHash<QString, QPoint> surfaceShift;
     // The popover last found under a popup window of a GTK 4 application.
     struct Popover {
@@ -513,6 +516,9 @@ struct LinuxAccessibility::State {
     void readActivatedDialog();
 
     std::optional<Result> menuKey(const AtspiObject& o, Attr attr);
+    // Whether the application of a connection lists its actions' key
+    // bindings with them (nothing while its toolkit is being asked).
+    std::optional<bool> bindingsListed(const QString& bus);
 
     std::optional<Result> value(const AtspiObject& o);
 
