@@ -143,16 +143,8 @@ TEST_F(RealApplications, ADialogsCancelIsFoundWhereItLayWhileItsApplicationCanno
         const QString title = QString::fromUtf8(c.button);
         ASSERT_TRUE(session_->xdotool(
             {"windowactivate", "--sync", QString::number(mousepadWindow->id), "key", QString::fromUtf8(c.keys)}));
-        auto at = find(mousepad_, QStringLiteral("AXButton"), title, 10s, true);
-        ASSERT_TRUE(at) << "no dialog with " << c.button;
-        // Pressed where it stays once the dialog is placed and laid out.
-        for (int look = 0; look < 10; ++look) {
-            pause(250ms);
-            const auto again = find(mousepad_, QStringLiteral("AXButton"), title, 2s, true);
-            ASSERT_TRUE(again) << "the dialog with " << c.button << " went";
-            if (*again == *at) break;
-            at = again;
-        }
+        const auto at = findWhereItStays(mousepad_, QStringLiteral("AXButton"), title, 10s);
+        ASSERT_TRUE(at) << "no dialog with " << c.button << ", or it never stayed in one place";
         pause(1000ms);
         const std::size_t before = seen_.size();
         ASSERT_EQ(::kill(static_cast<pid_t>(mousepad_), SIGSTOP), 0);

@@ -175,8 +175,11 @@ constexpr auto dialogButtonsKept = 1s;
 // hides the dialog, until the click's late reading ends.
 constexpr auto placedButtonsServe = 3s;
 // A dialog whose places could not be read as it became active is read again
-// this much later, once.
+// this much later, a few times.
 constexpr auto placesAgain = 500ms;
+constexpr int placesTries = 3;
+// How long one reading of a dialog's places may take.
+constexpr auto placesRead = 500ms;
 // The buttons of one dialog whose reading is kept for such a press.
 constexpr int placedButtonsRead = 12;
 // Dialog buttons are looked for among this many elements of a window, at most
@@ -549,6 +552,8 @@ struct LinuxAccessibility::State {
     // and keeps it with the dialog's X window; false when the dialog's X
     // window could not be told or its buttons not all be read.
     bool placeDialogButtons(const AtspiObject& window);
+    // The same a little later, up to `tries` times until it is read.
+    void placeLater(const AtspiObject& window, int tries);
     // The button kept for a point in the top window there, when the window
     // is the dialog it was read in, in the same place.
     std::optional<AtspiObject> placedButtonAt(const Windows::TopWindow& top, const AtspiObject& app, QPoint point);
