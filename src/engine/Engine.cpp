@@ -152,10 +152,13 @@ void Engine::mouseDown(QPointF at) {
     press_.reset();
     pressReading_.reset();
     pressWindow_.reset();
+    // What is on top as the button goes down, asked of the window server
+    // itself before the read gives the application time to change it: a
+    // menu opened a moment ago may not have been heard of yet, and a hit
+    // test in the window beneath it reads what the click never reached. The
+    // questions that follow get this reading.
+    const std::optional<TopWindow> top = topWindowAt(at, true);
     if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
-    // What was on top as the button went down, before the read gives the
-    // application time to change it.
-    const std::optional<TopWindow> top = topWindowAt(at, false);
     const Accessibility::ReadScope read(AX::clickReadDeadline);
     const std::optional<AXElement> element = AX::element(at);
     if (!element) {

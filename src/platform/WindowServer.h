@@ -34,7 +34,8 @@ public:
     // when the list cannot be had.
     virtual std::optional<QList<WindowInfo>> onScreenWindows() = 0;
     // The same as the server has them at this moment, never a list read for
-    // an earlier question: for deciding whether a window has gone.
+    // an earlier question (the questions after it get this reading): for
+    // deciding whether a window has come or gone.
     virtual std::optional<QList<WindowInfo>> currentWindows() { return onScreenWindows(); }
 
     virtual qint64 windowLevel(WindowLevelKey key) = 0;

@@ -457,6 +457,8 @@ std::optional<QList<WindowInfo>> FakeWindowServer::onScreenWindows() {
 std::optional<QList<WindowInfo>> FakeWindowServer::currentWindows() {
     ++listCalls;
     if (!available) return std::nullopt;
+    // The questions after it get this reading.
+    lagging.reset();
     return windows;
 }
 

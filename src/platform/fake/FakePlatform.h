@@ -218,7 +218,7 @@ public:
     QList<WindowInfo> windows;
     // While set, what onScreenWindows answers instead of `windows`: a list
     // read before the latest changes were heard of (currentWindows never
-    // answers it).
+    // answers it, and drops it).
     std::optional<QList<WindowInfo>> lagging;
     bool available = true;
     QList<DisplayInfo> displayList = {{1, QRectF(0, 0, 1920, 1080), QRectF(0, 25, 1920, 1055)}};

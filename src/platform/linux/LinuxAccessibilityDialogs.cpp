@@ -96,14 +96,14 @@ auto LinuxAccessibility::State::readActivatedDialog() -> void {
     client.beginTask(150, Clock::now() + 300ms, 0);
     if (!isDialog(*window)) return;
     defaultButtonOf(*window, true);
-    client.beginTask(150, Clock::now() + placesRead, 0);
+    client.beginTask(placesRequest, Clock::now() + placesRead, 0);
     if (!placeDialogButtons(*window)) placeLater(*window, placesTries);
 }
 
 auto LinuxAccessibility::State::placeLater(const AtspiObject& window, int tries) -> void {
     // Not yet where the window manager puts it, or its application busy.
     QTimer::singleShot(placesAgain, listener.get(), [this, window, tries] {
-        client.beginTask(150, Clock::now() + placesRead, 0);
+        client.beginTask(placesRequest, Clock::now() + placesRead, 0);
         if (!placeDialogButtons(window) && tries > 1) placeLater(window, tries - 1);
     });
 }

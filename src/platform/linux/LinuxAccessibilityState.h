@@ -178,8 +178,11 @@ constexpr auto placedButtonsServe = 3s;
 // this much later, a few times.
 constexpr auto placesAgain = 500ms;
 constexpr int placesTries = 3;
-// How long one reading of a dialog's places may take.
-constexpr auto placesRead = 500ms;
+// How long one reading of a dialog's places may take, and each of its
+// requests (milliseconds): a busy application answers late, and a click
+// right then is read late as well.
+constexpr auto placesRead = 1s;
+constexpr int placesRequest = 400;
 // The buttons of one dialog whose reading is kept for such a press.
 constexpr int placedButtonsRead = 12;
 // Dialog buttons are looked for among this many elements of a window, at most
