@@ -12,16 +12,23 @@ namespace {
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-// The place and process of the window on top at a point.
-std::optional<std::pair<QRectF, qint32>> topWindowAt(QPointF at) {
+// The window on top at a point, as far as telling whether it is still the
+// one there: windows without a process count (a menu may name none), ours
+// that clicks pass through do not. `now`: as the server has it this moment.
+std::optional<Engine::TopWindow> topWindowAt(QPointF at, bool now) {
     const Platform& p = Platform::current();
-    const std::optional<QList<WindowInfo>> windows = p.windowServer->onScreenWindows();
+    const std::optional<QList<WindowInfo>> windows =
+        now ? p.windowServer->currentWindows() : p.windowServer->onScreenWindows();
     if (!windows) return std::nullopt;
     const qint64 cursorLevel = p.windowServer->windowLevel(WindowLevelKey::cursor);
+    const qint64 bubbleLevel = p.windowServer->bubbleLevel();
+    const qint32 own = p.workspace->ownPid();
     for (const WindowInfo& w : *windows) {
-        if (!w.bounds || !w.bounds->contains(at) || (w.alpha && *w.alpha <= 0) || !w.ownerPid) continue;
+        if (!w.bounds || !w.bounds->contains(at) || (w.alpha && *w.alpha <= 0)) continue;
         if (w.layer && *w.layer == cursorLevel) continue;
-        return std::pair(*w.bounds, *w.ownerPid);
+        if (w.ownerPid == own && w.layer && (*w.layer == bubbleLevel || *w.layer == WindowServer::demoLayerLevel))
+            continue;
+        return Engine::TopWindow{w.id, *w.bounds, w.ownerPid.value_or(0)};
     }
     return std::nullopt;
 }
@@ -145,12 +152,18 @@ void Engine::mouseDown(QPointF at) {
     press_.reset();
     pressReading_.reset();
     pressWindow_.reset();
+    // What is on top as the button goes down, asked of the window server
+    // itself before the read gives the application time to change it: a
+    // menu opened a moment ago may not have been heard of yet, and a hit
+    // test in the window beneath it reads what the click never reached. The
+    // questions that follow get this reading.
+    const std::optional<TopWindow> top = topWindowAt(at, true);
     if (AX::windowOwner(at).kind == AX::Under::Kind::ours) return;
     const Accessibility::ReadScope read(AX::clickReadDeadline);
     const std::optional<AXElement> element = AX::element(at);
     if (!element) {
         // Nothing there, one of our own elements, or not read in time.
-        pressWindow_ = PressWindow{at, topWindowAt(at)};
+        pressWindow_ = PressWindow{at, top};
         return;
     }
 
@@ -175,7 +188,10 @@ void Engine::mouseDown(QPointF at) {
             refreshOffMenuItems(pid, title);
         });
     }
-    if (!read.expired()) {
+    // A request left unanswered before the deadline leaves the reading as
+    // empty as one cut off by it: the element's role, read before, tells.
+    const bool readAll = !read.expired() && !role.isEmpty() && (acted != *element || reading.info.role == role);
+    if (readAll) {
         // Asked now, while the button is down, so that the release has
         // nothing left to ask the application.
         reading.field = AX::textField(*element);
@@ -246,7 +262,8 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         });
     }
 
-    const Release release{at, clickCount, right, time, press ? distance(at, press->point) : 0.0, press};
+    const bool pressUnread = pressWindow && !right && distance(at, pressWindow->point) <= samePlace;
+    const Release release{at, clickCount, right, time, press ? distance(at, press->point) : 0.0, press, pressUnread};
     const bool pressRead = reading && !right && distance(at, reading->point) <= samePlace;
     if (press && release.moved <= samePlace && press->windowButton) {
         // The window may have closed in between: use what the press read.
@@ -260,12 +277,12 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
         finish(release, reading->info, std::nullopt, reading->acted, reading->field);
         return;
     }
-    const bool pressUnread = pressWindow && !right && distance(at, pressWindow->point) <= samePlace;
-    const std::optional<std::pair<QRectF, qint32>> top = pressUnread ? pressWindow->top : topWindowAt(at);
-    if (pressUnread && topWindowAt(at) != top) {
-        // The press went unread and the window it was on has gone (a
-        // dialog's button, a menu's item): what lies beneath now is not
-        // what was clicked.
+    // A press left unread is read at the release only while the window it
+    // went down on is still the one on top there: a menu or dialog the click
+    // closed leaves what lay beneath it, which was not clicked.
+    const std::optional<TopWindow> top = pressUnread ? pressWindow->top : topWindowAt(at, false);
+    const auto pressedWindowGone = [&] { return pressUnread && topWindowAt(at, true) != top; };
+    if (pressedWindowGone()) {
         rememberFocus();
         return;
     }
@@ -278,9 +295,9 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
     }
     const AXElement described = AX::actionable(*looked, at);
     ElementInfo info = AX::read(described);
-    if (pressUnread && topWindowAt(at) != top) {
-        // The window pressed on went while the point was read: the reading
-        // may be of what lies beneath it.
+    if (pressedWindowGone()) {
+        // It went while the point was read: the reading may be of what lay
+        // beneath it.
         rememberFocus();
         return;
     }
@@ -294,9 +311,9 @@ void Engine::mouseUp(QPointF at, int clickCount, bool right, double time) {
 }
 
 void Engine::readLate(const Release& release, std::optional<AXElement> looked,
-                      std::optional<std::pair<QRectF, qint32>> top, quint64 click) {
+                      std::optional<TopWindow> top, quint64 click) {
     Clock& clock = *Platform::current().clock;
-    const qint32 pid = top ? top->second : 0;
+    const qint32 pid = top ? top->pid : 0;
     if (pid > 0 && quietUntil_.value(pid, -1.0) > clock.uptime()) {
         // It left its last late read unanswered too.
         rememberFocus();
@@ -312,7 +329,7 @@ void Engine::readLate(const Release& release, std::optional<AXElement> looked,
         const Accessibility::ReadScope read(left, AX::lateRequestTimeout);
         std::optional<AXElement> found = looked;
         if (!found) {
-            if (topWindowAt(release.at) != top) {
+            if (topWindowAt(release.at, true) != top) {
                 // The window clicked has gone: what lies beneath is not it.
                 rememberFocus();
                 return;
@@ -327,9 +344,12 @@ void Engine::readLate(const Release& release, std::optional<AXElement> looked,
         }
         const AXElement described = AX::actionable(*found, release.at);
         ElementInfo info = AX::read(described);
-        if (!looked && topWindowAt(release.at) != top) {
+        // Only what the press found itself needs no window to stay.
+        const bool pressedElement = looked && !release.pressUnread;
+        if (!pressedElement && topWindowAt(release.at, true) != top) {
             // It went while the point was read (a popover closing as the
-            // dialog its item opens shows): what was read may lie beneath.
+            // dialog its item opens shows, a menu closing as its item acts):
+            // what was read may lie beneath.
             rememberFocus();
             return;
         }

@@ -92,6 +92,15 @@ public:
     // How far a release may move from its press and still be a click in place.
     static constexpr double samePlace = 4.0;
 
+    // The window on top at a point, as much of it as tells whether it is
+    // still the same one later.
+    struct TopWindow {
+        std::optional<quint64> id;
+        QRectF bounds;
+        qint32 pid = 0;
+        friend bool operator==(const TopWindow&, const TopWindow&) = default;
+    };
+
     // The stable hint key of a Neru hint (pure).
     static QString neruKey(const QString& bundle, const QString& title) { return HintSearch::neruKey(bundle, title); }
 
@@ -175,7 +184,7 @@ private:
     // and process).
     struct PressWindow {
         QPointF point;
-        std::optional<std::pair<QRectF, qint32>> top;
+        std::optional<TopWindow> top;
     };
 
     // A release and its press, as far as finishing the click needs them.
@@ -186,6 +195,8 @@ private:
         double time = 0;
         double moved = 0;
         std::optional<Press> press;
+        // The press found nothing in time (its window is `top` of the read).
+        bool pressUnread = false;
     };
     // Hands a read click to evaluation (within the read's scope, on the
     // tap's thread or the late queue).
@@ -195,8 +206,8 @@ private:
     // spare (late queue): `looked` when the element is known, else what the
     // point holds while `top` is still the window on top there. Dropped once
     // another click came.
-    void readLate(const Release& release, std::optional<AXElement> looked,
-                  std::optional<std::pair<QRectF, qint32>> top, quint64 click);
+    void readLate(const Release& release, std::optional<AXElement> looked, std::optional<TopWindow> top,
+                  quint64 click);
 
     // Tap thread only.
     std::optional<Press> press_;

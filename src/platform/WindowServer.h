@@ -14,6 +14,7 @@ struct WindowInfo {
     std::optional<double> alpha;
     std::optional<qint32> ownerPid;
     std::optional<qint64> layer;    // the window level
+    std::optional<quint64> id = {};  // the window system's own id, where it gives one
 };
 
 // The window levels the program asks for by name.
@@ -32,6 +33,10 @@ public:
     // The windows on screen, front to back, without desktop elements; nothing
     // when the list cannot be had.
     virtual std::optional<QList<WindowInfo>> onScreenWindows() = 0;
+    // The same as the server has them at this moment, never a list read for
+    // an earlier question (the questions after it get this reading): for
+    // deciding whether a window has come or gone.
+    virtual std::optional<QList<WindowInfo>> currentWindows() { return onScreenWindows(); }
 
     virtual qint64 windowLevel(WindowLevelKey key) = 0;
 

@@ -184,7 +184,8 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
     // the release by then. A button the click renames is reported as what
     // was clicked.
     enum class Between { popupCloses, dialogCloses, titleChanges, nothing, stopsAnswering, pressLate, pressUnread,
-                         pressUnreadDialogCloses, pressUnreadDialogClosesWhileReleaseIsRead };
+                         pressUnreadDialogCloses, pressUnreadDialogClosesWhileReleaseIsRead, pressLateMenuCloses,
+                         pressUnreadMenuCloses, pressUnreadMenuClosesUnheard };
     struct Case {
         const char* name;
         QPointF press;
@@ -222,6 +223,20 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         // before its reading ends.
         {"a dialog's Cancel unread at the press, the dialog closing as the release is read", {1470, 360},
          {1470, 360}, Between::pressUnreadDialogClosesWhileReleaseIsRead, nullptr},
+        // A menu item found at the press whose reading its application left
+        // unanswered (before the deadline): the item, read again, not the
+        // button beneath the menu it closed, nor an empty reading.
+        {"a menu item unanswered at the press, the menu closed", {1460, 160}, {1460, 160},
+         Between::pressLateMenuCloses, "click Open at 1460,160 on main"},
+        // A menu item the press could not find in time: once its menu has
+        // gone, the button beneath is no hint of it. Its menu's window
+        // names no process here.
+        {"a menu item unread at the press, the menu closed", {1460, 160}, {1460, 160},
+         Between::pressUnreadMenuCloses, nullptr},
+        // The same with the menu's closing not yet heard of by the list of
+        // windows the hit test reads.
+        {"a menu item unread at the press, the menu's closing not heard of yet", {1460, 160}, {1460, 160},
+         Between::pressUnreadMenuClosesUnheard, nullptr},
     };
     qint32 pid = 300;
     for (const Case& c : cases) {
@@ -238,11 +253,21 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         FakeElement main = other.window(QStringLiteral("Main"), {1400, 100, 400, 400});
         main.button(QStringLiteral("Under"), QRectF(1450, 150, 200, 240));
         FakeElement play = main.button(QStringLiteral("Play"), QRectF(1420, 450, 60, 30));
+        const bool menuWindow = c.between == Between::pressLateMenuCloses ||
+                                c.between == Between::pressUnreadMenuCloses ||
+                                c.between == Between::pressUnreadMenuClosesUnheard;
+        if (menuWindow) {
+            const std::optional<qint32> owner =
+                c.between == Between::pressUnreadMenuCloses ? std::nullopt : std::optional(other.pid());
+            os.windows.windows.prepend(WindowInfo{QRectF(1450, 150, 200, 100), 1.0, owner, 101});
+        }
 
-        if (c.between == Between::pressLate)
+        if (c.between == Between::pressLate || c.between == Between::pressLateMenuCloses)
             os.ax.afterElementAt = [other](QPointF) mutable { other.setResponsive(false); };
         const bool unread = c.between == Between::pressUnread || c.between == Between::pressUnreadDialogCloses ||
-                            c.between == Between::pressUnreadDialogClosesWhileReleaseIsRead;
+                            c.between == Between::pressUnreadDialogClosesWhileReleaseIsRead ||
+                            c.between == Between::pressUnreadMenuCloses ||
+                            c.between == Between::pressUnreadMenuClosesUnheard;
         if (unread) other.setResponsive(false);
         engine->mouseDown(c.press);
         if (unread) other.setResponsive(true);
@@ -254,6 +279,15 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
             os.ax.afterElementAt = nullptr;
             other.setResponsive(true);
             dialog.remove();
+        }
+        if (c.between == Between::pressLateMenuCloses) {
+            os.ax.afterElementAt = nullptr;
+            other.setResponsive(true);
+        }
+        if (menuWindow) {
+            if (c.between == Between::pressUnreadMenuClosesUnheard) os.windows.lagging = os.windows.windows;
+            popup.remove();
+            os.windows.windows.removeFirst();
         }
         if (c.between == Between::popupCloses) popup.remove();
         if (c.between == Between::dialogCloses) dialog.remove();
@@ -272,6 +306,7 @@ TEST_F(EngineTest, WhatThePressActedOnServesTheReleaseWhenItIsGone) {
         engine->mouseUp(c.release, 1, false, os.time.now());
         os.ax.afterElementAt = nullptr;
         os.time.runUntilIdle();
+        os.windows.lagging.reset();
         EXPECT_EQ(take(), c.want ? QStringList{QString::fromUtf8(c.want)} : QStringList());
     }
 }

@@ -185,6 +185,20 @@ protected:
         return frame->center();
     }
 
+    // The centre of a dialog's element once the dialog is placed and laid
+    // out: where two looks a moment apart find it.
+    static std::optional<QPointF> findWhereItStays(qint64 pid, const QString& role, const QString& title,
+                                                   std::chrono::milliseconds deadline = 20s) {
+        auto at = find(pid, role, title, deadline, true);
+        for (int look = 0; at && look < 10; ++look) {
+            pause(250ms);
+            const auto again = find(pid, role, title, 2s, true);
+            if (!again || *again == *at) return again;
+            at = again;
+        }
+        return std::nullopt;
+    }
+
     // The same element's frame, as the application tells it.
     static std::optional<QRectF> findFrame(qint64 pid, const QString& role, const QString& title,
                                            std::chrono::milliseconds deadline = 10s, bool inDialog = false) {

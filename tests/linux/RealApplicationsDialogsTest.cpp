@@ -2,6 +2,8 @@
 
 #include "RealApplications.h"
 
+#include <signal.h>
+
 namespace tipwell {
 namespace {
 
@@ -111,6 +113,56 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
             EXPECT_EQ(clicked.hint->keys, QString::fromUtf8(c.keys));
             EXPECT_EQ(clicked.hint->key.section(u'|', 0, 0), QLatin1String(c.isDefault ? "default" : "cancel"));
         }
+    }
+}
+
+TEST_F(RealApplications, ADialogsCancelIsFoundWhereItLayWhileItsApplicationCannotAnswer) {
+    // A busy application answers a hit test down to a button only after it
+    // has handled the release, which hides the dialog. Here mousepad is
+    // stopped from before the press until past the click's late reading:
+    // the button and what it is come from what was read of the dialog
+    // before.
+    const auto mousepadWindow = session_->windowOf(mousepad_);
+    ASSERT_TRUE(mousepadWindow);
+    struct Case {
+        const char* name;
+        const char* keys;
+        const char* button;
+    };
+    const std::vector<Case> cases = {
+        {"GTK file chooser's Cancel", "ctrl+shift+s", "Cancel"},
+        {"GTK dialog's Close", "ctrl+r", "Close"},
+    };
+    // Stopped mousepad goes on whatever the test's end.
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{static_cast<pid_t>(mousepad_)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromUtf8(c.button);
+        ASSERT_TRUE(session_->xdotool(
+            {"windowactivate", "--sync", QString::number(mousepadWindow->id), "key", QString::fromUtf8(c.keys)}));
+        const auto at = findWhereItStays(mousepad_, QStringLiteral("AXButton"), title, 10s);
+        ASSERT_TRUE(at) << "no dialog with " << c.button << ", or it never stayed in one place";
+        pause(1000ms);
+        const std::size_t before = seen_.size();
+        ASSERT_EQ(::kill(static_cast<pid_t>(mousepad_), SIGSTOP), 0);
+        const bool clicked = session_->xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()),
+                                                "mousedown", "1", "sleep", "0.12", "mouseup", "1"});
+        // Past the 2 s a click is read late for.
+        pause(2500ms);
+        ::kill(static_cast<pid_t>(mousepad_), SIGCONT);
+        ASSERT_TRUE(clicked);
+        ASSERT_TRUE(pumpUntil([&] { return seen_.size() > before; }, 5s)) << "the click was not read";
+        const Seen& seen = seen_.back();
+        EXPECT_EQ(describe(seen), QStringLiteral("AXButton \"%1\"").arg(title));
+        EXPECT_EQ(seen.info.pid, mousepad_);
+        ASSERT_TRUE(seen.hint);
+        EXPECT_EQ(seen.hint->keys, QStringLiteral("Esc"));
+        ASSERT_TRUE(waitUntil([&] { return !find(mousepad_, QStringLiteral("AXButton"), title, 0ms, true); }, 5s))
+            << "the dialog stayed";
+        pause(300ms);
     }
 }
 

@@ -213,8 +213,10 @@ TEST_F(RealApplications, AGtkDialogOverItsWindowIsReadAtItsCancel) {
             for (int round = 0; round < 2; ++round) {
                 SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QString::fromUtf8(c.what)).arg(round).toStdString());
                 ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id), "key", c.keys}));
-                const auto cancel = find(*pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 20s, true);
-                ASSERT_TRUE(cancel) << "no dialog";
+                // A large dialog may still be placed or laid out as its
+                // Cancel first shows: it is clicked where it stays.
+                const auto cancel = findWhereItStays(*pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"));
+                ASSERT_TRUE(cancel) << "no dialog, or its Cancel never stayed in one place";
                 pause(1000ms);
                 const auto seen = click(*cancel);
                 ASSERT_TRUE(seen);

@@ -133,6 +133,29 @@ TEST_F(X11WindowsTest, AnOldReadIsNotUsedForTheNextClick) {
     EXPECT_EQ(boundsOf(windows, w), QRect(40, 60, 100, 50));
 }
 
+TEST_F(X11WindowsTest, AFreshReadSeesWhatTheEventThreadHasNotToldYet) {
+    // A menu closed by a click: whether it has gone is asked of the server
+    // itself, not of the last read.
+    X11Windows windows(server.name(), 60.0);
+    const Window menu = server.window(10, 20, 100, 50);
+    const Window beneath = server.window(0, 0, 400, 300);
+    XRaiseWindow(server.display(), menu);
+    XSync(server.display(), False);
+    windows.noteEvent(structureEvent(ConfigureNotify, menu));
+    ASSERT_EQ(boundsOf(windows, menu), QRect(10, 20, 100, 50));
+    XUnmapWindow(server.display(), menu);
+    XMoveWindow(server.display(), beneath, 5, 5);
+    XSync(server.display(), False);
+    EXPECT_EQ(boundsOf(windows, menu), QRect(10, 20, 100, 50));
+    const auto now = windows.viewableWindows(true);
+    ASSERT_TRUE(now);
+    ASSERT_EQ(now->size(), 1u);
+    EXPECT_EQ(now->front().frame, beneath);
+    EXPECT_EQ(now->front().bounds, QRect(5, 5, 400, 300));
+    // And what it read answers the next questions.
+    EXPECT_EQ(boundsOf(windows, menu), std::nullopt);
+}
+
 // The frames of the viewable windows, front to back.
 std::vector<Window> order(X11Windows& windows) {
     std::vector<Window> out;

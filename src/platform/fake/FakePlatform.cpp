@@ -451,6 +451,14 @@ bool FakeAccessibility::isProcessTrusted(bool prompt) {
 std::optional<QList<WindowInfo>> FakeWindowServer::onScreenWindows() {
     ++listCalls;
     if (!available) return std::nullopt;
+    return lagging.value_or(windows);
+}
+
+std::optional<QList<WindowInfo>> FakeWindowServer::currentWindows() {
+    ++listCalls;
+    if (!available) return std::nullopt;
+    // The questions after it get this reading.
+    lagging.reset();
     return windows;
 }
 

@@ -209,12 +209,17 @@ private:
 class FakeWindowServer final : public WindowServer {
 public:
     std::optional<QList<WindowInfo>> onScreenWindows() override;
+    std::optional<QList<WindowInfo>> currentWindows() override;
     qint64 windowLevel(WindowLevelKey key) override;
     std::optional<quint32> displayAt(QPointF point) override;
     QList<DisplayInfo> displays() override { return displayList; }
 
     // Front to back; nothing when `available` is false.
     QList<WindowInfo> windows;
+    // While set, what onScreenWindows answers instead of `windows`: a list
+    // read before the latest changes were heard of (currentWindows never
+    // answers it, and drops it).
+    std::optional<QList<WindowInfo>> lagging;
     bool available = true;
     QList<DisplayInfo> displayList = {{1, QRectF(0, 0, 1920, 1080), QRectF(0, 25, 1920, 1055)}};
     int listCalls = 0;

@@ -177,6 +177,7 @@ void AtspiClient::openPeer(const QString& bus, DBusMessage* addressReply) {
 void AtspiClient::beginTask(int requestMs, Clock::time_point deadline, std::uint64_t scope) {
     requestMs_ = std::max(1, requestMs);
     deadline_ = deadline;
+    scope_ = scope;
     unanswered_ = false;
     stoppedShort_ = false;
     noted_.clear();
@@ -198,6 +199,11 @@ const AtspiAnswer* AtspiClient::ask(const AtspiObject& object, AtspiRequest requ
     if (it != cache_->constEnd()) return &it.value();
     if (std::find(noted_.begin(), noted_.end(), key) == noted_.end()) noted_.push_back(key);
     return nullptr;
+}
+
+const AtspiAnswer* AtspiClient::known(const AtspiObject& object, AtspiRequest request, std::int64_t argument) const {
+    auto it = cache_->constFind(Key{object, request, argument});
+    return it != cache_->constEnd() ? &it.value() : nullptr;
 }
 
 namespace {

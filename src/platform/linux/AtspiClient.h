@@ -103,6 +103,8 @@ public:
     // `deadline`. Answers are kept for the read scope `scope` (the last few
     // scopes are kept), or for this task alone when `scope` is 0.
     void beginTask(int requestMs, Clock::time_point deadline, std::uint64_t scope);
+    // The read scope of this task; 0 for a task of its own.
+    std::uint64_t scope() const { return scope_; }
     // A request of this task went unanswered (it timed out, or the deadline
     // passed before it could be sent).
     bool unanswered() const { return unanswered_; }
@@ -121,6 +123,8 @@ public:
     // The answer when it is known; otherwise the request is noted for the
     // next round and the answer is null.
     const AtspiAnswer* ask(const AtspiObject& object, AtspiRequest request, std::int64_t argument = 0);
+    // The answer when it is known, without noting the request.
+    const AtspiAnswer* known(const AtspiObject& object, AtspiRequest request, std::int64_t argument = 0) const;
     // Sends every request noted since the last round at once and waits for
     // all the answers. False when nothing was noted.
     bool round();
@@ -190,6 +194,7 @@ private:
     std::shared_ptr<AtspiWire> wire_;
     int requestMs_ = 150;
     Clock::time_point deadline_ = Clock::time_point::max();
+    std::uint64_t scope_ = 0;
     // A walk asked pastDeadline() and was told yes: it ended before its end.
     mutable bool stoppedShort_ = false;
     bool unanswered_ = false;

@@ -43,6 +43,9 @@ public:
         // The front-most window under a global point (of that process, when
         // one is given).
         std::function<std::optional<TopWindow>(QPointF, std::optional<qint32>)> topWindowAt;
+        // The same, read from the server now rather than from the last read
+        // of the windows (which the window events heard so far keep).
+        std::function<std::optional<TopWindow>(QPointF, std::optional<qint32>)> topWindowNow;
         // Where an X window lies on the screen, without frame or border.
         std::function<std::optional<QRect>(quint64)> placeOf;
         // An X window's title.

@@ -18,6 +18,7 @@ auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
     apps.clear();
     pidByBus.clear();
     dialogButtons.clear();
+    dialogPlaces.clear();
     gtk4ByBus.clear();
     bindingsListedByBus.clear();
     surfaceShift.clear();

@@ -381,6 +381,9 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     if (root.kind != Kind::systemWide)
         top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), pid) : std::nullopt;
     popupUnread = false;
+    if (top) {
+        if (const auto placed = placedButtonAt(*top, *app, point)) return {AXError::success, placed};
+    }
     if (top && isGtk4(*app)) return gtk4HitTest(*app, point, *top);
     if (top && top->popup) {
         if (auto found = inPopup(*app, pid, point, top->bounds)) return {AXError::success, found};

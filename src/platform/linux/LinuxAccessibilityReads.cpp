@@ -5,8 +5,6 @@
 #include "model/Text.h"
 #include "platform/linux/AtspiNameKey.h"
 
-#include <QUrl>
-
 #include <algorithm>
 
 namespace tipwell {
@@ -59,6 +57,7 @@ Attr AtspiDetail::attributeNamed(const QString& name) {
 }
 
 auto LinuxAccessibility::State::ask(const AtspiObject& o, AtspiRequest r, std::int64_t argument) -> const AtspiAnswer* {
+    if (const AtspiAnswer* placed = placedAnswer(o, r, argument)) return placed;
     return client.ask(o, r, argument);
 }
 
@@ -237,104 +236,6 @@ auto LinuxAccessibility::State::elements(const QList<AtspiObject>& list) -> AXVa
     values.reserve(list.size());
     for (const AtspiObject& o : list) values.emplace_back(wrap(o));
     return AXValue(std::move(values));
-}
-
-auto LinuxAccessibility::State::value(const AtspiObject& o) -> std::optional<Result> {
-    const auto r = rawRole(o);
-    if (!r) return std::nullopt;
-    if (!r->ok()) return Result{r->error, {}};
-    // A password field's text is never read.
-    if (r->value == ATSPI_ROLE_PASSWORD_TEXT) return Result{AXError::noValue, {}};
-    const AtspiAnswer* i = ask(o, AtspiRequest::interfaces);
-    if (!i) return std::nullopt;
-    const QStringList interfaces = AtspiValues::strings(i).value_or(QStringList());
-    if (interfaces.contains(QLatin1String("org.a11y.atspi.Text"))) {
-        const AtspiAnswer* count = ask(o, AtspiRequest::characterCount);
-        if (!count) return std::nullopt;
-        if (!count->ok()) return Result{errorOf(*count), {}};
-        const std::int64_t n = std::clamp<std::int64_t>(AtspiValues::integer(count).value_or(0), 0, 4096);
-        if (n == 0) return Result{AXError::success, AXValue(QString())};
-        const AtspiAnswer* a = ask(o, AtspiRequest::text, n);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Result{errorOf(*a), {}};
-        return Result{AXError::success, AXValue(AtspiValues::string(a).value_or(QString()))};
-    }
-    if (interfaces.contains(QLatin1String("org.a11y.atspi.Value"))) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::currentValue);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Result{errorOf(*a), {}};
-        if (const auto n = AtspiValues::number(a)) return Result{AXError::success, AXValue(*n)};
-        return Result{AXError::noValue, {}};
-    }
-    if (r->value == ATSPI_ROLE_LABEL || r->value == ATSPI_ROLE_STATIC) {
-        const auto n = text(o, AtspiRequest::name);
-        if (!n) return std::nullopt;
-        if (!n->ok()) return Result{n->error, {}};
-        return Result{AXError::success, AXValue(n->value)};
-    }
-    return Result{AXError::noValue, {}};
-}
-
-auto LinuxAccessibility::State::url(const AtspiObject& o) -> std::optional<Result> {
-    const auto r = rawRole(o);
-    if (!r) return std::nullopt;
-    if (!r->ok()) return Result{r->error, {}};
-    std::vector<std::optional<Got<QString>>> answers;
-    if (r->value == ATSPI_ROLE_DOCUMENT_WEB) {
-        // Firefox names a page's address "DocURL", Chromium "URI" (and
-        // answers "" for the other): both asked in one round.
-        answers = {text(o, AtspiRequest::documentUrl, 0), text(o, AtspiRequest::documentUrl, 1)};
-    } else if (r->value == ATSPI_ROLE_LINK) {
-        answers = {text(o, AtspiRequest::uri)};
-    } else {
-        return Result{AXError::attributeUnsupported, {}};
-    }
-    if (std::any_of(answers.begin(), answers.end(), [](const auto& a) { return !a; })) return std::nullopt;
-    for (const auto& t : answers) {
-        if (!t->ok() || t->value.isEmpty()) continue;
-        const QUrl parsed(t->value, QUrl::StrictMode);
-        if (parsed.isValid()) return Result{AXError::success, AXValue(parsed)};
-    }
-    const AXError error = answers.front()->error;
-    if (answers.front()->ok() || error == AXError::attributeUnsupported) return Result{AXError::noValue, {}};
-    return Result{error, {}};
-}
-
-auto LinuxAccessibility::State::applicationAttribute(const AtspiObject& app, Attr attr) -> std::optional<Result> {
-    switch (attr) {
-    case Attr::role: return Result{AXError::success, AXValue(QStringLiteral("AXApplication"))};
-    case Attr::title: {
-        const auto n = text(app, AtspiRequest::name);
-        if (!n) return std::nullopt;
-        if (!n->ok()) return Result{n->error, {}};
-        return Result{AXError::success, AXValue(n->value)};
-    }
-    case Attr::parent: return Result{AXError::noValue, {}};
-    case Attr::children:
-    case Attr::windows: {
-        const auto c = children(app, 200);
-        if (!c) return std::nullopt;
-        if (!c->ok()) return Result{c->error, {}};
-        return Result{AXError::success, elements(c->value)};
-    }
-    case Attr::menuBar: {
-        const auto bar = menuBarIn(app);
-        if (!bar) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*bar))};
-    }
-    case Attr::focusedWindow: {
-        const auto w = activeWindow(app);
-        if (!w) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*w))};
-    }
-    case Attr::focusedElement: {
-        const auto f = focusedIn(app);
-        if (!f) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*f))};
-    }
-    default:
-        return Result{AXError::attributeUnsupported, {}};
-    }
 }
 
 auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> std::optional<Result> {

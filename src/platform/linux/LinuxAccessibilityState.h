@@ -170,6 +170,21 @@ inline bool insidePopupRole(int role) {
 // How long the reading of a window's dialog buttons is kept: for the press's
 // and the release's reading of one click.
 constexpr auto dialogButtonsKept = 1s;
+// A press on a dialog button placed as its dialog became active is read
+// from what was read then for this long: past the moment its application
+// hides the dialog, until the click's late reading ends.
+constexpr auto placedButtonsServe = 3s;
+// A dialog whose places could not be read as it became active is read again
+// this much later, a few times.
+constexpr auto placesAgain = 500ms;
+constexpr int placesTries = 3;
+// How long one reading of a dialog's places may take, and each of its
+// requests (milliseconds): a busy application answers late, and a click
+// right then is read late as well.
+constexpr auto placesRead = 1s;
+constexpr int placesRequest = 400;
+// The buttons of one dialog whose reading is kept for such a press.
+constexpr int placedButtonsRead = 12;
 // Dialog buttons are looked for among this many elements of a window, at most
 // this deep.
 constexpr int defaultButtonBudget = 40;
@@ -227,6 +242,30 @@ struct LinuxAccessibility::State {
     // (not yet there, or the focus not yet inside it).
     bool popupUnread = false;
     QHash<AtspiObject, DialogButtons> dialogButtons;
+    // A dialog's push buttons and where they lay as it became active, kept
+    // with its X window: a press there later needs no request to find the
+    // button (a busy application answers a hit test down to it only after
+    // it has hidden the dialog on the release). What was read of the buttons
+    // and the elements above them then answers the reading of a press on
+    // one, for a little while.
+    struct PlacedButton {
+        AtspiObject object;
+        QRect place;  // the screen's coordinates
+        QString name;
+    };
+    struct DialogPlaces {
+        AtspiObject window;
+        QRect xBounds;  // its X window's place then
+        QList<PlacedButton> buttons;
+        QHash<std::pair<AtspiObject, int>, AtspiAnswer> answers;  // by object and request
+        // Until when the answers serve (a press on a button of it); the
+        // states, as they were before any button was pressed, serve only
+        // the read that found the button there (its scope).
+        Clock::time_point serveUntil;
+        std::uint64_t pressScope = 0;
+    };
+    // By the dialog's X window.
+    QHash<quint64, DialogPlaces> dialogPlaces;
     // GTK 4 places its elements from the origin of their own X window
     // (a popover's from the widget it points at) whatever is asked, and
     // flags them visible, never showing. Which applications are GTK 4, and
@@ -514,6 +553,21 @@ struct LinuxAccessibility::State {
     void windowActivated(const QDBusMessage& message);
 
     void readActivatedDialog();
+
+    // Reads where a dialog's buttons lie and what a press on one will ask,
+    // and keeps it with the dialog's X window; false when the dialog's X
+    // window could not be told or its buttons not all be read.
+    bool placeDialogButtons(const AtspiObject& window);
+    // The same a little later, up to `tries` times until it is read.
+    void placeLater(const AtspiObject& window, int tries);
+    // The button kept for a point in the top window there, when the window
+    // is the dialog it was read in, in the same place.
+    std::optional<AtspiObject> placedButtonAt(const Windows::TopWindow& top, const AtspiObject& app, QPoint point);
+    // The places kept for a dialog.
+    const DialogPlaces* placesOf(const AtspiObject& window) const;
+    // An answer read as the dialog became active, while a press on one of
+    // its buttons is being read.
+    const AtspiAnswer* placedAnswer(const AtspiObject& o, AtspiRequest r, std::int64_t argument) const;
 
     std::optional<Result> menuKey(const AtspiObject& o, Attr attr);
     // Whether the application of a connection lists its actions' key

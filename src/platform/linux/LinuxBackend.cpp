@@ -35,9 +35,9 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
 
     X11Windows* windows = b->windows_.get();
     LinuxAccessibility::Windows queries;
-    queries.topWindowAt = [windows](QPointF point, std::optional<qint32> pid)
-        -> std::optional<LinuxAccessibility::Windows::TopWindow> {
-        auto list = windows->viewableWindows();
+    const auto topWindowAt = [windows](QPointF point, std::optional<qint32> pid,
+                                       bool fresh) -> std::optional<LinuxAccessibility::Windows::TopWindow> {
+        auto list = windows->viewableWindows(fresh);
         if (!list) return std::nullopt;
         for (auto it = list->begin(); it != list->end(); ++it) {
             const X11TopWindow& w = *it;
@@ -58,6 +58,12 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
             return top;
         }
         return std::nullopt;
+    };
+    queries.topWindowAt = [topWindowAt](QPointF point, std::optional<qint32> pid) {
+        return topWindowAt(point, pid, false);
+    };
+    queries.topWindowNow = [topWindowAt](QPointF point, std::optional<qint32> pid) {
+        return topWindowAt(point, pid, true);
     };
     queries.placeOf = [windows](quint64 window) { return windows->placeOf(window); };
     queries.titleOf = [windows](quint64 window) { return windows->titleOf(window); };

@@ -22,8 +22,12 @@ void LinuxWindowServer::forgetOwnWindow(quint64 windowId) {
     ownLevels_.remove(windowId);
 }
 
-std::optional<QList<WindowInfo>> LinuxWindowServer::onScreenWindows() {
-    auto windows = windows_.viewableWindows();
+std::optional<QList<WindowInfo>> LinuxWindowServer::onScreenWindows() { return described(false); }
+
+std::optional<QList<WindowInfo>> LinuxWindowServer::currentWindows() { return described(true); }
+
+std::optional<QList<WindowInfo>> LinuxWindowServer::described(bool fresh) {
+    auto windows = windows_.viewableWindows(fresh);
     if (!windows) return std::nullopt;
     QHash<quint64, qint64> own;
     {
@@ -37,6 +41,7 @@ std::optional<QList<WindowInfo>> LinuxWindowServer::onScreenWindows() {
         info.bounds = QRectF(w.bounds);
         info.alpha = w.alpha;
         info.ownerPid = w.pid;
+        info.id = w.frame;
         if (w.pid && *w.pid == ownPid_) {
             auto it = own.constFind(w.client);
             if (it == own.constEnd()) it = own.constFind(w.frame);

@@ -18,6 +18,7 @@ public:
     explicit LinuxWindowServer(X11Windows& windows);
 
     std::optional<QList<WindowInfo>> onScreenWindows() override;
+    std::optional<QList<WindowInfo>> currentWindows() override;
     qint64 windowLevel(WindowLevelKey key) override;
     std::optional<quint32> displayAt(QPointF point) override;
     QList<DisplayInfo> displays() override;
@@ -29,6 +30,8 @@ public:
     void forgetOwnWindow(quint64 windowId);
 
 private:
+    std::optional<QList<WindowInfo>> described(bool fresh);
+
     X11Windows& windows_;
     qint32 ownPid_;
     std::mutex mutex_;

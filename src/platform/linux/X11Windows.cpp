@@ -182,10 +182,10 @@ std::optional<X11Windows::Shape> X11Windows::readShape(Window frame) {
     return shape;
 }
 
-std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows() {
+std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows(bool fresh) {
     std::lock_guard guard(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (snapshot_ && now - snapshotTime_ < snapshotLifetime_) return snapshot_;
+    if (!fresh && snapshot_ && now - snapshotTime_ < snapshotLifetime_) return snapshot_;
     snapshot_ = readViewableWindows();
     snapshotTime_ = now;
     return snapshot_;

@@ -61,8 +61,10 @@ public:
     bool isConnected() const { return connection_ != nullptr; }
 
     // The viewable top-level windows, front to back, without desktop
-    // backgrounds; nothing when the server cannot be asked.
-    std::optional<std::vector<X11TopWindow>> viewableWindows();
+    // backgrounds; nothing when the server cannot be asked. `fresh`: read
+    // now, whatever the last read and the events heard so far say (the event
+    // thread may not have told of a window that has just gone).
+    std::optional<std::vector<X11TopWindow>> viewableWindows(bool fresh = false);
 
     // Every window that belongs to a process: the viewable top-level windows
     // and the managed clients (also minimised ones and those on other

@@ -1,0 +1,165 @@
+// The values of particular kinds of element: a menu item's key, a value, a
+// link's or page's address, and what an application's root tells.
+#include "platform/linux/LinuxAccessibilityState.h"
+
+#include "model/Text.h"
+#include "platform/linux/AtspiKeyBinding.h"
+#include "platform/linux/AtspiNameKey.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace tipwell {
+
+using namespace AtspiDetail;
+
+auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std::optional<Result> {
+    const AtspiAnswer* a = ask(o, AtspiRequest::actions);
+    const auto label = text(o, AtspiRequest::name);
+    if (!a || !label) return std::nullopt;
+    if (!a->ok()) return Result{errorOf(*a) == AXError::attributeUnsupported ? AXError::noValue : errorOf(*a), {}};
+    const QString name = label->ok() ? label->value : QString();
+    auto answer = [&](const AtspiKeyBinding::MenuKey& key) {
+        if (attr == Attr::cmdChar) return Result{AXError::success, AXValue(key.commandCharacter)};
+        return Result{AXError::success, AXValue(key.menuModifiers)};
+    };
+    const QStringList listed = AtspiValues::keyBindings(a).value_or(QStringList());
+    for (const QString& binding : listed) {
+        if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
+        if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
+    }
+    // Some toolkits leave the bindings out of the list: each one asked.
+    bool waiting = false;
+    QStringList asked;
+    for (int i = 0; i < std::min<qsizetype>(listed.size(), 8); ++i) {
+        const auto b = text(o, AtspiRequest::keyBinding, i);
+        if (!b) waiting = true;
+        else if (b->ok()) asked.append(b->value);
+    }
+    if (waiting) return std::nullopt;
+    for (const QString& binding : asked) {
+        if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
+        if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
+    }
+    if (const auto split = AtspiNameKey::split(name)) return answer(split->key);
+    // A GTK 4 popover's item binds only its click; its key is the label
+    // shown beside its own ("Shift+Ctrl+S").
+    if (knownGtk4(o.bus)) {
+        const auto kids = children(o, 4);
+        if (!kids) return std::nullopt;
+        if (kids->ok()) {
+            prefetch(kids->value, {AtspiRequest::name});
+            for (const AtspiObject& k : kids->value) {
+                const auto shown = text(k, AtspiRequest::name);
+                if (!shown) return std::nullopt;
+                if (!shown->ok() || shown->value.trimmed() == name.trimmed()) continue;
+                const auto key = AtspiKeyBinding::parseAccelerator(shown->value);
+                const bool named = key && key->commandCharacter.size() == 1 &&
+                                   key->commandCharacter.at(0).unicode() >= 0xF700;
+                if (key && (key->menuModifiers != AtspiKeyBinding::menuNoCommand || named)) return answer(*key);
+            }
+        }
+    }
+    return Result{AXError::noValue, {}};
+}
+
+auto LinuxAccessibility::State::value(const AtspiObject& o) -> std::optional<Result> {
+    const auto r = rawRole(o);
+    if (!r) return std::nullopt;
+    if (!r->ok()) return Result{r->error, {}};
+    // A password field's text is never read.
+    if (r->value == ATSPI_ROLE_PASSWORD_TEXT) return Result{AXError::noValue, {}};
+    const AtspiAnswer* i = ask(o, AtspiRequest::interfaces);
+    if (!i) return std::nullopt;
+    const QStringList interfaces = AtspiValues::strings(i).value_or(QStringList());
+    if (interfaces.contains(QLatin1String("org.a11y.atspi.Text"))) {
+        const AtspiAnswer* count = ask(o, AtspiRequest::characterCount);
+        if (!count) return std::nullopt;
+        if (!count->ok()) return Result{errorOf(*count), {}};
+        const std::int64_t n = std::clamp<std::int64_t>(AtspiValues::integer(count).value_or(0), 0, 4096);
+        if (n == 0) return Result{AXError::success, AXValue(QString())};
+        const AtspiAnswer* a = ask(o, AtspiRequest::text, n);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Result{errorOf(*a), {}};
+        return Result{AXError::success, AXValue(AtspiValues::string(a).value_or(QString()))};
+    }
+    if (interfaces.contains(QLatin1String("org.a11y.atspi.Value"))) {
+        const AtspiAnswer* a = ask(o, AtspiRequest::currentValue);
+        if (!a) return std::nullopt;
+        if (!a->ok()) return Result{errorOf(*a), {}};
+        if (const auto n = AtspiValues::number(a)) return Result{AXError::success, AXValue(*n)};
+        return Result{AXError::noValue, {}};
+    }
+    if (r->value == ATSPI_ROLE_LABEL || r->value == ATSPI_ROLE_STATIC) {
+        const auto n = text(o, AtspiRequest::name);
+        if (!n) return std::nullopt;
+        if (!n->ok()) return Result{n->error, {}};
+        return Result{AXError::success, AXValue(n->value)};
+    }
+    return Result{AXError::noValue, {}};
+}
+
+auto LinuxAccessibility::State::url(const AtspiObject& o) -> std::optional<Result> {
+    const auto r = rawRole(o);
+    if (!r) return std::nullopt;
+    if (!r->ok()) return Result{r->error, {}};
+    std::vector<std::optional<Got<QString>>> answers;
+    if (r->value == ATSPI_ROLE_DOCUMENT_WEB) {
+        // Firefox names a page's address "DocURL", Chromium "URI" (and
+        // answers "" for the other): both asked in one round.
+        answers = {text(o, AtspiRequest::documentUrl, 0), text(o, AtspiRequest::documentUrl, 1)};
+    } else if (r->value == ATSPI_ROLE_LINK) {
+        answers = {text(o, AtspiRequest::uri)};
+    } else {
+        return Result{AXError::attributeUnsupported, {}};
+    }
+    if (std::any_of(answers.begin(), answers.end(), [](const auto& a) { return !a; })) return std::nullopt;
+    for (const auto& t : answers) {
+        if (!t->ok() || t->value.isEmpty()) continue;
+        const QUrl parsed(t->value, QUrl::StrictMode);
+        if (parsed.isValid()) return Result{AXError::success, AXValue(parsed)};
+    }
+    const AXError error = answers.front()->error;
+    if (answers.front()->ok() || error == AXError::attributeUnsupported) return Result{AXError::noValue, {}};
+    return Result{error, {}};
+}
+
+auto LinuxAccessibility::State::applicationAttribute(const AtspiObject& app, Attr attr) -> std::optional<Result> {
+    switch (attr) {
+    case Attr::role: return Result{AXError::success, AXValue(QStringLiteral("AXApplication"))};
+    case Attr::title: {
+        const auto n = text(app, AtspiRequest::name);
+        if (!n) return std::nullopt;
+        if (!n->ok()) return Result{n->error, {}};
+        return Result{AXError::success, AXValue(n->value)};
+    }
+    case Attr::parent: return Result{AXError::noValue, {}};
+    case Attr::children:
+    case Attr::windows: {
+        const auto c = children(app, 200);
+        if (!c) return std::nullopt;
+        if (!c->ok()) return Result{c->error, {}};
+        return Result{AXError::success, elements(c->value)};
+    }
+    case Attr::menuBar: {
+        const auto bar = menuBarIn(app);
+        if (!bar) return Result{AXError::noValue, {}};
+        return Result{AXError::success, AXValue(wrap(*bar))};
+    }
+    case Attr::focusedWindow: {
+        const auto w = activeWindow(app);
+        if (!w) return Result{AXError::noValue, {}};
+        return Result{AXError::success, AXValue(wrap(*w))};
+    }
+    case Attr::focusedElement: {
+        const auto f = focusedIn(app);
+        if (!f) return Result{AXError::noValue, {}};
+        return Result{AXError::success, AXValue(wrap(*f))};
+    }
+    default:
+        return Result{AXError::attributeUnsupported, {}};
+    }
+}
+
+}  // namespace tipwell
