@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,39 @@ TEST_F(Presenter, AShowDuringTheFadeKeepsTheNewBubble) {
     presenter.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
     EXPECT_EQ(presenter.opacity(), 0.0);
+}
+
+// Without a compositing manager a window's opacity shows nothing: the fade
+// draws no frames, lasts as long, and ends with the window gone; a show
+// during it still keeps the new bubble.
+TEST_F(Presenter, WithoutCompositingTheFadeIsAWaitWithoutFrames) {
+    HintPanel::setCompositingOverride(false);
+    {
+        HintPresenter presenter;
+        presenter.setFollowsCursor(false);
+        presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 5);
+        HintPanel* panel = presenter.panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel->isTranslucent());
+
+        presenter.hide();
+        EXPECT_TRUE(presenter.isFading());
+        QTest::qWait(HintPresenter::fadeMilliseconds / 2);
+        EXPECT_EQ(presenter.opacity(), 1.0) << "no frame drawn mid-fade";
+        presenter.show(hint(QStringLiteral("⌘ O"), QStringLiteral("Open")), QPointF(100, 100), 5);
+        EXPECT_FALSE(presenter.isFading());
+        QTest::qWait(HintPresenter::fadeMilliseconds * 2);
+        EXPECT_TRUE(panel->isVisible()) << "the old fade does not take the new bubble";
+
+        QElapsedTimer took;
+        took.start();
+        presenter.hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
+        EXPECT_GE(took.elapsed(), HintPresenter::fadeMilliseconds - 20) << "gone as late as a fade would end";
+        EXPECT_EQ(presenter.opacity(), 0.0);
+        EXPECT_FALSE(presenter.isFading());
+    }
+    HintPanel::setCompositingOverride(std::nullopt);
 }
 
 // News is a notification a screen reader speaks as it shows; a hint that
