@@ -12,6 +12,9 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QWindow>
 #include <QScreen>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -404,6 +407,29 @@ TEST_F(Presenter, TheWindowNeverTakesFocusOrInputAndTellsItsLevel) {
         EXPECT_EQ(levels[0].second, os.windows.bubbleLevel());
     }
     HintPanel::setLevelRegistry({}, {});
+}
+
+// The window is made with one small icon, not the application's every size:
+// converting and sending those is most of making the window.
+TEST_F(Presenter, TheWindowCarriesOneSmallIconNotTheApplicationsEverySize) {
+    const QIcon before = QGuiApplication::windowIcon();
+    QIcon many;
+    for (int size : {16, 32, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::red);
+        many.addPixmap(pixmap);
+    }
+    QGuiApplication::setWindowIcon(many);
+    {
+        HintPresenter presenter;
+        presenter.setFollowsCursor(false);
+        presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
+        ASSERT_NE(presenter.panel(), nullptr);
+        const QWindow* window = presenter.panel()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    }
+    QGuiApplication::setWindowIcon(before);
 }
 
 TEST_F(Presenter, TheCardIsNeverWiderThanTheScreen) {
