@@ -31,7 +31,6 @@ HintPresenter::HintPresenter(QObject* parent)
 
 HintPresenter::~HintPresenter() {
     if (fade_) fade_->stop();
-    motion_.stop();
 }
 
 QList<BubblePlacement::Screen> HintPresenter::screens() {

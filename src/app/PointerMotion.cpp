@@ -6,6 +6,7 @@
 #ifdef TIPWELL_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
 #endif
 
 #include <cstdint>
@@ -15,7 +16,9 @@ namespace tipwell {
 PointerMotion::PointerMotion() = default;
 
 PointerMotion::~PointerMotion() {
-    stop();
+    // No request on the way out: the program may be ending because its
+    // display went, and the selection goes with the connection anyway.
+    watching_ = false;
     if (filterInstalled_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
@@ -41,7 +44,8 @@ bool PointerMotion::select(bool on) {
 #ifdef TIPWELL_HAVE_X11
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
-    if (!display) return false;
+    // Xlib's requests on a broken connection end in a crash.
+    if (!display || !x11->connection() || xcb_connection_has_error(x11->connection())) return false;
     if (opcode_ == 0) {
         int opcode = 0, event = 0, error = 0;
         // Qt's own connection has announced its XInput 2 version already (it
