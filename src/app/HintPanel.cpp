@@ -1,6 +1,8 @@
 #include "app/HintPanel.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 
 #ifdef TIPWELL_HAVE_X11
 #include <X11/Xlib.h>
@@ -36,6 +38,12 @@ HintPanel::HintPanel(qint64 level, bool translucent)
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // The toolkit gives a new window the application's icon at every size it
+    // has (a third of a megabyte to convert and send as the window is made,
+    // on the first bubble's click); a tooltip-type window shows its icon
+    // nowhere, so one small size does.
+    const QIcon appIcon = QGuiApplication::windowIcon();
+    if (!appIcon.isNull()) setWindowIcon(QIcon(appIcon.pixmap(QSize(16, 16))));
     if (translucent_) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);

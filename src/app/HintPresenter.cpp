@@ -21,6 +21,12 @@ HintPresenter::HintPresenter(QObject* parent)
     followTimer_.setInterval(followMilliseconds);
     followTimer_.setTimerType(Qt::PreciseTimer);
     connect(&followTimer_, &QTimer::timeout, this, [this] { follow(); });
+    plainFade_.setSingleShot(true);
+    plainFade_.setInterval(fadeMilliseconds);
+    connect(&plainFade_, &QTimer::timeout, this, [this] {
+        setOpacity(0.0);
+        fadeEnded();
+    });
 }
 
 HintPresenter::~HintPresenter() {
@@ -58,13 +64,21 @@ QPointF HintPresenter::placeFor(QSizeF size, QPointF point) const {
     return BubblePlacement::clearOf(at, size, point, visible, margin, areas);
 }
 
-bool HintPresenter::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }
+bool HintPresenter::isFading() const {
+    return plainFade_.isActive() || (fade_ && fade_->state() == QAbstractAnimation::Running);
+}
+
+void HintPresenter::fadeEnded() {
+    // A show during the fade set the opacity back to 1: that bubble stays.
+    if (panel_ && opacity_ == 0.0) panel_->hide();
+}
 
 HintPanel& HintPresenter::ensurePanel() {
     const bool translucent = HintPanel::compositing();
     // A compositing manager that came or went since: a window of the other kind.
     if (panel_ && panel_->isTranslucent() != translucent) {
         if (fade_) fade_->stop();
+        plainFade_.stop();
         panel_.reset();
         view_ = nullptr;
     }
@@ -80,10 +94,7 @@ HintPanel& HintPresenter::ensurePanel() {
         connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             setOpacity(value.toDouble());
         });
-        connect(fade_, &QVariantAnimation::finished, this, [this] {
-            // A show during the fade set the opacity back to 1: that bubble stays.
-            if (panel_ && opacity_ == 0.0) panel_->hide();
-        });
+        connect(fade_, &QVariantAnimation::finished, this, [this] { fadeEnded(); });
     }
     return *panel_;
 }
@@ -91,6 +102,7 @@ HintPanel& HintPresenter::ensurePanel() {
 void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
     HintPanel& panel = ensurePanel();
     if (fade_) fade_->stop();
+    plainFade_.stop();
 
     // The card is never wider than the visible part of the screen it goes to.
     QScreen* screen = QGuiApplication::screenAt(point.toPoint());
@@ -127,8 +139,12 @@ void HintPresenter::announce() {
 
 void HintPresenter::hide() {
     stopFollowing();
-    ensurePanel();
+    HintPanel& panel = ensurePanel();
     fade_->stop();
+    if (!panel.isTranslucent()) {
+        if (!plainFade_.isActive()) plainFade_.start();
+        return;
+    }
     fade_->setStartValue(opacity_);
     fade_->start();
 }
@@ -140,10 +156,25 @@ void HintPresenter::setOpacity(double opacity) {
 }
 
 void HintPresenter::startFollowing() {
-    if (!followTimer_.isActive()) followTimer_.start();
+    following_ = true;
+    // A first look a frame after the show, for a move between the click and
+    // now.
+    const bool byMotion = motion_.start([this] { pointerMoved(); });
+    followTimer_.setSingleShot(byMotion);
+    followTimer_.start(followMilliseconds);
 }
 
-void HintPresenter::stopFollowing() { followTimer_.stop(); }
+void HintPresenter::pointerMoved() {
+    if (!following_) return;
+    if (!followTimer_.isActive() || followTimer_.remainingTime() > followMilliseconds)
+        followTimer_.start(followMilliseconds);
+}
+
+void HintPresenter::stopFollowing() {
+    following_ = false;
+    followTimer_.stop();
+    motion_.stop();
+}
 
 void HintPresenter::setFollowArea(const QUuid& hintId, const QRectF& area) {
     if (hintId == shownId_ && isFollowing()) followArea_ = area;
@@ -154,14 +185,15 @@ void HintPresenter::clickedElsewhere(const QUuid& hintId) {
 }
 
 void HintPresenter::follow() {
-    if (!panel_) return;
+    if (!panel_ || !following_) return;
     const QPointF pointer(QCursor::pos());
     if (followArea_ && !followArea_->contains(pointer)) {
         hide();
         return;
     }
-    const QPointF at = placeFor(QSizeF(panel_->size()), pointer);
-    panel_->move(at.toPoint());
+    const QPoint at = placeFor(QSizeF(panel_->size()), pointer).toPoint();
+    if (panel_->pos() != at) panel_->move(at);
+    if (following_ && motion_.watching()) followTimer_.start(unheardMoveMilliseconds);
 }
 
 }  // namespace tipwell

@@ -2,9 +2,17 @@
 // The owner of one floating hint bubble: shows a hint next to the pointer
 // for a number of seconds, follows the pointer while shown (when asked to),
 // and fades out. The window is made on first use. Main thread only.
+//
+// Following asks for the pointer a frame after it moved, where motion can be
+// heard (PointerMotion), and every frame otherwise. A pointer moved by a warp
+// (a program's, not a device's) makes no motion to hear: it is looked for
+// every `unheardMoveMilliseconds` as well. Without a compositing
+// manager a window's opacity shows nothing: the fade is then a wait of the
+// same length with no frames, after which the window goes.
 
 #include "app/BubblePlacement.h"
 #include "app/DelayedWork.h"
+#include "app/PointerMotion.h"
 #include "model/ElementInfo.h"
 
 #include <QObject>
@@ -29,6 +37,7 @@ public:
     static constexpr double margin = 32;
     static constexpr int fadeMilliseconds = 200;
     static constexpr int followMilliseconds = 16;
+    static constexpr int unheardMoveMilliseconds = 250;
 
     explicit HintPresenter(QObject* parent = nullptr);
     ~HintPresenter() override;
@@ -69,7 +78,9 @@ public:
     // State, for tests.
     HintPanel* panel() const { return panel_.get(); }
     HintBubbleView* view() const { return view_; }
-    bool isFollowing() const { return followTimer_.isActive(); }
+    bool isFollowing() const { return following_; }
+    // Following by heard motion rather than by asking every frame.
+    bool followsByMotion() const { return motion_.watching(); }
     bool isFading() const;
     bool hidePending() const { return hideWork_.pending(); }
     double opacity() const { return opacity_; }
@@ -79,12 +90,18 @@ private:
     void startFollowing();
     void stopFollowing();
     void follow();
+    void pointerMoved();
     void setOpacity(double opacity);
+    void fadeEnded();
 
     std::unique_ptr<HintPanel> panel_;
     HintBubbleView* view_ = nullptr;  // owned by the panel
     QVariantAnimation* fade_ = nullptr;
     QTimer followTimer_;
+    PointerMotion motion_;
+    bool following_ = false;
+    // The fade of a window without a compositing manager: no frames.
+    QTimer plainFade_;
     DelayedWork hideWork_;
     bool followsCursor_ = true;
     double opacity_ = 1.0;

@@ -12,8 +12,12 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QWindow>
 #include <QScreen>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -269,6 +273,39 @@ TEST_F(Presenter, AShowDuringTheFadeKeepsTheNewBubble) {
     EXPECT_EQ(presenter.opacity(), 0.0);
 }
 
+// Without a compositing manager a window's opacity shows nothing: the fade
+// draws no frames, lasts as long, and ends with the window gone; a show
+// during it still keeps the new bubble.
+TEST_F(Presenter, WithoutCompositingTheFadeIsAWaitWithoutFrames) {
+    HintPanel::setCompositingOverride(false);
+    {
+        HintPresenter presenter;
+        presenter.setFollowsCursor(false);
+        presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 5);
+        HintPanel* panel = presenter.panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel->isTranslucent());
+
+        presenter.hide();
+        EXPECT_TRUE(presenter.isFading());
+        QTest::qWait(HintPresenter::fadeMilliseconds / 2);
+        EXPECT_EQ(presenter.opacity(), 1.0) << "no frame drawn mid-fade";
+        presenter.show(hint(QStringLiteral("⌘ O"), QStringLiteral("Open")), QPointF(100, 100), 5);
+        EXPECT_FALSE(presenter.isFading());
+        QTest::qWait(HintPresenter::fadeMilliseconds * 2);
+        EXPECT_TRUE(panel->isVisible()) << "the old fade does not take the new bubble";
+
+        QElapsedTimer took;
+        took.start();
+        presenter.hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
+        EXPECT_GE(took.elapsed(), HintPresenter::fadeMilliseconds - 20) << "gone as late as a fade would end";
+        EXPECT_EQ(presenter.opacity(), 0.0);
+        EXPECT_FALSE(presenter.isFading());
+    }
+    HintPanel::setCompositingOverride(std::nullopt);
+}
+
 // News is a notification a screen reader speaks as it shows; a hint that
 // follows in the same bubble is none.
 TEST_F(Presenter, AnAnnouncedBubbleIsANotificationAndTheNextHintIsNot) {
@@ -370,6 +407,29 @@ TEST_F(Presenter, TheWindowNeverTakesFocusOrInputAndTellsItsLevel) {
         EXPECT_EQ(levels[0].second, os.windows.bubbleLevel());
     }
     HintPanel::setLevelRegistry({}, {});
+}
+
+// The window is made with one small icon, not the application's every size:
+// converting and sending those is most of making the window.
+TEST_F(Presenter, TheWindowCarriesOneSmallIconNotTheApplicationsEverySize) {
+    const QIcon before = QGuiApplication::windowIcon();
+    QIcon many;
+    for (int size : {16, 32, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::red);
+        many.addPixmap(pixmap);
+    }
+    QGuiApplication::setWindowIcon(many);
+    {
+        HintPresenter presenter;
+        presenter.setFollowsCursor(false);
+        presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 3);
+        ASSERT_NE(presenter.panel(), nullptr);
+        const QWindow* window = presenter.panel()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    }
+    QGuiApplication::setWindowIcon(before);
 }
 
 TEST_F(Presenter, TheCardIsNeverWiderThanTheScreen) {

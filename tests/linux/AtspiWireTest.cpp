@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -145,6 +146,50 @@ TEST(AtspiWire, AReplyToAnEarlierBatchDoesNotAnswerALaterOne) {
     const std::size_t mine = second.send(*wire, call("Late", 2), 5000);
     second.wait(Clock::now() + 5s);
     EXPECT_EQ(tagOf(second.reply(mine)), 2u);
+}
+
+// A round bigger than the socket holds, cut short by its deadline while the
+// application reads nothing: what was left unwritten goes out whole before
+// the next round's requests, which are answered as if nothing happened.
+TEST(AtspiWire, ARoundBiggerThanTheSocketIsNeverLeftHalfWritten) {
+    FakeDBusPeer peer([](const FakeCall& c) {
+        // Stops reading the socket for a while.
+        if (c.member == QLatin1String("Stall")) std::this_thread::sleep_for(700ms);
+        return byMember(c);
+    });
+    const auto wire = AtspiWire::open(peer.address());
+    ASSERT_TRUE(wire);
+    // The first round also finishes the handshake.
+    AtspiBatch greeting;
+    const std::size_t hello = greeting.send(*wire, call("Now", 1), 5000);
+    greeting.wait(Clock::now() + 5s);
+    ASSERT_EQ(tagOf(greeting.reply(hello)), 1u);
+
+    const QByteArray padding(2000, 'x');
+    AtspiBatch big;
+    std::vector<std::size_t> sent{big.send(*wire, call("Stall", 2), 5000)};
+    for (dbus_uint32_t i = 0; i < 1000; ++i) {
+        DBusMessagePtr m = call("Now", 10 + i);
+        DBusMessageIter it;
+        dbus_message_iter_init_append(m.get(), &it);
+        const char* p = padding.constData();
+        dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &p);
+        sent.push_back(big.send(*wire, std::move(m), 5000));
+    }
+    const auto start = Clock::now();
+    big.wait(start + 150ms);
+    EXPECT_LT(Clock::now() - start, 2s) << "the round waited for room on the socket past its deadline";
+    for (std::size_t index : sent) EXPECT_EQ(big.reply(index).status, Status::timedOut);
+
+    AtspiBatch next;
+    const std::size_t mine = next.send(*wire, call("Now", 5), 10000);
+    next.wait(Clock::now() + 10s);
+    EXPECT_EQ(tagOf(next.reply(mine)), 5u);
+    EXPECT_TRUE(wire->connected());
+    // Every request of the cut round reached the application, in order.
+    const QStringList calls = peer.calls();
+    EXPECT_EQ(calls.count(QStringLiteral("Now")), 1002);
+    EXPECT_EQ(calls.value(1), QStringLiteral("Stall"));
 }
 
 double threadCpuMs() {

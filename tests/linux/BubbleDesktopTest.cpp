@@ -1,7 +1,8 @@
 // The whole program on a real X server and accessibility bus: Tipwell runs
 // with a throw-away home, the user clicks the test application's "Save"
 // button, the bubble window shows the menu's shortcut by the pointer,
-// pressing that shortcut credits it, and SIGTERM saves it.
+// pressing that shortcut credits it, and SIGTERM saves it. A bubble that
+// follows the pointer moves with it and goes when it leaves the window.
 
 #include "DesktopSession.h"
 #include "RunningProgram.h"
@@ -17,8 +18,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
+
+// Xlib's macros (None, Bool, Status…) after every Qt header.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace tipwell {
 namespace {
@@ -124,6 +130,63 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
     const QJsonObject used = saved.value(QStringLiteral("used")).toObject();
     EXPECT_EQ(used.value(QStringLiteral("button|tipwell-test-app|Save")).toInt(), 1)
         << QJsonDocument(saved).toJson().toStdString();
+}
+
+// Following hears the pointer's motion on the display (no look every frame):
+// a device's move inside the clicked window takes the bubble along; a warp
+// (a program's move, which makes no motion to hear) out of it still ends the
+// bubble.
+TEST(BubbleDesktop, AFollowingBubbleMovesWithThePointerAndGoesWhenItLeavesTheWindow) {
+    auto [session, app, why, noXServer] = testing::startWithTestApp();
+    if (noXServer) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(app) << why.toStdString();
+    RunningProgram::Options options;
+    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
+                                   {QStringLiteral("mode"), QStringLiteral("strict")},
+                                   {QStringLiteral("debugLog"), true},
+                                   {QStringLiteral("bubbleSeconds"), 20},
+                                   {QStringLiteral("bubbleFollowsCursor"), true}};
+    std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
+    ASSERT_TRUE(tipwell) << why.toStdString();
+    const auto window = session->windowOf(app->pid);
+    ASSERT_TRUE(window);
+
+    const QPoint at = app->save.center();
+    ASSERT_TRUE(tipwell->clickUntilHeard(at, 20s)) << tipwell->output().toStdString();
+    const auto bubbleAt = [&]() -> std::optional<QRect> {
+        const std::vector<ShownWindow> shown = tipwell->topLevelWindows(false);
+        if (shown.size() != 1u) return std::nullopt;
+        return shown.front().geometry;
+    };
+    std::optional<QRect> first;
+    ASSERT_TRUE(waitUntil([&] { return (first = bubbleAt()).has_value(); }, 3s, 50ms));
+
+    // Halfway to the window's centre: still inside it, and a move worth seeing.
+    const QPoint inside = (at + window->geometry.center()) / 2;
+    ASSERT_GT((inside - at).manhattanLength(), 10) << "move the target";
+    Display* display = XOpenDisplay(session->display().constData());
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, inside.x(), inside.y(), CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    std::optional<QRect> moved;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            moved = bubbleAt();
+            return moved && moved->topLeft() - first->topLeft() == inside - at;
+        },
+        3s, 20ms))
+        << "from " << first->x() << "," << first->y() << " to "
+        << (moved ? QString::number(moved->x()) + u',' + QString::number(moved->y()) : QStringLiteral("gone")).toStdString();
+
+    const QRect frame = window->geometry;
+    const QPoint outside = frame.right() + 80 < 1200 ? QPoint(frame.right() + 80, frame.center().y())
+                                                     : QPoint(std::max(0, frame.left() - 80), frame.center().y());
+    ASSERT_FALSE(frame.adjusted(-30, -30, 30, 30).contains(outside)) << "no room beside the window";
+    // xdotool moves the pointer with a warp.
+    ASSERT_TRUE(session->xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y())}));
+    EXPECT_TRUE(waitUntil([&] { return tipwell->topLevelWindows(false).empty(); }, 3s, 50ms))
+        << "the bubble stayed after the pointer left the window";
 }
 
 }  // namespace

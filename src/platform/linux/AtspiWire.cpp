@@ -4,6 +4,7 @@
 
 #include <dbus/dbus.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,13 +61,58 @@ AtspiWire::~AtspiWire() {
 
 bool AtspiWire::connected() const { return dbus_connection_get_is_connected(connection_); }
 
+bool AtspiWire::queue(DBusMessage* message, std::uint32_t* serial) {
+    if (!dbus_connection_get_is_authenticated(connection_) || dbus_connection_has_messages_to_send(connection_))
+        return false;
+    int fd = -1;
+    if (!dbus_connection_get_socket(connection_, &fd)) return false;
+    // Serials of libdbus's own (its handshake's requests, Hello) count up
+    // from 1; these never meet them.
+    if (nextSerial_ < 0x40000000) nextSerial_ = 0x40000000;
+    const std::uint32_t own = nextSerial_++;
+    dbus_message_set_serial(message, own);
+    char* bytes = nullptr;
+    int length = 0;
+    if (!dbus_message_marshal(message, &bytes, &length)) return false;
+    if (written_ == out_.size()) {
+        out_.clear();
+        written_ = 0;
+    }
+    out_.insert(out_.end(), bytes, bytes + length);
+    dbus_free(bytes);
+    *serial = own;
+    return true;
+}
+
+bool AtspiWire::flush() {
+    int fd = -1;
+    while (hasUnwritten()) {
+        if (!dbus_connection_get_socket(connection_, &fd)) break;
+        const ssize_t n = ::send(fd, out_.data() + written_, out_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            written_ += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        break;
+    }
+    if (!hasUnwritten()) return true;
+    // Half a message on the socket would garble whatever follows it.
+    out_.clear();
+    written_ = 0;
+    dbus_connection_close(connection_);
+    return false;
+}
+
 std::size_t AtspiBatch::send(AtspiWire& wire, DBusMessagePtr message, int timeoutMs) {
     Request request;
     request.wire = &wire;
     request.expiry = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     if (!message || !wire.connected()) {
         request.reply.status = Reply::Status::disconnected;
-    } else if (!dbus_connection_send(wire.connection(), message.get(), &request.serial)) {
+    } else if (!wire.queue(message.get(), &request.serial) &&
+               !dbus_connection_send(wire.connection(), message.get(), &request.serial)) {
         request.reply.status = Reply::Status::unsent;
     } else if (std::find(wires_.begin(), wires_.end(), &wire) == wires_.end()) {
         wires_.push_back(&wire);
@@ -98,19 +144,33 @@ bool AtspiBatch::take(AtspiWire& wire) {
 
 void AtspiBatch::wait(Clock::time_point deadline) {
     std::vector<pollfd> fds;
-    for (;;) {
-        auto waitingOn = [&](const AtspiWire* wire) {
-            return std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) {
-                return r.wire == wire && r.reply.status == Reply::Status::waiting;
-            });
-        };
-        for (AtspiWire* wire : wires_) {
-            if (!waitingOn(wire) || take(*wire)) continue;
-            for (Request& r : requests_) {
-                if (r.wire == wire && r.reply.status == Reply::Status::waiting)
-                    r.reply.status = Reply::Status::disconnected;
-            }
+    std::vector<AtspiWire*> polled;
+    auto waitingOn = [&](const AtspiWire* wire) {
+        return std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) {
+            return r.wire == wire && r.reply.status == Reply::Status::waiting;
+        });
+    };
+    auto lose = [&](const AtspiWire* wire) {
+        for (Request& r : requests_) {
+            if (r.wire == wire && r.reply.status == Reply::Status::waiting) r.reply.status = Reply::Status::disconnected;
         }
+    };
+    // Before the first poll only a wire still shaking hands, or one whose
+    // replies libdbus has read already, has anything to take: the rest were
+    // just written to and cannot have an answer yet.
+    std::vector<AtspiWire*> toRead;
+    for (AtspiWire* wire : wires_) {
+        if (wire->hasUnwritten() && !wire->flush()) lose(wire);
+        DBusConnection* c = wire->connection();
+        if (!dbus_connection_get_is_authenticated(c) ||
+            dbus_connection_get_dispatch_status(c) != DBUS_DISPATCH_COMPLETE || !dbus_connection_get_is_connected(c))
+            toRead.push_back(wire);
+    }
+    for (;;) {
+        for (AtspiWire* wire : toRead) {
+            if (waitingOn(wire) && !take(*wire)) lose(wire);
+        }
+        toRead.clear();
         const Clock::time_point now = Clock::now();
         Clock::time_point next = Clock::time_point::max();
         for (Request& r : requests_) {
@@ -124,28 +184,45 @@ void AtspiBatch::wait(Clock::time_point deadline) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
         const int ms = static_cast<int>(std::clamp<long long>(left, 1, 60000));
         fds.clear();
+        polled.clear();
         AtspiWire* handshaking = nullptr;
         std::size_t waiting = 0;
         for (AtspiWire* wire : wires_) {
             int fd = -1;
-            if (!waitingOn(wire) || !dbus_connection_get_socket(wire->connection(), &fd)) continue;
+            if (!waitingOn(wire)) continue;
+            if (!dbus_connection_get_socket(wire->connection(), &fd)) {
+                // No socket: lost, after what libdbus read before it went.
+                take(*wire);
+                lose(wire);
+                continue;
+            }
             ++waiting;
             if (!dbus_connection_get_is_authenticated(wire->connection())) {
                 handshaking = wire;
                 continue;
             }
             short events = POLLIN;
-            if (dbus_connection_has_messages_to_send(wire->connection())) events |= POLLOUT;
+            if (dbus_connection_has_messages_to_send(wire->connection()) || wire->hasUnwritten()) events |= POLLOUT;
             fds.push_back(pollfd{fd, events, 0});
+            polled.push_back(wire);
         }
         if (handshaking) {
             // Only libdbus knows whether its handshake waits to read or to
             // write: its own wait watches the right one. Briefly, when other
             // connections have requests out too.
             dbus_connection_read_write(handshaking->connection(), waiting == 1 ? ms : std::min(ms, 5));
+            toRead = wires_;
             continue;
         }
+        if (fds.empty()) continue;
         if (::poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR) return;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            AtspiWire* wire = polled[i];
+            if ((fds[i].revents & POLLOUT) && wire->hasUnwritten() && !wire->flush()) lose(wire);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) toRead.push_back(wire);
+            else if ((fds[i].revents & POLLOUT) && dbus_connection_has_messages_to_send(wire->connection()))
+                toRead.push_back(wire);
+        }
     }
 }
 

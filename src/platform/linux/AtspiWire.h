@@ -5,6 +5,10 @@
 // and no event loop has to turn anywhere. Each request waits its own
 // timeout and nothing waits past the round's deadline. One thread at a time
 // uses a wire.
+//
+// Once a connection has shaken hands, a round's requests are marshalled here
+// and written with one system call: libdbus writes each message on its own,
+// and every write wakes the bus. Replies are still read by libdbus.
 
 #include <QString>
 #include <QVariantList>
@@ -41,8 +45,23 @@ public:
     DBusConnection* connection() const { return connection_; }
 
 private:
+    friend class AtspiBatch;
     explicit AtspiWire(DBusConnection* connection) : connection_(connection) {}
+    // Queues `message` for the next flush under a serial of the wire's own;
+    // false when it has to go through libdbus (handshake not done, or
+    // libdbus still holds messages to write, which go first).
+    bool queue(DBusMessage* message, std::uint32_t* serial);
+    // Writes what is queued without blocking; false when the socket failed
+    // (what was queued is dropped then).
+    bool flush();
+    bool hasUnwritten() const { return written_ < out_.size(); }
+
     DBusConnection* connection_;
+    // Queued bytes and how many of them are written: a message is never left
+    // half-written between rounds, so the rest goes out before anything new.
+    std::vector<char> out_;
+    std::size_t written_ = 0;
+    std::uint32_t nextSerial_ = 0x40000000;
 };
 
 // Requests sent together, over one wire or several, and then awaited
