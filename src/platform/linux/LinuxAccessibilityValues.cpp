@@ -1,10 +1,7 @@
-// The values of particular kinds of element: a menu item's key, a value, a
-// link's or page's address, and what an application's root tells.
+// The values of particular kinds of element: a value, a link's or page's
+// address, and what an application's root tells.
 #include "platform/linux/LinuxAccessibilityState.h"
 
-#include "model/Text.h"
-#include "platform/linux/AtspiKeyBinding.h"
-#include "platform/linux/AtspiNameKey.h"
 
 #include <QUrl>
 
@@ -13,56 +10,6 @@
 namespace tipwell {
 
 using namespace AtspiDetail;
-
-auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std::optional<Result> {
-    const AtspiAnswer* a = ask(o, AtspiRequest::actions);
-    const auto label = text(o, AtspiRequest::name);
-    if (!a || !label) return std::nullopt;
-    if (!a->ok()) return Result{errorOf(*a) == AXError::attributeUnsupported ? AXError::noValue : errorOf(*a), {}};
-    const QString name = label->ok() ? label->value : QString();
-    auto answer = [&](const AtspiKeyBinding::MenuKey& key) {
-        if (attr == Attr::cmdChar) return Result{AXError::success, AXValue(key.commandCharacter)};
-        return Result{AXError::success, AXValue(key.menuModifiers)};
-    };
-    const QStringList listed = AtspiValues::keyBindings(a).value_or(QStringList());
-    for (const QString& binding : listed) {
-        if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
-        if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
-    }
-    // Some toolkits leave the bindings out of the list: each one asked.
-    bool waiting = false;
-    QStringList asked;
-    for (int i = 0; i < std::min<qsizetype>(listed.size(), 8); ++i) {
-        const auto b = text(o, AtspiRequest::keyBinding, i);
-        if (!b) waiting = true;
-        else if (b->ok()) asked.append(b->value);
-    }
-    if (waiting) return std::nullopt;
-    for (const QString& binding : asked) {
-        if (AtspiKeyBinding::isMnemonic(binding, name)) continue;
-        if (const auto key = AtspiKeyBinding::parse(binding)) return answer(*key);
-    }
-    if (const auto split = AtspiNameKey::split(name)) return answer(split->key);
-    // A GTK 4 popover's item binds only its click; its key is the label
-    // shown beside its own ("Shift+Ctrl+S").
-    if (knownGtk4(o.bus)) {
-        const auto kids = children(o, 4);
-        if (!kids) return std::nullopt;
-        if (kids->ok()) {
-            prefetch(kids->value, {AtspiRequest::name});
-            for (const AtspiObject& k : kids->value) {
-                const auto shown = text(k, AtspiRequest::name);
-                if (!shown) return std::nullopt;
-                if (!shown->ok() || shown->value.trimmed() == name.trimmed()) continue;
-                const auto key = AtspiKeyBinding::parseAccelerator(shown->value);
-                const bool named = key && key->commandCharacter.size() == 1 &&
-                                   key->commandCharacter.at(0).unicode() >= 0xF700;
-                if (key && (key->menuModifiers != AtspiKeyBinding::menuNoCommand || named)) return answer(*key);
-            }
-        }
-    }
-    return Result{AXError::noValue, {}};
-}
 
 auto LinuxAccessibility::State::value(const AtspiObject& o) -> std::optional<Result> {
     const auto r = rawRole(o);
