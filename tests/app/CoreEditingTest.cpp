@@ -348,7 +348,9 @@ TEST_F(CoreEditing, CapturingKeysRebindsTheRowsRules) {
         EXPECT_EQ(core->capturingKeys(), c.stillCapturing);
         EXPECT_EQ(core->state().capturingKeys().has_value(), c.stillCapturing);
         EXPECT_EQ(saved(mainPack).value_or(PackOverride()).keys.value(saveId), c.keys.value_or(QString()));
-        if (c.keys == before) EXPECT_EQ(readFile(QStringLiteral("overrides.json")), savedBefore);
+        if (c.keys == before) {
+            EXPECT_EQ(readFile(QStringLiteral("overrides.json")), savedBefore);
+        }
         EXPECT_EQ(row(QStringLiteral("Save the document"))->keys, c.keys.value_or(QStringLiteral("⌘ S")));
         core->stopCapturingKeys();
     }

@@ -413,7 +413,9 @@ TEST_F(CorePackFiles, TheShareImageGoesToTheDownloadFolderTheDesktopNamesMadeWhe
         const QString path = c.folder + u'/' + card;
         EXPECT_EQ(refreshed.count(), 1);
         EXPECT_EQ(rendered, c.renders && !c.blocked ? QStringList{path} : QStringList{});
-        if (drawn) EXPECT_EQ(drawn->totalSeconds, core->state().savings().totalSeconds);
+        if (drawn) {
+            EXPECT_EQ(drawn->totalSeconds, core->state().savings().totalSeconds);
+        }
         EXPECT_EQ(os.workspace.revealed, c.news.isEmpty() ? QStringList{} : QStringList{path});
         EXPECT_EQ(QFile::exists(path), !c.news.isEmpty());
         EXPECT_EQ(log.lines, c.log.isEmpty() ? QStringList{} : QStringList{c.log});

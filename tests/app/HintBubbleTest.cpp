@@ -239,7 +239,9 @@ TEST(HintBubbleView, AHugeTextIsCutBeforeItIsLaidOut) {
         EXPECT_TRUE(kept.startsWith(accented));
         EXPECT_LE(view.accessibleName().size(), 1300);
         EXPECT_LE(view.accessibleDescription().size(), 1200);
-        if (width > 0) EXPECT_LE(view.cardRect().width(), width);
+        if (width > 0) {
+            EXPECT_LE(view.cardRect().width(), width);
+        }
     }
 }
 

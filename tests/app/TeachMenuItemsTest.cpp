@@ -130,8 +130,12 @@ TEST(TeachMenuItems, ASlowApplicationIsReadOnlyUntilTheDeadline) {
         const QList<Teach::MenuItem> items = Teach::menuItems(100);
         EXPECT_LE(os.time.now() - before, 1.5 + 1e-9);
         EXPECT_LT(items.size(), 200);
-        if (delay <= 0.05) EXPECT_FALSE(items.isEmpty());
-        if (delay > AX::MenuWalkLimits().requestTimeout) EXPECT_TRUE(items.isEmpty());
+        if (delay <= 0.05) {
+            EXPECT_FALSE(items.isEmpty());
+        }
+        if (delay > AX::MenuWalkLimits().requestTimeout) {
+            EXPECT_TRUE(items.isEmpty());
+        }
     }
 }
 

@@ -307,7 +307,7 @@ TEST_F(PackListPageTest, GrabForALook) {
     });
     core.appState.setPackNotice(QStringLiteral("Imported notes.json"));
     WhitePanel panel;
-    auto* page = panel.add(new PackListPage(core, &panel));
+    panel.add(new PackListPage(core, &panel));
     panel.show();
     const QString path = grabPanel(panel, QStringLiteral("pack-list"));
     EXPECT_FALSE(path.isEmpty());

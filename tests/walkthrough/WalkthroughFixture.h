@@ -93,7 +93,9 @@ protected:
     // them: a panel measured mid-move is a pixel or more off its fit.
     void settle(int ms = 600) {
         QTest::qWait(ms);
-        if (controller) EXPECT_TRUE(QTest::qWaitFor([this] { return controller->settled(); }, 10000));
+        if (controller) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return controller->settled(); }, 10000));
+        }
     }
 
     GlassPanel* panelOf(GlassPanelKind kind) const {
