@@ -198,8 +198,10 @@ protected:
         const auto pid = session_->launchApplicationAlone(browser.program, browser.arguments(profile) << *page.url(),
                                                           &why, browser.environment);
         ASSERT_TRUE(pid) << why.toStdString();
-        const auto window = session_->windowOf(*pid);
-        ASSERT_TRUE(window);
+        // Chromium may take its first window down and map another as it
+        // settles: the one that stays.
+        std::optional<DesktopSession::ShownWindow> window;
+        ASSERT_TRUE(waitUntil([&] { return (window = session_->windowOf(*pid)).has_value(); }, 30s));
 
         // Until the browser has published its toolbar and the page: its
         // first start on a busy machine takes its time.
