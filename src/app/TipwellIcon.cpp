@@ -1,5 +1,6 @@
 #include "app/TipwellIcon.h"
 
+#include "app/DrawnIcon.h"
 #include "app/Theme.h"
 
 #include <QLinearGradient>
@@ -64,11 +65,7 @@ QPixmap pixmap(int size, qreal devicePixelRatio) {
 }
 
 QIcon icon() {
-    QIcon result;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        result.addPixmap(pixmap(size));
-    }
-    return result;
+    return DrawnIcon::make({16, 22, 24, 32, 48, 64, 128, 256}, [](int size) { return pixmap(size).toImage(); });
 }
 
 }  // namespace TipwellIcon

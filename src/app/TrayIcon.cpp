@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/AppState.h"
+#include "app/DrawnIcon.h"
 #include "app/TrayColors.h"
 
 #include <QEvent>
@@ -234,11 +235,8 @@ QIcon TrayIcon::icon(Look look, bool darkTray) {
 }
 
 QIcon TrayIcon::icon(Look look, const QColor& body) {
-    QIcon result;
-    for (int size : {16, 18, 22, 24, 32, 36, 44, 48, 64}) {
-        result.addPixmap(QPixmap::fromImage(image(look, size, body)));
-    }
-    return result;
+    return DrawnIcon::make({16, 18, 22, 24, 32, 36, 44, 48, 64},
+                           [look, body](int size) { return image(look, size, body); });
 }
 
 bool TrayIcon::darkTray() {
