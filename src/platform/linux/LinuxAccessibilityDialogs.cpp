@@ -86,6 +86,7 @@ auto LinuxAccessibility::State::cancelButtonOf(const AtspiObject& window) -> std
 auto LinuxAccessibility::State::windowActivated(const QDBusMessage& message) -> void {
     const AtspiObject window{message.service(), message.path()};
     if (window.isNull() || isApplication(window)) return;
+    fruitlessWalk.reset();
     if (!activatedWindow) QTimer::singleShot(0, listener.get(), [this] { readActivatedDialog(); });
     activatedWindow = window;
 }

@@ -27,6 +27,7 @@ auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
     activatedWindow.reset();
     popupUnread = false;
     focused.reset();
+    fruitlessWalk.reset();
     privacy->setSecure(false, Clock::now());
     privacy->setAvailable(bus.has_value());
     if (!bus) return;
@@ -88,16 +89,27 @@ auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::option
     // (hundreds of elements in LibreOffice) would find nothing.
     const auto s = states(*window);
     if (!s || !s->ok() || !has(s->value, ATSPI_STATE_ACTIVE)) return std::nullopt;
-    return findBelow(
-        *window, 30, 400, {AtspiRequest::state},
+    // Walked a moment ago in vain: a window still marked active while a
+    // dialog of it opens (LibreOffice's Save) has no focus to find, and the
+    // focus that comes next comes with an event.
+    const auto now = Clock::now();
+    if (fruitlessWalk && fruitlessWalk->window == *window && now - fruitlessWalk->at < fruitlessWalkKept)
+        return std::nullopt;
+    const auto found = findBelow(
+        *window, 30, focusWalkBudget, {AtspiRequest::state, AtspiRequest::role},
         [&](const AtspiObject& o) {
             const auto s = states(o);
             return s && s->ok() && has(s->value, ATSPI_STATE_FOCUSED);
         },
         [&](const AtspiObject& o) {
             const auto s = states(o);
-            return s && s->ok() && has(s->value, ATSPI_STATE_SHOWING);
+            if (!s || !s->ok() || !has(s->value, ATSPI_STATE_SHOWING)) return false;
+            const auto r = rawRole(o);
+            return !r || !r->ok() || !holdsNoUnseenFocus(r->value);
         });
+    if (found || client.incomplete()) fruitlessWalk.reset();
+    else fruitlessWalk = FruitlessWalk{*window, now};
+    return found;
 }
 
 auto LinuxAccessibility::State::focusedPid() -> std::optional<qint32> {
@@ -126,6 +138,7 @@ auto LinuxAccessibility::State::focusEvent(const QDBusMessage& message) -> void 
     const AtspiObject source{message.service(), message.path()};
     if (source.isNull()) return;
     const bool gained = args.size() > 1 && args.at(1).toInt() != 0;
+    fruitlessWalk.reset();
     client.beginTask(150, Clock::now() + 300ms, 0);
     if (gained) {
         follow(source);
