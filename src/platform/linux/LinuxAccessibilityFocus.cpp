@@ -33,8 +33,11 @@ auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
     if (!bus) return;
     listener = std::make_unique<FocusListener>([this](const QDBusMessage& m) { focusEvent(m); },
                                                [this](const QDBusMessage& m) { windowActivated(m); });
+    // Only the focus's changes: the bus daemon leaves out the rest, which
+    // toolkits send whatever was registered for (LibreOffice some 200 a
+    // second while a dialog opens and closes).
     bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                 listener.get(), SLOT(stateChanged(QDBusMessage)));
+                 {QStringLiteral("focused")}, QString(), listener.get(), SLOT(stateChanged(QDBusMessage)));
     // Toolkits send the events someone registered for.
     QDBusMessage registration = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
