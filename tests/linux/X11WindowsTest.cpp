@@ -230,3 +230,52 @@ TEST_F(X11WindowsTest, KeptWindowsFollowEveryChange) {
 
 }  // namespace
 }  // namespace tipwell
+
+namespace tipwell {
+namespace {
+
+void setTitle(Display* dpy, Window w, const QByteArray& title) {
+    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.constData()), int(title.size()));
+}
+
+void setActive(Display* dpy, Window w) {
+    const Atom active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    if (w == None) {
+        XDeleteProperty(dpy, DefaultRootWindow(dpy), active);
+    } else {
+        XChangeProperty(dpy, DefaultRootWindow(dpy), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&w), 1);
+    }
+    XSync(dpy, False);
+}
+
+TEST_F(X11WindowsTest, TheActiveWindowsTitleIsItsOwnOrItsClients) {
+    X11Windows windows(server.name(), 60.0);
+    Display* dpy = server.display();
+    const Window plain = server.window(10, 10, 100, 50);
+    setTitle(dpy, plain, "Untitled 1 - Writer");
+    // A frame as a window manager makes it: the title is the client's inside.
+    const Window frame = server.window(200, 10, 100, 80);
+    const Window client = XCreateSimpleWindow(dpy, frame, 0, 20, 100, 60, 0, 0, 0);
+    setTitle(dpy, client, "Save As");
+    const long normal[2] = {1, 0};  // WM_STATE, which the window manager puts on the windows it manages
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    XChangeProperty(dpy, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal),
+                    2);
+    XMapWindow(dpy, client);
+    XSync(dpy, False);
+
+    setActive(dpy, plain);
+    EXPECT_EQ(windows.activeTitle(), QStringLiteral("Untitled 1 - Writer"));
+    setActive(dpy, frame);
+    EXPECT_EQ(windows.activeTitle(), QStringLiteral("Save As"));
+    setActive(dpy, None);
+    // No window manager names one and the focus is nobody's.
+    XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(dpy, False);
+    EXPECT_EQ(windows.activeTitle(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tipwell

@@ -52,6 +52,8 @@ public:
         std::function<std::optional<QString>(quint64)> titleOf;
         // The process of the active window.
         std::function<std::optional<qint32>()> activePid;
+        // The active window's title.
+        std::function<std::optional<QString>()> activeTitle;
     };
 
     LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Windows windows);

@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tipwell {
 
 using namespace AtspiDetail;
@@ -92,6 +94,7 @@ auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::option
     // (hundreds of elements in LibreOffice) would find nothing.
     const auto s = states(*window);
     if (!s || !s->ok() || !has(s->value, ATSPI_STATE_ACTIVE)) return std::nullopt;
+    if (activeElsewhere(app, *window)) return std::nullopt;
     // Walked a moment ago in vain: a window still marked active while a
     // dialog of it opens (LibreOffice's Save) has no focus to find, and the
     // focus that comes next comes with an event.
@@ -113,6 +116,21 @@ auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::option
     if (found || client.incomplete()) fruitlessWalk.reset();
     else fruitlessWalk = FruitlessWalk{*window, now};
     return found;
+}
+
+auto LinuxAccessibility::State::activeElsewhere(const AtspiObject& app, const AtspiObject& window) -> bool {
+    if (!windows.activeTitle) return false;
+    const auto title = windows.activeTitle();
+    if (!title || title->isEmpty()) return false;
+    const auto own = run<QString>([&] { return text(window, AtspiRequest::name); });
+    if (!own.ok() || own.value == *title) return false;
+    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+    if (!kids.ok()) return false;
+    prefetch(kids.value, {AtspiRequest::name});
+    return std::any_of(kids.value.cbegin(), kids.value.cend(), [&](const AtspiObject& w) {
+        const auto n = text(w, AtspiRequest::name);
+        return w != window && n && n->ok() && n->value == *title;
+    });
 }
 
 auto LinuxAccessibility::State::focusedPid() -> std::optional<qint32> {

@@ -327,6 +327,11 @@ struct LinuxAccessibility::State {
 
     std::optional<AtspiObject> focusedIn(const AtspiObject& app);
 
+    // The X server has another window of the application active than the
+    // one its toolkit still marks so (a dialog it has just opened): the
+    // latter holds no focus, and the dialog's comes with an event.
+    bool activeElsewhere(const AtspiObject& app, const AtspiObject& window);
+
     std::optional<qint32> focusedPid();
 
     // The element with the keyboard focus is now `o` (nothing: none known).

@@ -68,6 +68,7 @@ std::unique_ptr<LinuxBackend> LinuxBackend::start(const QByteArray& displayName,
     queries.placeOf = [windows](quint64 window) { return windows->placeOf(window); };
     queries.titleOf = [windows](quint64 window) { return windows->titleOf(window); };
     queries.activePid = [windows] { return windows->activePid(); };
+    queries.activeTitle = [windows] { return windows->activeTitle(); };
 
     b->worker_ = AtspiWorker::start();
     b->accessibility_ = std::make_unique<LinuxAccessibility>(b->worker_, std::move(queries));

@@ -290,27 +290,41 @@ Window X11Windows::topLevelOf(Window w) {
     return 0;
 }
 
+Window X11Windows::activeWindow() {
+    if (!connection_ || connection_->isLost()) return 0;
+    if (auto value = connection_->firstLong(connection_->root(), connection_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW))
+        return *value;
+    // No window manager names one: the window with the input focus.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection_->display(), &focus, &revert);
+    return focus != None && focus != PointerRoot ? topLevelOf(focus) : 0;
+}
+
 std::optional<qint32> X11Windows::activePid() {
     std::lock_guard guard(mutex_);
-    if (!connection_ || connection_->isLost()) return std::nullopt;
-    Window active = 0;
-    if (auto value = connection_->firstLong(connection_->root(), connection_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW)) {
-        active = *value;
-    } else {
-        // No window manager names one: the window with the input focus.
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(connection_->display(), &focus, &revert);
-        if (focus != None && focus != PointerRoot) active = topLevelOf(focus);
-    }
+    const Window active = activeWindow();
     if (active == 0) return std::nullopt;
     if (auto pid = pidOf(active)) return pid;
     const Window client = findClient(active, 3);
     return client ? pidOf(client) : std::nullopt;
 }
 
+std::optional<QString> X11Windows::activeTitle() {
+    std::lock_guard guard(mutex_);
+    const Window active = activeWindow();
+    if (active == 0) return std::nullopt;
+    if (auto title = titleLocked(active)) return title;
+    const Window client = findClient(active, 3);
+    return client ? titleLocked(client) : std::nullopt;
+}
+
 std::optional<QString> X11Windows::titleOf(Window window) {
     std::lock_guard guard(mutex_);
+    return titleLocked(window);
+}
+
+std::optional<QString> X11Windows::titleLocked(Window window) {
     if (!connection_ || connection_->isLost() || window == 0) return std::nullopt;
     auto value = connection_->bytes(window, connection_->atom("_NET_WM_NAME"), connection_->atom("UTF8_STRING"), 4096);
     if (!value) value = connection_->bytes(window, XA_WM_NAME, XA_STRING, 4096);

@@ -74,6 +74,8 @@ public:
     // The process of the active window (_NET_ACTIVE_WINDOW, else the input
     // focus); nothing when there is none.
     std::optional<qint32> activePid();
+    // The active window's title; nothing when there is none or it has none.
+    std::optional<QString> activeTitle();
 
     X11ClientIdentity identity(Window client);
 
@@ -121,6 +123,10 @@ private:
     // The window type and state of a client, into `c`.
     void readKind(Window client, Cached& c);
     Window findClient(Window frame, int depth);
+    // The active window (its frame, where the window manager reparents);
+    // 0 when none. The mutex is held.
+    Window activeWindow();
+    std::optional<QString> titleLocked(Window window);
     std::optional<qint32> pidOf(Window w);
     Window topLevelOf(Window w);
 
