@@ -351,6 +351,40 @@ TEST_F(RealApplications, TheFocusOfAnApplicationWithNoActiveWindowIsNoneAndNotSe
     EXPECT_EQ(AX::role(*focus), QStringLiteral("AXTextArea"));
 }
 
+TEST_F(RealApplications, AProgramStartedBesideAnApplicationFindsItsFocusWithoutReadingItsMenus) {
+    // mousepad is active with its text area focused before a backend
+    // starts: no focus event tells the new one where the focus is, so it
+    // walks the window for it, past the menu bar and its closed menus.
+    const auto w = session_->windowOf(mousepad_);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(w->id)}));
+    pause(500ms);
+    const auto before = LinuxAccessibility::requestCount();
+    const auto fresh = LinuxBackend::start(session_->display());
+    ASSERT_TRUE(fresh);
+    Accessibility& ax = fresh->accessibility();
+    std::optional<AXElement> focus;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const Accessibility::ReadScope read(AX::oneLookDeadline);
+            AXValue value;
+            if (ax.copyAttributeValue(ax.application(qint32(mousepad_)), QStringLiteral("AXFocusedUIElement"), value) !=
+                    AXError::success ||
+                !value.element())
+                return false;
+            focus = *value.element();
+            return true;
+        },
+        5s));
+    AXValue role;
+    ASSERT_EQ(ax.copyAttributeValue(*focus, QStringLiteral("AXRole"), role), AXError::success);
+    ASSERT_TRUE(role.string());
+    EXPECT_EQ(*role.string(), QStringLiteral("AXTextArea"));
+    // Here 156; about 200 for a walk into its menus' items, 330 asking each
+    // one's role as well.
+    EXPECT_LT(LinuxAccessibility::requestCount() - before, 180u);
+}
+
 TEST_F(RealApplications, AGtkMenusKeysAreReadFromTheActionsListAlone) {
     // GTK 3 lists each action's binding with it: the keys of mousepad's File
     // menu (items without a key among them) take one GetActions and one
