@@ -280,7 +280,10 @@ namespace {
 
 std::optional<AXElement> searchBelow(const AXElement& node, int depth, QPointF at, int& budget) {
     if (depth > 7) return std::nullopt;
-    for (const AXElement& child : children(node)) {
+    const QList<AXElement> kids = children(node);
+    // Each child's place is asked next, one after the other.
+    ax().prefetch(kids.mid(0, std::max(budget, 0)), {QStringLiteral("AXPosition"), QStringLiteral("AXSize")});
+    for (const AXElement& child : kids) {
         if (--budget < 0) return std::nullopt;
         const std::optional<QRectF> f = frame(child);
         if (!f || !contains(*f, at)) continue;
@@ -369,8 +372,11 @@ ElementInfo read(const AXElement& e) {
         info.shortcut = menuItemShortcut(e);
     } else if (r == kButton) {
         if (std::optional<AXElement> window = element(e, kWindow)) {
-            info.isDefaultButton = element(*window, QStringLiteral("AXDefaultButton")) == std::optional(e);
-            info.isCancelButton = element(*window, QStringLiteral("AXCancelButton")) == std::optional(e);
+            const QString defaultButton = QStringLiteral("AXDefaultButton");
+            const QString cancelButton = QStringLiteral("AXCancelButton");
+            const Attributes buttons(*window, {defaultButton, cancelButton});
+            info.isDefaultButton = buttons.element(defaultButton) == std::optional(e);
+            info.isCancelButton = buttons.element(cancelButton) == std::optional(e);
         }
         const std::optional<QString> identifier = string(e, QStringLiteral("AXIdentifier"));
         if (identifier == QLatin1String("OKButton")) info.isDefaultButton = true;

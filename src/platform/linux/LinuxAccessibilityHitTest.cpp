@@ -395,7 +395,12 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt,
                                  top ? top->beneath : QList<QRect>());
     if (!window) return {AXError::noValue, std::nullopt};
-    const AtspiObject found = descend(popoverAt(*window, point).value_or(*window), point);
+    // Qt shows its popups as windows of their own, never among a window's
+    // children: looking there would ask every child's state and place.
+    const auto toolkit = client.toolkitOf(window->bus);
+    const bool popovers = !toolkit || toolkit->trimmed().compare(QLatin1String("Qt"), Qt::CaseInsensitive) != 0;
+    const AtspiObject found =
+        descend((popovers ? popoverAt(*window, point) : std::nullopt).value_or(*window), point);
     // Firefox swaps its Reload and Stop buttons as a page starts or ends
     // loading: the one swapped out lingers nameless a moment.
     const auto s = run<std::uint64_t>([&] { return states(found); });
