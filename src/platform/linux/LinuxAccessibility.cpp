@@ -69,6 +69,7 @@ bool keptInScope(Attr a) {
     case Attr::description:
     case Attr::help:
     case Attr::parent:
+    case Attr::children:
     case Attr::identifier:
     case Attr::domIdentifier:
     case Attr::window:

@@ -196,11 +196,18 @@ auto LinuxAccessibility::State::childrenInside(const AtspiObject& node, const QL
 auto LinuxAccessibility::State::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
     const auto kids = run<QList<AtspiObject>>([&] { return children(window, 200); });
     if (!kids.ok()) return std::nullopt;
-    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
-    QList<AtspiObject> under;
+    // A window lists its hidden popovers too, most of its children: only
+    // the ones that show are asked where they are.
+    prefetch(kids.value, {AtspiRequest::state});
+    QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
+        if (showing(k)) shown.append(k);
+    }
+    prefetch(shown, {AtspiRequest::extents});
+    QList<AtspiObject> under;
+    for (const AtspiObject& k : shown) {
         const auto rect = knownExtents(k);
-        if (showing(k) && rect && !unknownExtents(*rect) && rect->contains(point)) under.append(k);
+        if (rect && !unknownExtents(*rect) && rect->contains(point)) under.append(k);
     }
     prefetch(under, {AtspiRequest::parent});
     for (const AtspiObject& k : under) {
