@@ -57,6 +57,8 @@ constexpr int maxWindowsAsked = 4;
 // after the clicked application several times, and a pid is not reused
 // within this.
 constexpr auto confirmedLifetime = std::chrono::milliseconds(250);
+// How many processes are kept between two listings of every application.
+constexpr qsizetype maxCached = 512;
 }  // namespace
 
 bool LinuxWorkspace::stands(const Cached& c, qint64 startTime) const {
@@ -209,6 +211,8 @@ std::optional<RunningApplication> LinuxWorkspace::runningApplication(qint32 pid)
         Cached c = described(pid, *started, regular + other, before ? &*before : nullptr);
         c.app.activationPolicy = regular.isEmpty() ? ActivationPolicy::accessory : ActivationPolicy::regular;
         std::lock_guard guard(cacheMutex_);
+        // Gone processes leave only when all are listed: a bound meanwhile.
+        if (cache_.size() >= maxCached && !cache_.contains(pid)) cache_.clear();
         cache_.insert(pid, c);
         return c.app;
     }
