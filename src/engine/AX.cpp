@@ -41,14 +41,6 @@ const QSet<QString>& typingRoles() {
     return roles;
 }
 
-// A string cut to the cap without splitting a surrogate pair.
-QString capped(const QString& s) {
-    if (s.size() <= maxStringLength) return s;
-    qsizetype cut = maxStringLength;
-    if (s.at(cut - 1).isHighSurrogate()) --cut;
-    return s.left(cut);
-}
-
 // The attribute when it is a string with something left after trimming
 // spaces and tabs; as read otherwise (untrimmed), in NFC.
 std::optional<QString> nonBlank(const AXElement& e, const QString& attribute) {
@@ -99,6 +91,13 @@ private:
 qint32 ownPid() { return Platform::current().workspace->ownPid(); }
 
 }  // namespace
+
+QString capped(const QString& s) {
+    if (s.size() <= maxStringLength) return s;
+    qsizetype cut = maxStringLength;
+    if (s.at(cut - 1).isHighSurrogate()) --cut;
+    return s.left(cut);
+}
 
 const QSet<QString>& targets() {
     static const QSet<QString> roles{QStringLiteral("AXMenuItem"),  kButton,
@@ -280,7 +279,10 @@ namespace {
 
 std::optional<AXElement> searchBelow(const AXElement& node, int depth, QPointF at, int& budget) {
     if (depth > 7) return std::nullopt;
-    for (const AXElement& child : children(node)) {
+    const QList<AXElement> kids = children(node);
+    // Each child's place is asked next, one after the other.
+    ax().prefetch(kids.mid(0, std::max(budget, 0)), {QStringLiteral("AXPosition"), QStringLiteral("AXSize")});
+    for (const AXElement& child : kids) {
         if (--budget < 0) return std::nullopt;
         const std::optional<QRectF> f = frame(child);
         if (!f || !contains(*f, at)) continue;
@@ -369,8 +371,11 @@ ElementInfo read(const AXElement& e) {
         info.shortcut = menuItemShortcut(e);
     } else if (r == kButton) {
         if (std::optional<AXElement> window = element(e, kWindow)) {
-            info.isDefaultButton = element(*window, QStringLiteral("AXDefaultButton")) == std::optional(e);
-            info.isCancelButton = element(*window, QStringLiteral("AXCancelButton")) == std::optional(e);
+            const QString defaultButton = QStringLiteral("AXDefaultButton");
+            const QString cancelButton = QStringLiteral("AXCancelButton");
+            const Attributes buttons(*window, {defaultButton, cancelButton});
+            info.isDefaultButton = buttons.element(defaultButton) == std::optional(e);
+            info.isCancelButton = buttons.element(cancelButton) == std::optional(e);
         }
         const std::optional<QString> identifier = string(e, QStringLiteral("AXIdentifier"));
         if (identifier == QLatin1String("OKButton")) info.isDefaultButton = true;
@@ -542,75 +547,6 @@ bool isTyping() {
     AXValue editable;
     return ax().copyAttributeValue(*focused, QStringLiteral("AXEditableAncestor"), editable) == AXError::success &&
            !editable.isEmpty();
-}
-
-const std::vector<QString>& menuItemShortcutAttributes() {
-    static const std::vector<QString> names = {
-        QStringLiteral("AXMenuItemCmdChar"), QStringLiteral("AXMenuItemCmdGlyph"),
-        QStringLiteral("AXMenuItemCmdVirtualKey"), QStringLiteral("AXMenuItemCmdModifiers")};
-    return names;
-}
-
-std::optional<Shortcut> menuItemShortcut(const AXElement& item, bool* notCompleted) {
-    return menuItemShortcut(
-        [&item](const QString& attribute, AXValue& out) { return ax().copyAttributeValue(item, attribute, out); },
-        notCompleted);
-}
-
-std::optional<Shortcut> menuItemShortcut(const MenuItemReader& ask, bool* notCompleted) {
-    // A request the application did not complete ends the read: the caller
-    // stops asking an application that has stopped answering.
-    bool stalled = false;
-    auto read = [&](const QString& attribute, AXValue& value) {
-        if (stalled) return false;
-        const AXError error = ask(attribute, value);
-        if (error == AXError::cannotComplete) stalled = true;
-        return error == AXError::success;
-    };
-    auto text = [&](const QString& attribute) -> std::optional<QString> {
-        AXValue v;
-        if (!read(attribute, v) || !v.string()) return std::nullopt;
-        return capped(*v.string());
-    };
-    auto whole = [&](const QString& attribute) -> std::optional<int> {
-        AXValue v;
-        if (!read(attribute, v)) return std::nullopt;
-        const double* n = v.number();
-        if (!n || !std::isfinite(*n) || std::trunc(*n) != *n) return std::nullopt;
-        if (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
-        return static_cast<int>(*n);
-    };
-    auto result = [&](std::optional<Shortcut> shortcut) {
-        if (notCompleted) *notCompleted = stalled;
-        return stalled ? std::nullopt : shortcut;
-    };
-
-    std::optional<QString> key;
-    if (std::optional<QString> c = text(QStringLiteral("AXMenuItemCmdChar")); c && !c->isEmpty())
-        key = KeyNames::fromMenuChar(*c);
-    if (!key) {
-        if (std::optional<int> glyph = whole(QStringLiteral("AXMenuItemCmdGlyph"))) {
-            auto it = KeyNames::byGlyph().constFind(*glyph);
-            if (it != KeyNames::byGlyph().constEnd()) key = *it;
-        }
-    }
-    if (!key) {
-        if (std::optional<int> code = whole(QStringLiteral("AXMenuItemCmdVirtualKey"))) {
-            auto it = KeyNames::byKeyCode().constFind(*code);
-            if (it != KeyNames::byKeyCode().constEnd()) key = *it;
-        }
-    }
-    if (!key) return result(std::nullopt);
-    Modifiers modifiers;
-    if (std::optional<int> bits = whole(QStringLiteral("AXMenuItemCmdModifiers"))) {
-        if (!(*bits & 8)) modifiers.insert(Modifiers::command());
-        if (*bits & 1) modifiers.insert(Modifiers::shift());
-        if (*bits & 2) modifiers.insert(Modifiers::option());
-        if (*bits & 4) modifiers.insert(Modifiers::control());
-    } else {
-        modifiers = Modifiers::command();
-    }
-    return result(Shortcut{modifiers, *key}.normalized());
 }
 
 }  // namespace tipwell::AX

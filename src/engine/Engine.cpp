@@ -224,15 +224,16 @@ void Engine::mouseDown(QPointF at) {
         const std::optional<RunningApplication> app =
             windowPid ? Platform::current().workspace->runningApplication(*windowPid) : std::nullopt;
         if (app && app->activationPolicy == ActivationPolicy::regular && !AX::isInSheet(*element)) {
+            // The window before, and this one kept in its place, in one
+            // hand-off to the focus queue.
             std::optional<AXElement> last;
-            focusQueue_->sync([&] { last = lastWindow_; });
+            const AXElement current = *window;
+            focusQueue_->sync([&] { last = std::exchange(lastWindow_, current); });
             if (last && !(*last == *window)) {
                 const std::optional<quint32> before = AX::display(*last);
                 const std::optional<quint32> now = AX::display(*window);
                 press.focus = (before && now && *before != *now) ? MouseAction::focusMonitor : MouseAction::focusWindow;
             }
-            const AXElement current = *window;
-            focusQueue_->sync([&] { lastWindow_ = current; });
         }
     }
 

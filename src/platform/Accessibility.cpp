@@ -42,6 +42,8 @@ std::vector<std::vector<std::pair<AXError, AXValue>>> Accessibility::copyAttribu
     return rows;
 }
 
+void Accessibility::prefetch(const QList<AXElement>&, const std::vector<QString>&) {}
+
 Accessibility::ReadScope::ReadScope(double seconds, double requestTimeout) {
     if (threadScope) return;
     static std::atomic<std::uint64_t> counter{0};

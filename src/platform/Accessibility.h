@@ -87,6 +87,10 @@ public:
     // are cannotComplete).
     virtual std::vector<std::vector<std::pair<AXError, AXValue>>> copyAttributeValuesOfElements(
         const std::vector<AXElement>& elements, const std::vector<QString>& attributes);
+    // Says which attributes of several elements the calling thread's read
+    // scope is about to ask one by one: a backend that keeps a scope's
+    // answers may fetch them all together now. This one does nothing.
+    virtual void prefetch(const QList<AXElement>& elements, const std::vector<QString>& attributes);
     virtual AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) = 0;
 
     // The element at a global point (top-left origin), asked of `root`: an

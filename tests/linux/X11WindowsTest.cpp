@@ -10,6 +10,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <thread>
@@ -226,6 +227,56 @@ TEST_F(X11WindowsTest, KeptWindowsFollowEveryChange) {
     XSync(dpy, False);
     nextRead();
     EXPECT_FALSE(boundsOf(windows, b).has_value());
+}
+
+// A window on screen is asked what identifies its application once; the
+// answer then stands until one of the properties it comes from changes.
+TEST_F(X11WindowsTest, AKeptIdentityFollowsItsPropertiesChanges) {
+    X11Windows windows(server.name(), 0.05);
+    Display* dpy = server.display();
+    const Window shown = server.window(10, 10, 100, 100);
+    // One that was never on screen: nothing tells of its changes.
+    const Window hidden = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    XSync(dpy, False);
+    ASSERT_FALSE(order(windows).empty());
+    const Atom appId = XInternAtom(dpy, "_GTK_APPLICATION_ID", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const auto setClass = [&](Window w, const char* name, const char* cls) {
+        XClassHint hint{const_cast<char*>(name), const_cast<char*>(cls)};
+        XSetClassHint(dpy, w, &hint);
+        XSync(dpy, False);
+    };
+    const auto setAppId = [&](Window w, const QByteArray& id) {
+        if (id.isEmpty()) XDeleteProperty(dpy, w, appId);
+        else XChangeProperty(dpy, w, appId, utf8, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(id.constData()), int(id.size()));
+        XSync(dpy, False);
+    };
+    // What the window tells once the change has reached the reading connection.
+    const auto toldOf = [&](Window w, const auto& expected) {
+        for (int i = 0; i < 40; ++i) {
+            if (expected(windows.identity(w))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+
+    EXPECT_FALSE(windows.identity(shown).wmClass.has_value());
+    setClass(shown, "editor", "Editor");
+    EXPECT_TRUE(toldOf(shown, [](const X11ClientIdentity& id) { return id.wmClass == QStringLiteral("Editor"); }));
+    setAppId(shown, "org.example.Editor");
+    EXPECT_TRUE(toldOf(shown, [](const X11ClientIdentity& id) {
+        return id.desktopId == QStringLiteral("org.example.Editor") && id.wmName == QStringLiteral("editor");
+    }));
+    setClass(shown, "writer", "Writer");
+    EXPECT_TRUE(toldOf(shown, [](const X11ClientIdentity& id) { return id.wmClass == QStringLiteral("Writer"); }));
+    setAppId(shown, {});
+    EXPECT_TRUE(toldOf(shown, [](const X11ClientIdentity& id) { return !id.desktopId.has_value(); }));
+
+    setClass(hidden, "viewer", "Viewer");
+    EXPECT_EQ(windows.identity(hidden).wmClass, QStringLiteral("Viewer"));
+    setClass(hidden, "player", "Player");
+    EXPECT_EQ(windows.identity(hidden).wmClass, QStringLiteral("Player"));
 }
 
 }  // namespace

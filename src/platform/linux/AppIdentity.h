@@ -42,6 +42,7 @@ struct WindowFacts {
     std::optional<QString> desktopId;  // _GTK_APPLICATION_ID / _KDE_NET_WM_DESKTOP_FILE
     std::optional<QString> wmClass;    // WM_CLASS's class part
     std::optional<QString> wmName;     // WM_CLASS's instance part
+    friend bool operator==(const WindowFacts&, const WindowFacts&) = default;
 };
 
 // What /proc tells of a process.

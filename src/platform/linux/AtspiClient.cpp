@@ -133,6 +133,7 @@ void AtspiClient::setBus(QDBusConnection bus, const QString& address) {
     cache_ = &taskCache_;
     getAll_.clear();
     toolkitKnown_.clear();
+    toolkitNames_.clear();
     toolkitUnanswered_.clear();
 }
 
@@ -147,6 +148,7 @@ AtspiWire* AtspiClient::busWire() {
 void AtspiClient::forgetBus(const QString& bus) {
     getAll_.remove(bus);
     toolkitKnown_.remove(bus);
+    toolkitNames_.remove(bus);
     toolkitUnanswered_.remove(bus);
     peers_.remove(bus);
 }
@@ -180,6 +182,7 @@ void AtspiClient::beginTask(int requestMs, Clock::time_point deadline, std::uint
     scope_ = scope;
     unanswered_ = false;
     stoppedShort_ = false;
+    peeking_ = false;
     noted_.clear();
     taskCache_.clear();
     cache_ = &taskCache_;
@@ -197,6 +200,10 @@ const AtspiAnswer* AtspiClient::ask(const AtspiObject& object, AtspiRequest requ
     const Key key{object, request, argument};
     auto it = cache_->constFind(key);
     if (it != cache_->constEnd()) return &it.value();
+    if (peeking_) {
+        missed_ = true;
+        return nullptr;
+    }
     if (std::find(noted_.begin(), noted_.end(), key) == noted_.end()) noted_.push_back(key);
     return nullptr;
 }
@@ -326,7 +333,7 @@ bool AtspiClient::answersGetAll(const QString& toolkit) {
 }
 
 bool AtspiClient::round() {
-    if (noted_.empty()) return false;
+    if (noted_.empty() || peeking_) return false;
     std::vector<Key> keys;
     keys.swap(noted_);
     // What GetAll could not answer is asked property by property, at once.
@@ -477,7 +484,10 @@ std::vector<AtspiClient::Key> AtspiClient::send(const std::vector<Key>& keys, bo
         toolkitKnown_.insert(bus);
         if (status != AtspiAnswer::Status::ok) continue;
         const QVariantList arguments = argumentsOf(reply);
-        if (!arguments.isEmpty() && answersGetAll(arguments.constFirst().toString())) getAll_.insert(bus);
+        if (arguments.isEmpty()) continue;
+        const QString toolkit = arguments.constFirst().toString();
+        toolkitNames_.insert(bus, toolkit);
+        if (answersGetAll(toolkit)) getAll_.insert(bus);
     }
     return again;
 }

@@ -125,6 +125,14 @@ public:
     const AtspiAnswer* ask(const AtspiObject& object, AtspiRequest request, std::int64_t argument = 0);
     // The answer when it is known, without noting the request.
     const AtspiAnswer* known(const AtspiObject& object, AtspiRequest request, std::int64_t argument = 0) const;
+    // While peeking, ask() notes nothing and no round is sent: what is not
+    // known yet is only marked as missed (what was worked out without it is
+    // then not to be used).
+    void setPeeking(bool on) {
+        peeking_ = on;
+        missed_ = false;
+    }
+    bool missed() const { return missed_; }
     // Sends every request noted since the last round at once and waits for
     // all the answers. False when nothing was noted.
     bool round();
@@ -149,6 +157,12 @@ public:
     // Whether the AT-SPI of an application of this toolkit (its
     // Application.ToolkitName) answers Properties.GetAll.
     static bool answersGetAll(const QString& toolkit);
+    // The toolkit of the application of a connection, once it told it
+    // (asked along with the first requests to it).
+    std::optional<QString> toolkitOf(const QString& bus) const {
+        const auto it = toolkitNames_.constFind(bus);
+        return it == toolkitNames_.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
 
     static std::int64_t packPoint(int x, int y) {
         return (static_cast<std::int64_t>(x) << 32) | static_cast<std::uint32_t>(y);
@@ -187,6 +201,8 @@ private:
     QSet<QString> getAll_;
     // Connections whose toolkit was told (or will never be).
     QSet<QString> toolkitKnown_;
+    // The toolkits told, by connection.
+    QHash<QString, QString> toolkitNames_;
     // How often each connection left the toolkit question unanswered.
     QHash<QString, int> toolkitUnanswered_;
     QDBusConnection bus_;
@@ -198,6 +214,8 @@ private:
     // A walk asked pastDeadline() and was told yes: it ended before its end.
     mutable bool stoppedShort_ = false;
     bool unanswered_ = false;
+    bool peeking_ = false;
+    bool missed_ = false;
     Cache taskCache_;
     Cache* cache_ = &taskCache_;
     std::deque<std::pair<std::uint64_t, Cache>> scopeCaches_;

@@ -381,4 +381,9 @@ int DesktopFileIndex::scanCount() {
     return scans_;
 }
 
+int DesktopFileIndex::scanCountNow() {
+    current();
+    return scanCount();
+}
+
 }  // namespace tipwell

@@ -79,6 +79,9 @@ public:
     void prepare();
     // How many times the folders were read, for tests and benchmarks.
     int scanCount();
+    // The same after looking at the folders again when that is due, as a
+    // question does: an answer found before stands while this is unchanged.
+    int scanCountNow();
     // Waits until no read is asked for or running (tests and benchmarks).
     void settle();
 

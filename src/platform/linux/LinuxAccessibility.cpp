@@ -69,6 +69,7 @@ bool keptInScope(Attr a) {
     case Attr::description:
     case Attr::help:
     case Attr::parent:
+    case Attr::children:
     case Attr::identifier:
     case Attr::domIdentifier:
     case Attr::window:
@@ -91,6 +92,20 @@ struct ScopeAnswers {
     QHash<std::pair<AXElement, int>, std::pair<AXError, AXValue>> answers;
 };
 thread_local ScopeAnswers scopeAnswers;
+
+// Keeps for the calling thread's read scope what the worker told along.
+void keepInScope(const void* owner, std::uint64_t scope, const std::vector<LinuxAccessibility::State::Known>& known) {
+    if (scope == 0 || known.empty()) return;
+    ScopeAnswers& kept = scopeAnswers;
+    if (kept.owner != owner || kept.scope != scope) kept = ScopeAnswers{owner, scope, {}};
+    for (const auto& k : known) {
+        if (keptInScope(k.attr) && settled(k.result.first)) kept.answers.insert({k.element, int(k.attr)}, k.result);
+    }
+}
+
+// How many ancestors of an element the worker tells along: a click's reading
+// walks up to the window, a few levels in most applications.
+constexpr int ancestorsTold = 12;
 
 }  // namespace
 
@@ -200,21 +215,36 @@ std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttribu
             return out;
         }
     }
-    auto results = ask<std::vector<Result>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
-                                            [element, attrs](State& s) {
-                                                return s.attributes(*element.as<AtspiRef>(), attrs);
-                                            });
-    if (!results || results->size() != attributes.size()) return failed(AXError::cannotComplete);
-    for (auto& [error, value] : *results) {
+    struct Told {
+        std::vector<Result> results;
+        std::vector<State::Known> known;
+    };
+    // Within a scope the worker also tells what it knows of the element
+    // and, for a reading that walks up, of its ancestors: asked next, it
+    // would answer them without a request.
+    const bool walksUp = std::find(attrs.begin(), attrs.end(), Attr::parent) != attrs.end();
+    auto told = ask<Told>(*worker_, state_, l.requestMs, l.deadline, l.scope, [element, attrs, walksUp](State& s) {
+        const AtspiRef& ref = *element.as<AtspiRef>();
+        Told t{s.attributes(ref, attrs), {}};
+        if (s.client.scope() != 0 && ref.kind == Kind::object)
+            t.known = s.knownAbout(ref.object, walksUp ? ancestorsTold : 0);
+        return t;
+    });
+    if (!told || told->results.size() != attributes.size()) return failed(AXError::cannotComplete);
+    std::vector<Result>& results = told->results;
+    for (auto& [error, value] : results) {
         if (error != AXError::success) value = {};
     }
-    if (l.scope != 0 && scopeAnswers.owner == this && scopeAnswers.scope == l.scope) {
-        for (std::size_t i = 0; i < attrs.size(); ++i) {
-            if (keptInScope(attrs[i]) && settled((*results)[i].first))
-                scopeAnswers.answers.insert({element, int(attrs[i])}, (*results)[i]);
+    if (l.scope != 0) {
+        keepInScope(this, l.scope, told->known);
+        if (scopeAnswers.owner == this && scopeAnswers.scope == l.scope) {
+            for (std::size_t i = 0; i < attrs.size(); ++i) {
+                if (keptInScope(attrs[i]) && settled(results[i].first))
+                    scopeAnswers.answers.insert({element, int(attrs[i])}, results[i]);
+            }
         }
     }
-    return std::move(*results);
+    return std::move(results);
 }
 
 std::vector<std::vector<std::pair<AXError, AXValue>>> LinuxAccessibility::copyAttributeValuesOfElements(
@@ -260,6 +290,46 @@ std::vector<std::vector<std::pair<AXError, AXValue>>> LinuxAccessibility::copyAt
     return rows;
 }
 
+void LinuxAccessibility::prefetch(const QList<AXElement>& elements, const std::vector<QString>& attributes) {
+    const auto s = Accessibility::currentScope();
+    if (!s || elements.size() < 2 || !worker_->isReady()) return;
+    std::vector<Attr> attrs;
+    for (const QString& a : attributes) {
+        if (keptInScope(attributeNamed(a))) attrs.push_back(attributeNamed(a));
+    }
+    // Only what the scope does not hold yet.
+    std::vector<AXElement> asked;
+    const ScopeAnswers& kept = scopeAnswers;
+    const bool current = kept.owner == this && kept.scope == s->id;
+    for (const AXElement& e : elements) {
+        const auto* r = e.as<AtspiRef>();
+        if (!r || r->kind != Kind::object) continue;
+        const bool known = current && std::all_of(attrs.begin(), attrs.end(), [&](Attr a) {
+                               return kept.answers.contains({e, int(a)});
+                           });
+        if (!known) asked.push_back(e);
+    }
+    if (asked.size() < 2 || attrs.empty()) return;
+    const Limits l = limits(&asked.front());
+    auto told = ask<std::vector<State::Known>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+                                               [asked, attrs](State& s) {
+                                                   std::vector<const AtspiRef*> refs;
+                                                   for (const AXElement& e : asked) refs.push_back(e.as<AtspiRef>());
+                                                   const auto rows = s.attributesOf(refs, attrs);
+                                                   std::vector<State::Known> known;
+                                                   for (std::size_t e = 0; e < rows.size(); ++e) {
+                                                       for (std::size_t i = 0; i < attrs.size(); ++i)
+                                                           known.push_back({asked[e], attrs[i], rows[e][i]});
+                                                   }
+                                                   return known;
+                                               });
+    if (!told) return;
+    for (auto& k : *told) {
+        if (k.result.first != AXError::success) k.result.second = {};
+    }
+    keepInScope(this, l.scope, *told);
+}
+
 AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
                                               const AXValue& value) {
     const auto* r = element.as<AtspiRef>();
@@ -300,21 +370,27 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
         AXError error = AXError::cannotComplete;
         AXElement element;
         bool popupUnread = false;
+        // What the way down told of the element and the ones above it.
+        std::vector<State::Known> known = {};
     };
     std::optional<Found> result;
     // A popup whose tree is not read yet is asked again, in fresh tasks so
     // that the focus events queued meanwhile are heard, until the deadline.
-    for (std::uint64_t scope = l.scope;; scope = 0) {
+    std::uint64_t scope = l.scope;
+    for (;; scope = 0) {
         result = ask<Found>(*worker_, state_, l.requestMs, l.deadline, scope, [root, point](State& s) -> Found {
             auto [error, found] = s.hitTest(*root.as<AtspiRef>(), point);
             if (s.client.incomplete()) return {AXError::cannotComplete, {}, false};
             if (error != AXError::success || !found) return {error, {}, s.popupUnread};
-            return {AXError::success, State::wrap(*found), false};
+            Found f{AXError::success, s.wrap(*found), false};
+            if (s.client.scope() != 0) f.known = s.knownAbout(*found, ancestorsTold);
+            return f;
         });
         if (!result || !result->popupUnread || Clock::now() + popupRetry * 2 >= l.deadline) break;
         std::this_thread::sleep_for(popupRetry);
     }
     if (!result) return AXError::cannotComplete;
+    keepInScope(this, scope, result->known);
     if (result->error == AXError::success) out = std::move(result->element);
     return result->error;
 }
@@ -325,7 +401,7 @@ AXElement LinuxAccessibility::application(qint32 pid) {
     const Limits l = limits(nullptr, 8);
     auto found = ask<AXElement>(*worker_, state_, l.requestMs, l.deadline, l.scope, [pid](State& s) {
         const auto app = s.appForPid(pid);
-        return app ? State::wrap(*app) : AXElement();
+        return app ? s.wrap(*app) : AXElement();
     });
     if (found && !found->isNull()) return *found;
     // Not (yet) on the accessibility bus: a handle that looks again each time.
@@ -380,6 +456,11 @@ AXError LinuxAccessibility::pid(const AXElement& element, qint32& out) {
     }
     if (r->kind == Kind::systemWide) return AXError::failure;
     if (!worker_->isReady()) return AXError::apiDisabled;
+    // Told along with the element when the worker knew it.
+    if (r->pid > 0) {
+        out = r->pid;
+        return AXError::success;
+    }
     const Limits l = limits(nullptr);
     auto result = ask<qint32>(*worker_, state_, l.requestMs, l.deadline, l.scope,
                               [bus = r->object.bus](State& s) { return s.pidOfBus(bus); });

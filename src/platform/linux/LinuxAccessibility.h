@@ -64,6 +64,9 @@ public:
         const AXElement& element, const std::vector<QString>& attributes) override;
     std::vector<std::vector<std::pair<AXError, AXValue>>> copyAttributeValuesOfElements(
         const std::vector<AXElement>& elements, const std::vector<QString>& attributes) override;
+    // Within a read scope, fetches them in one task and one round and keeps
+    // the answers for the scope's questions.
+    void prefetch(const QList<AXElement>& elements, const std::vector<QString>& attributes) override;
     AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override;
     AXError copyElementAtPosition(const AXElement& root, float x, float y, AXElement& out) override;
     AXElement application(qint32 pid) override;

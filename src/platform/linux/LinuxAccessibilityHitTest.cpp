@@ -196,11 +196,18 @@ auto LinuxAccessibility::State::childrenInside(const AtspiObject& node, const QL
 auto LinuxAccessibility::State::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
     const auto kids = run<QList<AtspiObject>>([&] { return children(window, 200); });
     if (!kids.ok()) return std::nullopt;
-    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
-    QList<AtspiObject> under;
+    // A window lists its hidden popovers too, most of its children: only
+    // the ones that show are asked where they are.
+    prefetch(kids.value, {AtspiRequest::state});
+    QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
+        if (showing(k)) shown.append(k);
+    }
+    prefetch(shown, {AtspiRequest::extents});
+    QList<AtspiObject> under;
+    for (const AtspiObject& k : shown) {
         const auto rect = knownExtents(k);
-        if (showing(k) && rect && !unknownExtents(*rect) && rect->contains(point)) under.append(k);
+        if (rect && !unknownExtents(*rect) && rect->contains(point)) under.append(k);
     }
     prefetch(under, {AtspiRequest::parent});
     for (const AtspiObject& k : under) {
@@ -395,7 +402,12 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     const auto window = windowAt(*app, point, top ? std::optional<QRect>(top->bounds) : std::nullopt,
                                  top ? top->beneath : QList<QRect>());
     if (!window) return {AXError::noValue, std::nullopt};
-    const AtspiObject found = descend(popoverAt(*window, point).value_or(*window), point);
+    // Qt shows its popups as windows of their own, never among a window's
+    // children: looking there would ask every child's state and place.
+    const auto toolkit = client.toolkitOf(window->bus);
+    const bool popovers = !toolkit || toolkit->trimmed().compare(QLatin1String("Qt"), Qt::CaseInsensitive) != 0;
+    const AtspiObject found =
+        descend((popovers ? popoverAt(*window, point) : std::nullopt).value_or(*window), point);
     // Firefox swaps its Reload and Stop buttons as a page starts or ends
     // loading: the one swapped out lingers nameless a moment.
     const auto s = run<std::uint64_t>([&] { return states(found); });

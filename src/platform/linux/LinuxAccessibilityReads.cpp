@@ -6,6 +6,7 @@
 #include "platform/linux/AtspiNameKey.h"
 
 #include <algorithm>
+#include <span>
 
 namespace tipwell {
 
@@ -226,12 +227,12 @@ auto LinuxAccessibility::State::readSystemWide(Attr attr) -> Result {
     }
 }
 
-auto LinuxAccessibility::State::wrap(const AtspiObject& o) -> AXElement {
+auto LinuxAccessibility::State::wrap(const AtspiObject& o) const -> AXElement {
     if (o.isNull()) return {};
-    return AXElement(std::make_shared<AtspiRef>(Kind::object, o, 0));
+    return AXElement(std::make_shared<AtspiRef>(Kind::object, o, pidByBus.value(o.bus, 0)));
 }
 
-auto LinuxAccessibility::State::elements(const QList<AtspiObject>& list) -> AXValue {
+auto LinuxAccessibility::State::elements(const QList<AtspiObject>& list) const -> AXValue {
     AXValue::List values;
     values.reserve(list.size());
     for (const AtspiObject& o : list) values.emplace_back(wrap(o));
@@ -395,6 +396,37 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
     default:
         return Result{AXError::attributeUnsupported, {}};
     }
+}
+
+auto LinuxAccessibility::State::knownAbout(const AtspiObject& o, int ancestors) -> std::vector<Known> {
+    // What a click's reading asks of the element it read and of each element
+    // above it.
+    static constexpr Attr own[] = {Attr::role,  Attr::subrole,    Attr::parent,        Attr::window,
+                                   Attr::title, Attr::help,       Attr::identifier,    Attr::domIdentifier,
+                                   Attr::position, Attr::size};
+    static constexpr Attr above[] = {Attr::role, Attr::subrole, Attr::parent};
+    std::vector<Known> known;
+    if (client.unanswered()) return known;
+    AtspiObject current = o;
+    for (int level = 0; level <= ancestors && !current.isNull() && !isApplication(current); ++level) {
+        const AXElement element = wrap(current);
+        const auto attrs = level == 0 ? std::span<const Attr>(own) : std::span<const Attr>(above);
+        for (const Attr attr : attrs) {
+            client.setPeeking(true);
+            std::optional<Result> r = attribute(current, attr);
+            const bool missed = client.missed();
+            client.setPeeking(false);
+            if (!r || missed) continue;
+            if (r->first != AXError::success) r->second = {};
+            known.push_back(Known{element, attr, std::move(*r)});
+        }
+        client.setPeeking(true);
+        const auto next = parent(current);
+        client.setPeeking(false);
+        if (!next || !next->ok()) break;
+        current = next->value;
+    }
+    return known;
 }
 
 auto LinuxAccessibility::State::attributes(const AtspiRef& ref, const std::vector<Attr>& attrs) -> std::vector<Result> {

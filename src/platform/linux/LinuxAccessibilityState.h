@@ -360,9 +360,21 @@ struct LinuxAccessibility::State {
 
     Result readSystemWide(Attr attr);
 
-    static AXElement wrap(const AtspiObject& o);
+    // A handle on an object; it carries the object's process when that is
+    // known, so that asking for it needs no task.
+    AXElement wrap(const AtspiObject& o) const;
 
-    static AXValue elements(const QList<AtspiObject>& list);
+    AXValue elements(const QList<AtspiObject>& list) const;
+
+    // What is known of an object, and of up to `ancestors` of its ancestors,
+    // without a request: the attributes a read scope keeps, worked out from
+    // the answers the scope has, for the asking thread to keep as well.
+    struct Known {
+        AXElement element;
+        Attr attr;
+        Result result;
+    };
+    std::vector<Known> knownAbout(const AtspiObject& o, int ancestors);
 
     // Menu bars live inside a window here; the active window's first.
     std::optional<AtspiObject> menuBarIn(const AtspiObject& app);

@@ -57,6 +57,8 @@ constexpr int maxWindowsAsked = 4;
 // after the clicked application several times, and a pid is not reused
 // within this.
 constexpr auto confirmedLifetime = std::chrono::milliseconds(250);
+// How many processes are kept between two listings of every application.
+constexpr qsizetype maxCached = 512;
 }  // namespace
 
 bool LinuxWorkspace::stands(const Cached& c, qint64 startTime) const {
@@ -105,6 +107,25 @@ RunningApplication LinuxWorkspace::describe(const AppIdentity::ProcessFacts& pro
     return app;
 }
 
+LinuxWorkspace::Cached LinuxWorkspace::described(qint32 pid, qint64 startTime,
+                                                 const QList<const X11TopWindow*>& windows, const Cached* before) {
+    Cached c;
+    c.startTime = startTime;
+    c.asked = c.confirmed = std::chrono::steady_clock::now();
+    const bool same = before && before->startTime == startTime && before->process;
+    c.process = same ? before->process
+                     : std::make_shared<const AppIdentity::ProcessFacts>(AppIdentity::readProcess(pid));
+    c.facts = windowFacts(windows);
+    c.desktopFileReads = desktopFiles_.scanCountNow();
+    if (same && before->facts == c.facts && before->desktopFileReads == c.desktopFileReads) {
+        c.app = before->app;
+        c.final = before->final;
+    } else {
+        c.app = describe(*c.process, c.facts, &c.final);
+    }
+    return c;
+}
+
 QList<RunningApplication> LinuxWorkspace::runningApplications() {
     const std::vector<X11TopWindow> windows = windows_.applicationWindows();
     // One entry per process, in the order its first window appears, with its
@@ -135,24 +156,20 @@ QList<RunningApplication> LinuxWorkspace::runningApplications() {
             started = startTime(pid);
             if (!started) continue;  // gone already
         }
-        std::shared_ptr<const AppIdentity::ProcessFacts> process;
+        std::optional<Cached> before;
         if (!known) {
             std::lock_guard guard(cacheMutex_);
             auto it = cache_.constFind(pid);
             if (it != cache_.constEnd() && stands(*it, *started)) {
                 known = *it;
                 known->confirmed = now;
-            } else if (it != cache_.constEnd() && it->startTime == *started) {
-                process = it->process;
+            } else if (it != cache_.constEnd()) {
+                before = *it;
             }
         }
         if (!known) {
-            Cached c;
-            c.startTime = *started;
-            c.asked = c.confirmed = now;
-            c.process = process ? process : std::make_shared<const AppIdentity::ProcessFacts>(AppIdentity::readProcess(pid));
-            c.app = describe(*c.process, windowFacts(regularWindows.value(pid) + otherWindows.value(pid)), &c.final);
-            known = c;
+            known = described(pid, *started, regularWindows.value(pid) + otherWindows.value(pid),
+                              before ? &*before : nullptr);
         }
         known->app.activationPolicy =
             regularWindows.contains(pid) ? ActivationPolicy::regular : ActivationPolicy::accessory;
@@ -179,8 +196,25 @@ std::optional<RunningApplication> LinuxWorkspace::runningApplication(qint32 pid)
             return it->app;
         }
     }
-    for (const RunningApplication& app : runningApplications()) {
-        if (app.pid == pid) return app;
+    // Only this process is asked again: the others' entries stand as they are.
+    const std::vector<X11TopWindow> windows = windows_.applicationWindows();
+    QList<const X11TopWindow*> regular, other;
+    for (const X11TopWindow& w : windows) {
+        if (w.pid == pid) (w.regular ? regular : other).append(&w);
+    }
+    if (!regular.isEmpty() || !other.isEmpty()) {
+        std::optional<Cached> before;
+        {
+            std::lock_guard guard(cacheMutex_);
+            if (auto it = cache_.constFind(pid); it != cache_.constEnd()) before = *it;
+        }
+        Cached c = described(pid, *started, regular + other, before ? &*before : nullptr);
+        c.app.activationPolicy = regular.isEmpty() ? ActivationPolicy::accessory : ActivationPolicy::regular;
+        std::lock_guard guard(cacheMutex_);
+        // Gone processes leave only when all are listed: a bound meanwhile.
+        if (cache_.size() >= maxCached && !cache_.contains(pid)) cache_.clear();
+        cache_.insert(pid, c);
+        return c.app;
     }
     // A process without windows (a tray or background program).
     bool final = false;

@@ -67,8 +67,17 @@ private:
         // What /proc told when it was first described: a fallback is asked
         // again for its windows' sake, and the process's own files stay.
         std::shared_ptr<const AppIdentity::ProcessFacts> process;
+        // What its windows told and how often the desktop files had been
+        // read then: while both are the same, so are its names.
+        AppIdentity::WindowFacts facts;
+        int desktopFileReads = -1;
     };
     bool stands(const Cached& c, qint64 startTime) const;
+    // A process's entry, from its windows (the regular ones first), made
+    // anew or (`before`: the entry it had, of the same start time or not)
+    // asked again.
+    Cached described(qint32 pid, qint64 startTime, const QList<const X11TopWindow*>& windows,
+                     const Cached* before);
     // The cached entry of a process whose start time was read a moment ago
     // (one click asks several times); nothing otherwise.
     std::optional<RunningApplication> recentlyConfirmed(qint32 pid);

@@ -130,6 +130,9 @@ void X11Windows::takeQueuedEvents() {
     // whether the window manager manages it.
     const Atom described[] = {connection_->atom("_NET_WM_WINDOW_TYPE"), connection_->atom("_NET_WM_STATE"),
                               connection_->atom("_NET_WM_PID"), connection_->atom("WM_STATE")};
+    // What identifies a client's application.
+    const Atom identifying[] = {connection_->atom("_GTK_APPLICATION_ID"),
+                                connection_->atom("_KDE_NET_WM_DESKTOP_FILE"), XA_WM_CLASS};
     while (XEventsQueued(dpy, QueuedAfterReading) > 0) {
         XEvent e;
         XNextEvent(dpy, &e);
@@ -138,6 +141,7 @@ void X11Windows::takeQueuedEvents() {
         case DestroyNotify:
             forget(e.xdestroywindow.window);
             watched_.erase(e.xdestroywindow.window);
+            identities_.erase(e.xdestroywindow.window);
             break;
         case ReparentNotify:
             forget(e.xreparent.window);
@@ -155,6 +159,9 @@ void X11Windows::takeQueuedEvents() {
                        std::end(described)) {
                 auto it = watched_.find(e.xproperty.window);
                 if (it != watched_.end()) forget(it->second);
+            } else if (std::find(std::begin(identifying), std::end(identifying), e.xproperty.atom) !=
+                       std::end(identifying)) {
+                identities_.erase(e.xproperty.window);
             }
             break;
         }
@@ -236,6 +243,9 @@ std::optional<std::vector<X11TopWindow>> X11Windows::readViewableWindows() {
     }
     for (auto it = watched_.begin(); it != watched_.end();) {
         it = present.count(it->second) ? std::next(it) : watched_.erase(it);
+    }
+    for (auto it = identities_.begin(); it != identities_.end();) {
+        it = watched_.count(it->first) ? std::next(it) : identities_.erase(it);
     }
     return result;
 }
@@ -336,6 +346,13 @@ X11ClientIdentity X11Windows::identity(Window client) {
     std::lock_guard guard(mutex_);
     X11ClientIdentity id;
     if (!connection_ || connection_->isLost()) return id;
+    // The changes heard so far; one in flight shows at the next question.
+    takeQueuedEvents();
+    const bool watched = watched_.count(client) > 0;
+    if (auto known = identities_.find(client); known != identities_.end()) {
+        if (watched) return known->second;
+        identities_.erase(known);
+    }
     for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
         auto value = connection_->bytes(client, connection_->atom(name), AnyPropertyType, 1024);
         if (value) {
@@ -353,6 +370,7 @@ X11ClientIdentity X11Windows::identity(Window client) {
         if (hint.res_name) XFree(hint.res_name);
         if (hint.res_class) XFree(hint.res_class);
     }
+    if (watched) identities_.emplace(client, id);
     return id;
 }
 

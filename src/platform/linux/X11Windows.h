@@ -77,6 +77,9 @@ public:
     // The active window's title; nothing when there is none or it has none.
     std::optional<QString> activeTitle();
 
+    // What a client says of its application. A window whose property
+    // changes this connection hears (one that was on screen) is asked once
+    // and then again only after a change to one of these properties.
     X11ClientIdentity identity(Window client);
 
     // Where a window lies on the screen, without its border: a client's own
@@ -137,6 +140,9 @@ private:
     // Windows whose property changes this connection hears (frames and
     // their clients), and the client's frame for a client.
     std::unordered_map<Window, Window> watched_;
+    // The identities of watched clients, until a property they come from
+    // changes or the window is no longer watched.
+    std::unordered_map<Window, X11ClientIdentity> identities_;
     const std::chrono::steady_clock::duration snapshotLifetime_;
     std::optional<std::vector<X11TopWindow>> snapshot_;
     std::chrono::steady_clock::time_point snapshotTime_;
