@@ -180,7 +180,9 @@ void Acceptance::stagePanel() {
     };
     ASSERT_TRUE(session_->xdotool({"mousemove", QString::number(icon_.center().x() + 1),
                                    QString::number(icon_.center().y())}));
-    if (!widget(QStringLiteral("Tipwell · Strict"), 4s)) ASSERT_TRUE(hover());
+    if (!widget(QStringLiteral("Tipwell · Strict"), 4s)) {
+        ASSERT_TRUE(hover());
+    }
     EXPECT_TRUE(widget(QStringLiteral("Tipwell · Strict"), 8s))
         << "no tooltip; the program shows:\n" << testing::describe(tree_->shown(tipwell_->pid())).toStdString();
     // Qt's tray menu is not on the accessibility bus: found as the window

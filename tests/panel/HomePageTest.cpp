@@ -115,7 +115,9 @@ TEST_F(HomePageTest, TheOffLineLeavesNoWordAlone) {
             EXPECT_LE(lines.size(), 2);
             if (lines.size() > 1) ++broken;
             for (const QString& line : lines) {
-                if (lines.size() > 1) EXPECT_GE(line.split(u' ', Qt::SkipEmptyParts).size(), 3);
+                if (lines.size() > 1) {
+                    EXPECT_GE(line.split(u' ', Qt::SkipEmptyParts).size(), 3);
+                }
             }
             EXPECT_EQ(lines.join(u' '), status->text());
         }

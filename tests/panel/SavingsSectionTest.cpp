@@ -317,7 +317,9 @@ TEST_F(SavingsSectionTest, TilesEndTogetherAndANoneScoreIsADotInItsTrack) {
         // Every label inside its tile.
         for (const QWidget* tile : {score, trips}) {
             for (const QWidget* w : tile->findChildren<QWidget*>()) {
-                if (w->isVisibleTo(section)) EXPECT_TRUE(tile->rect().contains(QRect(w->mapTo(tile, QPoint(0, 0)), w->size())));
+                if (w->isVisibleTo(section)) {
+                    EXPECT_TRUE(tile->rect().contains(QRect(w->mapTo(tile, QPoint(0, 0)), w->size())));
+                }
             }
         }
 

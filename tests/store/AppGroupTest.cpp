@@ -169,7 +169,9 @@ TEST(AppGroupTest, APackNamingSeveralIdsIsOneGroup) {
     EXPECT_EQ(rules, browserPack->rules.size());
     // No group per browser id.
     for (const QString& id : Browsers::ids()) {
-        if (id != QStringLiteral("firefox-esr")) EXPECT_EQ(find(groups, id), nullptr) << id.toStdString();
+        if (id != QStringLiteral("firefox-esr")) {
+            EXPECT_EQ(find(groups, id), nullptr) << id.toStdString();
+        }
     }
     EXPECT_EQ(names(groups).count(QStringLiteral("Browser")), 1);
 }
