@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxAccessibility.h"
 
 #include "platform/linux/AtspiClient.h"
+#include "platform/linux/AtspiDetail.h"
 #include "platform/linux/AtspiRoles.h"
 #include "platform/linux/DefaultButtons.h"
 
@@ -14,12 +15,6 @@
 #include <QHash>
 #include <QObject>
 
-#include <atspi/atspi-constants.h>
-
-#include <signal.h>
-
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -29,177 +24,6 @@
 namespace tipwell {
 
 class KeyPrivacy;
-
-namespace AtspiDetail {
-
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-inline const QString appRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
-
-// Every application's root object has this path on its own connection.
-inline bool isApplication(const AtspiObject& o) { return o.path == appRootPath; }
-
-inline AtspiObject registryRoot() {
-    return AtspiObject{QStringLiteral("org.a11y.atspi.Registry"), appRootPath};
-}
-
-enum class Kind { object, pendingApplication, systemWide };
-
-// One handle: what identifies the object (its connection and path), so that
-// comparing and hashing never need the worker.
-class AtspiRef final : public AXElementRef {
-public:
-    AtspiRef(Kind k, AtspiObject o, qint32 p) : kind(k), object(std::move(o)), pid(p) {}
-    bool equals(const AXElementRef& other) const override {
-        const auto* r = dynamic_cast<const AtspiRef*>(&other);
-        if (!r || r->kind != kind) return false;
-        switch (kind) {
-        case Kind::object: return object == r->object;
-        case Kind::pendingApplication: return pid == r->pid;
-        case Kind::systemWide: return true;
-        }
-        return false;
-    }
-    std::size_t hash() const override {
-        switch (kind) {
-        case Kind::object: return qHash(object);
-        case Kind::pendingApplication: return ::qHash(pid);
-        case Kind::systemWide: return 0x5157;
-        }
-        return 0;
-    }
-
-    const Kind kind;
-    const AtspiObject object;
-    const qint32 pid;
-    // Seconds; below 0: the global timeout.
-    mutable std::atomic<double> timeout{-1};
-};
-
-enum class Attr {
-    role, subrole, roleDescription, title, description, help, value, parent, children, position, size, window,
-    focused, enabled, identifier, domIdentifier, domClassList, url, cmdChar, cmdModifiers, defaultButton,
-    cancelButton, editableAncestor, menuBar, windows, focusedWindow, focusedElement, focusedApplication, unsupported
-};
-
-// The attribute a name asks for; `unsupported` for a name not known here.
-Attr attributeNamed(const QString& name);
-
-using Result = std::pair<AXError, AXValue>;
-
-// What one derivation found: a value, or the error that ended it.
-template <class T> struct Got {
-    AXError error = AXError::success;
-    T value{};
-    bool ok() const { return error == AXError::success; }
-    static Got failed(AXError e) { return Got{e, T{}}; }
-};
-
-inline AXError errorOf(const AtspiAnswer& a) {
-    switch (a.status) {
-    case AtspiAnswer::Status::ok: return AXError::success;
-    case AtspiAnswer::Status::unanswered: return AXError::cannotComplete;
-    case AtspiAnswer::Status::gone: return AXError::invalidUIElement;
-    case AtspiAnswer::Status::unsupported: return AXError::attributeUnsupported;
-    case AtspiAnswer::Status::failed: return AXError::failure;
-    }
-    return AXError::failure;
-}
-
-inline bool has(std::uint64_t states, AtspiStateType s) { return (states >> s) & 1u; }
-
-// Extents that say nothing about where the object is: toolkits report
-// -1,-1 (or the smallest integers) for objects they do not place.
-inline bool unknownExtents(const QRect& r) {
-    return r.width() <= 0 || r.height() <= 0 || r.x() <= -1000000 || r.y() <= -1000000 ||
-           (r.x() == -1 && r.y() == -1);
-}
-
-inline bool processGone(qint32 pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
-
-// Roles whose objects may hold a window's dialog buttons.
-inline bool holdsDialogButtons(int role) {
-    switch (role) {
-    case ATSPI_ROLE_PANEL:
-    case ATSPI_ROLE_FILLER:
-    case ATSPI_ROLE_GROUPING:
-    case ATSPI_ROLE_SECTION:
-    case ATSPI_ROLE_ROOT_PANE:
-    case ATSPI_ROLE_LAYERED_PANE:
-    case ATSPI_ROLE_GLASS_PANE:
-    case ATSPI_ROLE_OPTION_PANE:
-    case ATSPI_ROLE_INTERNAL_FRAME:
-    case ATSPI_ROLE_FORM:
-    case ATSPI_ROLE_FOOTER:
-    case ATSPI_ROLE_INFO_BAR:
-    case ATSPI_ROLE_VIEWPORT:
-    case ATSPI_ROLE_UNKNOWN:
-        return true;
-    default:
-        return false;
-    }
-}
-
-inline bool isPopupRole(int role) {
-    return role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_WINDOW ||
-           role == ATSPI_ROLE_TOOL_TIP || role == ATSPI_ROLE_LIST || role == ATSPI_ROLE_LIST_BOX ||
-           role == ATSPI_ROLE_COMBO_BOX;
-}
-
-// Roles of what lies inside an open menu or list popup: the focus there says
-// the popup's tree is in reach below it.
-inline bool insidePopupRole(int role) {
-    switch (role) {
-    case ATSPI_ROLE_MENU_ITEM:
-    case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM:
-    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
-    case ATSPI_ROLE_MENU:
-    case ATSPI_ROLE_POPUP_MENU:
-    case ATSPI_ROLE_LIST_ITEM:
-    case ATSPI_ROLE_LIST:
-    case ATSPI_ROLE_LIST_BOX:
-    case ATSPI_ROLE_COMBO_BOX:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// How long the reading of a window's dialog buttons is kept: for the press's
-// and the release's reading of one click.
-constexpr auto dialogButtonsKept = 1s;
-// A press on a dialog button placed as its dialog became active is read
-// from what was read then for this long: past the moment its application
-// hides the dialog, until the click's late reading ends.
-constexpr auto placedButtonsServe = 3s;
-// A dialog whose places could not be read as it became active is read again
-// this much later, a few times.
-constexpr auto placesAgain = 500ms;
-constexpr int placesTries = 3;
-// How long one reading of a dialog's places may take, and each of its
-// requests (milliseconds): a busy application answers late, and a click
-// right then is read late as well.
-constexpr auto placesRead = 1s;
-constexpr int placesRequest = 400;
-// The buttons of one dialog whose reading is kept for such a press.
-constexpr int placedButtonsRead = 12;
-// Dialog buttons are looked for among this many elements of a window, at most
-// this deep.
-constexpr int defaultButtonBudget = 40;
-constexpr int defaultButtonDepth = 6;
-// A hit test looks at no more elements than this beside the application's
-// own answers.
-constexpr int hitTestBudget = 150;
-// How long a hit test waits before it looks again for a popup's tree.
-constexpr auto popupRetry = 15ms;
-// How long after a key its application is taken to have handled it, and how
-// long a key waits for its verdict at most.
-constexpr auto keyHandled = 50ms;
-constexpr auto keyVerdictWait = 1s;
-
-}  // namespace AtspiDetail
 
 // Receives focus and window activation events on the worker.
 class FocusListener : public QObject {
@@ -542,6 +366,8 @@ struct LinuxAccessibility::State {
 
     // Whether a window is a dialog (a file chooser, an alert, …).
     bool isDialog(const AtspiObject& window);
+    // The same, nothing when its application did not tell in time.
+    std::optional<bool> dialogOrNot(const AtspiObject& window);
 
     // The button of a dialog that Esc presses: toolkits mark none, so it is
     // the push button named with the toolkit's word for cancel or close.
@@ -558,8 +384,9 @@ struct LinuxAccessibility::State {
     // and keeps it with the dialog's X window; false when the dialog's X
     // window could not be told or its buttons not all be read.
     bool placeDialogButtons(const AtspiObject& window);
-    // The same a little later, up to `tries` times until it is read.
-    void placeLater(const AtspiObject& window, int tries);
+    // The same a little later, up to `tries` times until it is read;
+    // `roleUnread`: whether the window is a dialog is asked first.
+    void placeLater(const AtspiObject& window, int tries, bool roleUnread = false);
     // The button kept for a point in the top window there, when the window
     // is the dialog it was read in, in the same place.
     std::optional<AtspiObject> placedButtonAt(const Windows::TopWindow& top, const AtspiObject& app, QPoint point);
