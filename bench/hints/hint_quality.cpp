@@ -135,7 +135,7 @@ public:
             sleepFor(1s);
             for (const Target& t : targets) {
                 if (t.kind == u"menu") {
-                    measureMenuItem(t);
+                    measureMenuItem(t, app.remakesMenus);
                 } else if (const auto now = waitShown(t.node, 3s)) {
                     // Where it is now: an earlier click may have moved it.
                     const QPoint shift = t.kind == u"toolbar" && app.office ? officeToolbarShift() : QPoint();
@@ -288,7 +288,8 @@ private:
                     return n.role == c.role && n.showing && n.sensitive && !n.extents.isEmpty() &&
                            n.name.contains(c.name, Qt::CaseInsensitive);
                 },
-                5s);
+                // A Java virtual machine takes its time on a busy machine.
+                20s);
         };
         for (int round = c.twice ? 2 : 1; round > 0; --round) {
             activate();
@@ -398,7 +399,7 @@ private:
         outcomes.push_back(o);
     }
 
-    void measureMenuItem(const Target& t) {
+    void measureMenuItem(const Target& t, bool remade) {
         activate();
         for (const AccessibleNode& menu : t.menus) {
             const auto shown = waitShown(menu, 3s);
@@ -411,7 +412,7 @@ private:
             // Its own line first, so that the item's is the next one.
             nextLine(before, 2s);
         }
-        const auto item = waitShown(t.node, 3s);
+        const auto item = remade ? shownInMenu(t.node, 3s) : waitShown(t.node, 3s);
         if (!item) {
             notes.append(app_ + QStringLiteral(": “%1” did not show in its menu").arg(t.node.name.trimmed()));
             return;
@@ -423,6 +424,17 @@ private:
         // A menu that has just appeared may not yet answer a hit test at its place.
         sleepFor(200ms);
         measure(t, *item);
+    }
+
+    // A menu item of that role and name in an open menu.
+    std::optional<AccessibleNode> shownInMenu(const AccessibleNode& node, std::chrono::milliseconds deadline) {
+        return tree_.waitFor(
+            pid_,
+            [&](const AccessibleNode& n) {
+                return n.role == node.role && n.name == node.name && !n.extents.isEmpty() && n.extents.x() > -10000 &&
+                       n.ancestorRoles.contains(QStringLiteral("menu"));
+            },
+            deadline);
     }
 
     std::optional<AccessibleNode> waitShown(const AccessibleNode& node, std::chrono::milliseconds deadline) {
