@@ -104,11 +104,9 @@ auto LinuxAccessibility::State::readActivatedDialog() -> void {
     if (dialog) defaultButtonOf(*window, true);
     client.beginTask(placesRequest, Clock::now() + placesRead, 0);
     // An application busy making a large dialog may not even tell its role
-    // in time: it is asked again with the places' longer wait.
-    if (!dialog) {
-        dialog = dialogOrNot(*window);
-        if (dialog) defaultButtonOf(*window, true);
-    }
+    // in time: it is asked again with the places' longer wait. Its default
+    // is then left to the press: a button may have the focus by now.
+    if (!dialog) dialog = dialogOrNot(*window);
     if (dialog == false) return;
     if (!dialog || !placeDialogButtons(*window)) placeLater(*window, placesTries, !dialog);
 }
@@ -122,7 +120,6 @@ auto LinuxAccessibility::State::placeLater(const AtspiObject& window, int tries,
             const auto dialog = dialogOrNot(window);
             if (dialog == false) return;
             unread = !dialog;
-            if (dialog) defaultButtonOf(window, true);
         }
         if ((unread || !placeDialogButtons(window)) && tries > 1) placeLater(window, tries - 1, unread);
     });
