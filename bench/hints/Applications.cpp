@@ -120,12 +120,19 @@ std::vector<MeasuredApp> applications() {
          false,
          false,
          true},
+        // Like xfce4-terminal, it makes its menus' items anew as they open.
         {QStringLiteral("thunar"),
          QStringLiteral("thunar"),
          {},
          {},
          {},
          true,
+         true,
+         {},
+         false,
+         false,
+         false,
+         false,
          true},
         // Fills its menus as they first open, and makes their items anew
         // each time. No server: a terminal already running would take the

@@ -402,7 +402,8 @@ private:
     void measureMenuItem(const Target& t, bool remade) {
         activate();
         for (const AccessibleNode& menu : t.menus) {
-            const auto shown = waitShown(menu, 3s);
+            // A submenu's title is made anew with its menu's items.
+            const auto shown = remade && &menu != &t.menus.front() ? shownInMenu(menu, 3s) : waitShown(menu, 3s);
             if (!shown) {
                 notes.append(app_ + QStringLiteral(": menu “%1” did not show").arg(menu.name));
                 return;
