@@ -116,6 +116,42 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
     }
 }
 
+TEST_F(RealApplications, ADialogShownAgainKeepsItsDefault) {
+    // GTK keeps a font button's chooser and shows it again: as it does, its
+    // focus comes back to the button pressed last, and for a moment no
+    // button is flagged the default. Cancel, then the chooser again and its
+    // default, a few times.
+    QString why;
+    const auto pid = session_->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &why);
+    ASSERT_TRUE(pid) << why.toStdString();
+    const auto fontButton = find(*pid, QStringLiteral("AXButton"), QStringLiteral("Sans Regular"), 20s);
+    ASSERT_TRUE(fontButton) << "no font button";
+    const auto window = session_->windowOf(*pid);
+    ASSERT_TRUE(window);
+    struct Case {
+        const char* button;
+        const char* keys;
+    };
+    const std::vector<Case> cases = {{"Cancel", "Esc"}, {"Select", "↩"}, {"Cancel", "Esc"}, {"Select", "↩"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString title = QString::fromUtf8(c.button);
+        ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id)}));
+        ASSERT_TRUE(click(*fontButton));
+        const auto at = findWhereItStays(*pid, QStringLiteral("AXButton"), title, 10s);
+        ASSERT_TRUE(at) << "no chooser with " << c.button;
+        pause(800ms);
+        const auto seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"%1\"").arg(title));
+        ASSERT_TRUE(seen->hint);
+        EXPECT_EQ(seen->hint->keys, QString::fromUtf8(c.keys));
+        ASSERT_TRUE(waitUntil([&] { return !find(*pid, QStringLiteral("AXButton"), title, 0ms, true); }, 5s))
+            << "the chooser stayed";
+        pause(300ms);
+    }
+}
+
 TEST_F(RealApplications, ADialogsCancelIsFoundWhereItLayWhileItsApplicationCannotAnswer) {
     // A busy application answers a hit test down to a button only after it
     // has handled the release, which hides the dialog. Here the application
