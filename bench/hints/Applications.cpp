@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tipwell::bench {
@@ -15,6 +17,31 @@ QStringList chromiumArguments() {
     // Chromium's sandbox refuses root.
     if (::geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
     return arguments;
+}
+
+// A TCP port of this machine that nothing listens on now.
+int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
+}
+
+QStringList jconsoleArguments() {
+    const QString port = QString::number(freePort());
+    return {QStringLiteral("-J-cp"), QStringLiteral("-J/usr/share/java/java-atk-wrapper.jar"),
+            QStringLiteral("-J-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper"),
+            QStringLiteral("-J-Dcom.sun.management.jmxremote.port=") + port,
+            QStringLiteral("-J-Dcom.sun.management.jmxremote.authenticate=false"),
+            QStringLiteral("-J-Dcom.sun.management.jmxremote.ssl=false"), QStringLiteral("localhost:") + port};
 }
 
 }  // namespace
@@ -93,21 +120,56 @@ std::vector<MeasuredApp> applications() {
          false,
          false,
          true},
+        // Like xfce4-terminal, it makes its menus' items anew as they open.
         {QStringLiteral("thunar"),
          QStringLiteral("thunar"),
          {},
          {},
          {},
          true,
+         true,
+         {},
+         false,
+         false,
+         false,
+         false,
          true},
-        {QStringLiteral("evince"), QStringLiteral("evince"), {}, {}, {}},
-        // Swing, through the accessibility bridge for Java.
+        // Fills its menus as they first open, and makes their items anew
+        // each time. No server: a terminal already running would take the
+        // window.
+        {QStringLiteral("xfce4-terminal"),
+         QStringLiteral("xfce4-terminal"),
+         {QStringLiteral("--disable-server")},
+         {},
+         {},
+         false,
+         true,
+         {},
+         false,
+         false,
+         false,
+         false,
+         true},
+        // Its header bar's buttons and menu publish no keys: its file
+        // chooser is what it gives to measure.
+        {QStringLiteral("evince"),
+         QStringLiteral("evince"),
+         {},
+         {},
+         {{QStringLiteral("Open"), QStringLiteral("ctrl+o"), {}, false}}},
+        // Swing, through the accessibility bridge for Java. Its menu items
+        // publish only their mnemonics: what it gives to measure is the
+        // option pane it shows as it connects to its own agent, which has no
+        // TLS ("Insecure connection" or Cancel).
         {QStringLiteral("jconsole (Swing)"),
          QStringLiteral("jconsole"),
-         {QStringLiteral("-J-cp"), QStringLiteral("-J/usr/share/java/java-atk-wrapper.jar"),
-          QStringLiteral("-J-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper")},
+         jconsoleArguments(),
          {},
-         {}},
+         {},
+         false,
+         false,
+         {{QStringLiteral("insecure connection prompt"), QStringLiteral("push button"), QStringLiteral("Cancel"),
+           QStringLiteral("Esc")}}},
         {QStringLiteral("featherpad (Qt)"),
          QStringLiteral("featherpad"),
          {},

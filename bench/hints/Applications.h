@@ -65,6 +65,9 @@ struct MeasuredApp {
     // title bar: they are clicked lower by the client window's origin less
     // the window's reported one.
     bool office = false;
+    // Makes its menus' items anew each time a menu opens: an item is found
+    // again by its role and name in the open menu.
+    bool remakesMenus = false;
 };
 
 // The loopback page the browsers open, and the site pack that covers it.

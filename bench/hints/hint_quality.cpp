@@ -135,7 +135,7 @@ public:
             sleepFor(1s);
             for (const Target& t : targets) {
                 if (t.kind == u"menu") {
-                    measureMenuItem(t);
+                    measureMenuItem(t, app.remakesMenus);
                 } else if (const auto now = waitShown(t.node, 3s)) {
                     // Where it is now: an earlier click may have moved it.
                     const QPoint shift = t.kind == u"toolbar" && app.office ? officeToolbarShift() : QPoint();
@@ -276,7 +276,10 @@ private:
 
     // An element clicked on purpose; what the click opened is closed again.
     void chosen(const ChosenClick& c, bool listOnly) {
-        const Target t{QStringLiteral("chosen"), AccessibleNode{c.name, {}, c.role}, c.expected, {}};
+        AccessibleNode node;
+        node.name = c.name;
+        node.role = c.role;
+        const Target t{QStringLiteral("chosen"), node, c.expected, {}};
         if (listOnly) {
             out() << "  " << describe(t) << " -> " << c.expected << Qt::endl;
             return;
@@ -288,7 +291,8 @@ private:
                     return n.role == c.role && n.showing && n.sensitive && !n.extents.isEmpty() &&
                            n.name.contains(c.name, Qt::CaseInsensitive);
                 },
-                5s);
+                // A Java virtual machine takes its time on a busy machine.
+                20s);
         };
         for (int round = c.twice ? 2 : 1; round > 0; --round) {
             activate();
@@ -398,10 +402,11 @@ private:
         outcomes.push_back(o);
     }
 
-    void measureMenuItem(const Target& t) {
+    void measureMenuItem(const Target& t, bool remade) {
         activate();
         for (const AccessibleNode& menu : t.menus) {
-            const auto shown = waitShown(menu, 3s);
+            // A submenu's title is made anew with its menu's items.
+            const auto shown = remade && &menu != &t.menus.front() ? shownInMenu(menu, 3s) : waitShown(menu, 3s);
             if (!shown) {
                 notes.append(app_ + QStringLiteral(": menu “%1” did not show").arg(menu.name));
                 return;
@@ -411,7 +416,7 @@ private:
             // Its own line first, so that the item's is the next one.
             nextLine(before, 2s);
         }
-        const auto item = waitShown(t.node, 3s);
+        const auto item = remade ? shownInMenu(t.node, 3s) : waitShown(t.node, 3s);
         if (!item) {
             notes.append(app_ + QStringLiteral(": “%1” did not show in its menu").arg(t.node.name.trimmed()));
             return;
@@ -423,6 +428,17 @@ private:
         // A menu that has just appeared may not yet answer a hit test at its place.
         sleepFor(200ms);
         measure(t, *item);
+    }
+
+    // A menu item of that role and name in an open menu.
+    std::optional<AccessibleNode> shownInMenu(const AccessibleNode& node, std::chrono::milliseconds deadline) {
+        return tree_.waitFor(
+            pid_,
+            [&](const AccessibleNode& n) {
+                return n.role == node.role && n.name == node.name && !n.extents.isEmpty() && n.extents.x() > -10000 &&
+                       n.ancestorRoles.contains(QStringLiteral("menu"));
+            },
+            deadline);
     }
 
     std::optional<AccessibleNode> waitShown(const AccessibleNode& node, std::chrono::milliseconds deadline) {

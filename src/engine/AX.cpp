@@ -1,5 +1,6 @@
 #include "engine/AX.h"
 
+#include "engine/AXDetail.h"
 #include "model/Text.h"
 #include "platform/Platform.h"
 
@@ -9,25 +10,9 @@
 
 namespace tipwell::AX {
 
+using namespace Detail;
+
 namespace {
-
-const QString kRole = QStringLiteral("AXRole");
-const QString kSubrole = QStringLiteral("AXSubrole");
-const QString kTitle = QStringLiteral("AXTitle");
-const QString kDescription = QStringLiteral("AXDescription");
-const QString kHelp = QStringLiteral("AXHelp");
-const QString kParent = QStringLiteral("AXParent");
-const QString kChildren = QStringLiteral("AXChildren");
-const QString kWindow = QStringLiteral("AXWindow");
-const QString kWebArea = QStringLiteral("AXWebArea");
-const QString kDomId = QStringLiteral("AXDOMIdentifier");
-const QString kGroup = QStringLiteral("AXGroup");
-const QString kButton = QStringLiteral("AXButton");
-const QString kSearchField = QStringLiteral("AXSearchField");
-const QString kFocusedApplication = QStringLiteral("AXFocusedApplication");
-const QString kFocusedUIElement = QStringLiteral("AXFocusedUIElement");
-
-Accessibility& ax() { return *Platform::current().accessibility; }
 
 const QSet<QString>& passThroughRoles() {
     static const QSet<QString> roles{QStringLiteral("AXStaticText"), QStringLiteral("AXImage"), kGroup,
@@ -40,16 +25,6 @@ const QSet<QString>& typingRoles() {
                                      QStringLiteral("AXComboBox"), kSearchField};
     return roles;
 }
-
-// The attribute when it is a string with something left after trimming
-// spaces and tabs; as read otherwise (untrimmed), in NFC.
-std::optional<QString> nonBlank(const AXElement& e, const QString& attribute) {
-    std::optional<QString> s = string(e, attribute);
-    if (!s || Text::isBlank(*s)) return std::nullopt;
-    return Text::nfc(*s);
-}
-
-std::optional<AXElement> parentOf(const AXElement& e) { return element(e, kParent); }
 
 // Several attributes of one element, asked at once (a backend may fetch them
 // in one round trip), read back by name as the single readers would.
@@ -88,16 +63,19 @@ private:
     std::vector<std::pair<AXError, AXValue>> answers_;
 };
 
+// Whether an element lies on a web page, below its window.
+bool onPage(const AXElement& from, const std::optional<AXElement>& window) {
+    std::optional<AXElement> current = parentOf(from);
+    for (int step = 0; step < 40 && current && current != window; ++step) {
+        if (role(*current) == kWebArea) return true;
+        current = parentOf(*current);
+    }
+    return false;
+}
+
 qint32 ownPid() { return Platform::current().workspace->ownPid(); }
 
 }  // namespace
-
-QString capped(const QString& s) {
-    if (s.size() <= maxStringLength) return s;
-    qsizetype cut = maxStringLength;
-    if (s.at(cut - 1).isHighSurrogate()) --cut;
-    return s.left(cut);
-}
 
 const QSet<QString>& targets() {
     static const QSet<QString> roles{QStringLiteral("AXMenuItem"),  kButton,
@@ -350,13 +328,20 @@ ElementInfo read(const AXElement& e) {
     if (r == kWebArea) info.webArea = e;
 
     std::optional<AXElement> ancestor = parent;
+    // The window the element lies in as its ancestors tell it: a dialog
+    // drawn inside its application's window (Swing's internal option panes)
+    // is one, where the element's own window is the outer one.
+    std::optional<AXElement> innerWindow;
     for (int step = 0; step < 40 && ancestor; ++step) {
         const Attributes a(*ancestor, {kRole, kSubrole, kParent});
         const QString ancestorRole = a.string(kRole).value_or(QString());
         info.ancestorRoles.append(ancestorRole);
         if (!info.webArea && ancestorRole == kWebArea) info.webArea = *ancestor;
         info.ancestorSubroles.append(a.string(kSubrole).value_or(QString()));
-        if (ancestorRole == kWindow) break;
+        if (ancestorRole == kWindow) {
+            innerWindow = *ancestor;
+            break;
+        }
         ancestor = a.element(kParent);
     }
 
@@ -370,13 +355,20 @@ ElementInfo read(const AXElement& e) {
     if (r == QLatin1String("AXMenuItem")) {
         info.shortcut = menuItemShortcut(e);
     } else if (r == kButton) {
-        if (std::optional<AXElement> window = element(e, kWindow)) {
+        const std::optional<AXElement> window = element(e, kWindow);
+        if (window) {
             const QString defaultButton = QStringLiteral("AXDefaultButton");
             const QString cancelButton = QStringLiteral("AXCancelButton");
             const Attributes buttons(*window, {defaultButton, cancelButton});
             info.isDefaultButton = buttons.element(defaultButton) == std::optional(e);
             info.isCancelButton = buttons.element(cancelButton) == std::optional(e);
         }
+        // A page's dialogs may not close on Esc: only an application's.
+        if (!info.isCancelButton && innerWindow && innerWindow != window &&
+            info.ancestorSubroles.constLast() == QLatin1String("AXDialog") &&
+            element(*innerWindow, QStringLiteral("AXCancelButton")) == std::optional(e) &&
+            !onPage(*innerWindow, window))
+            info.isCancelButton = true;
         const std::optional<QString> identifier = string(e, QStringLiteral("AXIdentifier"));
         if (identifier == QLatin1String("OKButton")) info.isDefaultButton = true;
         if (identifier == QLatin1String("CancelButton")) info.isCancelButton = true;
@@ -388,84 +380,6 @@ ElementInfo read(const AXElement& e) {
     }
     info.clickTime = 0;
     return info;
-}
-
-QStringList buttons(const AXElement& over) {
-    QStringList labels;
-    const std::optional<QRectF> area = frame(over);
-    if (!area || !(area->width() > 0) || !(area->height() > 0)) return labels;
-
-    AXElement scope = over;
-    for (int i = 0; i < 3; ++i) {
-        std::optional<AXElement> parent = parentOf(scope);
-        if (!parent || role(*parent) == kWebArea) break;
-        scope = *parent;
-    }
-
-    int visited = 0;
-    std::function<void(const AXElement&, int)> scan = [&](const AXElement& node, int depth) {
-        if (depth > 4 || visited > 79) return;
-        for (const AXElement& child : children(node)) {
-            if (++visited >= 80) return;
-            if (role(child) == kButton) {
-                const std::optional<QRectF> f = frame(child);
-                if (f && contains(*area, f->center())) {
-                    std::optional<QString> label = nonBlank(child, kTitle);
-                    if (!label) label = nonBlank(child, kDescription);
-                    if (label) {
-                        labels.append(*label);
-                        continue;
-                    }
-                }
-            }
-            scan(child, depth + 1);
-        }
-    };
-    scan(scope, 0);
-    return labels;
-}
-
-QStringList pageIds(const AXElement& above, int levels) {
-    QStringList ids;
-    AXElement current = above;
-    for (int i = 0; i < levels; ++i) {
-        std::optional<AXElement> parent = parentOf(current);
-        if (!parent) break;
-        if (std::optional<QString> id = nonBlank(*parent, kDomId)) ids.append(*id);
-        current = *parent;
-    }
-    return ids;
-}
-
-namespace {
-
-void appendClasses(const AXElement& e, QStringList& out) {
-    AXValue v;
-    if (ax().copyAttributeValue(e, QStringLiteral("AXDOMClassList"), v) != AXError::success) return;
-    const AXValue::List* list = v.list();
-    if (!list) return;
-    QStringList classes;
-    for (const AXValue& item : *list) {
-        const QString* s = item.string();
-        if (!s) return;  // a list with anything but strings counts as none
-        if (classes.size() < maxChildren) classes.append(Text::nfc(capped(*s)));
-    }
-    out.append(classes);
-}
-
-}  // namespace
-
-QStringList pageClasses(const AXElement& of, int levels) {
-    QStringList classes;
-    appendClasses(of, classes);
-    AXElement current = of;
-    for (int i = 0; i < levels; ++i) {
-        std::optional<AXElement> parent = parentOf(current);
-        if (!parent) break;
-        appendClasses(*parent, classes);
-        current = *parent;
-    }
-    return classes;
 }
 
 bool isInSheet(const AXElement& e) {

@@ -96,10 +96,6 @@ std::optional<AXElement> textField(const AXElement& from);
 bool same(const std::optional<AXElement>& a, const std::optional<AXElement>& b);
 bool isTyping();
 
-// A string read from an element, cut to maxStringLength without splitting
-// a surrogate pair.
-QString capped(const QString& s);
-
 // The shortcut a menu item shows.
 std::optional<Shortcut> menuItemShortcut(const AXElement& item, bool* notCompleted = nullptr);
 // The same from answers already read: `read` gives an attribute's answer.

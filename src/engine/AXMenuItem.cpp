@@ -1,12 +1,16 @@
 // A menu item's shortcut, read from its menu item attributes.
 #include "engine/AX.h"
 
+#include "engine/AXDetail.h"
+
 #include "platform/Platform.h"
 
 #include <cmath>
 #include <limits>
 
 namespace tipwell::AX {
+
+using Detail::capped;
 
 const std::vector<QString>& menuItemShortcutAttributes() {
     static const std::vector<QString> names = {

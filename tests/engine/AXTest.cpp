@@ -320,6 +320,36 @@ TEST_F(AXTest, ReadDefaultAndCancelButtons) {
     }
 }
 
+TEST_F(AXTest, ACancelButtonOfADialogDrawnInsideItsWindow) {
+    // Swing draws an internal option pane inside its frame: the button's
+    // window is the frame, the pane a dialog of its own that Esc closes.
+    struct Case {
+        const char* name;
+        const char* paneSubrole;
+        bool onPage;
+        bool isCancel;
+    };
+    const std::vector<Case> cases = {
+        {"an option pane's Cancel", "AXDialog", false, true},
+        {"a pane that is no dialog", "AXStandardWindow", false, false},
+        {"a web page's dialog", "AXDialog", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeElement outer = app.window(QStringLiteral("Console"), {0, 0, 800, 600});
+        FakeElement holder = c.onPage ? outer.add(QStringLiteral("AXWebArea"), QRectF(0, 20, 800, 580))
+                                      : outer.group(QRectF(0, 20, 800, 580));
+        FakeElement pane = holder.add(QStringLiteral("AXWindow"), QRectF(200, 200, 300, 150));
+        pane.subrole(QString::fromUtf8(c.paneSubrole));
+        pane.button(QStringLiteral("Retry"), QRectF(220, 300, 80, 30));
+        FakeElement cancel = pane.button(QStringLiteral("Cancel"), QRectF(320, 300, 80, 30));
+        cancel.set(QStringLiteral("AXWindow"), outer.element());
+        pane.set(QStringLiteral("AXCancelButton"), cancel.element());
+        EXPECT_EQ(AX::read(cancel).isCancelButton, c.isCancel);
+        EXPECT_FALSE(AX::read(pane.child(0)).isCancelButton);
+    }
+}
+
 TEST_F(AXTest, ReadDockItemsAndMenuItems) {
     FakeApp dock = os.dock(50, {{QStringLiteral("Mail"), QRectF(900, 1030, 60, 50)},
                                 {QStringLiteral("Notes"), QRectF(960, 1030, 60, 50)}});

@@ -116,53 +116,112 @@ TEST_F(RealApplications, ADialogsCancelGetsEscAndOnlyItsDefaultGetsReturn) {
     }
 }
 
+TEST_F(RealApplications, ADialogShownAgainKeepsItsDefault) {
+    // GTK keeps a font button's chooser and shows it again: as it does, its
+    // focus comes back to the button pressed last, and for a moment no
+    // button is flagged the default. Cancel, then the chooser again and its
+    // default, a few times.
+    QString why;
+    const auto pid = session_->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &why);
+    ASSERT_TRUE(pid) << why.toStdString();
+    const auto fontButton = find(*pid, QStringLiteral("AXButton"), QStringLiteral("Sans Regular"), 20s);
+    ASSERT_TRUE(fontButton) << "no font button";
+    const auto window = session_->windowOf(*pid);
+    ASSERT_TRUE(window);
+    struct Case {
+        const char* button;
+        const char* keys;
+    };
+    const std::vector<Case> cases = {{"Cancel", "Esc"}, {"Select", "↩"}, {"Cancel", "Esc"}, {"Select", "↩"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString title = QString::fromUtf8(c.button);
+        ASSERT_TRUE(session_->xdotool({"windowactivate", "--sync", QString::number(window->id)}));
+        ASSERT_TRUE(click(*fontButton));
+        const auto at = findWhereItStays(*pid, QStringLiteral("AXButton"), title, 10s);
+        ASSERT_TRUE(at) << "no chooser with " << c.button;
+        pause(800ms);
+        const auto seen = click(*at);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"%1\"").arg(title));
+        ASSERT_TRUE(seen->hint);
+        EXPECT_EQ(seen->hint->keys, QString::fromUtf8(c.keys));
+        ASSERT_TRUE(waitUntil([&] { return !find(*pid, QStringLiteral("AXButton"), title, 0ms, true); }, 5s))
+            << "the chooser stayed";
+        pause(300ms);
+    }
+}
+
 TEST_F(RealApplications, ADialogsCancelIsFoundWhereItLayWhileItsApplicationCannotAnswer) {
     // A busy application answers a hit test down to a button only after it
-    // has handled the release, which hides the dialog. Here mousepad is
-    // stopped from before the press until past the click's late reading:
+    // has handled the release, which hides the dialog. Here the application
+    // is stopped from before the press until past the click's late reading:
     // the button and what it is come from what was read of the dialog
     // before.
-    const auto mousepadWindow = session_->windowOf(mousepad_);
-    ASSERT_TRUE(mousepadWindow);
     struct Case {
         const char* name;
         const char* keys;
         const char* button;
     };
-    const std::vector<Case> cases = {
-        {"GTK file chooser's Cancel", "ctrl+shift+s", "Cancel"},
-        {"GTK dialog's Close", "ctrl+r", "Close"},
+    struct Application {
+        const char* program;  // mousepad: the suite's own
+        QStringList arguments;
+        std::vector<Case> dialogs;
     };
-    // Stopped mousepad goes on whatever the test's end.
-    struct Resume {
-        pid_t pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{static_cast<pid_t>(mousepad_)};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString title = QString::fromUtf8(c.button);
-        ASSERT_TRUE(session_->xdotool(
-            {"windowactivate", "--sync", QString::number(mousepadWindow->id), "key", QString::fromUtf8(c.keys)}));
-        const auto at = findWhereItStays(mousepad_, QStringLiteral("AXButton"), title, 10s);
-        ASSERT_TRUE(at) << "no dialog with " << c.button << ", or it never stayed in one place";
-        pause(1000ms);
-        const std::size_t before = seen_.size();
-        ASSERT_EQ(::kill(static_cast<pid_t>(mousepad_), SIGSTOP), 0);
-        const bool clicked = session_->xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()),
-                                                "mousedown", "1", "sleep", "0.12", "mouseup", "1"});
-        // Past the 2 s a click is read late for.
-        pause(2500ms);
-        ::kill(static_cast<pid_t>(mousepad_), SIGCONT);
-        ASSERT_TRUE(clicked);
-        ASSERT_TRUE(pumpUntil([&] { return seen_.size() > before; }, 5s)) << "the click was not read";
-        const Seen& seen = seen_.back();
-        EXPECT_EQ(describe(seen), QStringLiteral("AXButton \"%1\"").arg(title));
-        EXPECT_EQ(seen.info.pid, mousepad_);
-        ASSERT_TRUE(seen.hint);
-        EXPECT_EQ(seen.hint->keys, QStringLiteral("Esc"));
-        ASSERT_TRUE(waitUntil([&] { return !find(mousepad_, QStringLiteral("AXButton"), title, 0ms, true); }, 5s))
-            << "the dialog stayed";
-        pause(300ms);
+    const std::vector<Application> applications = {
+        {"mousepad", {}, {{"GTK file chooser's Cancel", "ctrl+shift+s", "Cancel"}, {"GTK dialog's Close", "ctrl+r", "Close"}}},
+        // A large dialog: a notebook of pages above its buttons.
+        {"geany",
+         {QStringLiteral("--no-session"), QStringLiteral("--no-plugins"), QStringLiteral("--new-instance")},
+         {{"Preferences' Cancel", "ctrl+alt+p", "Cancel"}}},
+    };
+    for (const Application& a : applications) {
+        SCOPED_TRACE(a.program);
+        qint64 pid = mousepad_;
+        if (QLatin1String(a.program) != QLatin1String("mousepad")) {
+            QString why;
+            const auto launched = session_->launchApplication(QString::fromUtf8(a.program), a.arguments, &why);
+            if (!launched && why.contains(QStringLiteral("not installed"))) {
+                std::cerr << a.program << ": " << why.toStdString() << "\n";
+                continue;
+            }
+            ASSERT_TRUE(launched) << why.toStdString();
+            pid = *launched;
+        }
+        const auto window = session_->windowOf(pid);
+        ASSERT_TRUE(window);
+        // A stopped application goes on whatever the test's end.
+        struct Resume {
+            pid_t pid;
+            ~Resume() { ::kill(pid, SIGCONT); }
+        } resume{static_cast<pid_t>(pid)};
+        for (const Case& c : a.dialogs) {
+            SCOPED_TRACE(c.name);
+            const QString title = QString::fromUtf8(c.button);
+            ASSERT_TRUE(session_->xdotool(
+                {"windowactivate", "--sync", QString::number(window->id), "key", QString::fromUtf8(c.keys)}));
+            const auto at = findWhereItStays(pid, QStringLiteral("AXButton"), title, 10s);
+            ASSERT_TRUE(at) << "no dialog with " << c.button << ", or it never stayed in one place";
+            pause(1000ms);
+            const std::size_t before = seen_.size();
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+            const bool clicked = session_->xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()),
+                                                    "mousedown", "1", "sleep", "0.12", "mouseup", "1"});
+            // Past the 2 s a click is read late for.
+            pause(2500ms);
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+            ASSERT_TRUE(clicked);
+            ASSERT_TRUE(pumpUntil([&] { return seen_.size() > before; }, 5s)) << "the click was not read";
+            const Seen& seen = seen_.back();
+            EXPECT_EQ(describe(seen), QStringLiteral("AXButton \"%1\"").arg(title));
+            EXPECT_EQ(seen.info.pid, pid);
+            ASSERT_TRUE(seen.hint);
+            EXPECT_EQ(seen.hint->keys, QStringLiteral("Esc"));
+            ASSERT_TRUE(waitUntil([&] { return !find(pid, QStringLiteral("AXButton"), title, 0ms, true); }, 5s))
+                << "the dialog stayed";
+            pause(300ms);
+        }
+        session_->stopTestApps(suiteApplications_);
     }
 }
 

@@ -28,22 +28,29 @@ std::optional<int> freePort() {
     return port;
 }
 
-TEST_F(RealApplications, SwingClicksAreDescribedAndNeverAsAnotherElement) {
-    // jconsole connects to its own management agent, so that it shows its
-    // tabs: the agent has no TLS, and jconsole first asks whether to connect
-    // without.
+// jconsole connecting to its own management agent, so that it shows its
+// tabs: the agent has no TLS, and jconsole first asks, in an option pane
+// inside its window, whether to connect without.
+std::optional<qint64> launchJconsoleOnItsAgent(DesktopSession& session, QString* why) {
     const auto port = freePort();
-    ASSERT_TRUE(port);
+    if (!port) {
+        *why = QStringLiteral("no free port");
+        return std::nullopt;
+    }
     const QString p = QString::number(*port);
-    QString why;
-    const auto jconsole = session_->launchApplication(
+    return session.launchApplication(
         QStringLiteral("jconsole"),
         {QStringLiteral("-J-cp"), QStringLiteral("-J/usr/share/java/java-atk-wrapper.jar"),
          QStringLiteral("-J-Djavax.accessibility.assistive_technologies=org.GNOME.Accessibility.AtkWrapper"),
          QStringLiteral("-J-Dcom.sun.management.jmxremote.port=") + p,
          QStringLiteral("-J-Dcom.sun.management.jmxremote.authenticate=false"),
          QStringLiteral("-J-Dcom.sun.management.jmxremote.ssl=false"), QStringLiteral("localhost:") + p},
-        &why);
+        why);
+}
+
+TEST_F(RealApplications, SwingClicksAreDescribedAndNeverAsAnotherElement) {
+    QString why;
+    const auto jconsole = launchJconsoleOnItsAgent(*session_, &why);
     ASSERT_TRUE(jconsole) << why.toStdString();
     const qint64 pid = *jconsole;
     // A Java virtual machine takes its time on a busy machine.
@@ -140,6 +147,35 @@ TEST_F(RealApplications, SwingClicksAreDescribedAndNeverAsAnotherElement) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));
     EXPECT_FALSE(seen->info.isDefaultButton);
+}
+
+TEST_F(RealApplications, SwingOptionPaneInsideItsWindowGetsEscOnItsCancel) {
+    // The pane is a dialog drawn inside jconsole's frame (the button's
+    // window is the frame); Esc anywhere in the frame closes it.
+    QString why;
+    const auto jconsole = launchJconsoleOnItsAgent(*session_, &why);
+    ASSERT_TRUE(jconsole) << why.toStdString();
+    const qint64 pid = *jconsole;
+    ASSERT_TRUE(find(pid, QStringLiteral("AXButton"), QStringLiteral("Insecure connection"), 120s))
+        << "jconsole never asked to connect";
+    std::optional<Seen> seen;
+    for (int attempt = 0; attempt < 3 && !(seen && seen->hint); ++attempt) {
+        const auto cancel = find(pid, QStringLiteral("AXButton"), QStringLiteral("Cancel"), 10s);
+        if (!cancel) break;
+        // Java makes its objects for a hit test on the first question.
+        AX::element(*cancel);
+        pause(300ms);
+        seen = click(*cancel);
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(describe(*seen), QStringLiteral("AXButton \"Cancel\""));
+    EXPECT_TRUE(seen->info.isCancelButton);
+    EXPECT_FALSE(seen->info.isDefaultButton);
+    ASSERT_TRUE(seen->hint);
+    EXPECT_EQ(seen->hint->keys, QStringLiteral("Esc"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !find(pid, QStringLiteral("AXButton"), QStringLiteral("Insecure connection"), 0ms); }, 10s))
+        << "the pane stayed";
 }
 
 }  // namespace

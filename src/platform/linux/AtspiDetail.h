@@ -1,11 +1,13 @@
 #pragma once
-// The accessibility backend's worker-side helpers: object handles, the
-// attributes it knows, answers decoded, role groups and the limits its
-// walks and waits keep. Only the backend's own files include it.
-
-#include "platform/linux/LinuxAccessibility.h"
+// The accessibility backend's vocabulary on its worker: object handles,
+// what a derivation found, the roles' families and the limits of its reads.
+// Only the backend's own files include it.
 
 #include "platform/linux/AtspiClient.h"
+#include "platform/linux/LinuxAccessibility.h"
+
+#include <QRect>
+#include <QString>
 
 #include <atspi/atspi-constants.h>
 

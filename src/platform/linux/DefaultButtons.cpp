@@ -24,6 +24,10 @@ std::optional<AtspiObject> DefaultButtons::read(const AtspiObject& window, const
         return has(b.states, ATSPI_STATE_ARMED) || has(b.states, ATSPI_STATE_PRESSED) ||
                (has(b.states, ATSPI_STATE_FOCUSED) && !opening);
     });
+    const auto present = [&](const AtspiObject& o) {
+        return std::any_of(buttons.begin(), buttons.end(), [&](const Button& b) { return b.object == o; });
+    };
+    const auto before = believed_.constFind(window);
     if (!pressed) {
         std::optional<AtspiObject> flagged;
         for (const Button& b : buttons) {
@@ -32,6 +36,11 @@ std::optional<AtspiObject> DefaultButtons::read(const AtspiObject& window, const
                 break;
             }
         }
+        // GTK flags no button for a moment while the focus moves between
+        // them (a font chooser shown again, its focus coming back to the
+        // button pressed last): the default read before, still one of the
+        // window's buttons, stands.
+        if (!flagged && before != believed_.constEnd() && *before && present(**before)) return *before;
         // A flag on a button not pressed is true; that no button has one is
         // known only from every button.
         if (complete) {
@@ -40,11 +49,9 @@ std::optional<AtspiObject> DefaultButtons::read(const AtspiObject& window, const
         }
         return flagged;
     }
-    const auto before = believed_.constFind(window);
     if (before == believed_.constEnd() || !*before) return std::nullopt;
     // Still one of the window's buttons: not another window's at the same path.
-    const bool present = std::any_of(buttons.begin(), buttons.end(), [&](const Button& b) { return b.object == **before; });
-    if (!present) return std::nullopt;
+    if (!present(**before)) return std::nullopt;
     return *before;
 }
 

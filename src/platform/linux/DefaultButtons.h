@@ -6,7 +6,8 @@
 // readings that cannot be believed. As the window becomes active nothing has
 // been pressed yet: a flagged button that has the focus as the window first
 // becomes active (Qt's message boxes focus their default) is what Return
-// presses, and is believed.
+// presses, and is believed. A reading with no flag at all (GTK's flag
+// between two buttons) leaves the default read before standing.
 
 #include "platform/linux/AtspiClient.h"
 

@@ -59,7 +59,12 @@ auto LinuxAccessibility::State::defaultButtonOf(const AtspiObject& window, bool 
 }
 
 auto LinuxAccessibility::State::isDialog(const AtspiObject& window) -> bool {
+    return dialogOrNot(window).value_or(false);
+}
+
+auto LinuxAccessibility::State::dialogOrNot(const AtspiObject& window) -> std::optional<bool> {
     const auto m = run<AtspiRoles::Mapped>([&] { return mapped(window); });
+    if (m.error == AXError::cannotComplete) return std::nullopt;
     return m.ok() && m.value.subrole == QLatin1String("AXDialog");
 }
 
@@ -95,17 +100,29 @@ auto LinuxAccessibility::State::readActivatedDialog() -> void {
     const auto window = std::exchange(activatedWindow, std::nullopt);
     if (!window) return;
     client.beginTask(150, Clock::now() + 300ms, 0);
-    if (!isDialog(*window)) return;
-    defaultButtonOf(*window, true);
+    auto dialog = dialogOrNot(*window);
+    if (dialog == false) return;
+    if (dialog) defaultButtonOf(*window, true);
     client.beginTask(placesRequest, Clock::now() + placesRead, 0);
-    if (!placeDialogButtons(*window)) placeLater(*window, placesTries);
+    // An application busy making a large dialog may not even tell its role
+    // in time: it is asked again with the places' longer wait. Its default
+    // is then left to the press: a button may have the focus by now.
+    if (!dialog) dialog = dialogOrNot(*window);
+    if (dialog == false) return;
+    if (!dialog || !placeDialogButtons(*window)) placeLater(*window, placesTries, !dialog);
 }
 
-auto LinuxAccessibility::State::placeLater(const AtspiObject& window, int tries) -> void {
+auto LinuxAccessibility::State::placeLater(const AtspiObject& window, int tries, bool roleUnread) -> void {
     // Not yet where the window manager puts it, or its application busy.
-    QTimer::singleShot(placesAgain, listener.get(), [this, window, tries] {
+    QTimer::singleShot(placesAgain, listener.get(), [this, window, tries, roleUnread] {
         client.beginTask(placesRequest, Clock::now() + placesRead, 0);
-        if (!placeDialogButtons(window) && tries > 1) placeLater(window, tries - 1);
+        bool unread = roleUnread;
+        if (unread) {
+            const auto dialog = dialogOrNot(window);
+            if (dialog == false) return;
+            unread = !dialog;
+        }
+        if ((unread || !placeDialogButtons(window)) && tries > 1) placeLater(window, tries - 1, unread);
     });
 }
 

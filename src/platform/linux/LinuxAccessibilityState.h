@@ -391,6 +391,8 @@ struct LinuxAccessibility::State {
 
     // Whether a window is a dialog (a file chooser, an alert, …).
     bool isDialog(const AtspiObject& window);
+    // The same, nothing when its application did not tell in time.
+    std::optional<bool> dialogOrNot(const AtspiObject& window);
 
     // The button of a dialog that Esc presses: toolkits mark none, so it is
     // the push button named with the toolkit's word for cancel or close.
@@ -407,8 +409,9 @@ struct LinuxAccessibility::State {
     // and keeps it with the dialog's X window; false when the dialog's X
     // window could not be told or its buttons not all be read.
     bool placeDialogButtons(const AtspiObject& window);
-    // The same a little later, up to `tries` times until it is read.
-    void placeLater(const AtspiObject& window, int tries);
+    // The same a little later, up to `tries` times until it is read;
+    // `roleUnread`: whether the window is a dialog is asked first.
+    void placeLater(const AtspiObject& window, int tries, bool roleUnread = false);
     // The button kept for a point in the top window there, when the window
     // is the dialog it was read in, in the same place.
     std::optional<AtspiObject> placedButtonAt(const Windows::TopWindow& top, const AtspiObject& app, QPoint point);

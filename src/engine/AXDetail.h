@@ -1,0 +1,49 @@
+#pragma once
+// What the engine's readers of accessibility elements share: the attribute
+// and role names they ask for and the small readers built on AX's. Only the
+// engine's AX files include it.
+
+#include "engine/AX.h"
+
+#include "model/Text.h"
+#include "platform/Platform.h"
+
+namespace tipwell::AX::Detail {
+
+inline const QString kRole = QStringLiteral("AXRole");
+inline const QString kSubrole = QStringLiteral("AXSubrole");
+inline const QString kTitle = QStringLiteral("AXTitle");
+inline const QString kDescription = QStringLiteral("AXDescription");
+inline const QString kHelp = QStringLiteral("AXHelp");
+inline const QString kParent = QStringLiteral("AXParent");
+inline const QString kChildren = QStringLiteral("AXChildren");
+inline const QString kWindow = QStringLiteral("AXWindow");
+inline const QString kWebArea = QStringLiteral("AXWebArea");
+inline const QString kDomId = QStringLiteral("AXDOMIdentifier");
+inline const QString kGroup = QStringLiteral("AXGroup");
+inline const QString kButton = QStringLiteral("AXButton");
+inline const QString kSearchField = QStringLiteral("AXSearchField");
+inline const QString kFocusedApplication = QStringLiteral("AXFocusedApplication");
+inline const QString kFocusedUIElement = QStringLiteral("AXFocusedUIElement");
+
+inline Accessibility& ax() { return *Platform::current().accessibility; }
+
+// A string cut to the cap without splitting a surrogate pair.
+inline QString capped(const QString& s) {
+    if (s.size() <= maxStringLength) return s;
+    qsizetype cut = maxStringLength;
+    if (s.at(cut - 1).isHighSurrogate()) --cut;
+    return s.left(cut);
+}
+
+// The attribute when it is a string with something left after trimming
+// spaces and tabs; as read otherwise (untrimmed), in NFC.
+inline std::optional<QString> nonBlank(const AXElement& e, const QString& attribute) {
+    std::optional<QString> s = string(e, attribute);
+    if (!s || Text::isBlank(*s)) return std::nullopt;
+    return Text::nfc(*s);
+}
+
+inline std::optional<AXElement> parentOf(const AXElement& e) { return element(e, kParent); }
+
+}  // namespace tipwell::AX::Detail
