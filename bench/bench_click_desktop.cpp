@@ -296,6 +296,12 @@ void BM_ClickDuringReloadStorm(benchmark::State& state) {
         std::this_thread::sleep_for(2ms);
     }
     const double rssBefore = residentMB(pid);
+    // Made before and written on a thread of their own: making 100,000
+    // rules' text on this thread held up its clicks and its reading of the
+    // paints, and that time counted as the program's.
+    const QByteArray packs[] = {largePack(100000, 0), largePack(100000, 1)};
+    const QString packPath = d.program->store() + QStringLiteral("/Packs/large.json");
+    std::thread writer;
     std::vector<double> waits;
     int paints = 0;
     for (auto _ : state) {
@@ -311,7 +317,11 @@ void BM_ClickDuringReloadStorm(benchmark::State& state) {
         };
         while (writes < 5 || msSince(nextWrite) < 3000 - 400) {
             if (writes < 5 && Clock::now() >= nextWrite) {
-                writeLargePack(d, (writes + 1) % 2);
+                if (writer.joinable()) writer.join();
+                writer = std::thread([&packPath, &pack = packs[(writes + 1) % 2]] {
+                    QFile f(packPath);
+                    if (f.open(QIODevice::WriteOnly)) f.write(pack);
+                });
                 ++writes;
                 nextWrite += 400ms;
             }
@@ -340,6 +350,7 @@ void BM_ClickDuringReloadStorm(benchmark::State& state) {
             std::this_thread::sleep_for(200us);
         }
         for (const Clock::time_point released : unanswered) waits.push_back(msSince(released));
+        if (writer.joinable()) writer.join();
         for (Damage damage : damages) XDamageDestroy(d.dpy, damage);
         XSync(d.dpy, False);
     }

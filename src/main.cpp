@@ -136,11 +136,30 @@ int main(int argc, char* argv[]) {
     // The state it shows is the coordinator's, and outlives it.
     AppState shownState;
     std::optional<TrayIcon> tray;
+    bool haveTray = false;
+    // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit. Caught
+    // from before the icon shows: one that comes before the coordinator is
+    // made is answered once the main loop runs. A later start's request for
+    // the panel is kept the same way.
+    std::function<void()> quitWork;
+    bool quitAsked = false;
+    bool panelAsked = false;
+    std::optional<QuitSignals> quitSignals;
     if (!selfTest) {
+        quitSignals.emplace([&quitWork, &quitAsked](int) {
+            quitAsked = true;
+            if (quitWork) quitWork();
+        });
+        instance->onShowPanel = [&panelAsked] { panelAsked = true; };
         parts.settings = Core::readLook(Store(storeBase), shownState);
         parts.state = &shownState;
         tray.emplace(shownState);
         tray->show();
+        // Painted before anything else is made: the tray maps the icon
+        // without us, but only our loop paints it, and the backend and the
+        // coordinator took 5-15 ms between the two.
+        haveTray = QSystemTrayIcon::isSystemTrayAvailable();
+        if (haveTray) AfterFirstPaint::waitFor(firstPaintWaitsAtMost);
     }
 
     // Declared before the coordinator, so gone after it: the coordinator stops
@@ -180,14 +199,12 @@ int main(int argc, char* argv[]) {
 #ifdef TIPWELL_HAVE_LINUX_BACKEND
     // Without any tray on the desktop the panel is an ordinary window, shown
     // at start; closing it hides it and hints keep running.
-    const bool haveTray = QSystemTrayIcon::isSystemTrayAvailable();
     MenuBarWindow panel(core, PanelPageFactories::standard(),
                         haveTray ? MenuBarWindow::Mode::trayPanel : MenuBarWindow::Mode::window);
     core.setPanelShown([&panel] { return panel.isShown(); });
-    // The store, the counters, the rules and the permission check wait for
-    // the icon's first paint: the bare toolkit shows it that soon. What the
-    // user does before then waits for them; a quit before then has nothing
-    // to save.
+    // The store, the counters, the rules and the permission check come after
+    // the icon's first paint: the bare toolkit shows it that soon. They run
+    // before the loop; what the user does meanwhile waits for them.
     AfterFirstPaint start(
         [&core] {
             // Drawn once the tray icon is: no window of ours shows before.
@@ -202,17 +219,17 @@ int main(int argc, char* argv[]) {
     // A later start asks for the panel: opened as from the tray, never
     // toggled shut.
     instance->onShowPanel = start.after<>([&panel, &tray] { panel.open(tray->systemTrayIcon().geometry()); });
-    // SIGTERM, SIGINT and SIGHUP: save, then quit like the panel's Quit.
-    QuitSignals quitSignals([&core](int) { core.quit(); });
+    if (panelAsked) QMetaObject::invokeMethod(&app, instance->onShowPanel, Qt::QueuedConnection);
+    quitWork = [&core] { core.quit(); };
+    if (quitAsked) QMetaObject::invokeMethod(&app, quitWork, Qt::QueuedConnection);
     // The X server gone (a logout, a crashed display): the same save, then
     // the end at once; nothing can be shown or asked without it.
     DisplayLoss displayLoss([&core] { core.saveNow(); });
     Updater::shared();
-    if (!haveTray) {
-        // The panel is the first thing shown, with what the start reads.
-        start.now();
-        panel.open();
-    }
+    // The icon has been painted by now, or never will be.
+    start.now();
+    // The panel is the first thing shown, with what the start reads.
+    if (!haveTray) panel.open();
     // The coordinator saves when the loop ends (it follows aboutToQuit).
     const int status = QApplication::exec();
     // Saved by now. What is left lets go of the display, the threads and the
@@ -225,6 +242,7 @@ int main(int argc, char* argv[]) {
         ::_exit(status);
     }).detach();
     instance->onShowPanel = {};
+    quitWork = {};
     core.setPanelShown({});
     HintPanel::setLevelRegistry({}, {});
     return status;

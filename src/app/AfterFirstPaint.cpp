@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 #include <utility>
@@ -20,6 +21,12 @@ AfterFirstPaint::AfterFirstPaint(std::function<void()> work, std::chrono::millis
 }
 
 AfterFirstPaint::~AfterFirstPaint() { stopWatching(); }
+
+void AfterFirstPaint::waitFor(std::chrono::milliseconds latest) {
+    QEventLoop loop;
+    AfterFirstPaint painted([&loop] { loop.quit(); }, latest);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 void AfterFirstPaint::now() {
     if (!work_) return;

@@ -20,6 +20,12 @@ public:
     AfterFirstPaint(std::function<void()> work, std::chrono::milliseconds latest, QObject* parent = nullptr);
     ~AfterFirstPaint() override;
 
+    // Runs the loop until the first paint of a window of ours has reached the
+    // X server, or the deadline. Clicks and keys are left for the main loop;
+    // sockets are not (the GLib loop answers them whatever it is asked), so
+    // what they wake must cope before its handlers are in place.
+    static void waitFor(std::chrono::milliseconds latest);
+
     // Runs the work unless it has run.
     void now();
     bool done() const { return !work_; }

@@ -4,6 +4,7 @@
 #include "app/AfterFirstPaint.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
 
@@ -94,6 +95,27 @@ TEST(AfterFirstPaint, ACommandBeforeTheStartRunsItFirstAndOnlyOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&events] { return !events.isEmpty(); }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(runs, 1);
+}
+
+// The start waits in a loop of its own for the icon's paint, before the
+// backend and the coordinator are made.
+TEST(AfterFirstPaint, WaitingForThePaintReturnsOnceItIsDone) {
+    QStringList events;
+    PaintRecorder window(events);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    AfterFirstPaint::waitFor(60s);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(events.contains(QStringLiteral("paint")));
+}
+
+TEST(AfterFirstPaint, WaitingWithNothingPaintedEndsAtTheDeadline) {
+    QElapsedTimer clock;
+    clock.start();
+    AfterFirstPaint::waitFor(30ms);
+    EXPECT_GE(clock.elapsed(), 29);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 }  // namespace
