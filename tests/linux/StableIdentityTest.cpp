@@ -10,6 +10,9 @@
 #include "platform/linux/LinuxBackend.h"
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -172,6 +175,7 @@ protected:
     }
 
     static void TearDownTestSuite() {
+        QDBusConnection::disconnectFromBus(busName);
         delete backend_;
         delete session_;
         delete dataHome_;
@@ -199,6 +203,32 @@ protected:
     // Every id the workspace listed for a new process of one start, from
     // the first listing until its window has shown for a while; the process
     // is ended afterwards.
+    static constexpr const char* busName = "stable-identity";
+
+    // The session's bus, asked what its applications own there.
+    static QDBusConnectionInterface* bus() {
+        QDBusConnection c = QDBusConnection::connectToBus(
+            session_->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), busName);
+        return c.interface();
+    }
+
+    // The well-known names a process owns on the session bus: an
+    // application that claims one hands its next start over to whoever
+    // owns it.
+    static QStringList busNamesOf(qint32 pid) {
+        QStringList names;
+        QDBusConnectionInterface* b = bus();
+        if (!b) return names;
+        const QDBusReply<QStringList> all = b->registeredServiceNames();
+        if (!all.isValid()) return names;
+        for (const QString& name : all.value()) {
+            if (name.startsWith(u':')) continue;
+            const QDBusReply<uint> owner = b->servicePid(name);
+            if (owner.isValid() && qint32(owner.value()) == pid) names << name;
+        }
+        return names;
+    }
+
     // How long the windows of a start stay unchanged before its listings end.
     static constexpr auto settled = 300ms;
 
@@ -258,10 +288,22 @@ protected:
         if (!pid) *why = QStringLiteral("no window of a new process showed");
         else if (!shown) *why = QStringLiteral("the window of the new process never showed");
         if (pid) {
+            const QStringList names = busNamesOf(*pid);
             ::kill(*pid, SIGTERM);
             // The launcher reaps what it started itself; a zombie is gone.
             if (!waitUntil([&] { return launcher->waitForFinished(0) || ended(*pid); }, 10s)) ::kill(*pid, SIGKILL);
             waitUntil([&] { return launcher->waitForFinished(0) || ended(*pid); }, 5s);
+            // The bus lets a name go a moment after its owner ended; the next
+            // start would otherwise hand itself over to the one that went.
+            if (!waitUntil(
+                    [&] {
+                        QDBusConnectionInterface* b = bus();
+                        return !b || std::none_of(names.begin(), names.end(),
+                                                  [&](const QString& n) { return b->isServiceRegistered(n).value(); });
+                    },
+                    10s) &&
+                why->isEmpty())
+                *why = QStringLiteral("the ended process still owns %1 on the bus").arg(names.join(u' '));
         }
         launcher->kill();
         launcher->waitForFinished(5000);
