@@ -111,8 +111,17 @@ TEST(KeyboardLayoutDesktop, TheBubbleNamesTheKeysOfTheLayoutInUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout.toStdString());
         ASSERT_TRUE(setLayout(*session, c.layout));
-        const std::optional<AccessibleNode> view =
-            tree->waitForNamed(*terminal, QStringLiteral("View"), 10s, QStringLiteral("menu"));
+        // Zooming in grows the terminal's window, which the window manager
+        // may still be placing: View is clicked where two looks agree.
+        std::optional<AccessibleNode> view;
+        for (int look = 0; look < 20; ++look) {
+            const std::optional<AccessibleNode> again =
+                tree->waitForNamed(*terminal, QStringLiteral("View"), 10s, QStringLiteral("menu"));
+            const bool stayed = view && again && again->extents == view->extents;
+            view = again;
+            if (!view || stayed) break;
+            std::this_thread::sleep_for(250ms);
+        }
         ASSERT_TRUE(view) << testing::describe(tree->shown(*terminal)).toStdString();
         // The earlier bubble gone, also from the screen: a fading one over
         // the menu would take the click.

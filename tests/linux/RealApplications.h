@@ -69,11 +69,15 @@ protected:
             setupFailure_ = why;
             return;
         }
-        // mousepad shows its toolbar.
+        // mousepad shows its toolbar, and restores no session: the suite's
+        // mousepad lists its typed-in document in the shared settings, and
+        // a mousepad a test starts would take that for a crash and open the
+        // document again beside its own.
         QDir().mkpath(session_->configFolder() + QStringLiteral("/glib-2.0/settings"));
         QFile keyfile(session_->configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
         if (!keyfile.open(QIODevice::WriteOnly) ||
-            keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n") < 0) {
+            keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n\n"
+                          "[org/xfce/mousepad/preferences/file]\nsession-restore='never'\n") < 0) {
             setupFailure_ = QStringLiteral("cannot write mousepad's settings");
             return;
         }
@@ -141,6 +145,9 @@ protected:
         if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
         ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
         seen_.clear();
+        // The keys an earlier test typed are not this one's.
+        std::lock_guard guard(keysMutex_);
+        keys_.clear();
     }
 
     void TearDown() override {

@@ -200,7 +200,17 @@ TEST_F(RealApplications, AGtkDialogOverItsWindowIsReadAtItsCancel) {
         SCOPED_TRACE(a.program);
         QString why;
         const QString program = QString::fromUtf8(a.program);
-        const auto pid = a.alone ? session_->launchApplicationAlone(program, a.arguments, &why)
+        // pluma hands its start to a copy already running on the machine,
+        // found through a socket in the temporary folder: one of its own,
+        // apart from the other tests' too.
+        QProcessEnvironment extra;
+        if (a.alone) {
+            const QString temporary = session_->launchEnvironment().value(QStringLiteral("HOME")) + u'/' + program +
+                                      QStringLiteral("-dialog-tmp");
+            ASSERT_TRUE(QDir().mkpath(temporary));
+            extra.insert(QStringLiteral("TMPDIR"), temporary);
+        }
+        const auto pid = a.alone ? session_->launchApplicationAlone(program, a.arguments, &why, extra)
                                  : session_->launchApplication(program, a.arguments, &why);
         if (!pid && why.contains(QStringLiteral("not installed"))) {
             std::cerr << a.program << ": " << why.toStdString() << "\n";

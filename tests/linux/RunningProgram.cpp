@@ -299,9 +299,24 @@ bool RunningProgram::waitForLogLines(qsizetype after, std::chrono::milliseconds 
     return waitUntil([&] { return logLines().size() > after; }, deadline, 20ms);
 }
 
+bool RunningProgram::tapListening() const {
+    // The tap's thread starts once its connection has selected the input
+    // events; the kernel keeps 15 bytes of a thread's name.
+    static const QByteArray name = QByteArrayLiteral("Tipwell.EventTap").left(15);
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid());
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + u'/' + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
+    }
+    return false;
+}
+
 std::optional<QStringList> RunningProgram::clickUntilHeard(QPoint at, std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     const qsizetype before = logLines().size();
+    // A click before the tap listens is lost, and waiting for its decision
+    // in vain took a second and a half of every start.
+    waitUntil([&] { return !running() || tapListening(); }, std::min(deadline, std::chrono::milliseconds(10s)));
     while (std::chrono::steady_clock::now() < end && running()) {
         if (!session_->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                QStringLiteral("click"), QStringLiteral("1")})) {

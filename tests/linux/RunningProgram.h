@@ -114,8 +114,11 @@ public:
     // Waits until the debug log holds more than `after` lines.
     bool waitForLogLines(qsizetype after, std::chrono::milliseconds deadline) const;
     // Clicks at `at` until the program logs a decision about it: its event
-    // tap starts a moment after the process. Answers the new lines.
+    // tap starts a moment after the process, and the first click waits for
+    // it. Answers the new lines.
     std::optional<QStringList> clickUntilHeard(QPoint at, std::chrono::milliseconds deadline);
+    // Whether the program's event tap has started listening.
+    bool tapListening() const;
 
     std::vector<ShownWindow> windows(bool grab = true) const;
     std::vector<ShownWindow> topLevelWindows(bool grab = true) const;
