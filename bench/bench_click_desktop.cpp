@@ -15,7 +15,12 @@
 // paint_p90_ms (over the clicks that showed a bubble), bubbles, the CPU
 // per click of each thread by its name (thread_<name>_ms, mean), and the times
 // the program's threads were switched onto a processor per click (switches
-// median and switches_p90; switches_<name>, mean, by thread).
+// median and switches_p90; switches_<name>, mean, by thread). Among
+// windows, first_click_cpu_ms: the uncounted first click's CPU until the
+// program is quiet again.
+//
+// TIPWELL_BENCH_DEBUG prints a line per click: its CPU by thread and the
+// monotonic time of its press, to find it in `perf record -k CLOCK_MONOTONIC`.
 //
 // TIPWELL_BENCH_PROGRAM names another build's tipwell to measure instead of
 // this build's (the landed build, for a comparison). Skips when the desktop
@@ -72,12 +77,7 @@ void clicksBeside(benchmark::State& state, const QString& app, int clicks) {
     for (auto _ : state) {
         for (int i = 0; i < clicks; ++i) {
             results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
-            if (qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) {
-                const ClickResult& r = results.back();
-                fprintf(stderr, "click %d on target %d: requests %llu from %llu, %.1f ms of CPU%s\n", i,
-                        int(i % targets.size()), static_cast<unsigned long long>(r.requests),
-                        static_cast<unsigned long long>(r.requestsFrom), r.cpuMs, r.mapMs ? ", a bubble" : "");
-            }
+            printClick(i, results.back());
             if (const auto after = d.afterClick.constFind(app); after != d.afterClick.constEnd())
                 (*after)(int(i % targets.size()));
         }
@@ -186,12 +186,21 @@ void BM_ClickAmongWindows(benchmark::State& state) {
     const QList<QPointF> targets = d.targets.value(QStringLiteral("qt"));
     std::vector<ClickResult> results;
     bool bubbleShown = false;
-    clickAt(d, targets.first(), &bubbleShown);
+    // The first click after the windows came reads them all; that read
+    // outlasts the click's 700 ms and was counted to the next click. It is
+    // counted on its own, up to the moment the program is quiet again.
+    ClickResult first = clickAt(d, targets.first(), &bubbleShown);
+    first.cpuMs += settle(d);
+    printClick(-1, first);
     for (auto _ : state) {
         // The same hint twice in a row is held back: Save in turn with the others.
-        for (int i = 0; i < 40; ++i) results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+        for (int i = 0; i < 40; ++i) {
+            results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+            printClick(i, results.back());
+        }
     }
     report(state, results);
+    state.counters["first_click_cpu_ms"] = first.cpuMs;
     for (Window w : d.extraWindows) XDestroyWindow(d.dpy, w);
     d.extraWindows.clear();
     XSync(d.dpy, False);
@@ -249,7 +258,10 @@ void BM_ClickWithLargePack(benchmark::State& state) {
     bool bubbleShown = false;
     clickAt(d, save, &bubbleShown);
     for (auto _ : state) {
-        for (int i = 0; i < 40; ++i) results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+        for (int i = 0; i < 40; ++i) {
+            results.push_back(clickAt(d, targets.at(i % targets.size()), &bubbleShown));
+            printClick(i, results.back());
+        }
     }
     report(state, results);
     for (int reload = 1; reload <= 3; ++reload) {

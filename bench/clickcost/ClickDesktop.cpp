@@ -13,6 +13,8 @@
 #include <deque>
 #include <thread>
 
+#include <time.h>
+
 // Xlib's macros (None, Bool, Status…) after every Qt header.
 #include "XWindowPid.h"
 
@@ -206,6 +208,8 @@ ClickResult clickAt(Desktop& d, QPointF point, bool* bubbleShown) {
         XNextEvent(d.dpy, &drop);
     }
     const ThreadTimes before = threadTimes(pid);
+    timespec pressed{};
+    clock_gettime(CLOCK_MONOTONIC, &pressed);
     const std::uint64_t requestsBefore = requestsSoFar(d);
     XTestFakeMotionEvent(d.dpy, -1, int(point.x()), int(point.y()), CurrentTime);
     XTestFakeButtonEvent(d.dpy, 1, True, CurrentTime);
@@ -246,8 +250,40 @@ ClickResult clickAt(Desktop& d, QPointF point, bool* bubbleShown) {
         r.threadSwitches[named.first] += switches;
     }
     r.requestsFrom = requestsBefore;
+    r.pressedAt = double(pressed.tv_sec) + double(pressed.tv_nsec) / 1e9;
     r.requests = requestsSoFar(d) - requestsBefore;
     return r;
+}
+
+double settle(const Desktop& d, std::chrono::milliseconds limit) {
+    const qint64 pid = d.program->pid();
+    const auto total = [pid] {
+        double seconds = 0;
+        for (const auto& [tid, named] : threadTimes(pid).byThread) seconds += named.second;
+        return seconds * 1000;
+    };
+    const double start = total();
+    double last = start;
+    const Clock::time_point begun = Clock::now();
+    while (msSince(begun) < double(limit.count())) {
+        std::this_thread::sleep_for(200ms);
+        const double now = total();
+        const bool quiet = now - last < 1.0;
+        last = now;
+        if (quiet) break;
+    }
+    return last - start;
+}
+
+void printClick(int index, const ClickResult& r) {
+    if (!qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")) return;
+    QByteArray threads;
+    for (const auto& [name, ms] : r.threadMs) {
+        if (ms >= 0.5) threads += ' ' + name + '=' + QByteArray::number(ms, 'f', 1);
+    }
+    fprintf(stderr, "click %d at %.6f: %.1f ms of CPU, requests %llu from %llu%s;%s\n", index, r.pressedAt, r.cpuMs,
+            static_cast<unsigned long long>(r.requests), static_cast<unsigned long long>(r.requestsFrom),
+            r.mapMs ? ", a bubble" : "", threads.constData());
 }
 
 void report(benchmark::State& state, const std::vector<ClickResult>& results) {

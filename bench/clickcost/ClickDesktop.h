@@ -74,10 +74,20 @@ struct ClickResult {
     double switches = 0;
     std::uint64_t requests = 0;
     std::uint64_t requestsFrom = 0;  // the running count at the press
+    double pressedAt = 0;            // CLOCK_MONOTONIC seconds, to line up with `perf record -k monotonic`
 };
 
 // One click at `point`: waits for the last bubble to go first.
 ClickResult clickAt(Desktop& d, QPointF point, bool* bubbleShown);
+
+// Waits (up to `limit`) until the program's threads have spent under a
+// millisecond of CPU in 200 ms, so that work a click left behind is not
+// counted to the next one. Returns the CPU spent meanwhile, in ms.
+double settle(const Desktop& d, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Under TIPWELL_BENCH_DEBUG, one line per click on stderr: its CPU, requests
+// and the threads that spent over half a millisecond.
+void printClick(int index, const ClickResult& r);
 
 // The counters of a run of clicks.
 void report(benchmark::State& state, const std::vector<ClickResult>& results);
