@@ -311,23 +311,20 @@ Window X11Windows::activeWindow() {
     return focus != None && focus != PointerRoot ? topLevelOf(focus) : 0;
 }
 
-std::optional<qint32> X11Windows::activePid() {
+template <typename T>
+std::optional<T> X11Windows::ofActiveWindow(std::optional<T> (X11Windows::*read)(Window)) {
     std::lock_guard guard(mutex_);
     const Window active = activeWindow();
     if (active == 0) return std::nullopt;
-    if (auto pid = pidOf(active)) return pid;
+    // The frame a window manager made may not carry it; its client does.
+    if (auto value = (this->*read)(active)) return value;
     const Window client = findClient(active, 3);
-    return client ? pidOf(client) : std::nullopt;
+    return client ? (this->*read)(client) : std::nullopt;
 }
 
-std::optional<QString> X11Windows::activeTitle() {
-    std::lock_guard guard(mutex_);
-    const Window active = activeWindow();
-    if (active == 0) return std::nullopt;
-    if (auto title = titleLocked(active)) return title;
-    const Window client = findClient(active, 3);
-    return client ? titleLocked(client) : std::nullopt;
-}
+std::optional<qint32> X11Windows::activePid() { return ofActiveWindow(&X11Windows::pidOf); }
+
+std::optional<QString> X11Windows::activeTitle() { return ofActiveWindow(&X11Windows::titleLocked); }
 
 std::optional<QString> X11Windows::titleOf(Window window) {
     std::lock_guard guard(mutex_);

@@ -130,6 +130,10 @@ private:
     // 0 when none. The mutex is held.
     Window activeWindow();
     std::optional<QString> titleLocked(Window window);
+    // What `read` says of the active window, else of its client. The mutex
+    // is taken.
+    template <typename T>
+    std::optional<T> ofActiveWindow(std::optional<T> (X11Windows::*read)(Window));
     std::optional<qint32> pidOf(Window w);
     Window topLevelOf(Window w);
 
