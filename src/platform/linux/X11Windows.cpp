@@ -58,19 +58,24 @@ Window X11Windows::findClient(Window frame, int depth) {
 const X11Windows::Cached& X11Windows::describe(Window frame, bool overrideRedirect) {
     auto it = cache_.find(frame);
     if (it != cache_.end()) return it->second;
+    X11WindowBatch batch(*connection_);
+    return remember(frame, overrideRedirect, batch.describe({{frame, overrideRedirect, std::nullopt}}).front());
+}
+
+const X11Windows::Cached& X11Windows::remember(Window frame, bool overrideRedirect,
+                                               const X11WindowBatch::Description& d) {
     Cached c;
     c.overrideRedirect = overrideRedirect;
-    c.client = overrideRedirect ? frame : findClient(frame, 3);
-    if (!c.client) c.client = frame;
-    c.pid = pidOf(c.client);
-    if (!c.pid && c.client != frame) c.pid = pidOf(frame);
-
-    readKind(c.client, c);
+    c.client = d.client;
+    c.pid = d.pid;
+    c.desktop = d.desktop;
+    c.normalType = d.normalType;
+    c.skipTaskbar = d.skipTaskbar;
     // Opacity, type and state changes of the frame and its client.
     for (Window w : {frame, c.client}) {
         if (watched_.emplace(w, frame).second) XSelectInput(connection_->display(), w, PropertyChangeMask);
     }
-    return cache_.emplace(frame, c).first->second;
+    return cache_.insert_or_assign(frame, c).first->second;
 }
 
 void X11Windows::readKind(Window client, Cached& c) {
@@ -170,23 +175,29 @@ void X11Windows::takeQueuedEvents() {
     }
 }
 
-std::optional<X11Windows::Shape> X11Windows::readShape(Window frame) {
-    Display* dpy = connection_->display();
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(dpy, frame, &attributes)) return std::nullopt;
-    Shape shape;
-    shape.overrideRedirect = attributes.override_redirect;
-    shape.bounds = QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-                         attributes.height + 2 * attributes.border_width);
-    shape.viewable = attributes.c_class == InputOutput && attributes.map_state == IsViewable && attributes.width > 0 &&
-                     attributes.height > 0;
-    if (!shape.viewable) return shape;
-    const Cached& c = describe(frame, shape.overrideRedirect);
-    const Atom opacity = connection_->atom("_NET_WM_WINDOW_OPACITY");
-    auto value = connection_->firstLong(frame, opacity, XA_CARDINAL);
-    if (!value && c.client != frame) value = connection_->firstLong(c.client, opacity, XA_CARDINAL);
-    if (value) shape.alpha = static_cast<double>(*value & 0xffffffffUL) / 4294967295.0;
-    return shape;
+void X11Windows::readShapes(const std::vector<Window>& frames) {
+    X11WindowBatch batch(*connection_);
+    const auto attributes = batch.attributes(frames);
+    std::vector<X11WindowBatch::Request> requests;
+    std::vector<QRect> bounds;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& a = attributes[i];
+        if (!a) continue;
+        if (!a->viewable) {
+            shapes_.insert_or_assign(frames[i], Shape{a->bounds, false, a->overrideRedirect, std::nullopt});
+            continue;
+        }
+        X11WindowBatch::Request r{frames[i], a->overrideRedirect, std::nullopt};
+        if (auto known = cache_.find(frames[i]); known != cache_.end()) r.knownClient = known->second.client;
+        requests.push_back(r);
+        bounds.push_back(a->bounds);
+    }
+    const auto descriptions = batch.describe(requests);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& r = requests[i];
+        if (!r.knownClient) remember(r.frame, r.overrideRedirect, descriptions[i]);
+        shapes_.insert_or_assign(r.frame, Shape{bounds[i], true, r.overrideRedirect, descriptions[i].alpha});
+    }
 }
 
 std::optional<std::vector<X11TopWindow>> X11Windows::viewableWindows(bool fresh) {
@@ -208,6 +219,13 @@ std::optional<std::vector<X11TopWindow>> X11Windows::readViewableWindows() {
     // Changes made before the order was read are queued ahead of its answer.
     takeQueuedEvents();
 
+    // What is not known of the windows is asked of all of them at once.
+    std::vector<Window> unknown;
+    for (unsigned int i = children.count; i-- > 0;) {
+        if (!shapes_.count(children.items[i])) unknown.push_back(children.items[i]);
+    }
+    readShapes(unknown);
+
     std::vector<X11TopWindow> result;
     std::unordered_set<Window> present;
     // XQueryTree lists the root's children bottom to top.
@@ -215,11 +233,8 @@ std::optional<std::vector<X11TopWindow>> X11Windows::readViewableWindows() {
         const Window frame = children.items[i];
         present.insert(frame);
         auto known = shapes_.find(frame);
-        if (known == shapes_.end()) {
-            std::optional<Shape> shape = readShape(frame);
-            if (!shape) continue;
-            known = shapes_.emplace(frame, *shape).first;
-        }
+        // Gone since the tree was read.
+        if (known == shapes_.end()) continue;
         const Shape& shape = known->second;
         if (!shape.viewable) continue;
         const Cached& c = describe(frame, shape.overrideRedirect);

@@ -11,13 +11,16 @@
 //
 // A new read costs the same with ten windows as with thousands: the stacking
 // order is one request, and what is known of each window (bounds, whether it
-// is viewable, its opacity) is kept until the server says it changed. The
+// is viewable, its opacity) is kept until the server says it changed. What
+// is not known yet is asked of all such windows at once (X11WindowBatch), so
+// thousands of new windows cost a handful of waits, not several each. The
 // connection hears the root's structure events and its windows' property
 // changes itself and takes in those queued before the order's answer, so a
 // read misses no change made before it.
 
 #include "platform/WindowServer.h"
 #include "platform/linux/X11Connection.h"
+#include "platform/linux/X11WindowBatch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -112,7 +115,9 @@ private:
     // Takes in the events queued on this connection. Under the mutex.
     void takeQueuedEvents();
     void markChanged(unsigned long window);
-    std::optional<Shape> readShape(Window frame);
+    // Reads the shapes of these children of the root, and describes the
+    // viewable ones not described yet, all at once.
+    void readShapes(const std::vector<Window>& frames);
 
     struct Cached {
         Window client = 0;
@@ -123,6 +128,8 @@ private:
         bool overrideRedirect = false;
     };
     const Cached& describe(Window frame, bool overrideRedirect);
+    // Keeps a description and hears the property changes of its windows.
+    const Cached& remember(Window frame, bool overrideRedirect, const X11WindowBatch::Description& d);
     // The window type and state of a client, into `c`.
     void readKind(Window client, Cached& c);
     Window findClient(Window frame, int depth);
