@@ -2,17 +2,21 @@
 // window under the pointer, its owner, its bounds) is answered from one read
 // of it, which a change of the tree or its age makes stale.
 
+#include "platform/linux/X11WindowBatch.h"
 #include "platform/linux/X11Windows.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
+#include <functional>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -326,6 +330,193 @@ TEST_F(X11WindowsTest, TheActiveWindowsTitleIsItsOwnOrItsClients) {
     XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);
     EXPECT_EQ(windows.activeTitle(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tipwell
+
+namespace tipwell {
+namespace {
+
+Window childOf(Display* dpy, Window parent) {
+    const Window w = XCreateSimpleWindow(dpy, parent, 0, 0, 20, 20, 0, 0, 0);
+    XMapWindow(dpy, w);
+    return w;
+}
+
+void setLongs(Display* dpy, Window w, const char* property, Atom type, std::vector<long> items) {
+    XChangeProperty(dpy, w, XInternAtom(dpy, property, False), type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
+}
+
+// The window manager's mark on the windows it manages.
+void markManaged(Display* dpy, Window w) {
+    setLongs(dpy, w, "WM_STATE", XInternAtom(dpy, "WM_STATE", False), {1, 0});
+}
+
+// Top-level windows as window managers and toolkits nest them, all read in
+// one go: the client is the first window carrying WM_STATE, looking at the
+// frame, then its children top to bottom, depth first, three levels down at
+// most; its process, kind and opacity are the client's, with the frame's
+// process and opacity where the client has none.
+TEST_F(X11WindowsTest, EachFramesClientIsFoundAtItsDepthInOneRead) {
+    Display* dpy = server.display();
+    const Window root = DefaultRootWindow(dpy);
+    struct Expected {
+        Window frame = 0;
+        Window client = 0;
+        std::optional<qint32> pid;
+        bool listed = true;
+        bool regular = true;
+        double alpha = 1.0;
+    };
+    auto frame = [&] { return server.window(0, 0, 50, 50); };
+    auto managedFrame = [&] {
+        const Window f = XCreateSimpleWindow(dpy, root, 100, 100, 60, 60, 0, 0, 0);
+        XMapWindow(dpy, f);
+        return f;
+    };
+    const std::vector<std::pair<std::string, std::function<Expected()>>> cases = {
+        {"the frame is the client",
+         [&] {
+             const Window f = managedFrame();
+             markManaged(dpy, f);
+             setLongs(dpy, f, "_NET_WM_PID", XA_CARDINAL, {101});
+             return Expected{f, f, 101};
+         }},
+        {"one level below, the frame's process when the client has none",
+         [&] {
+             const Window f = managedFrame();
+             const Window c = childOf(dpy, f);
+             markManaged(dpy, c);
+             setLongs(dpy, f, "_NET_WM_PID", XA_CARDINAL, {102});
+             return Expected{f, c, 102};
+         }},
+        {"two levels below, under a decoration explored first",
+         [&] {
+             const Window f = managedFrame();
+             const Window wrapper = childOf(dpy, f);
+             const Window c = childOf(dpy, wrapper);
+             const Window decoration = childOf(dpy, f);  // above the wrapper
+             childOf(dpy, childOf(dpy, decoration));
+             markManaged(dpy, c);
+             setLongs(dpy, c, "_NET_WM_PID", XA_CARDINAL, {103});
+             setLongs(dpy, f, "_NET_WM_PID", XA_CARDINAL, {999});
+             const long half = 0x7fffffffL;
+             setLongs(dpy, c, "_NET_WM_WINDOW_OPACITY", XA_CARDINAL, {half});
+             return Expected{f, c, 103, true, true, 0.5};
+         }},
+        {"three levels below, skipping the task bar",
+         [&] {
+             const Window f = managedFrame();
+             const Window c = childOf(dpy, childOf(dpy, childOf(dpy, f)));
+             markManaged(dpy, c);
+             setLongs(dpy, c, "_NET_WM_STATE", XA_ATOM, {long(XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False))});
+             return Expected{f, c, std::nullopt, true, false};
+         }},
+        {"four levels below is not looked for",
+         [&] {
+             const Window f = managedFrame();
+             markManaged(dpy, childOf(dpy, childOf(dpy, childOf(dpy, childOf(dpy, f)))));
+             return Expected{f, f, std::nullopt};
+         }},
+        {"the top child's deeper client before a lower child's",
+         [&] {
+             const Window f = managedFrame();
+             const Window lower = childOf(dpy, f);
+             const Window upper = childOf(dpy, f);
+             const Window c = childOf(dpy, upper);
+             markManaged(dpy, lower);
+             markManaged(dpy, c);
+             return Expected{f, c, std::nullopt};
+         }},
+        {"a desktop background two levels below is left out",
+         [&] {
+             const Window f = managedFrame();
+             const Window c = childOf(dpy, childOf(dpy, f));
+             markManaged(dpy, c);
+             setLongs(dpy, c, "_NET_WM_WINDOW_TYPE", XA_ATOM,
+                      {long(XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False))});
+             return Expected{f, c, std::nullopt, false};
+         }},
+        {"not below a menu",
+         [&] {
+             const Window f = frame();
+             markManaged(dpy, childOf(dpy, f));
+             return Expected{f, f, std::nullopt, true, false};
+         }},
+    };
+    std::vector<Expected> expected;
+    for (const auto& [name, build] : cases) expected.push_back(build());
+    XSync(dpy, False);
+
+    X11Windows windows(server.name(), 60.0);
+    const auto list = windows.viewableWindows();
+    ASSERT_TRUE(list);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const Expected& e = expected[i];
+        auto it = std::find_if(list->begin(), list->end(), [&](const X11TopWindow& w) { return w.frame == e.frame; });
+        ASSERT_EQ(it != list->end(), e.listed);
+        if (!e.listed) continue;
+        EXPECT_EQ(it->client, e.client);
+        EXPECT_EQ(it->pid, e.pid);
+        EXPECT_EQ(it->regular, e.regular);
+        EXPECT_NEAR(it->alpha, e.alpha, 0.01);
+    }
+}
+
+// Windows come and go between the rounds of one batch: one gone before the
+// tree's list is asked about, one destroyed after its attributes were read.
+// Each answers as a window with nothing to tell, the others are answered in
+// full, and no error reaches the connection's Xlib side.
+TEST_F(X11WindowsTest, WindowsGoneBetweenTheRoundsAnswerAsMissing) {
+    Display* dpy = server.display();
+    const Window staying = server.window(10, 10, 40, 30);
+    setLongs(dpy, staying, "_NET_WM_PID", XA_CARDINAL, {201});
+    const Window goneEarly = server.window(60, 10, 40, 30);
+    const Window goneLater = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 120, 10, 40, 30, 0, 0, 0);
+    const Window goneClient = childOf(dpy, goneLater);
+    markManaged(dpy, goneClient);
+    setLongs(dpy, goneClient, "_NET_WM_PID", XA_CARDINAL, {202});
+    XMapWindow(dpy, goneLater);
+    XSync(dpy, False);
+
+    auto connection = X11Connection::open(server.name());
+    ASSERT_TRUE(connection);
+    X11WindowBatch batch(*connection);
+    X11ErrorTrap trap(connection->display());
+    XDestroyWindow(dpy, goneEarly);
+    XSync(dpy, False);
+    const auto attributes = batch.attributes({staying, goneEarly, goneLater});
+    ASSERT_EQ(attributes.size(), 3u);
+    ASSERT_TRUE(attributes[0]);
+    EXPECT_EQ(attributes[0]->bounds, QRect(10, 10, 40, 30));
+    EXPECT_TRUE(attributes[0]->viewable);
+    EXPECT_FALSE(attributes[1]);
+    ASSERT_TRUE(attributes[2]);
+    EXPECT_TRUE(attributes[2]->viewable);
+
+    XDestroyWindow(dpy, goneLater);
+    XSync(dpy, False);
+    const auto described =
+        batch.describe({{staying, true, std::nullopt}, {goneLater, false, std::nullopt}, {staying, true, staying}});
+    ASSERT_EQ(described.size(), 3u);
+    EXPECT_EQ(described[0].client, staying);
+    EXPECT_EQ(described[0].pid, 201);
+    EXPECT_EQ(described[1].client, goneLater);
+    EXPECT_EQ(described[1].pid, std::nullopt);
+    EXPECT_EQ(described[1].alpha, std::nullopt);
+    EXPECT_EQ(described[2].client, staying);
+    EXPECT_EQ(trap.sync(), 0);
+
+    // And a read of the tree after them lists what is left.
+    X11Windows windows(server.name(), 60.0);
+    const auto list = windows.viewableWindows();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().frame, staying);
+    EXPECT_EQ(list->front().pid, 201);
 }
 
 }  // namespace
