@@ -98,7 +98,7 @@ std::optional<qint32> pidFrom(const Longs& value) {
 
 // What is known of a window below a frame while its client is looked for.
 struct Node {
-    bool hasState = false;       // carries WM_STATE
+    bool hasState = false;         // carries WM_STATE
     std::vector<Window> children;  // bottom to top
 };
 using Nodes = std::unordered_map<Window, Node>;
