@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/GlobalHotKey.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 #include "app/News.h"
 #include "app/OnboardingSession.h"
 #include "app/TeachDialog.h"

@@ -7,9 +7,9 @@
 // All of its time comes from the platform's clock and scheduler.
 
 #include "app/CoreActions.h"
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "app/FileChooser.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 #include "app/KeyCapture.h"
 #include "app/ModeKey.h"
 #include "app/RuleFileWatcher.h"

@@ -4,7 +4,7 @@
 #include "app/AppState.h"
 #include "app/Core.h"
 #include "app/DebugLog.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 #include "app/PlainKeyWait.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"

@@ -5,7 +5,7 @@
 #include "app/Chromium.h"
 #include "app/Core.h"
 #include "app/GlobalHotKey.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 #include "app/TeachDialog.h"
 #include "engine/AX.h"
 #include "engine/EventTap.h"

@@ -1,7 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/AppState.h"
-#include "app/DrawnIcon.h"
+#include "ui/DrawnIcon.h"
 #include "app/TrayColors.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "walkthrough/BrandText.h"
 
-#include "app/LineBreaks.h"
+#include "ui/LineBreaks.h"
 #include "model/KeyDisplay.h"
 
 #include <QFontMetricsF>

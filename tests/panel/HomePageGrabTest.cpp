@@ -5,7 +5,7 @@
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
 #include "SampleHint.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "SampleSavings.h"
 #include "support/Artifacts.h"
 

@@ -8,7 +8,7 @@
 #include "PanelTestSupport.h"
 #include "SampleHint.h"
 #include "SampleSavings.h"
-#include "app/KeyComboView.h"
+#include "ui/KeyComboView.h"
 #include "app/News.h"
 #include "model/KeyDisplay.h"
 #include "model/Settings.h"

@@ -2,11 +2,11 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
+#include "ui/KeyComboView.h"
+#include "ui/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
-#include "panel/WrappingLabel.h"
+#include "ui/WrappingLabel.h"
 #include "SampleHint.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // page, the keys that act on a control or a page, focus that follows the
 // page and outlives a row, the ring that shows where focus is, and what a
 // screen reader is told of each control and of each change.
-#include "app/KeyboardFocus.h"
+#include "ui/KeyboardFocus.h"
 #include "panel/MenuBarView.h"
 #include "panel/MenuBarWindow.h"
 #include "panel/PackPages.h"

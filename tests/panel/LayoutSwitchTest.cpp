@@ -1,6 +1,6 @@
 // An open panel names the keys of the keyboard layout in use, and names them
 // again when the layout is switched while it is open.
-#include "app/KeyComboView.h"
+#include "ui/KeyComboView.h"
 #include "model/KeyLayoutSwitch.h"
 #include "panel/MenuBarView.h"
 #include "panel/MenuBarWindow.h"

@@ -3,7 +3,7 @@
 #include "panel/PackPages.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
 #include "support/Artifacts.h"

@@ -3,7 +3,7 @@
 #include "panel/PackPages.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "app/PackExport.h"
 #include "panel/PackPageParts.h"

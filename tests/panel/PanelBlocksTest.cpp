@@ -1,7 +1,7 @@
 #include "panel/PanelBlocks.h"
-#include "panel/Symbols.h"
+#include "ui/Symbols.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "support/Artifacts.h"
 
 #include <QHBoxLayout>

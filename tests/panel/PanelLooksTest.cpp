@@ -7,15 +7,15 @@
 
 #include "FakeCore.h"
 #include "PackPagesFixture.h"
-#include "app/BrandFont.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 #include "model/DefaultPacks.h"
 #include "model/Rule.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "panel/PackPages.h"
 #include "panel/PanelFooter.h"
-#include "panel/PanelStyle.h"
+#include "ui/PanelStyle.h"
 #include "store/PackOverrides.h"
 #include "support/Artifacts.h"
 

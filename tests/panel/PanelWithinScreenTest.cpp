@@ -7,7 +7,7 @@
 #include "PackPagesFixture.h"
 #include "panel/MenuBarView.h"
 #include "panel/PackPageParts.h"
-#include "panel/PanelStyle.h"
+#include "ui/PanelStyle.h"
 #include "support/Artifacts.h"
 
 #include <QGuiApplication>

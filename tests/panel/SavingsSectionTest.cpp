@@ -1,6 +1,6 @@
 #include "app/AppState.h"
 #include "app/CoreActions.h"
-#include "app/KeyComboView.h"
+#include "ui/KeyComboView.h"
 #include "panel/SavingsView.h"
 #include "platform/Printers.h"
 #include "SampleSavings.h"

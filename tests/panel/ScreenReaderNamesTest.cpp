@@ -5,8 +5,8 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
-#include "app/HintBubbleView.h"
-#include "app/KeyComboView.h"
+#include "bubble/HintBubbleView.h"
+#include "ui/KeyComboView.h"
 #include "panel/PanelBlocks.h"
 
 #include <QAccessible>

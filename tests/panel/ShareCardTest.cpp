@@ -1,5 +1,5 @@
-#include "app/BrandFont.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 #include "panel/ShareCard.h"
 #include "SampleSavings.h"
 #include "support/Artifacts.h"

@@ -2,7 +2,7 @@
 #include "panel/ShortcutRowView.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "panel/MenuBarView.h"
 #include "panel/PanelBlocks.h"
 

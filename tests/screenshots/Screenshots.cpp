@@ -7,9 +7,9 @@
 //   tipwell-screenshots <folder>
 
 #include "app/AppState.h"
-#include "app/HintBubbleView.h"
-#include "app/HintPanel.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintBubbleView.h"
+#include "bubble/HintPanel.h"
+#include "bubble/HintPresenter.h"
 #include "app/News.h"
 #include "model/DefaultPacks.h"
 #include "model/KeyLayout.h"

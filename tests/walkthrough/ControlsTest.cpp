@@ -1,16 +1,16 @@
 // The walkthrough's controls: their sizes, pressed and chosen looks, hit areas
 // and the pictures saved for a look.
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 #include "support/Artifacts.h"
 #include "walkthrough/LessonBubble.h"
 #include "walkthrough/LessonKeyCap.h"
-#include "walkthrough/LinkStyle.h"
+#include "ui/LinkStyle.h"
 #include "walkthrough/ModeTile.h"
-#include "walkthrough/Motion.h"
-#include "walkthrough/PillStyle.h"
-#include "walkthrough/TapedMouseGlyph.h"
+#include "ui/Motion.h"
+#include "ui/PillStyle.h"
+#include "ui/TapedMouseGlyph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The demo layer: its clock, the looks and their cross-fade, the pause, the
 // arrow, the window it lives in, and a picture of frames of the demo.
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "model/Log.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Artifacts.h"

@@ -5,7 +5,7 @@
 
 #include "WalkthroughFixture.h"
 
-#include "app/KeyComboView.h"
+#include "ui/KeyComboView.h"
 #include "model/KeyDisplay.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"

@@ -4,8 +4,8 @@
 
 #include "WalkthroughFixture.h"
 
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
+#include "ui/KeyComboView.h"
+#include "ui/Theme.h"
 #include "support/Artifacts.h"
 #include "walkthrough/LessonBubble.h"
 #include "walkthrough/LessonKeyCap.h"

@@ -10,9 +10,9 @@
 // manager a window's opacity shows nothing: the fade is then a wait of the
 // same length with no frames, after which the window goes.
 
-#include "app/BubblePlacement.h"
-#include "app/DelayedWork.h"
-#include "app/PointerMotion.h"
+#include "bubble/BubblePlacement.h"
+#include "platform/DelayedWork.h"
+#include "bubble/PointerMotion.h"
 #include "model/ElementInfo.h"
 
 #include <QObject>

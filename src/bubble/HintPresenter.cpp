@@ -1,8 +1,8 @@
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 
-#include "app/HintBubbleView.h"
-#include "app/HintPanel.h"
-#include "app/KeyboardFocus.h"
+#include "bubble/HintBubbleView.h"
+#include "bubble/HintPanel.h"
+#include "ui/KeyboardFocus.h"
 #include "platform/Platform.h"
 
 #include <QCursor>

@@ -1,8 +1,8 @@
-#include "app/HintBubbleView.h"
+#include "bubble/HintBubbleView.h"
 
-#include "app/BrandFont.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/Theme.h"
 #include "model/KeyDisplay.h"
 
 #include <QFontMetricsF>
