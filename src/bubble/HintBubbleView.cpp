@@ -1,10 +1,10 @@
 #include "bubble/HintBubbleView.h"
 
+#include "model/KeyDisplay.h"
 #include "ui/BrandFont.h"
 #include "ui/KeyComboView.h"
 #include "ui/Shadow.h"
 #include "ui/Theme.h"
-#include "model/KeyDisplay.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "bubble/HintBubbleView.h"
 #include "bubble/HintPanel.h"
-#include "ui/KeyboardFocus.h"
 #include "platform/Platform.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QCursor>
 #include <QGuiApplication>

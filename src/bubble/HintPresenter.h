@@ -11,9 +11,9 @@
 // same length with no frames, after which the window goes.
 
 #include "bubble/BubblePlacement.h"
-#include "platform/DelayedWork.h"
 #include "bubble/PointerMotion.h"
 #include "model/ElementInfo.h"
+#include "platform/DelayedWork.h"
 
 #include <QObject>
 #include <QPointF>

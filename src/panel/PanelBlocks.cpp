@@ -2,8 +2,8 @@
 
 #include "ui/BrandFont.h"
 #include "ui/KeyboardFocus.h"
-#include "ui/Theme.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

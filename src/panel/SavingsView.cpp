@@ -1,8 +1,8 @@
 #include "panel/SavingsView.h"
 
 #include "app/AppState.h"
-#include "ui/BrandFont.h"
 #include "app/CoreActions.h"
+#include "ui/BrandFont.h"
 #include "ui/KeyComboView.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Theme.h"

@@ -1,12 +1,12 @@
 #include "panel/ShareCard.h"
 
+#include "model/KeyDisplay.h"
+#include "panel/SavingsView.h"
+#include "store/StoreFiles.h"
 #include "ui/BrandFont.h"
 #include "ui/KeyComboView.h"
 #include "ui/Theme.h"
 #include "ui/TipwellIcon.h"
-#include "model/KeyDisplay.h"
-#include "panel/SavingsView.h"
-#include "store/StoreFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

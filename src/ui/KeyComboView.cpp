@@ -1,9 +1,9 @@
 #include "ui/KeyComboView.h"
 
-#include "ui/BrandFont.h"
-#include "ui/Theme.h"
 #include "model/KeyDisplay.h"
 #include "model/KeyLayoutSwitch.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "walkthrough/DemoStage.h"
 
-#include "ui/BrandFont.h"
-#include "ui/Theme.h"
 #include "model/KeyDisplay.h"
-#include "walkthrough/OnboardingFlow.h"
+#include "ui/BrandFont.h"
 #include "ui/Shadow.h"
+#include "ui/Theme.h"
+#include "walkthrough/OnboardingFlow.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "walkthrough/DemoView.h"
 
+#include "ui/Motion.h"
 #include "ui/Theme.h"
 #include "walkthrough/DemoStage.h"
-#include "ui/Motion.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include "ui/BrandFont.h"
 #include "ui/KeyComboView.h"
+#include "ui/Shadow.h"
 #include "ui/Theme.h"
 #include "walkthrough/OnboardingFlow.h"
-#include "ui/Shadow.h"
 
 #include <QFontMetricsF>
 #include <QImage>

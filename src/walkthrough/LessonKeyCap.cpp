@@ -1,9 +1,9 @@
 #include "walkthrough/LessonKeyCap.h"
 
-#include "ui/BrandFont.h"
-#include "ui/Theme.h"
 #include "model/KeyDisplay.h"
+#include "ui/BrandFont.h"
 #include "ui/Motion.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

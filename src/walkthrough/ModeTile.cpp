@@ -1,9 +1,9 @@
 #include "walkthrough/ModeTile.h"
 
 #include "ui/BrandFont.h"
-#include "ui/Theme.h"
 #include "ui/Motion.h"
 #include "ui/TapedMouseGlyph.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -5,8 +5,8 @@
 #include "bubble/HintBubbleView.h"
 #include "bubble/HintPanel.h"
 #include "bubble/HintPresenter.h"
-#include "ui/KeyComboView.h"
 #include "platform/fake/FakePlatform.h"
+#include "ui/KeyComboView.h"
 
 #include "support/Artifacts.h"
 

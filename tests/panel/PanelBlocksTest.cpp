@@ -1,8 +1,8 @@
 #include "panel/PanelBlocks.h"
 #include "ui/Symbols.h"
 
-#include "ui/Theme.h"
 #include "support/Artifacts.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QImage>

@@ -6,8 +6,8 @@
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
 #include "bubble/HintBubbleView.h"
-#include "ui/KeyComboView.h"
 #include "panel/PanelBlocks.h"
+#include "ui/KeyComboView.h"
 
 #include <QAccessible>
 
