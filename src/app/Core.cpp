@@ -2,10 +2,10 @@
 
 #include "app/AppState.h"
 #include "app/GlobalHotKey.h"
-#include "app/HintPresenter.h"
 #include "app/News.h"
 #include "app/OnboardingSession.h"
 #include "app/TeachDialog.h"
+#include "bubble/HintPresenter.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"

@@ -7,22 +7,22 @@
 // All of its time comes from the platform's clock and scheduler.
 
 #include "app/CoreActions.h"
-#include "app/DelayedWork.h"
 #include "app/FileChooser.h"
-#include "app/HintPresenter.h"
 #include "app/KeyCapture.h"
 #include "app/ModeKey.h"
 #include "app/RuleFileWatcher.h"
 #include "app/Teach.h"
+#include "bubble/HintPresenter.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
 #include "model/RuleIndex.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
+#include "platform/DelayedWork.h"
 #include "platform/Workspace.h"
-#include "store/Store.h"
 #include "store/PackOverrides.h"
+#include "store/Store.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/Core.h"
 #include "app/GlobalHotKey.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 #include "engine/Engine.h"
 #include "model/Log.h"
 #include "platform/Clock.h"

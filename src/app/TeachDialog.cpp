@@ -1,8 +1,8 @@
 #include "app/TeachDialog.h"
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
-#include "app/TipwellIcon.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
+#include "ui/TipwellIcon.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "app/TrayIcon.h"
 
 #include "app/AppState.h"
-#include "app/DrawnIcon.h"
 #include "app/TrayColors.h"
+#include "ui/DrawnIcon.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -3,16 +3,16 @@
 #include "panel/PackPages.h"
 
 #include "app/AppState.h"
-#include "app/BrandFont.h"
 #include "app/CoreActions.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
 #include "model/KeyDisplay.h"
 #include "model/KeyLayoutSwitch.h"
 #include "panel/PackListOrder.h"
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
-#include "panel/Symbols.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>

@@ -1,16 +1,16 @@
 #include "panel/HomePage.h"
 
 #include "app/AppState.h"
-#include "app/BrandFont.h"
 #include "app/CoreActions.h"
-#include "app/KeyComboView.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
-#include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
 #include "model/KeyLayoutSwitch.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Theme.h"
+#include "ui/TipwellIcon.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

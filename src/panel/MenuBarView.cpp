@@ -2,13 +2,13 @@
 
 #include "app/AppState.h"
 #include "app/CoreActions.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
 #include "app/Updater.h"
 #include "panel/HomePage.h"
 #include "panel/PackPageParts.h"
 #include "panel/PanelFooter.h"
-#include "panel/PanelStyle.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/PanelStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/CoreActions.h"
-#include "app/KeyboardFocus.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,16 +1,16 @@
 #include "panel/PackPageParts.h"
 
 #include "app/AppState.h"
-#include "app/BrandFont.h"
 #include "app/CoreActions.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
-#include "panel/PanelBlocks.h"
-#include "panel/PanelStyle.h"
-#include "panel/ShortcutRowView.h"
-#include "panel/Symbols.h"
 #include "model/DesktopEntry.h"
 #include "model/GuardedFile.h"
+#include "panel/PanelBlocks.h"
+#include "panel/ShortcutRowView.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/PanelStyle.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "panel/PanelBlocks.h"
 
-#include "app/BrandFont.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
-#include "panel/Symbols.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -5,7 +5,7 @@
 // labels, the switch). Every text shown here is plain text, never markup.
 // Main thread only.
 
-#include "panel/WrappingLabel.h"
+#include "ui/WrappingLabel.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,13 +1,13 @@
 #include "panel/PanelFooter.h"
 
 #include "app/AppState.h"
-#include "app/BrandFont.h"
 #include "app/CoreActions.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
 #include "app/Updater.h"
 #include "model/KeyDisplay.h"
-#include "panel/Symbols.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

@@ -1,11 +1,11 @@
 #include "panel/SavingsView.h"
 
 #include "app/AppState.h"
-#include "app/BrandFont.h"
 #include "app/CoreActions.h"
-#include "app/KeyComboView.h"
-#include "app/KeyboardFocus.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -1,12 +1,12 @@
 #include "panel/ShareCard.h"
 
-#include "app/BrandFont.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
-#include "app/TipwellIcon.h"
 #include "model/KeyDisplay.h"
 #include "panel/SavingsView.h"
 #include "store/StoreFiles.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/Theme.h"
+#include "ui/TipwellIcon.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

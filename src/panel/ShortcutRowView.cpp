@@ -1,13 +1,13 @@
 #include "panel/ShortcutRowView.h"
 
-#include "app/BrandFont.h"
 #include "app/CoreActions.h"
-#include "app/KeyboardFocus.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
 #include "model/KeyDisplay.h"
 #include "model/KeyLayoutSwitch.h"
 #include "panel/PanelBlocks.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "selftest/Blocks.h"
 
-#include "app/BubblePlacement.h"
+#include "bubble/BubblePlacement.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
 

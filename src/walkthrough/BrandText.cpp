@@ -1,7 +1,7 @@
 #include "walkthrough/BrandText.h"
 
-#include "app/LineBreaks.h"
 #include "model/KeyDisplay.h"
+#include "ui/LineBreaks.h"
 
 #include <QFontMetricsF>
 #include <QLayout>

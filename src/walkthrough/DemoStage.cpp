@@ -1,10 +1,10 @@
 #include "walkthrough/DemoStage.h"
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
 #include "model/KeyDisplay.h"
+#include "ui/BrandFont.h"
+#include "ui/Shadow.h"
+#include "ui/Theme.h"
 #include "walkthrough/OnboardingFlow.h"
-#include "walkthrough/Shadow.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "walkthrough/DemoView.h"
 
-#include "app/Theme.h"
+#include "ui/Motion.h"
+#include "ui/Theme.h"
 #include "walkthrough/DemoStage.h"
-#include "walkthrough/Motion.h"
 
 #include <QPaintEvent>
 #include <QPainter>

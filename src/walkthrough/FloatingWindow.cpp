@@ -1,6 +1,6 @@
 #include "walkthrough/FloatingWindow.h"
 
-#include "app/HintPanel.h"
+#include "bubble/HintPanel.h"
 
 #include <QGuiApplication>
 #include <QVariant>

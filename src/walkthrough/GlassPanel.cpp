@@ -1,9 +1,9 @@
 #include "walkthrough/GlassPanel.h"
 
-#include "app/Theme.h"
+#include "ui/Motion.h"
+#include "ui/Shadow.h"
+#include "ui/Theme.h"
 #include "walkthrough/FloatingWindow.h"
-#include "walkthrough/Motion.h"
-#include "walkthrough/Shadow.h"
 
 #include <QMouseEvent>
 #include <QPainter>

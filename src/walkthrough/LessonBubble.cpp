@@ -1,10 +1,10 @@
 #include "walkthrough/LessonBubble.h"
 
-#include "app/BrandFont.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/Shadow.h"
+#include "ui/Theme.h"
 #include "walkthrough/OnboardingFlow.h"
-#include "walkthrough/Shadow.h"
 
 #include <QFontMetricsF>
 #include <QImage>

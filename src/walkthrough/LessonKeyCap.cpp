@@ -1,9 +1,9 @@
 #include "walkthrough/LessonKeyCap.h"
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
 #include "model/KeyDisplay.h"
-#include "walkthrough/Motion.h"
+#include "ui/BrandFont.h"
+#include "ui/Motion.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

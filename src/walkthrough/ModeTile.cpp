@@ -1,9 +1,9 @@
 #include "walkthrough/ModeTile.h"
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
-#include "walkthrough/Motion.h"
-#include "walkthrough/TapedMouseGlyph.h"
+#include "ui/BrandFont.h"
+#include "ui/Motion.h"
+#include "ui/TapedMouseGlyph.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

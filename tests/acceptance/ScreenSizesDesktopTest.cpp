@@ -13,7 +13,7 @@
 #include "PanelOnDesktop.h"
 #include "support/Artifacts.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QImage>
 #include <QJsonDocument>

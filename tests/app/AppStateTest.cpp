@@ -1,5 +1,5 @@
 #include "app/AppState.h"
-#include "app/KeyComboView.h"
+#include "ui/KeyComboView.h"
 
 #include <QApplication>
 #include <QImage>
@@ -64,7 +64,7 @@ TEST(KeyCombo, CapsKeepTheirMinimumSize) {
 }
 
 #include "support/Artifacts.h"
-#include "app/TipwellIcon.h"
+#include "ui/TipwellIcon.h"
 
 TEST(KeyCombo, GrabForALook) {
     QWidget host;

@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/Core.h"
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 #include "model/Json.h"
 #include "model/Log.h"
 #include "platform/Platform.h"

@@ -3,12 +3,14 @@
 #include "app/AppState.h"
 #include "app/TrayColors.h"
 #include "app/TrayIcon.h"
+#include "ui/TipwellIcon.h"
 
 #include "support/Artifacts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPixmap>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -338,6 +340,16 @@ TEST(TrayIcon, EachSymbolicIconIsTheDrawingOfItsLookInTheDesktopsColours) {
         p.end();
         test::saveArtifact(strip, QStringLiteral("tray-symbolic-") + QString::fromLatin1(panel.name));
     }
+}
+
+TEST(DrawnIcon, TheApplicationAndTrayIconsDrawWhatTheyHeld) {
+    const QIcon app = TipwellIcon::icon();
+    EXPECT_EQ(app.availableSizes().size(), 8);
+    EXPECT_EQ(app.pixmap(48).toImage(), TipwellIcon::pixmap(48).toImage());
+    EXPECT_EQ(app.pixmap(256).toImage(), TipwellIcon::pixmap(256).toImage());
+    const QIcon tray = TrayIcon::icon(TrayIcon::Look::strict, QColor(Qt::black));
+    EXPECT_EQ(tray.pixmap(22).toImage(),
+              QPixmap::fromImage(TrayIcon::image(TrayIcon::Look::strict, 22, QColor(Qt::black))).toImage());
 }
 
 }  // namespace

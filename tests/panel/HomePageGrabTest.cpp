@@ -5,9 +5,9 @@
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
 #include "SampleHint.h"
-#include "app/Theme.h"
 #include "SampleSavings.h"
 #include "support/Artifacts.h"
+#include "ui/Theme.h"
 
 #include <QImage>
 #include <QLabel>

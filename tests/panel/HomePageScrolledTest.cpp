@@ -8,12 +8,12 @@
 #include "PanelTestSupport.h"
 #include "SampleHint.h"
 #include "SampleSavings.h"
-#include "app/KeyComboView.h"
 #include "app/News.h"
 #include "model/KeyDisplay.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "support/Artifacts.h"
+#include "ui/KeyComboView.h"
 
 #include <QFontMetricsF>
 #include <QScreen>

@@ -2,12 +2,12 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
+#include "SampleHint.h"
 #include "panel/PanelBlocks.h"
 #include "panel/PanelFooter.h"
-#include "panel/WrappingLabel.h"
-#include "SampleHint.h"
+#include "ui/KeyComboView.h"
+#include "ui/Theme.h"
+#include "ui/WrappingLabel.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>

@@ -2,12 +2,12 @@
 // page, the keys that act on a control or a page, focus that follows the
 // page and outlives a row, the ring that shows where focus is, and what a
 // screen reader is told of each control and of each change.
-#include "app/KeyboardFocus.h"
 #include "panel/MenuBarView.h"
 #include "panel/MenuBarWindow.h"
 #include "panel/PackPages.h"
 #include "panel/SavingsView.h"
 #include "panel/ShortcutRowView.h"
+#include "ui/KeyboardFocus.h"
 
 #include "PackPagesFixture.h"
 #include "SampleSavings.h"

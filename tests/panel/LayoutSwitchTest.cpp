@@ -1,6 +1,5 @@
 // An open panel names the keys of the keyboard layout in use, and names them
 // again when the layout is switched while it is open.
-#include "app/KeyComboView.h"
 #include "model/KeyLayoutSwitch.h"
 #include "panel/MenuBarView.h"
 #include "panel/MenuBarWindow.h"
@@ -8,6 +7,7 @@
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
 #include "platform/fake/FakePlatform.h"
+#include "ui/KeyComboView.h"
 
 #include "PackPagesFixture.h"
 #include "SampleHint.h"

@@ -3,7 +3,7 @@
 // itself, and every control stays on the panel.
 
 #include "panel/MenuBarView.h"
-#include "panel/WrappingLabel.h"
+#include "ui/WrappingLabel.h"
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"

@@ -3,10 +3,10 @@
 #include "panel/PackPages.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
 #include "panel/PanelBlocks.h"
 #include "panel/ShortcutRowView.h"
 #include "support/Artifacts.h"
+#include "ui/Theme.h"
 
 #include <QAccessible>
 #include <QScrollBar>

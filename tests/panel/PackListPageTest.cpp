@@ -3,12 +3,12 @@
 #include "panel/PackPages.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
-#include "panel/PanelBlocks.h"
 #include "app/PackExport.h"
 #include "panel/PackPageParts.h"
+#include "panel/PanelBlocks.h"
 #include "store/Store.h"
 #include "support/Artifacts.h"
+#include "ui/Theme.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 #include "panel/PackPages.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
-#include "panel/Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QLabel>
 #include <QPainter>

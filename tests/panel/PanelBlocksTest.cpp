@@ -1,8 +1,8 @@
 #include "panel/PanelBlocks.h"
-#include "panel/Symbols.h"
+#include "ui/Symbols.h"
 
-#include "app/Theme.h"
 #include "support/Artifacts.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
 #include "app/Updater.h"
-#include "panel/Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QEnterEvent>
 

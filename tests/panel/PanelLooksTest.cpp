@@ -7,17 +7,17 @@
 
 #include "FakeCore.h"
 #include "PackPagesFixture.h"
-#include "app/BrandFont.h"
-#include "app/Theme.h"
 #include "model/DefaultPacks.h"
 #include "model/Rule.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "panel/PackPages.h"
 #include "panel/PanelFooter.h"
-#include "panel/PanelStyle.h"
 #include "store/PackOverrides.h"
 #include "support/Artifacts.h"
+#include "ui/BrandFont.h"
+#include "ui/PanelStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QFontInfo>

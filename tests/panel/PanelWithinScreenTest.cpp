@@ -7,8 +7,8 @@
 #include "PackPagesFixture.h"
 #include "panel/MenuBarView.h"
 #include "panel/PackPageParts.h"
-#include "panel/PanelStyle.h"
 #include "support/Artifacts.h"
+#include "ui/PanelStyle.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "app/Theme.h"
 #include "panel/SavingsView.h"
 #include "platform/Printers.h"
+#include "ui/Theme.h"
 
 #include <QImage>
 #include <QLocale>

@@ -1,10 +1,10 @@
+#include "SampleSavings.h"
 #include "app/AppState.h"
 #include "app/CoreActions.h"
-#include "app/KeyComboView.h"
 #include "panel/SavingsView.h"
 #include "platform/Printers.h"
-#include "SampleSavings.h"
 #include "support/Artifacts.h"
+#include "ui/KeyComboView.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -5,9 +5,9 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
-#include "app/HintBubbleView.h"
-#include "app/KeyComboView.h"
+#include "bubble/HintBubbleView.h"
 #include "panel/PanelBlocks.h"
+#include "ui/KeyComboView.h"
 
 #include <QAccessible>
 

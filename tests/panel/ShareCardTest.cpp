@@ -1,10 +1,10 @@
-#include "app/BrandFont.h"
-#include "app/Theme.h"
-#include "panel/ShareCard.h"
 #include "SampleSavings.h"
+#include "panel/ShareCard.h"
+#include "platform/Printers.h"
 #include "support/Artifacts.h"
 #include "support/FileSizeLimit.h"
-#include "platform/Printers.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "panel/ShortcutRowView.h"
 
 #include "PackPagesFixture.h"
-#include "app/Theme.h"
 #include "panel/MenuBarView.h"
 #include "panel/PanelBlocks.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPainter>

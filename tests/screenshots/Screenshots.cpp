@@ -7,10 +7,10 @@
 //   tipwell-screenshots <folder>
 
 #include "app/AppState.h"
-#include "app/HintBubbleView.h"
-#include "app/HintPanel.h"
-#include "app/HintPresenter.h"
 #include "app/News.h"
+#include "bubble/HintBubbleView.h"
+#include "bubble/HintPanel.h"
+#include "bubble/HintPresenter.h"
 #include "model/DefaultPacks.h"
 #include "model/KeyLayout.h"
 #include "model/Settings.h"
@@ -18,8 +18,8 @@
 #include "panel/FakeCore.h"
 #include "panel/MenuBarView.h"
 #include "panel/PanelPageFactories.h"
-#include "panel/SampleSavings.h"
 #include "panel/SampleHint.h"
+#include "panel/SampleSavings.h"
 #include "panel/ShareCard.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"

@@ -1,13 +1,13 @@
 // The glass panels: what depends on the kind, placement, fitting to the
 // content, the fades, and the opaque form without a compositing manager.
 
-#include "app/BrandFont.h"
-#include "app/HintPanel.h"
-#include "app/Theme.h"
+#include "bubble/HintPanel.h"
 #include "support/Artifacts.h"
+#include "ui/BrandFont.h"
+#include "ui/Motion.h"
+#include "ui/Theme.h"
 #include "walkthrough/FloatingWindow.h"
 #include "walkthrough/GlassPanel.h"
-#include "walkthrough/Motion.h"
 
 #include <gtest/gtest.h>
 

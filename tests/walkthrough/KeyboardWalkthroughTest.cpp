@@ -2,7 +2,7 @@
 // in reading order, arrows move the mode choice, Return acts on the focused
 // button (and on the step's main button while none has focus), and a screen
 // reader hears headings, buttons and the mode as a radio pair.
-#include "app/KeyboardFocus.h"
+#include "ui/KeyboardFocus.h"
 
 #include "WalkthroughFixture.h"
 #include "support/Artifacts.h"

@@ -5,12 +5,12 @@
 
 #include "WalkthroughFixture.h"
 
-#include "app/KeyComboView.h"
 #include "model/KeyDisplay.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "platform/EventTapSource.h"
 #include "support/Artifacts.h"
+#include "ui/KeyComboView.h"
 #include "walkthrough/LessonKeyCap.h"
 #include "walkthrough/ModeTile.h"
 #include "walkthrough/OnboardingCardView.h"

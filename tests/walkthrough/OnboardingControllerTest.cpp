@@ -5,8 +5,8 @@
 
 #include "WalkthroughFixture.h"
 
-#include "app/HintBubbleView.h"
-#include "app/HintPanel.h"
+#include "bubble/HintBubbleView.h"
+#include "bubble/HintPanel.h"
 #include "platform/EventTapSource.h"
 #include "walkthrough/DemoModel.h"
 #include "walkthrough/ModeTile.h"

@@ -4,9 +4,9 @@
 
 #include "WalkthroughFixture.h"
 
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
 #include "support/Artifacts.h"
+#include "ui/KeyComboView.h"
+#include "ui/Theme.h"
 #include "walkthrough/LessonBubble.h"
 #include "walkthrough/LessonKeyCap.h"
 #include "walkthrough/ModeTile.h"

@@ -1,9 +1,9 @@
-#include "app/KeyComboView.h"
+#include "ui/KeyComboView.h"
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
 #include "model/KeyDisplay.h"
 #include "model/KeyLayoutSwitch.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "walkthrough/TapedMouseGlyph.h"
+#include "ui/TapedMouseGlyph.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

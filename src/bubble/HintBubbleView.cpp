@@ -1,9 +1,10 @@
-#include "app/HintBubbleView.h"
+#include "bubble/HintBubbleView.h"
 
-#include "app/BrandFont.h"
-#include "app/KeyComboView.h"
-#include "app/Theme.h"
 #include "model/KeyDisplay.h"
+#include "ui/BrandFont.h"
+#include "ui/KeyComboView.h"
+#include "ui/Shadow.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,37 +28,6 @@ constexpr double shadowOpacity = 0.12;
 
 QFont textFont() { return SystemFont::font(13, QFont::Medium); }
 QFont appFont() { return SystemFont::font(11, QFont::Normal); }
-
-// Three box passes over the alpha channel approximate a Gaussian blur.
-void blurAlpha(QImage& image, int radius) {
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> line(static_cast<size_t>(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> QRgb& {
-                return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? o : i))[horizontal ? i : o];
-            };
-            for (int i = 0; i < inner; ++i) line[static_cast<size_t>(i)] = qAlpha(at(i));
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < inner) ? line[static_cast<size_t>(i)] : 0;
-            for (int i = 0; i < inner; ++i) {
-                const int a = sum / (2 * radius + 1);
-                at(i) = qRgba(0, 0, 0, a);
-                const int out = i - radius;
-                const int in = i + radius + 1;
-                if (out >= 0) sum -= line[static_cast<size_t>(out)];
-                if (in < inner) sum += line[static_cast<size_t>(in)];
-            }
-        }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
-    }
-}
 
 // No bubble shows more characters than this: a longer text is cut, at a
 // character's end, before anything measures or lays it out (a pack may hold
@@ -118,7 +88,6 @@ void HintBubbleView::setHint(const Hint& hint, double maxCardWidth) {
 
 void HintBubbleView::setShadow(bool shadow) {
     shadow_ = shadow;
-    shadowImage_ = QImage();
     update();
 }
 
@@ -132,7 +101,6 @@ void HintBubbleView::layoutCard() {
         width += gap() + columnWidth_;
     }
     cardSize_ = QSizeF(std::ceil(width + 2 * paddingX), std::ceil(height + 2 * paddingY));
-    shadowImage_ = QImage();
 }
 
 double HintBubbleView::gap() const {
@@ -159,19 +127,9 @@ void HintBubbleView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF card = cardRect();
 
-    if (shadow_) {
-        if (shadowImage_.isNull()) {
-            const QSize size = sizeHint();
-            shadowImage_ = QImage(size, QImage::Format_ARGB32);
-            shadowImage_.fill(Qt::transparent);
-            QPainter shape(&shadowImage_);
-            shape.setRenderHint(QPainter::Antialiasing, true);
-            shape.fillPath(cardShape().translated(0, shadowOffset), QColor(0, 0, 0, qRound(shadowOpacity * 255)));
-            shape.end();
-            blurAlpha(shadowImage_, static_cast<int>(shadowRadius / 2));
-        }
-        painter.drawImage(QPointF(0, 0), shadowImage_);
-    }
+    if (shadow_)
+        Shadow::paint(painter, cardShape(), QColor(0, 0, 0, qRound(shadowOpacity * 255)), shadowRadius,
+                      QPointF(0, shadowOffset));
 
     painter.fillPath(cardShape(), Qt::white);
     QPainterPath edge;

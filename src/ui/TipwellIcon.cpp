@@ -1,7 +1,7 @@
-#include "app/TipwellIcon.h"
+#include "ui/TipwellIcon.h"
 
-#include "app/DrawnIcon.h"
-#include "app/Theme.h"
+#include "ui/DrawnIcon.h"
+#include "ui/Theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

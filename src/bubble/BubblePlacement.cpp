@@ -1,4 +1,4 @@
-#include "app/BubblePlacement.h"
+#include "bubble/BubblePlacement.h"
 
 #include <algorithm>
 

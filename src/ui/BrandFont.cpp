@@ -1,4 +1,4 @@
-#include "app/BrandFont.h"
+#include "ui/BrandFont.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/HintPanel.h"
+#include "bubble/HintPanel.h"
 
 #include <QGuiApplication>
 #include <QIcon>

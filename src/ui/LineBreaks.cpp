@@ -1,4 +1,4 @@
-#include "app/LineBreaks.h"
+#include "ui/LineBreaks.h"
 
 #include <QStyle>
 #include <QTextLayout>

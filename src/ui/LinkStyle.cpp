@@ -1,7 +1,7 @@
-#include "walkthrough/LinkStyle.h"
+#include "ui/LinkStyle.h"
 
-#include "app/BrandFont.h"
-#include "app/Theme.h"
+#include "ui/BrandFont.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,7 @@
 // An icon drawn when asked answers as the same drawings held as pixmaps did.
 
-#include "app/DrawnIcon.h"
-#include "app/TipwellIcon.h"
-#include "app/TrayIcon.h"
+#include "ui/DrawnIcon.h"
+#include "ui/TipwellIcon.h"
 
 #include <QImage>
 #include <QPainter>
@@ -61,16 +60,6 @@ TEST(DrawnIcon, PaintsCentredAsTheIconHoldingEverySize) {
         }
         EXPECT_EQ(a, b) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
     }
-}
-
-TEST(DrawnIcon, TheApplicationAndTrayIconsDrawWhatTheyHeld) {
-    const QIcon app = TipwellIcon::icon();
-    EXPECT_EQ(app.availableSizes().size(), 8);
-    EXPECT_EQ(app.pixmap(48).toImage(), TipwellIcon::pixmap(48).toImage());
-    EXPECT_EQ(app.pixmap(256).toImage(), TipwellIcon::pixmap(256).toImage());
-    const QIcon tray = TrayIcon::icon(TrayIcon::Look::strict, QColor(Qt::black));
-    EXPECT_EQ(tray.pixmap(22).toImage(),
-              QPixmap::fromImage(TrayIcon::image(TrayIcon::Look::strict, 22, QColor(Qt::black))).toImage());
 }
 
 }  // namespace

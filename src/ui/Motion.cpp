@@ -1,4 +1,4 @@
-#include "walkthrough/Motion.h"
+#include "ui/Motion.h"
 
 #include <QPointF>
 

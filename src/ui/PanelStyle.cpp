@@ -1,6 +1,6 @@
-#include "panel/PanelStyle.h"
+#include "ui/PanelStyle.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

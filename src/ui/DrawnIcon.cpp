@@ -1,4 +1,4 @@
-#include "app/DrawnIcon.h"
+#include "ui/DrawnIcon.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "walkthrough/PillStyle.h"
+#include "ui/PillStyle.h"
 
-#include "app/BrandFont.h"
+#include "ui/BrandFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -7,7 +7,6 @@
 
 #include "model/ElementInfo.h"
 
-#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -55,7 +54,6 @@ private:
     double columnWidth_ = 0;
     QSizeF cardSize_;
     bool shadow_ = true;
-    QImage shadowImage_;
 };
 
 }  // namespace tipwell

@@ -1,4 +1,4 @@
-#include "walkthrough/RoundedBox.h"
+#include "ui/RoundedBox.h"
 
 #include <QPainter>
 #include <QPainterPath>

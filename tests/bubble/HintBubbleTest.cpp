@@ -1,12 +1,12 @@
 // The hint bubble: where it goes, how wide it gets, its fade, its window and
 // a picture of it.
 
-#include "app/BubblePlacement.h"
-#include "app/HintBubbleView.h"
-#include "app/HintPanel.h"
-#include "app/HintPresenter.h"
-#include "app/KeyComboView.h"
+#include "bubble/BubblePlacement.h"
+#include "bubble/HintBubbleView.h"
+#include "bubble/HintPanel.h"
+#include "bubble/HintPresenter.h"
 #include "platform/fake/FakePlatform.h"
+#include "ui/KeyComboView.h"
 
 #include "support/Artifacts.h"
 

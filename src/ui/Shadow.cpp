@@ -1,4 +1,4 @@
-#include "walkthrough/Shadow.h"
+#include "ui/Shadow.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/KeyboardFocus.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,9 +1,9 @@
-#include "app/HintPresenter.h"
+#include "bubble/HintPresenter.h"
 
-#include "app/HintBubbleView.h"
-#include "app/HintPanel.h"
-#include "app/KeyboardFocus.h"
+#include "bubble/HintBubbleView.h"
+#include "bubble/HintPanel.h"
 #include "platform/Platform.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -10,10 +10,10 @@
 // manager a window's opacity shows nothing: the fade is then a wait of the
 // same length with no frames, after which the window goes.
 
-#include "app/BubblePlacement.h"
-#include "app/DelayedWork.h"
-#include "app/PointerMotion.h"
+#include "bubble/BubblePlacement.h"
+#include "bubble/PointerMotion.h"
 #include "model/ElementInfo.h"
+#include "platform/DelayedWork.h"
 
 #include <QObject>
 #include <QPointF>

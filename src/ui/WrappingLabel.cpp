@@ -1,6 +1,6 @@
-#include "panel/WrappingLabel.h"
+#include "ui/WrappingLabel.h"
 
-#include "app/LineBreaks.h"
+#include "ui/LineBreaks.h"
 
 #include <QAction>
 #include <QClipboard>

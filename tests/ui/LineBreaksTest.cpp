@@ -1,7 +1,7 @@
 // Wrapping without a single word alone on a paragraph's last line.
 
-#include "app/BrandFont.h"
-#include "app/LineBreaks.h"
+#include "ui/BrandFont.h"
+#include "ui/LineBreaks.h"
 
 #include <QTextLayout>
 

@@ -1,4 +1,4 @@
-#include "app/PointerMotion.h"
+#include "bubble/PointerMotion.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
