@@ -2,9 +2,9 @@
 // What a click carries through the system: the element read from the
 // accessibility tree, the gesture, and the hint produced for it.
 
+#include "model/AXElement.h"
 #include "model/DerivedCache.h"
 #include "model/Shortcut.h"
-#include "platform/AXElement.h"
 
 #include <QSet>
 #include <QString>
