@@ -16,7 +16,7 @@
 #include "app/Teach.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/RuleIndex.h"
 #include "model/Savings.h"
 #include "model/Settings.h"

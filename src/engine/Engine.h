@@ -11,7 +11,7 @@
 #include "engine/RunningApps.h"
 #include "model/AXElement.h"
 #include "model/ElementInfo.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Settings.h"
 #include "platform/SerialQueue.h"
 

@@ -13,6 +13,7 @@
 #include "model/ElementInfo.h"
 #include "model/Json.h"
 #include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Settings.h"
 
 #include <limits>

@@ -10,6 +10,7 @@
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
+#include "model/Pack.h"
 
 #include <QUrl>
 

@@ -4,6 +4,7 @@
 #include "model/DefaultPacks.h"
 #include "model/Json.h"
 #include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
 #include "selftest/MacPacks.h"

@@ -6,6 +6,7 @@
 
 #include "app/Teach.h"
 #include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
 #include "selftest/ThrowAwayStore.h"

@@ -2,6 +2,7 @@
 // must not be overwritten, site packs, and older copies of a taught element.
 
 #include "app/Teach.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "selftest/TeachChecks.h"
 

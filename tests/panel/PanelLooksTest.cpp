@@ -10,7 +10,7 @@
 #include "app/BrandFont.h"
 #include "app/Theme.h"
 #include "model/DefaultPacks.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "panel/PackPages.h"
