@@ -23,29 +23,10 @@
 #include <QStyleHints>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <limits>
 
 namespace tipwell {
-
-namespace SettingLimits {
-
-namespace {
-double clamped(double value, double fallback, double low, double high) {
-    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
-}
-}  // namespace
-
-double bubbleSeconds(const Settings& settings) {
-    return clamped(settings.bubbleSeconds, Settings().bubbleSeconds, 0.5, 600.0);
-}
-
-double cooldownSeconds(const Settings& settings) {
-    return clamped(settings.cooldownSeconds, Settings().cooldownSeconds, 0.0, 30.0 * 24 * 3600);
-}
-
-}  // namespace SettingLimits
 
 namespace {
 

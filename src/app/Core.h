@@ -54,15 +54,6 @@ class Store;
 class TeachPrompt;
 struct LoadedRules;
 
-// Settings are hand-editable: the values that become timers are clamped
-// first, and a value that is not a finite number counts as its default.
-namespace SettingLimits {
-// How long a bubble stays up: 0.5 s to 10 minutes.
-double bubbleSeconds(const Settings& settings);
-// How long a shown hint is held back: 0 to 30 days.
-double cooldownSeconds(const Settings& settings);
-}  // namespace SettingLimits
-
 class Core : public QObject, public CoreActions {
     Q_OBJECT
 public:

@@ -15,7 +15,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <limits>
 
 namespace tipwell {
 
@@ -388,8 +387,7 @@ std::optional<Hint> HintSearch::neruHint(const ElementInfo& info, const QString&
     if (!settings_.neruHints || !running_.isRunning(neruId)) return std::nullopt;
     const std::optional<Shortcut> hotkey = sources_.neruClickHotkey ? sources_.neruClickHotkey() : std::nullopt;
     if (!hotkey) return std::nullopt;
-    // A count below 1 would ask for no click at all; one click is the least.
-    const qint64 repeats = std::clamp<qint64>(settings_.neruAfterRepeats, 1, std::numeric_limits<int>::max());
+    const qint64 repeats = SettingLimits::neruAfterRepeats(settings_);
     const QString glyphs = hotkey->compact();
     QString text = QStringLiteral("Neru ") + glyphs + QStringLiteral(" clicks it from the keyboard");
     if (!settings_.isStrict()) text = QStringLiteral("Clicked ") + QString::number(repeats) + QStringLiteral("× today. ") + text;
