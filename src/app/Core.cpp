@@ -9,6 +9,7 @@
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"
+#include "model/AXNames.h"
 #include "model/KeyLayout.h"
 #include "model/KeyLayoutSwitch.h"
 #include "model/Log.h"
@@ -235,7 +236,7 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
         running.insert(app.pid);
         if (!app.bundleId || !webAccessibilityApps_.contains(*app.bundleId)) continue;
         if (webAccessibilityDone_.contains(app.pid)) continue;
-        ax.setAttributeValue(ax.application(app.pid), QStringLiteral("AXManualAccessibility"), AXValue(true));
+        ax.setAttributeValue(ax.application(app.pid), AXAttribute::manualAccessibility(), AXValue(true));
         webAccessibilityDone_.insert(app.pid);
     }
     // Process ids are reused: forget the ones that ended.

@@ -3,6 +3,7 @@
 #include "engine/Neru.h"
 #include "engine/RunningApps.h"
 #include "engine/VSCode.h"
+#include "model/AXNames.h"
 #include "model/Browsers.h"
 #include "model/HintKeys.h"
 #include "model/ShortcutText.h"
@@ -19,8 +20,6 @@
 namespace tipwell {
 
 namespace {
-
-const QString kMenuItem = QStringLiteral("AXMenuItem");
 
 // A text read from the element, when there is one (empty counts as none).
 const QString* present(const std::optional<QString>& text) {
@@ -57,16 +56,16 @@ const QSet<QString>& aerospaceLiveNames() {
 }  // namespace
 
 const QSet<QString>& HintSearch::buttonRoles() {
-    static const QSet<QString> roles = {QStringLiteral("AXButton"), QStringLiteral("AXMenuButton"),
-                                        QStringLiteral("AXCheckBox"), QStringLiteral("AXRadioButton")};
+    static const QSet<QString> roles = {AXRole::button(), AXRole::menuButton(), AXRole::checkBox(),
+                                        AXRole::radioButton()};
     return roles;
 }
 
 const QSet<QString>& HintSearch::clickableRoles() {
     static const QSet<QString> roles = [] {
         QSet<QString> set = buttonRoles();
-        set.insert(QStringLiteral("AXPopUpButton"));
-        set.insert(QStringLiteral("AXLink"));
+        set.insert(AXRole::popUpButton());
+        set.insert(AXRole::link());
         set.insert(QStringLiteral("AXDisclosureTriangle"));
         return set;
     }();
@@ -74,10 +73,9 @@ const QSet<QString>& HintSearch::clickableRoles() {
 }
 
 const QSet<QString>& HintSearch::contentRoles() {
-    static const QSet<QString> roles = {QStringLiteral("AXStaticText"), QStringLiteral("AXTextArea"),
-                                        QStringLiteral("AXTextField"),  QStringLiteral("AXWebArea"),
-                                        QStringLiteral("AXScrollArea"), QStringLiteral("AXWindow"),
-                                        QStringLiteral("AXHeading"),    kMenuItem};
+    static const QSet<QString> roles = {AXRole::staticText(), AXRole::textArea(),   AXRole::textField(),
+                                        AXRole::webArea(),    AXRole::scrollArea(), AXRole::window(),
+                                        AXRole::heading(),    AXRole::menuItem()};
     return roles;
 }
 
@@ -444,7 +442,7 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
     }
 
     if (click) {
-        if (info.role == kMenuItem && info.shortcut) {
+        if (info.role == AXRole::menuItem() && info.shortcut) {
             return builtIn(info, info.shortcut->compact(), title ? *title : QStringLiteral("Menu item"), info.shortcut,
                            QStringLiteral("menu|") + bundle + QLatin1Char('|') + (title ? *title : QString()));
         }
@@ -459,7 +457,7 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
         }
         // A web page's own buttons are not the browser's commands: a page's
         // Back button must not be sent to the browser's History ⌥←.
-        static const QString webArea = QStringLiteral("AXWebArea");
+        static const QString webArea = AXRole::webArea();
         const bool inPage = info.webArea || info.ancestorRoles.contains(webArea);
         if (title && !inPage && buttonRoles().contains(info.role)) {
             const std::optional<std::optional<Shortcut>> item = menus_.menuItem(*title, info.pid);
