@@ -17,6 +17,7 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace tipwell::SettingRows {
 
