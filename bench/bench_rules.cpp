@@ -3,6 +3,7 @@
 
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 
 #include <benchmark/benchmark.h>

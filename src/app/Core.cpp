@@ -9,6 +9,7 @@
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"
+#include "model/AXNames.h"
 #include "model/KeyLayout.h"
 #include "model/KeyLayoutSwitch.h"
 #include "model/Log.h"
@@ -23,29 +24,10 @@
 #include <QStyleHints>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <limits>
 
 namespace tipwell {
-
-namespace SettingLimits {
-
-namespace {
-double clamped(double value, double fallback, double low, double high) {
-    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
-}
-}  // namespace
-
-double bubbleSeconds(const Settings& settings) {
-    return clamped(settings.bubbleSeconds, Settings().bubbleSeconds, 0.5, 600.0);
-}
-
-double cooldownSeconds(const Settings& settings) {
-    return clamped(settings.cooldownSeconds, Settings().cooldownSeconds, 0.0, 30.0 * 24 * 3600);
-}
-
-}  // namespace SettingLimits
 
 namespace {
 
@@ -254,7 +236,7 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
         running.insert(app.pid);
         if (!app.bundleId || !webAccessibilityApps_.contains(*app.bundleId)) continue;
         if (webAccessibilityDone_.contains(app.pid)) continue;
-        ax.setAttributeValue(ax.application(app.pid), QStringLiteral("AXManualAccessibility"), AXValue(true));
+        ax.setAttributeValue(ax.application(app.pid), AXAttribute::manualAccessibility(), AXValue(true));
         webAccessibilityDone_.insert(app.pid);
     }
     // Process ids are reused: forget the ones that ended.

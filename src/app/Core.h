@@ -15,7 +15,7 @@
 #include "bubble/HintPresenter.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/RuleIndex.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
@@ -53,15 +53,6 @@ class SerialQueue;
 class Store;
 class TeachPrompt;
 struct LoadedRules;
-
-// Settings are hand-editable: the values that become timers are clamped
-// first, and a value that is not a finite number counts as its default.
-namespace SettingLimits {
-// How long a bubble stays up: 0.5 s to 10 minutes.
-double bubbleSeconds(const Settings& settings);
-// How long a shown hint is held back: 0 to 30 days.
-double cooldownSeconds(const Settings& settings);
-}  // namespace SettingLimits
 
 class Core : public QObject, public CoreActions {
     Q_OBJECT

@@ -4,9 +4,9 @@
 
 #include "app/AppState.h"
 #include "app/Core.h"
+#include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
 #include "model/Log.h"
-#include "platform/KeyCodes.h"
 #include "store/Store.h"
 
 #include <QClipboard>

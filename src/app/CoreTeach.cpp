@@ -9,6 +9,7 @@
 #include "bubble/HintPresenter.h"
 #include "engine/AX.h"
 #include "engine/EventTap.h"
+#include "model/AXNames.h"
 #include "model/Browsers.h"
 #include "platform/Platform.h"
 #include "store/Store.h"
@@ -226,7 +227,7 @@ void Core::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
 
 void Core::askToDescribe(qint32 pid) {
     Accessibility& ax = *Platform::current().accessibility;
-    ax.setAttributeValue(ax.application(pid), QStringLiteral("AXManualAccessibility"), AXValue(true));
+    ax.setAttributeValue(ax.application(pid), AXAttribute::manualAccessibility(), AXValue(true));
     webAccessibilityDone_.insert(pid);
 }
 

@@ -2,7 +2,7 @@
 // What the pack pages write outside the store: one application group as a
 // single pack file for sharing, and the names of exported and shared files.
 
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "store/AppGroup.h"
 #include "store/PackOverrides.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/AX.h"
 #include "engine/MenuReader.h"
+#include "model/AXNames.h"
 #include "model/KeyDisplay.h"
 #include "model/ShortcutText.h"
 #include "model/Text.h"
@@ -18,13 +19,12 @@ constexpr qsizetype maxHintCharacters = 40;
 // Roles whose elements, when they have no name of their own, are named by
 // the labels of their parents (an icon inside a button).
 const QSet<QString>& borrowedRoles() {
-    static const QSet<QString> roles = {QStringLiteral("AXImage"), QStringLiteral("AXStaticText"),
-                                        QStringLiteral("AXUnknown")};
+    static const QSet<QString> roles = {AXRole::image(), AXRole::staticText(), AXRole::unknown()};
     return roles;
 }
 
 const QString& staticText() {
-    static const QString role = QStringLiteral("AXStaticText");
+    static const QString role = AXRole::staticText();
     return role;
 }
 
@@ -49,8 +49,7 @@ QString cutAtComma(const QString& label) {
 }  // namespace
 
 const QSet<QString>& vagueRoles() {
-    static const QSet<QString> roles = {QStringLiteral("AXGroup"), QStringLiteral("AXUnknown"),
-                                        QStringLiteral("AXImage"), QStringLiteral("AXStaticText")};
+    static const QSet<QString> roles = {AXRole::group(), AXRole::unknown(), AXRole::image(), AXRole::staticText()};
     return roles;
 }
 
@@ -179,7 +178,7 @@ public:
     void walk(const AXElement& element, int depth) {
         if (depth > limits_.maxDepth || !ready(element)) return;
         AXValue value;
-        const AXError error = ax_.copyAttributeValue(element, QStringLiteral("AXChildren"), value);
+        const AXError error = ax_.copyAttributeValue(element, AXAttribute::children(), value);
         if (error == AXError::cannotComplete) return void(stop());
         const AXValue::List* list = error == AXError::success ? value.list() : nullptr;
         if (!list) return;
@@ -203,12 +202,12 @@ private:
     bool record(const AXElement& child) {
         if (!ready(child)) return false;
         AXValue role;
-        AXError error = ax_.copyAttributeValue(child, QStringLiteral("AXRole"), role);
+        AXError error = ax_.copyAttributeValue(child, AXAttribute::role(), role);
         if (error == AXError::cannotComplete) return stop();
-        if (error != AXError::success || !role.string() || *role.string() != QLatin1String("AXMenuItem")) return true;
+        if (error != AXError::success || !role.string() || *role.string() != AXRole::menuItem()) return true;
         if (!ready(child)) return false;
         AXValue title;
-        error = ax_.copyAttributeValue(child, QStringLiteral("AXTitle"), title);
+        error = ax_.copyAttributeValue(child, AXAttribute::title(), title);
         if (error == AXError::cannotComplete) return stop();
         if (error != AXError::success || !title.string() || title.string()->isEmpty()) return true;
         // A shortcut takes up to four reads.
@@ -250,7 +249,7 @@ QList<MenuItem> menuItems(qint32 pid, const AX::MenuWalkLimits& limits) {
     const AXElement app = ax.application(pid);
     if (app.isNull() || !walk.ready(app)) return {};
     AXValue bar;
-    if (ax.copyAttributeValue(app, QStringLiteral("AXMenuBar"), bar) != AXError::success) return {};
+    if (ax.copyAttributeValue(app, AXAttribute::menuBar(), bar) != AXError::success) return {};
     const AXElement* barElement = bar.element();
     if (!barElement || barElement->isNull()) return {};
     walk.walk(*barElement, 0);

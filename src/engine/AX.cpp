@@ -1,6 +1,7 @@
 #include "engine/AX.h"
 
 #include "engine/AXDetail.h"
+#include "model/AXNames.h"
 #include "model/Text.h"
 #include "platform/Platform.h"
 
@@ -15,14 +16,13 @@ using namespace Detail;
 namespace {
 
 const QSet<QString>& passThroughRoles() {
-    static const QSet<QString> roles{QStringLiteral("AXStaticText"), QStringLiteral("AXImage"), kGroup,
-                                     QStringLiteral("AXUnknown")};
+    static const QSet<QString> roles{AXRole::staticText(), AXRole::image(), AXRole::group(), AXRole::unknown()};
     return roles;
 }
 
 const QSet<QString>& typingRoles() {
-    static const QSet<QString> roles{QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
-                                     QStringLiteral("AXComboBox"), kSearchField};
+    static const QSet<QString> roles{AXRole::textField(), AXRole::textArea(), AXRole::comboBox(),
+                                     AXRole::searchField()};
     return roles;
 }
 
@@ -67,7 +67,7 @@ private:
 bool onPage(const AXElement& from, const std::optional<AXElement>& window) {
     std::optional<AXElement> current = parentOf(from);
     for (int step = 0; step < 40 && current && current != window; ++step) {
-        if (role(*current) == kWebArea) return true;
+        if (role(*current) == AXRole::webArea()) return true;
         current = parentOf(*current);
     }
     return false;
@@ -78,10 +78,9 @@ qint32 ownPid() { return Platform::current().workspace->ownPid(); }
 }  // namespace
 
 const QSet<QString>& targets() {
-    static const QSet<QString> roles{QStringLiteral("AXMenuItem"),  kButton,
-                                     QStringLiteral("AXLink"),      QStringLiteral("AXRadioButton"),
-                                     QStringLiteral("AXCheckBox"),  QStringLiteral("AXPopUpButton"),
-                                     QStringLiteral("AXMenuButton"), QStringLiteral("AXDockItem")};
+    static const QSet<QString> roles{AXRole::menuItem(),    AXRole::button(),   AXRole::link(),
+                                     AXRole::radioButton(), AXRole::checkBox(), AXRole::popUpButton(),
+                                     AXRole::menuButton(),  AXRole::dockItem()};
     return roles;
 }
 
@@ -121,7 +120,7 @@ std::optional<AXElement> element(const AXElement& e, const QString& attribute) {
 QList<AXElement> children(const AXElement& e) {
     QList<AXElement> result;
     AXValue v;
-    if (ax().copyAttributeValue(e, kChildren, v) != AXError::success) return result;
+    if (ax().copyAttributeValue(e, AXAttribute::children(), v) != AXError::success) return result;
     const AXValue::List* list = v.list();
     if (!list) return result;
     result.reserve(static_cast<qsizetype>(std::min<size_t>(list->size(), maxChildren)));
@@ -134,10 +133,10 @@ QList<AXElement> children(const AXElement& e) {
 
 std::optional<QRectF> frame(const AXElement& e) {
     AXValue position, size;
-    if (ax().copyAttributeValue(e, QStringLiteral("AXPosition"), position) != AXError::success) return std::nullopt;
+    if (ax().copyAttributeValue(e, AXAttribute::position(), position) != AXError::success) return std::nullopt;
     const QPointF* p = position.point();
     if (!p) return std::nullopt;
-    if (ax().copyAttributeValue(e, QStringLiteral("AXSize"), size) != AXError::success) return std::nullopt;
+    if (ax().copyAttributeValue(e, AXAttribute::size(), size) != AXError::success) return std::nullopt;
     const QSizeF* s = size.size();
     if (!s) return std::nullopt;
     return QRectF(*p, *s);
@@ -145,7 +144,7 @@ std::optional<QRectF> frame(const AXElement& e) {
 
 std::optional<QUrl> url(const AXElement& e) {
     AXValue v;
-    if (ax().copyAttributeValue(e, QStringLiteral("AXURL"), v) != AXError::success) return std::nullopt;
+    if (ax().copyAttributeValue(e, AXAttribute::url(), v) != AXError::success) return std::nullopt;
     if (const QUrl* u = v.url()) {
         if (u->isValid() && !u->isEmpty()) return *u;
         return std::nullopt;
@@ -157,7 +156,7 @@ std::optional<QUrl> url(const AXElement& e) {
     return std::nullopt;
 }
 
-QString role(const AXElement& e) { return string(e, kRole).value_or(QString()); }
+QString role(const AXElement& e) { return string(e, AXAttribute::role()).value_or(QString()); }
 
 std::optional<qint32> pid(const AXElement& e) {
     qint32 value = 0;
@@ -235,21 +234,21 @@ AXElement actionable(const AXElement& e, QPointF at) {
     if (!passThroughRoles().contains(r)) return e;
     std::optional<AXElement> parent = parentOf(e);
     for (int i = 0; i < 3 && parent; ++i) {
-        const Attributes a(*parent, {kRole, kSubrole, kParent});
-        if (targets().contains(a.string(kRole).value_or(QString()))) {
+        const Attributes a(*parent, {AXAttribute::role(), AXAttribute::subrole(), AXAttribute::parent()});
+        if (targets().contains(a.string(AXAttribute::role()).value_or(QString()))) {
             // A target the click is not on holds it without being it: a
             // notebook's tab holds its page, placed where its label is or,
             // while the tabs are hidden, nowhere.
             const std::optional<QRectF> f = frame(*parent);
             const bool placed = f && f->width() > 0 && f->height() > 0;
-            const bool tab = a.string(kSubrole) == QLatin1String("AXTabButton");
+            const bool tab = a.string(AXAttribute::subrole()) == AXRole::tabButton();
             if (placed ? contains(*f, at) : !tab) return *parent;
             break;
         }
-        parent = i < 2 ? a.element(kParent) : std::nullopt;
+        parent = i < 2 ? a.element(AXAttribute::parent()) : std::nullopt;
     }
-    if (r != kGroup) return e;
-    if (std::optional<QString> title = string(e, kTitle); title && !title->isEmpty()) return e;
+    if (r != AXRole::group()) return e;
+    if (std::optional<QString> title = string(e, AXAttribute::title()); title && !title->isEmpty()) return e;
     return target(e, at).value_or(e);
 }
 
@@ -259,7 +258,7 @@ std::optional<AXElement> searchBelow(const AXElement& node, int depth, QPointF a
     if (depth > 7) return std::nullopt;
     const QList<AXElement> kids = children(node);
     // Each child's place is asked next, one after the other.
-    ax().prefetch(kids.mid(0, std::max(budget, 0)), {QStringLiteral("AXPosition"), QStringLiteral("AXSize")});
+    ax().prefetch(kids.mid(0, std::max(budget, 0)), {AXAttribute::position(), AXAttribute::size()});
     for (const AXElement& child : kids) {
         if (--budget < 0) return std::nullopt;
         const std::optional<QRectF> f = frame(child);
@@ -279,7 +278,7 @@ std::optional<AXElement> target(const AXElement& near, QPointF at) {
     for (int i = 0; i < 5; ++i) {
         if (std::optional<AXElement> found = searchBelow(current, 0, at, budget)) return found;
         std::optional<AXElement> parent = parentOf(current);
-        if (!parent || role(*parent) == kWindow) return std::nullopt;
+        if (!parent || role(*parent) == AXRole::window()) return std::nullopt;
         current = *parent;
     }
     return std::nullopt;
@@ -295,37 +294,38 @@ ElementInfo read(const AXElement& e) {
             if (app->localizedName) info.appName = Text::nfc(*app->localizedName);
         }
     }
-    const Attributes own(e, {kRole, kTitle, kDescription, kHelp, kSubrole, kDomId, kParent});
-    if (std::optional<QString> r = own.string(kRole)) info.role = *r;
+    const Attributes own(e, {AXAttribute::role(), AXAttribute::title(), AXAttribute::description(), AXAttribute::help(),
+                             AXAttribute::subrole(), AXAttribute::domIdentifier(), AXAttribute::parent()});
+    if (std::optional<QString> r = own.string(AXAttribute::role())) info.role = *r;
     const QString& r = info.role;
 
-    const std::optional<QString> title = own.nonBlank(kTitle);
-    const std::optional<QString> description = own.nonBlank(kDescription);
+    const std::optional<QString> title = own.nonBlank(AXAttribute::title());
+    const std::optional<QString> description = own.nonBlank(AXAttribute::description());
     info.title = title ? title : description;
     if (description && description != info.title) info.detail = description;
-    info.help = own.nonBlank(kHelp);
-    info.subrole = own.string(kSubrole);
-    info.domId = own.nonBlank(kDomId);
+    info.help = own.nonBlank(AXAttribute::help());
+    info.subrole = own.string(AXAttribute::subrole());
+    info.domId = own.nonBlank(AXAttribute::domIdentifier());
 
-    if (r == QLatin1String("AXStaticText")) {
-        if (std::optional<QString> value = nonBlank(e, QStringLiteral("AXValue"))) {
+    if (r == AXRole::staticText()) {
+        if (std::optional<QString> value = nonBlank(e, AXAttribute::value())) {
             if (Text::graphemeCount(*value) < 61) info.textValue = value;
             else info.textIsLong = true;
         }
     }
 
-    const std::optional<AXElement> parent = own.element(kParent);
+    const std::optional<AXElement> parent = own.element(AXAttribute::parent());
     if (parent) {
-        const Attributes labels(*parent, {kTitle, kDescription, kHelp});
-        for (const QString& attribute : {kTitle, kDescription, kHelp}) {
+        const Attributes labels(*parent, {AXAttribute::title(), AXAttribute::description(), AXAttribute::help()});
+        for (const QString& attribute : {AXAttribute::title(), AXAttribute::description(), AXAttribute::help()}) {
             std::optional<QString> label = labels.nonBlank(attribute);
             if (label && !info.parentLabels.contains(*label)) info.parentLabels.append(*label);
         }
         if (!info.domId && info.title && info.parentLabels.contains(*info.title))
-            info.domId = nonBlank(*parent, kDomId);
+            info.domId = nonBlank(*parent, AXAttribute::domIdentifier());
     }
 
-    if (r == kWebArea) info.webArea = e;
+    if (r == AXRole::webArea()) info.webArea = e;
 
     std::optional<AXElement> ancestor = parent;
     // The window the element lies in as its ancestors tell it: a dialog
@@ -333,48 +333,47 @@ ElementInfo read(const AXElement& e) {
     // is one, where the element's own window is the outer one.
     std::optional<AXElement> innerWindow;
     for (int step = 0; step < 40 && ancestor; ++step) {
-        const Attributes a(*ancestor, {kRole, kSubrole, kParent});
-        const QString ancestorRole = a.string(kRole).value_or(QString());
+        const Attributes a(*ancestor, {AXAttribute::role(), AXAttribute::subrole(), AXAttribute::parent()});
+        const QString ancestorRole = a.string(AXAttribute::role()).value_or(QString());
         info.ancestorRoles.append(ancestorRole);
-        if (!info.webArea && ancestorRole == kWebArea) info.webArea = *ancestor;
-        info.ancestorSubroles.append(a.string(kSubrole).value_or(QString()));
-        if (ancestorRole == kWindow) {
+        if (!info.webArea && ancestorRole == AXRole::webArea()) info.webArea = *ancestor;
+        info.ancestorSubroles.append(a.string(AXAttribute::subrole()).value_or(QString()));
+        if (ancestorRole == AXRole::window()) {
             innerWindow = *ancestor;
             break;
         }
-        ancestor = a.element(kParent);
+        ancestor = a.element(AXAttribute::parent());
     }
 
     const bool unlabelledPage = info.webArea.has_value() && info.labels().isEmpty();
-    if (r == kGroup && unlabelledPage) {
+    if (r == AXRole::group() && unlabelledPage) {
         info.nearbyButtons = buttons(e);
         info.ancestorIds = pageIds(e, 3);
     }
-    if ((r == kGroup || r == QLatin1String("AXImage")) && unlabelledPage) info.domClasses = pageClasses(e, 2);
+    if ((r == AXRole::group() || r == AXRole::image()) && unlabelledPage) info.domClasses = pageClasses(e, 2);
 
-    if (r == QLatin1String("AXMenuItem")) {
+    if (r == AXRole::menuItem()) {
         info.shortcut = menuItemShortcut(e);
-    } else if (r == kButton) {
-        const std::optional<AXElement> window = element(e, kWindow);
+    } else if (r == AXRole::button()) {
+        const std::optional<AXElement> window = element(e, AXAttribute::window());
         if (window) {
-            const QString defaultButton = QStringLiteral("AXDefaultButton");
-            const QString cancelButton = QStringLiteral("AXCancelButton");
+            const QString defaultButton = AXAttribute::defaultButton();
+            const QString cancelButton = AXAttribute::cancelButton();
             const Attributes buttons(*window, {defaultButton, cancelButton});
             info.isDefaultButton = buttons.element(defaultButton) == std::optional(e);
             info.isCancelButton = buttons.element(cancelButton) == std::optional(e);
         }
         // A page's dialogs may not close on Esc: only an application's.
         if (!info.isCancelButton && innerWindow && innerWindow != window &&
-            info.ancestorSubroles.constLast() == QLatin1String("AXDialog") &&
-            element(*innerWindow, QStringLiteral("AXCancelButton")) == std::optional(e) &&
-            !onPage(*innerWindow, window))
+            info.ancestorSubroles.constLast() == AXRole::dialog() &&
+            element(*innerWindow, AXAttribute::cancelButton()) == std::optional(e) && !onPage(*innerWindow, window))
             info.isCancelButton = true;
-        const std::optional<QString> identifier = string(e, QStringLiteral("AXIdentifier"));
+        const std::optional<QString> identifier = string(e, AXAttribute::identifier());
         if (identifier == QLatin1String("OKButton")) info.isDefaultButton = true;
         if (identifier == QLatin1String("CancelButton")) info.isCancelButton = true;
-    } else if (r == QLatin1String("AXDockItem")) {
+    } else if (r == AXRole::dockItem()) {
         AXValue v;
-        if (p.accessibility->copyAttributeValue(e, QStringLiteral("AXURL"), v) == AXError::success && v.url()) {
+        if (p.accessibility->copyAttributeValue(e, AXAttribute::url(), v) == AXError::success && v.url()) {
             if (std::optional<QString> id = p.workspace->bundleIdentifier(*v.url())) info.targetBundleId = *id;
         }
     }
@@ -387,7 +386,7 @@ bool isInSheet(const AXElement& e) {
     for (int i = 0; i < 10; ++i) {
         const QString r = role(current);
         if (r == QLatin1String("AXSheet")) return true;
-        if (r == kWindow) return false;
+        if (r == AXRole::window()) return false;
         std::optional<AXElement> parent = parentOf(current);
         if (!parent) return false;
         current = *parent;
@@ -402,10 +401,10 @@ std::optional<quint32> display(const AXElement& e) {
 }
 
 std::optional<AXElement> window(const AXElement& e) {
-    if (std::optional<AXElement> w = element(e, kWindow)) return w;
+    if (std::optional<AXElement> w = element(e, AXAttribute::window())) return w;
     AXElement current = e;
     for (int i = 0; i < 12; ++i) {
-        if (role(current) == kWindow) return current;
+        if (role(current) == AXRole::window()) return current;
         std::optional<AXElement> parent = parentOf(current);
         if (!parent) break;
         current = *parent;
@@ -415,25 +414,25 @@ std::optional<AXElement> window(const AXElement& e) {
 
 std::optional<AXElement> focusedElement() {
     const AXElement sw = systemWide();
-    if (std::optional<AXElement> app = element(sw, kFocusedApplication); app && pid(*app) == ownPid())
+    if (std::optional<AXElement> app = element(sw, AXAttribute::focusedApplication()); app && pid(*app) == ownPid())
         return std::nullopt;
-    return element(sw, kFocusedUIElement);
+    return element(sw, AXAttribute::focusedUIElement());
 }
 
 std::optional<AXElement> focusedWindow() {
-    const std::optional<AXElement> app = element(systemWide(), kFocusedApplication);
+    const std::optional<AXElement> app = element(systemWide(), AXAttribute::focusedApplication());
     if (!app || pid(*app) == ownPid()) return std::nullopt;
-    return element(*app, QStringLiteral("AXFocusedWindow"));
+    return element(*app, AXAttribute::focusedWindow());
 }
 
 std::optional<AXElement> textField(const AXElement& from) {
     AXElement current = from;
     for (int i = 0; i < 6; ++i) {
-        const std::optional<QString> sub = string(current, kSubrole);
+        const std::optional<QString> sub = string(current, AXAttribute::subrole());
         const QString r = role(current);
-        if (sub != QLatin1String("AXSecureTextField") && (TextFocus::roles().contains(r) || sub == kSearchField))
+        if (sub != AXRole::secureTextField() && (TextFocus::roles().contains(r) || sub == AXRole::searchField()))
             return current;
-        if (r == kWebArea || r == kWindow) return std::nullopt;
+        if (r == AXRole::webArea() || r == AXRole::window()) return std::nullopt;
         std::optional<AXElement> parent = parentOf(current);
         if (!parent) return std::nullopt;
         current = *parent;
@@ -445,7 +444,7 @@ bool same(const std::optional<AXElement>& a, const std::optional<AXElement>& b) 
     if (!a || !b || a->isNull() || b->isNull()) return false;
     if (*a == *b) return true;
     if (pid(*a).value_or(0) != pid(*b).value_or(0)) return false;
-    if (string(*a, kRole) != string(*b, kRole)) return false;
+    if (string(*a, AXAttribute::role()) != string(*b, AXAttribute::role())) return false;
     const std::optional<QRectF> fa = frame(*a);
     if (!fa) return false;
     const std::optional<QRectF> fb = frame(*b);
@@ -454,12 +453,14 @@ bool same(const std::optional<AXElement>& a, const std::optional<AXElement>& b) 
 
 bool isTyping() {
     const AXElement sw = systemWide();
-    if (std::optional<AXElement> app = element(sw, kFocusedApplication); app && pid(*app) == ownPid()) return true;
-    const std::optional<AXElement> focused = element(sw, kFocusedUIElement);
+    if (std::optional<AXElement> app = element(sw, AXAttribute::focusedApplication()); app && pid(*app) == ownPid())
+        return true;
+    const std::optional<AXElement> focused = element(sw, AXAttribute::focusedUIElement());
     if (!focused) return true;
-    if (typingRoles().contains(role(*focused)) || string(*focused, kSubrole) == kSearchField) return true;
+    if (typingRoles().contains(role(*focused)) || string(*focused, AXAttribute::subrole()) == AXRole::searchField())
+        return true;
     AXValue editable;
-    return ax().copyAttributeValue(*focused, QStringLiteral("AXEditableAncestor"), editable) == AXError::success &&
+    return ax().copyAttributeValue(*focused, AXAttribute::editableAncestor(), editable) == AXError::success &&
            !editable.isEmpty();
 }
 

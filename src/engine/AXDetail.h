@@ -5,26 +5,11 @@
 
 #include "engine/AX.h"
 
+#include "model/AXNames.h"
 #include "model/Text.h"
 #include "platform/Platform.h"
 
 namespace tipwell::AX::Detail {
-
-inline const QString kRole = QStringLiteral("AXRole");
-inline const QString kSubrole = QStringLiteral("AXSubrole");
-inline const QString kTitle = QStringLiteral("AXTitle");
-inline const QString kDescription = QStringLiteral("AXDescription");
-inline const QString kHelp = QStringLiteral("AXHelp");
-inline const QString kParent = QStringLiteral("AXParent");
-inline const QString kChildren = QStringLiteral("AXChildren");
-inline const QString kWindow = QStringLiteral("AXWindow");
-inline const QString kWebArea = QStringLiteral("AXWebArea");
-inline const QString kDomId = QStringLiteral("AXDOMIdentifier");
-inline const QString kGroup = QStringLiteral("AXGroup");
-inline const QString kButton = QStringLiteral("AXButton");
-inline const QString kSearchField = QStringLiteral("AXSearchField");
-inline const QString kFocusedApplication = QStringLiteral("AXFocusedApplication");
-inline const QString kFocusedUIElement = QStringLiteral("AXFocusedUIElement");
 
 inline Accessibility& ax() { return *Platform::current().accessibility; }
 
@@ -44,6 +29,6 @@ inline std::optional<QString> nonBlank(const AXElement& e, const QString& attrib
     return Text::nfc(*s);
 }
 
-inline std::optional<AXElement> parentOf(const AXElement& e) { return element(e, kParent); }
+inline std::optional<AXElement> parentOf(const AXElement& e) { return element(e, AXAttribute::parent()); }
 
 }  // namespace tipwell::AX::Detail

@@ -2,6 +2,7 @@
 #include "engine/AX.h"
 
 #include "engine/AXDetail.h"
+#include "model/AXNames.h"
 
 #include "platform/Platform.h"
 
@@ -13,9 +14,9 @@ namespace tipwell::AX {
 using Detail::capped;
 
 const std::vector<QString>& menuItemShortcutAttributes() {
-    static const std::vector<QString> names = {
-        QStringLiteral("AXMenuItemCmdChar"), QStringLiteral("AXMenuItemCmdGlyph"),
-        QStringLiteral("AXMenuItemCmdVirtualKey"), QStringLiteral("AXMenuItemCmdModifiers")};
+    static const std::vector<QString> names = {AXAttribute::menuItemCmdChar(), AXAttribute::menuItemCmdGlyph(),
+                                               AXAttribute::menuItemCmdVirtualKey(),
+                                               AXAttribute::menuItemCmdModifiers()};
     return names;
 }
 
@@ -54,23 +55,23 @@ std::optional<Shortcut> menuItemShortcut(const MenuItemReader& ask, bool* notCom
     };
 
     std::optional<QString> key;
-    if (std::optional<QString> c = text(QStringLiteral("AXMenuItemCmdChar")); c && !c->isEmpty())
+    if (std::optional<QString> c = text(AXAttribute::menuItemCmdChar()); c && !c->isEmpty())
         key = KeyNames::fromMenuChar(*c);
     if (!key) {
-        if (std::optional<int> glyph = whole(QStringLiteral("AXMenuItemCmdGlyph"))) {
+        if (std::optional<int> glyph = whole(AXAttribute::menuItemCmdGlyph())) {
             auto it = KeyNames::byGlyph().constFind(*glyph);
             if (it != KeyNames::byGlyph().constEnd()) key = *it;
         }
     }
     if (!key) {
-        if (std::optional<int> code = whole(QStringLiteral("AXMenuItemCmdVirtualKey"))) {
+        if (std::optional<int> code = whole(AXAttribute::menuItemCmdVirtualKey())) {
             auto it = KeyNames::byKeyCode().constFind(*code);
             if (it != KeyNames::byKeyCode().constEnd()) key = *it;
         }
     }
     if (!key) return result(std::nullopt);
     Modifiers modifiers;
-    if (std::optional<int> bits = whole(QStringLiteral("AXMenuItemCmdModifiers"))) {
+    if (std::optional<int> bits = whole(AXAttribute::menuItemCmdModifiers())) {
         if (!(*bits & 8)) modifiers.insert(Modifiers::command());
         if (*bits & 1) modifiers.insert(Modifiers::shift());
         if (*bits & 2) modifiers.insert(Modifiers::option());

@@ -3,6 +3,7 @@
 #include "engine/AX.h"
 
 #include "engine/AXDetail.h"
+#include "model/AXNames.h"
 
 #include <functional>
 
@@ -18,7 +19,7 @@ QStringList buttons(const AXElement& over) {
     AXElement scope = over;
     for (int i = 0; i < 3; ++i) {
         std::optional<AXElement> parent = parentOf(scope);
-        if (!parent || role(*parent) == kWebArea) break;
+        if (!parent || role(*parent) == AXRole::webArea()) break;
         scope = *parent;
     }
 
@@ -27,11 +28,11 @@ QStringList buttons(const AXElement& over) {
         if (depth > 4 || visited > 79) return;
         for (const AXElement& child : children(node)) {
             if (++visited >= 80) return;
-            if (role(child) == kButton) {
+            if (role(child) == AXRole::button()) {
                 const std::optional<QRectF> f = frame(child);
                 if (f && contains(*area, f->center())) {
-                    std::optional<QString> label = nonBlank(child, kTitle);
-                    if (!label) label = nonBlank(child, kDescription);
+                    std::optional<QString> label = nonBlank(child, AXAttribute::title());
+                    if (!label) label = nonBlank(child, AXAttribute::description());
                     if (label) {
                         labels.append(*label);
                         continue;
@@ -51,7 +52,7 @@ QStringList pageIds(const AXElement& above, int levels) {
     for (int i = 0; i < levels; ++i) {
         std::optional<AXElement> parent = parentOf(current);
         if (!parent) break;
-        if (std::optional<QString> id = nonBlank(*parent, kDomId)) ids.append(*id);
+        if (std::optional<QString> id = nonBlank(*parent, AXAttribute::domIdentifier())) ids.append(*id);
         current = *parent;
     }
     return ids;
@@ -61,7 +62,7 @@ namespace {
 
 void appendClasses(const AXElement& e, QStringList& out) {
     AXValue v;
-    if (ax().copyAttributeValue(e, QStringLiteral("AXDOMClassList"), v) != AXError::success) return;
+    if (ax().copyAttributeValue(e, AXAttribute::domClassList(), v) != AXError::success) return;
     const AXValue::List* list = v.list();
     if (!list) return;
     QStringList classes;

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/AX.h"
+#include "model/AXNames.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -59,9 +60,8 @@ const QSet<QString>& Engine::clickableRoles() { return HintSearch::clickableRole
 const QSet<QString>& Engine::contentRoles() { return HintSearch::contentRoles(); }
 
 const QSet<QString>& Engine::titleBarRoles() {
-    static const QSet<QString> roles{QStringLiteral("AXWindow"), QStringLiteral("AXStaticText"),
-                                     QStringLiteral("AXGroup"), QStringLiteral("AXToolbar"),
-                                     QStringLiteral("AXUnknown")};
+    static const QSet<QString> roles{AXRole::window(), AXRole::staticText(), AXRole::group(), AXRole::toolbar(),
+                                     AXRole::unknown()};
     return roles;
 }
 
@@ -168,7 +168,7 @@ void Engine::mouseDown(QPointF at) {
     }
 
     const QString role = AX::role(*element);
-    if (role == QLatin1String("AXDockItem") && running_.isRunning(QStringLiteral("bobko.aerospace")))
+    if (role == AXRole::dockItem() && running_.isRunning(QStringLiteral("bobko.aerospace")))
         queue_->async([this] {
             const OutsideSources& sources = search_.sources();
             dockWorkspaces_ = sources.aerospaceWorkspaces ? sources.aerospaceWorkspaces() : QHash<QString, QString>();
@@ -211,7 +211,7 @@ void Engine::mouseDown(QPointF at) {
     Press press;
     press.point = at;
 
-    if (windowButtons().contains(AX::string(*element, QStringLiteral("AXSubrole")).value_or(QString()))) {
+    if (windowButtons().contains(AX::string(*element, AXAttribute::subrole()).value_or(QString()))) {
         ElementInfo info = AX::read(AX::actionable(*element, at));
         const qint32 pid = info.pid;
         press.windowButton = std::move(info);
@@ -219,7 +219,7 @@ void Engine::mouseDown(QPointF at) {
         queue_->async([this, pid] { preloadMenu(pid); });
     }
 
-    if (AX::string(*window, QStringLiteral("AXSubrole")) == QLatin1String("AXStandardWindow")) {
+    if (AX::string(*window, AXAttribute::subrole()) == AXRole::standardWindow()) {
         const std::optional<qint32> windowPid = AX::pid(*window);
         const std::optional<RunningApplication> app =
             windowPid ? Platform::current().workspace->runningApplication(*windowPid) : std::nullopt;
@@ -241,9 +241,9 @@ void Engine::mouseDown(QPointF at) {
     if (frame && at.y() >= frame->top() && at.y() <= frame->top() + titleStrip && titleBarRoles().contains(role)) {
         press.onTitleBar = true;
     } else {
-        const std::optional<AXElement> parent = AX::element(*element, QStringLiteral("AXParent"));
+        const std::optional<AXElement> parent = AX::element(*element, AXAttribute::parent());
         const QString parentRole = parent ? AX::role(*parent) : role;
-        press.onTitleBar = role == QLatin1String("AXToolbar") || parentRole == QLatin1String("AXToolbar");
+        press.onTitleBar = role == AXRole::toolbar() || parentRole == AXRole::toolbar();
     }
 
     press_ = std::move(press);

@@ -9,10 +9,10 @@
 #include "engine/HintSearch.h"
 #include "engine/OutsideSources.h"
 #include "engine/RunningApps.h"
+#include "model/AXElement.h"
 #include "model/ElementInfo.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Settings.h"
-#include "platform/AXElement.h"
 #include "platform/SerialQueue.h"
 
 #include <QHash>

@@ -3,6 +3,7 @@
 #include "engine/Neru.h"
 #include "engine/RunningApps.h"
 #include "engine/VSCode.h"
+#include "model/AXNames.h"
 #include "model/Browsers.h"
 #include "model/HintKeys.h"
 #include "model/ShortcutText.h"
@@ -15,13 +16,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <limits>
 
 namespace tipwell {
 
 namespace {
-
-const QString kMenuItem = QStringLiteral("AXMenuItem");
 
 // A text read from the element, when there is one (empty counts as none).
 const QString* present(const std::optional<QString>& text) {
@@ -58,16 +56,16 @@ const QSet<QString>& aerospaceLiveNames() {
 }  // namespace
 
 const QSet<QString>& HintSearch::buttonRoles() {
-    static const QSet<QString> roles = {QStringLiteral("AXButton"), QStringLiteral("AXMenuButton"),
-                                        QStringLiteral("AXCheckBox"), QStringLiteral("AXRadioButton")};
+    static const QSet<QString> roles = {AXRole::button(), AXRole::menuButton(), AXRole::checkBox(),
+                                        AXRole::radioButton()};
     return roles;
 }
 
 const QSet<QString>& HintSearch::clickableRoles() {
     static const QSet<QString> roles = [] {
         QSet<QString> set = buttonRoles();
-        set.insert(QStringLiteral("AXPopUpButton"));
-        set.insert(QStringLiteral("AXLink"));
+        set.insert(AXRole::popUpButton());
+        set.insert(AXRole::link());
         set.insert(QStringLiteral("AXDisclosureTriangle"));
         return set;
     }();
@@ -75,10 +73,9 @@ const QSet<QString>& HintSearch::clickableRoles() {
 }
 
 const QSet<QString>& HintSearch::contentRoles() {
-    static const QSet<QString> roles = {QStringLiteral("AXStaticText"), QStringLiteral("AXTextArea"),
-                                        QStringLiteral("AXTextField"),  QStringLiteral("AXWebArea"),
-                                        QStringLiteral("AXScrollArea"), QStringLiteral("AXWindow"),
-                                        QStringLiteral("AXHeading"),    kMenuItem};
+    static const QSet<QString> roles = {AXRole::staticText(), AXRole::textArea(),   AXRole::textField(),
+                                        AXRole::webArea(),    AXRole::scrollArea(), AXRole::window(),
+                                        AXRole::heading(),    AXRole::menuItem()};
     return roles;
 }
 
@@ -388,8 +385,7 @@ std::optional<Hint> HintSearch::neruHint(const ElementInfo& info, const QString&
     if (!settings_.neruHints || !running_.isRunning(neruId)) return std::nullopt;
     const std::optional<Shortcut> hotkey = sources_.neruClickHotkey ? sources_.neruClickHotkey() : std::nullopt;
     if (!hotkey) return std::nullopt;
-    // A count below 1 would ask for no click at all; one click is the least.
-    const qint64 repeats = std::clamp<qint64>(settings_.neruAfterRepeats, 1, std::numeric_limits<int>::max());
+    const qint64 repeats = SettingLimits::neruAfterRepeats(settings_);
     const QString glyphs = hotkey->compact();
     QString text = QStringLiteral("Neru ") + glyphs + QStringLiteral(" clicks it from the keyboard");
     if (!settings_.isStrict()) text = QStringLiteral("Clicked ") + QString::number(repeats) + QStringLiteral("× today. ") + text;
@@ -446,7 +442,7 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
     }
 
     if (click) {
-        if (info.role == kMenuItem && info.shortcut) {
+        if (info.role == AXRole::menuItem() && info.shortcut) {
             return builtIn(info, info.shortcut->compact(), title ? *title : QStringLiteral("Menu item"), info.shortcut,
                            QStringLiteral("menu|") + bundle + QLatin1Char('|') + (title ? *title : QString()));
         }
@@ -461,7 +457,7 @@ std::optional<Hint> HintSearch::evaluate(const ElementInfo& info, MouseAction ac
         }
         // A web page's own buttons are not the browser's commands: a page's
         // Back button must not be sent to the browser's History ⌥←.
-        static const QString webArea = QStringLiteral("AXWebArea");
+        static const QString webArea = AXRole::webArea();
         const bool inPage = info.webArea || info.ancestorRoles.contains(webArea);
         if (title && !inPage && buttonRoles().contains(info.role)) {
             const std::optional<std::optional<Shortcut>> item = menus_.menuItem(*title, info.pid);

@@ -8,6 +8,7 @@
 #include "engine/MenuReader.h"
 #include "engine/OutsideSources.h"
 #include "model/ElementInfo.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "model/RuleIndex.h"
 #include "model/Settings.h"

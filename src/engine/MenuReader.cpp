@@ -1,6 +1,7 @@
 #include "engine/MenuReader.h"
 
 #include "engine/AX.h"
+#include "model/AXNames.h"
 #include "model/Text.h"
 #include "platform/Platform.h"
 
@@ -21,27 +22,19 @@ namespace AX {
 
 namespace {
 
-const QString kMenuBar = QStringLiteral("AXMenuBar");
-const QString kChildren = QStringLiteral("AXChildren");
-const QString kRole = QStringLiteral("AXRole");
-const QString kTitle = QStringLiteral("AXTitle");
-const QString kMenuItem = QStringLiteral("AXMenuItem");
-const QString kMenuBarItem = QStringLiteral("AXMenuBarItem");
-const QString kEnabled = QStringLiteral("AXEnabled");
-
 using Row = std::vector<std::pair<AXError, AXValue>>;
 
 const std::vector<QString>& attributeNames(bool withChildren) {
     static const std::vector<QString> without = [] {
-        std::vector<QString> names = {kRole, kTitle};
+        std::vector<QString> names = {AXAttribute::role(), AXAttribute::title()};
         const std::vector<QString>& keys = menuItemShortcutAttributes();
         names.insert(names.end(), keys.begin(), keys.end());
-        names.push_back(kEnabled);
+        names.push_back(AXAttribute::enabled());
         return names;
     }();
     static const std::vector<QString> with = [] {
         std::vector<QString> names = without;
-        names.push_back(kChildren);
+        names.push_back(AXAttribute::children());
         return names;
     }();
     return withChildren ? with : without;
@@ -83,7 +76,7 @@ public:
         if (!barRead_) {
             if (pastDeadline()) return false;
             AXValue value;
-            const AXError error = ax.copyAttributeValue(bar_, kChildren, value);
+            const AXError error = ax.copyAttributeValue(bar_, AXAttribute::children(), value);
             if (error == AXError::cannotComplete) {
                 result.stalled = true;
                 return false;
@@ -129,7 +122,7 @@ public:
             // `f` may move once a menu is pushed.
             record(child, *row, names, result);
             if (!deeper) continue;
-            const std::pair<AXError, AXValue>& kids = answer(*row, names, kChildren);
+            const std::pair<AXError, AXValue>& kids = answer(*row, names, AXAttribute::children());
             if (depth == 0 && isEmptyMenu(*row, names, kids)) result.unfilled.push_back(child);
             const AXValue::List* list = kids.first == AXError::success ? kids.second.list() : nullptr;
             if (list) push(*list, depth + 1);
@@ -174,19 +167,20 @@ private:
 
     static bool isEmptyMenu(const Row& row, const std::vector<QString>& names,
                             const std::pair<AXError, AXValue>& kids) {
-        const auto& role = answer(row, names, kRole);
+        const auto& role = answer(row, names, AXAttribute::role());
         const AXValue::List* list = kids.first == AXError::success ? kids.second.list() : nullptr;
-        return role.first == AXError::success && role.second.string() && *role.second.string() == kMenuBarItem &&
-               list && list->empty();
+        return role.first == AXError::success && role.second.string() &&
+               *role.second.string() == AXRole::menuBarItem() && list && list->empty();
     }
 
     // Records the item when it is a titled menu item (every answer of its
     // row is in).
     static void record(const AXElement& element, const Row& row, const std::vector<QString>& names,
                        MenuRead& result) {
-        const auto& role = answer(row, names, kRole);
-        if (role.first != AXError::success || !role.second.string() || *role.second.string() != kMenuItem) return;
-        const auto& title = answer(row, names, kTitle);
+        const auto& role = answer(row, names, AXAttribute::role());
+        if (role.first != AXError::success || !role.second.string() || *role.second.string() != AXRole::menuItem())
+            return;
+        const auto& title = answer(row, names, AXAttribute::title());
         if (title.first != AXError::success || !title.second.string() || title.second.string()->isEmpty()) return;
         const QString key = menuTitleKey(title.second.string()->left(maxStringLength));
         // A title of only dots or blanks names nothing a lookup could mean.
@@ -197,7 +191,7 @@ private:
             return a.first;
         });
         if (!shortcut) {
-            const auto& enabled = answer(row, names, kEnabled);
+            const auto& enabled = answer(row, names, AXAttribute::enabled());
             if (enabled.first == AXError::success && enabled.second.boolean() && !*enabled.second.boolean()) {
                 result.offWithout.insert(key);
                 result.offItems.insert(key, element);
@@ -269,7 +263,7 @@ bool menusChanged(const std::vector<AXElement>& emptyMenus, const std::vector<AX
     Accessibility& ax = *Platform::current().accessibility;
     for (const AXElement& e : all) ax.setMessagingTimeout(e, requestTimeout);
     // Both questions of each element together.
-    const auto rows = rowsInRounds(ax, all, {kChildren, kEnabled});
+    const auto rows = rowsInRounds(ax, all, {AXAttribute::children(), AXAttribute::enabled()});
     for (std::size_t i = 0; i < rows.size() && i < all.size(); ++i) {
         if (rows[i].size() != 2) continue;
         if (i < emptyMenus.size()) {
@@ -292,7 +286,7 @@ std::vector<std::optional<std::optional<Shortcut>>> shortcutsOfItemsOn(const std
     if (items.empty()) return found;
     Accessibility& ax = *Platform::current().accessibility;
     for (const AXElement& e : items) ax.setMessagingTimeout(e, requestTimeout);
-    std::vector<QString> names = {kEnabled};
+    std::vector<QString> names = {AXAttribute::enabled()};
     const std::vector<QString>& keys = menuItemShortcutAttributes();
     names.insert(names.end(), keys.begin(), keys.end());
     const auto rows = rowsInRounds(ax, items, names);
@@ -324,7 +318,7 @@ MenuRead menuShortcuts(qint32 pid, const MenuWalkLimits& limits) {
     ax.setMessagingTimeout(app, limits.requestTimeout);
 
     AXValue bar;
-    const AXError error = ax.copyAttributeValue(app, kMenuBar, bar);
+    const AXError error = ax.copyAttributeValue(app, AXAttribute::menuBar(), bar);
     const AXElement* barElement = error == AXError::success ? bar.element() : nullptr;
     if (!barElement || barElement->isNull()) {
         MenuRead empty;

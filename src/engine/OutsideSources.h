@@ -6,8 +6,8 @@
 // give. Each source is one function: a reader plugs in by assigning it.
 
 #include "engine/MenuReader.h"
+#include "model/AXElement.h"
 #include "model/Shortcut.h"
-#include "platform/AXElement.h"
 #include "platform/Workspace.h"
 
 #include <QHash>

@@ -1,5 +1,6 @@
 #include "model/ElementInfo.h"
 
+#include "model/AXNames.h"
 #include "model/ShortcutText.h"
 #include "model/Text.h"
 
@@ -104,50 +105,48 @@ QString ElementInfo::summary() const {
 QString ElementInfo::described() const {
     // By subrole first: a toggle button is a check box by role.
     static const QHash<QString, QString> bySubrole = {
-        {QStringLiteral("AXToggle"), QStringLiteral("Toggle button")},
-        {QStringLiteral("AXTabButton"), QStringLiteral("Tab")},
-        {QStringLiteral("AXSecureTextField"), QStringLiteral("Password field")},
-        {QStringLiteral("AXDialog"), QStringLiteral("Dialog")},
-        {QStringLiteral("AXOutlineRow"), QStringLiteral("Tree item")},
+        {AXRole::toggle(), QStringLiteral("Toggle button")},           {AXRole::tabButton(), QStringLiteral("Tab")},
+        {AXRole::secureTextField(), QStringLiteral("Password field")}, {AXRole::dialog(), QStringLiteral("Dialog")},
+        {AXRole::outlineRow(), QStringLiteral("Tree item")},
     };
     static const QHash<QString, QString> byRole = {
-        {QStringLiteral("AXButton"), QStringLiteral("Button")},
-        {QStringLiteral("AXMenuButton"), QStringLiteral("Menu button")},
-        {QStringLiteral("AXPopUpButton"), QStringLiteral("Drop-down list")},
-        {QStringLiteral("AXComboBox"), QStringLiteral("Combo box")},
-        {QStringLiteral("AXCheckBox"), QStringLiteral("Check box")},
-        {QStringLiteral("AXRadioButton"), QStringLiteral("Radio button")},
-        {QStringLiteral("AXMenuBar"), QStringLiteral("Menu bar")},
-        {QStringLiteral("AXMenuBarItem"), QStringLiteral("Menu")},
-        {QStringLiteral("AXMenu"), QStringLiteral("Menu")},
-        {QStringLiteral("AXMenuItem"), QStringLiteral("Menu item")},
-        {QStringLiteral("AXTextField"), QStringLiteral("Text field")},
-        {QStringLiteral("AXTextArea"), QStringLiteral("Text area")},
-        {QStringLiteral("AXDateField"), QStringLiteral("Date field")},
-        {QStringLiteral("AXIncrementor"), QStringLiteral("Spin button")},
-        {QStringLiteral("AXSlider"), QStringLiteral("Slider")},
-        {QStringLiteral("AXScrollBar"), QStringLiteral("Scroll bar")},
-        {QStringLiteral("AXScrollArea"), QStringLiteral("Scrolled area")},
-        {QStringLiteral("AXProgressIndicator"), QStringLiteral("Progress bar")},
-        {QStringLiteral("AXLevelIndicator"), QStringLiteral("Level bar")},
-        {QStringLiteral("AXStaticText"), QStringLiteral("Text")},
-        {QStringLiteral("AXHeading"), QStringLiteral("Heading")},
-        {QStringLiteral("AXLink"), QStringLiteral("Link")},
-        {QStringLiteral("AXImage"), QStringLiteral("Image")},
-        {QStringLiteral("AXList"), QStringLiteral("List")},
-        {QStringLiteral("AXRow"), QStringLiteral("List item")},
-        {QStringLiteral("AXTable"), QStringLiteral("Table")},
-        {QStringLiteral("AXCell"), QStringLiteral("Table cell")},
-        {QStringLiteral("AXOutline"), QStringLiteral("Tree")},
-        {QStringLiteral("AXTabGroup"), QStringLiteral("Tab bar")},
-        {QStringLiteral("AXToolbar"), QStringLiteral("Toolbar")},
-        {QStringLiteral("AXSplitGroup"), QStringLiteral("Split pane")},
-        {QStringLiteral("AXRuler"), QStringLiteral("Ruler")},
-        {QStringLiteral("AXHelpTag"), QStringLiteral("Tooltip")},
-        {QStringLiteral("AXWebArea"), QStringLiteral("Web page")},
-        {QStringLiteral("AXGroup"), QStringLiteral("Area")},
-        {QStringLiteral("AXWindow"), QStringLiteral("Window")},
-        {QStringLiteral("AXApplication"), QStringLiteral("Application")},
+        {AXRole::button(), QStringLiteral("Button")},
+        {AXRole::menuButton(), QStringLiteral("Menu button")},
+        {AXRole::popUpButton(), QStringLiteral("Drop-down list")},
+        {AXRole::comboBox(), QStringLiteral("Combo box")},
+        {AXRole::checkBox(), QStringLiteral("Check box")},
+        {AXRole::radioButton(), QStringLiteral("Radio button")},
+        {AXRole::menuBar(), QStringLiteral("Menu bar")},
+        {AXRole::menuBarItem(), QStringLiteral("Menu")},
+        {AXRole::menu(), QStringLiteral("Menu")},
+        {AXRole::menuItem(), QStringLiteral("Menu item")},
+        {AXRole::textField(), QStringLiteral("Text field")},
+        {AXRole::textArea(), QStringLiteral("Text area")},
+        {AXRole::dateField(), QStringLiteral("Date field")},
+        {AXRole::incrementor(), QStringLiteral("Spin button")},
+        {AXRole::slider(), QStringLiteral("Slider")},
+        {AXRole::scrollBar(), QStringLiteral("Scroll bar")},
+        {AXRole::scrollArea(), QStringLiteral("Scrolled area")},
+        {AXRole::progressIndicator(), QStringLiteral("Progress bar")},
+        {AXRole::levelIndicator(), QStringLiteral("Level bar")},
+        {AXRole::staticText(), QStringLiteral("Text")},
+        {AXRole::heading(), QStringLiteral("Heading")},
+        {AXRole::link(), QStringLiteral("Link")},
+        {AXRole::image(), QStringLiteral("Image")},
+        {AXRole::list(), QStringLiteral("List")},
+        {AXRole::row(), QStringLiteral("List item")},
+        {AXRole::table(), QStringLiteral("Table")},
+        {AXRole::cell(), QStringLiteral("Table cell")},
+        {AXRole::outline(), QStringLiteral("Tree")},
+        {AXRole::tabGroup(), QStringLiteral("Tab bar")},
+        {AXRole::toolbar(), QStringLiteral("Toolbar")},
+        {AXRole::splitGroup(), QStringLiteral("Split pane")},
+        {AXRole::ruler(), QStringLiteral("Ruler")},
+        {AXRole::helpTag(), QStringLiteral("Tooltip")},
+        {AXRole::webArea(), QStringLiteral("Web page")},
+        {AXRole::group(), QStringLiteral("Area")},
+        {AXRole::window(), QStringLiteral("Window")},
+        {AXRole::application(), QStringLiteral("Application")},
     };
     QString what = present(subrole) ? bySubrole.value(*subrole) : QString();
     if (what.isEmpty()) what = byRole.value(role, QStringLiteral("Element"));
@@ -196,21 +195,21 @@ namespace TextFocus {
 
 const QSet<QString>& roles() {
     static const QSet<QString> set = {
-        QStringLiteral("AXTextField"),
-        QStringLiteral("AXTextArea"),
-        QStringLiteral("AXComboBox"),
-        QStringLiteral("AXSearchField"),
+        AXRole::textField(),
+        AXRole::textArea(),
+        AXRole::comboBox(),
+        AXRole::searchField(),
     };
     return set;
 }
 
 bool isTextBox(const QString& role, const std::optional<QString>& subrole) {
-    if (subrole == QStringLiteral("AXSecureTextField")) return false;
-    return roles().contains(role) || subrole == QStringLiteral("AXSearchField");
+    if (subrole == AXRole::secureTextField()) return false;
+    return roles().contains(role) || subrole == AXRole::searchField();
 }
 
 bool isSearch(const QString& role, const std::optional<QString>& subrole, const QStringList& labels) {
-    static const QString searchField = QStringLiteral("AXSearchField");
+    static const QString searchField = AXRole::searchField();
     static const QString search = QStringLiteral("search");
     if (role == searchField || subrole == searchField) return true;
     for (const QString& label : labels) {

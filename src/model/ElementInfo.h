@@ -2,9 +2,10 @@
 // What a click carries through the system: the element read from the
 // accessibility tree, the gesture, and the hint produced for it.
 
+#include "model/AXElement.h"
+#include "model/AXNames.h"
 #include "model/DerivedCache.h"
 #include "model/Shortcut.h"
-#include "platform/AXElement.h"
 
 #include <QSet>
 #include <QString>
@@ -30,7 +31,7 @@ struct ElementMatchForms;
 // Every member has an initializer so that designated initialisation may name
 // only the fields it needs (and the compiler does not warn about the rest).
 struct ElementInfo {
-    QString role = QStringLiteral("AXUnknown");
+    QString role = AXRole::unknown();
     std::optional<QString> subrole{};
     std::optional<QString> title{};
     std::optional<QString> detail{};

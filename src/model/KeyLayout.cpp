@@ -1,7 +1,7 @@
 #include "model/KeyLayout.h"
 
+#include "model/KeyCodes.h"
 #include "model/Log.h"
-#include "platform/KeyCodes.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -4,8 +4,8 @@
 // modifiers and of what kind. Refreshed on the main thread, read on the
 // event-tap thread.
 
+#include "model/KeyboardLayoutProvider.h"
 #include "model/Shortcut.h"
-#include "platform/KeyboardLayoutProvider.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "model/KeyLayoutSwitch.h"
 
 #include "model/KeyLayout.h"
-#include "platform/KeyboardLayoutProvider.h"
+#include "model/KeyboardLayoutProvider.h"
 
 namespace tipwell {
 

@@ -1,4 +1,4 @@
-#include "model/Rule.h"
+#include "model/Pack.h"
 
 #include "model/Browsers.h"
 #include "model/Json.h"

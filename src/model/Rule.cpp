@@ -1,5 +1,6 @@
 #include "model/Rule.h"
 
+#include "model/AXNames.h"
 #include "model/Json.h"
 #include "model/ShortcutText.h"
 #include "model/Text.h"
@@ -214,7 +215,7 @@ bool Rule::matches(const ElementInfo& info, MouseAction action) const {
     if (titleContains && !mine.titleNeedle.foundIn(its.foldedTitle)) return false;
 
     // The text of a static text element is its value.
-    static const QString staticText = QStringLiteral("AXStaticText");
+    static const QString staticText = AXRole::staticText();
     const LabelForm* extra = (its.value && role && *role == staticText) ? &*its.value : nullptr;
 
     if (label) {

@@ -1,5 +1,6 @@
 #include "model/RuleIndex.h"
 
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "model/Text.h"
 

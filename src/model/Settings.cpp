@@ -2,6 +2,7 @@
 
 #include "model/HintKeys.h"
 #include "model/Json.h"
+#include "model/SettingRows.h"
 
 #include <QJsonArray>
 #include <QtNumeric>
@@ -130,81 +131,92 @@ std::optional<RepeatNeed> Settings::repeatsNeeded(const Hint& hint) const {
         return std::nullopt;
     if (hint.shortcut && worthItShortcuts(alwaysWorthIt).contains(*hint.shortcut)) return std::nullopt;
     if (worthItAfter < 2) return std::nullopt;
-    return RepeatNeed{clampToInt(worthItAfter), clampToInt(std::max<qint64>(worthItDays, 1))};
+    return RepeatNeed{clampToInt(worthItAfter), SettingLimits::worthItDays(*this)};
 }
 
-QJsonObject Settings::toJson() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("cooldownSeconds"), Json::finiteNumber(cooldownSeconds));
-    o.insert(QStringLiteral("bubbleSeconds"), Json::finiteNumber(bubbleSeconds));
-    o.insert(QStringLiteral("graduateAfter"), QJsonValue(graduateAfter));
-    o.insert(QStringLiteral("menuSearchHints"), menuSearchHints);
-    o.insert(QStringLiteral("labelHints"), labelHints);
-    o.insert(QStringLiteral("disabledPacks"), QJsonArray::fromStringList(disabledPacks));
-    o.insert(QStringLiteral("teachShortcut"), teachShortcut);
-    o.insert(QStringLiteral("focusHints"), focusHints);
-    o.insert(QStringLiteral("neruHints"), neruHints);
-    o.insert(QStringLiteral("neruAfterRepeats"), QJsonValue(neruAfterRepeats));
-    o.insert(QStringLiteral("textFieldHints"), textFieldHints);
-    o.insert(QStringLiteral("bubbleFollowsCursor"), bubbleFollowsCursor);
-    o.insert(QStringLiteral("worthItAfter"), QJsonValue(worthItAfter));
-    o.insert(QStringLiteral("worthItDays"), QJsonValue(worthItDays));
-    o.insert(QStringLiteral("alwaysWorthIt"), QJsonArray::fromStringList(alwaysWorthIt));
-    o.insert(QStringLiteral("debugLog"), debugLog);
-    o.insert(QStringLiteral("acceptSyntheticClicks"), acceptSyntheticClicks);
-    o.insert(QStringLiteral("mode"), mode);
-    o.insert(QStringLiteral("enabled"), enabled);
-    o.insert(QStringLiteral("modeShortcut"), modeShortcut);
-    o.insert(QStringLiteral("savings"), savings.toJson());
-    o.insert(QStringLiteral("onboarded"), onboarded);
-    return o;
+namespace {
+
+// An earlier build's default list, untouched, was never the user's choice:
+// the first start wrote it into the file. It reads as today's.
+struct EverydayList {
+    static QJsonValue write(const QStringList& list) { return SettingRows::Codec<QStringList>::write(list); }
+    static std::optional<QStringList> read(const QJsonValue& value, QStringList* inside) {
+        auto list = SettingRows::Codec<QStringList>::read(value, inside);
+        if (list && *list == Settings::formerEveryday()) return Settings::everyday();
+        return list;
+    }
+};
+
+template <class T, class Read = SettingRows::Codec<T>>
+using Row = SettingRows::Row<Settings, T, Read>;
+using Seconds = SettingRows::Range<double>;
+using Count = SettingRows::Range<qint64>;
+
+// The keys of settings.json in the order their mistakes are named.
+const auto& rows() {
+    static const auto table = std::make_tuple(
+        Row<double>{QStringLiteral("cooldownSeconds"), &Settings::cooldownSeconds, 300.0,
+                    Seconds{0.0, 30.0 * 24 * 3600}},
+        Row<double>{QStringLiteral("bubbleSeconds"), &Settings::bubbleSeconds, 2.8, Seconds{0.5, 600.0}},
+        Row<qint64>{QStringLiteral("graduateAfter"), &Settings::graduateAfter, 5},
+        Row<bool>{QStringLiteral("menuSearchHints"), &Settings::menuSearchHints, true},
+        Row<bool>{QStringLiteral("labelHints"), &Settings::labelHints, true},
+        Row<QStringList>{QStringLiteral("disabledPacks"), &Settings::disabledPacks, {}},
+        Row<QString>{QStringLiteral("teachShortcut"), &Settings::teachShortcut, QStringLiteral("⌃⌥⌘T")},
+        Row<bool>{QStringLiteral("focusHints"), &Settings::focusHints, true},
+        Row<bool>{QStringLiteral("neruHints"), &Settings::neruHints, true},
+        // A count below 1 would ask for no click at all; one click is the least.
+        Row<qint64>{QStringLiteral("neruAfterRepeats"), &Settings::neruAfterRepeats, 3, Count{1, INT_MAX}},
+        Row<bool>{QStringLiteral("textFieldHints"), &Settings::textFieldHints, true},
+        Row<bool>{QStringLiteral("bubbleFollowsCursor"), &Settings::bubbleFollowsCursor, true},
+        Row<qint64>{QStringLiteral("worthItAfter"), &Settings::worthItAfter, 2},
+        Row<qint64>{QStringLiteral("worthItDays"), &Settings::worthItDays, 7, Count{1, INT_MAX}},
+        Row<QStringList, EverydayList>{QStringLiteral("alwaysWorthIt"), &Settings::alwaysWorthIt, Settings::everyday()},
+        Row<bool>{QStringLiteral("debugLog"), &Settings::debugLog, false},
+        Row<bool>{QStringLiteral("acceptSyntheticClicks"), &Settings::acceptSyntheticClicks, false},
+        Row<QString>{QStringLiteral("mode"), &Settings::mode, QStringLiteral("relaxed")},
+        Row<bool>{QStringLiteral("enabled"), &Settings::enabled, true},
+        Row<QString>{QStringLiteral("modeShortcut"), &Settings::modeShortcut, QStringLiteral("⌃⌥⌘K")},
+        Row<SavingsSettings, SettingRows::Nested<SavingsSettings>>{QStringLiteral("savings"), &Settings::savings, {}},
+        Row<bool>{QStringLiteral("onboarded"), &Settings::onboarded, false});
+    return table;
 }
+
+}  // namespace
+
+Settings::Settings() { SettingRows::reset(*this, rows()); }
+
+QJsonObject Settings::toJson() const { return SettingRows::write(*this, rows()); }
 
 Settings Settings::fromJson(const QJsonObject& object, QStringList* ignored) {
     Settings s;
-    const auto take = [&](const QString& key, auto& field, auto convert) {
-        const QJsonValue value = object.value(key);
-        if (value.isUndefined() || value.isNull()) return;
-        if (const auto converted = convert(value)) field = *converted;
-        else if (ignored) ignored->append(key);
-    };
-    take(QStringLiteral("cooldownSeconds"), s.cooldownSeconds, Json::toNumber);
-    take(QStringLiteral("bubbleSeconds"), s.bubbleSeconds, Json::toNumber);
-    take(QStringLiteral("graduateAfter"), s.graduateAfter, Json::toInteger);
-    take(QStringLiteral("menuSearchHints"), s.menuSearchHints, Json::toBool);
-    take(QStringLiteral("labelHints"), s.labelHints, Json::toBool);
-    take(QStringLiteral("disabledPacks"), s.disabledPacks, Json::toStringList);
-    take(QStringLiteral("teachShortcut"), s.teachShortcut, Json::toString);
-    take(QStringLiteral("focusHints"), s.focusHints, Json::toBool);
-    take(QStringLiteral("neruHints"), s.neruHints, Json::toBool);
-    take(QStringLiteral("neruAfterRepeats"), s.neruAfterRepeats, Json::toInteger);
-    take(QStringLiteral("textFieldHints"), s.textFieldHints, Json::toBool);
-    take(QStringLiteral("bubbleFollowsCursor"), s.bubbleFollowsCursor, Json::toBool);
-    take(QStringLiteral("worthItAfter"), s.worthItAfter, Json::toInteger);
-    take(QStringLiteral("worthItDays"), s.worthItDays, Json::toInteger);
-    take(QStringLiteral("alwaysWorthIt"), s.alwaysWorthIt, Json::toStringList);
-    // The first start writes the default list into the file: the list of an
-    // earlier build, untouched, was never the user's choice.
-    if (s.alwaysWorthIt == formerEveryday()) s.alwaysWorthIt = everyday();
-    take(QStringLiteral("debugLog"), s.debugLog, Json::toBool);
-    take(QStringLiteral("acceptSyntheticClicks"), s.acceptSyntheticClicks, Json::toBool);
-    take(QStringLiteral("mode"), s.mode, Json::toString);
-    take(QStringLiteral("enabled"), s.enabled, Json::toBool);
-    take(QStringLiteral("modeShortcut"), s.modeShortcut, Json::toString);
-    const QString savingsKey = QStringLiteral("savings");
-    const QJsonValue savings = object.value(savingsKey);
-    if (savings.isObject()) {
-        QStringList inner;
-        s.savings = SavingsSettings::fromJson(savings.toObject(), &inner);
-        if (ignored) {
-            for (const QString& key : inner) ignored->append(savingsKey + u'.' + key);
-        }
-    } else if (!savings.isUndefined() && !savings.isNull() && ignored) {
-        ignored->append(savingsKey);
-    }
-    take(QStringLiteral("onboarded"), s.onboarded, Json::toBool);
+    SettingRows::read(s, object, rows(), ignored);
     return s;
 }
+
+namespace SettingLimits {
+
+double bubbleSeconds(const Settings& settings) {
+    static const auto& row = SettingRows::rowOf(rows(), &Settings::bubbleSeconds);
+    return row.clamped(settings);
+}
+
+double cooldownSeconds(const Settings& settings) {
+    static const auto& row = SettingRows::rowOf(rows(), &Settings::cooldownSeconds);
+    return row.clamped(settings);
+}
+
+int neruAfterRepeats(const Settings& settings) {
+    static const auto& row = SettingRows::rowOf(rows(), &Settings::neruAfterRepeats);
+    return static_cast<int>(row.clamped(settings));
+}
+
+int worthItDays(const Settings& settings) {
+    static const auto& row = SettingRows::rowOf(rows(), &Settings::worthItDays);
+    return static_cast<int>(row.clamped(settings));
+}
+
+}  // namespace SettingLimits
 
 qint64 Stats::recordClick(const QString& key, const QDateTime& today, qint64 days) {
     days = std::max<qint64>(days, 1);

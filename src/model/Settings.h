@@ -30,30 +30,35 @@ struct RepeatNeed {
 };
 
 // The contents of settings.json. Every value is user input: a caller that turns
-// one into a timer, a count or a date offset clamps it first.
+// one into a timer, a count or a date offset clamps it first (SettingLimits).
+// Each key's default, range and reading is one row of the table in
+// Settings.cpp; a new setting is a field here and a row there.
 struct Settings {
-    double cooldownSeconds = 300.0;
-    double bubbleSeconds = 2.8;
-    qint64 graduateAfter = 5;
-    bool menuSearchHints = true;  // kept in the file; no menu search to hint at on Linux
-    bool labelHints = true;
+    double cooldownSeconds{};
+    double bubbleSeconds{};
+    qint64 graduateAfter{};
+    bool menuSearchHints{};  // kept in the file; no menu search to hint at on Linux
+    bool labelHints{};
     QStringList disabledPacks;
-    QString teachShortcut = QStringLiteral("⌃⌥⌘T");
-    bool focusHints = true;
-    bool neruHints = true;
-    qint64 neruAfterRepeats = 3;
-    bool textFieldHints = true;
-    bool bubbleFollowsCursor = true;
-    qint64 worthItAfter = 2;
-    qint64 worthItDays = 7;
-    QStringList alwaysWorthIt = everyday();
-    bool debugLog = false;
-    bool acceptSyntheticClicks = false;
-    QString mode = QStringLiteral("relaxed");
-    bool enabled = true;
-    QString modeShortcut = QStringLiteral("⌃⌥⌘K");
+    QString teachShortcut;
+    bool focusHints{};
+    bool neruHints{};
+    qint64 neruAfterRepeats{};
+    bool textFieldHints{};
+    bool bubbleFollowsCursor{};
+    qint64 worthItAfter{};
+    qint64 worthItDays{};
+    QStringList alwaysWorthIt;
+    bool debugLog{};
+    bool acceptSyntheticClicks{};
+    QString mode;
+    bool enabled{};
+    QString modeShortcut;
     SavingsSettings savings;
-    bool onboarded = false;
+    bool onboarded{};
+
+    // Every setting at its default.
+    Settings();
 
     // The everyday shortcuts shown without waiting for repeats, in Linux keys.
     static const QStringList& everyday();
@@ -74,6 +79,19 @@ struct Settings {
     // other key keeps its value.
     static Settings fromJson(const QJsonObject& object, QStringList* ignored = nullptr);
 };
+
+// The settings that become timers and counts, held to their rows' ranges; a
+// value that is not a finite number counts as its default.
+namespace SettingLimits {
+// How long a bubble stays up: 0.5 s to 10 minutes.
+double bubbleSeconds(const Settings& settings);
+// How long a shown hint is held back: 0 to 30 days.
+double cooldownSeconds(const Settings& settings);
+// How many clicks a Neru hint counts: at least one.
+int neruAfterRepeats(const Settings& settings);
+// The days the clicks of a waiting hint are counted over: at least one.
+int worthItDays(const Settings& settings);
+}  // namespace SettingLimits
 
 struct Stats {
     QMap<QString, qint64> shown;

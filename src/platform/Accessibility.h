@@ -5,7 +5,7 @@
 // names are the ones of the platform the design was written for ("AXRole",
 // "AXButton", ...); a backend maps its own names onto them.
 
-#include "platform/AXElement.h"
+#include "model/AXElement.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -4,11 +4,11 @@
 // set: what a backend does not supply is an inert stand-in that answers
 // "nothing" (see Platform::inert()).
 
+#include "model/KeyboardLayoutProvider.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/EventTapSource.h"
 #include "platform/HotKeys.h"
-#include "platform/KeyboardLayoutProvider.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SerialQueue.h"
 #include "platform/WindowServer.h"

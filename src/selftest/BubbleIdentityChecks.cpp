@@ -1,5 +1,6 @@
 // Block 19's bubble placement, element identity and page-text lines.
 
+#include "model/AXNames.h"
 #include "selftest/Blocks.h"
 
 #include "bubble/BubblePlacement.h"
@@ -59,10 +60,10 @@ void bubblePlacement(Checker& check) {
 }
 
 void elementIdentity(Checker& check) {
-    const ElementInfo accounts{.role = "AXPopUpButton", .title = "Accounts", .parentLabels = {"Manage"}};
-    const ElementInfo chatText{.role = "AXStaticText", .parentLabels = {"Open Chat"}};
-    const ElementInfo problems{.role = "AXButton", .title = "2 errors, 1 warning", .domId = "status.problems"};
-    const ElementInfo position{.role = "AXButton", .title = "Ln 1, Col 1", .domId = "status.editor.selection"};
+    const ElementInfo accounts{.role = AXRole::popUpButton(), .title = "Accounts", .parentLabels = {"Manage"}};
+    const ElementInfo chatText{.role = AXRole::staticText(), .parentLabels = {"Open Chat"}};
+    const ElementInfo problems{.role = AXRole::button(), .title = "2 errors, 1 warning", .domId = "status.problems"};
+    const ElementInfo position{.role = AXRole::button(), .title = "Ln 1, Col 1", .domId = "status.editor.selection"};
 
     const auto manage = rule(R"({ "role": "AXPopUpButton", "label": "Manage", "keys": "⌘ ,", "text": "Manage" })");
     const auto openChat = rule(R"({ "label": "Open Chat", "keys": "⌃ ⌘ I", "text": "Open Chat" })");
@@ -86,7 +87,7 @@ void elementIdentity(Checker& check) {
 }
 
 void pageText(Checker& check) {
-    const ElementInfo page{.role = "AXStaticText", .textValue = "Send later"};
+    const ElementInfo page{.role = AXRole::staticText(), .textValue = "Send later"};
     const auto later = rule(R"({ "labelContains": "later", "keys": "⌃ ⌥ 3", "text": "Later" })");
     check(QStringLiteral("page text never trips other rules"), later && !matches(later, page));
 }

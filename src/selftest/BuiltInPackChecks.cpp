@@ -1,7 +1,7 @@
 #include "selftest/Blocks.h"
 
 #include "model/DefaultPacks.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 
 #include <optional>
 #include <vector>

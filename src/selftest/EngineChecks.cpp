@@ -2,6 +2,7 @@
 // more browser-pack cases, text fields and plain keys, and which
 // applications count as browsers.
 
+#include "model/AXNames.h"
 #include "selftest/Blocks.h"
 #include "selftest/MacPacks.h"
 #include "selftest/PackLookup.h"
@@ -12,6 +13,7 @@
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
 #include "model/Json.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "model/Settings.h"
 
@@ -62,13 +64,15 @@ void windowSwitch(Checker& check) {
 
     const std::optional<Pack> browser = decodeText(DefaultPacks::browser());
     const std::optional<Pack> vimium = builtInFile(QStringLiteral("browser-vimium.json"));
-    const ElementInfo namedGroup{.role = "AXGroup",
-                                 .subrole = "AXEmptyGroup",
-                                 .title = "Gallery",
-                                 .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
-                                 .nearbyButtons = {"Play video", "Mute video"}};
-    const ElementInfo toolbarBack{
-        .role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
+    const ElementInfo namedGroup{
+        .role = AXRole::group(),
+        .subrole = AXRole::emptyGroup(),
+        .title = "Gallery",
+        .ancestorRoles = {AXRole::group(), AXRole::group(), AXRole::webArea(), AXRole::window()},
+        .nearbyButtons = {"Play video", "Mute video"}};
+    const ElementInfo toolbarBack{.role = AXRole::button(),
+                                  .title = "Back",
+                                  .ancestorRoles = {AXRole::group(), AXRole::toolbar(), AXRole::window()}};
 
     const std::optional<Rule> groupRule = firstMatch(browser, namedGroup);
     check(QStringLiteral("a named group near a play button gets no play hint"), browser && !groupRule,
@@ -81,14 +85,14 @@ void windowSwitch(Checker& check) {
 
 // Block 18: text boxes, click timing, plain keys and search fields.
 void textFocus(Checker& check) {
-    const bool textBoxes = TextFocus::isTextBox(QStringLiteral("AXTextArea"), std::nullopt) &&
-                           TextFocus::isTextBox(QStringLiteral("AXTextField"), QStringLiteral("AXSearchField")) &&
-                           TextFocus::isTextBox(QStringLiteral("AXComboBox"), std::nullopt) &&
-                           TextFocus::isTextBox(QStringLiteral("AXGroup"), QStringLiteral("AXSearchField"));
+    const bool textBoxes = TextFocus::isTextBox(AXRole::textArea(), std::nullopt) &&
+                           TextFocus::isTextBox(AXRole::textField(), AXRole::searchField()) &&
+                           TextFocus::isTextBox(AXRole::comboBox(), std::nullopt) &&
+                           TextFocus::isTextBox(AXRole::group(), AXRole::searchField());
     check(QStringLiteral("text box roles"), textBoxes);
 
-    const bool notBoxes = !TextFocus::isTextBox(QStringLiteral("AXButton"), std::nullopt) &&
-                          !TextFocus::isTextBox(QStringLiteral("AXTextField"), QStringLiteral("AXSecureTextField"));
+    const bool notBoxes = !TextFocus::isTextBox(AXRole::button(), std::nullopt) &&
+                          !TextFocus::isTextBox(AXRole::textField(), AXRole::secureTextField());
     check(QStringLiteral("buttons and passwords are not text boxes"), notBoxes);
 
     // The click classification's verdict on a click into a text field.
@@ -129,13 +133,12 @@ void textFocus(Checker& check) {
     check(QStringLiteral("a ⌘ hint shows at once"), !keysHint(QStringLiteral("⌘ W")).isPlainKey());
     check(QStringLiteral("an ⌥ hint shows at once"), !keysHint(QStringLiteral("⌥ H/J/K/L")).isPlainKey());
 
-    const bool search =
-        TextFocus::isSearch(QStringLiteral("AXTextField"), QStringLiteral("AXSearchField"), {}) &&
-        TextFocus::isSearch(QStringLiteral("AXTextField"), std::nullopt, {QStringLiteral("Search chats")}) &&
-        !TextFocus::isSearch(QStringLiteral("AXTextArea"), std::nullopt, {QStringLiteral("Prompt")});
+    const bool search = TextFocus::isSearch(AXRole::textField(), AXRole::searchField(), {}) &&
+                        TextFocus::isSearch(AXRole::textField(), std::nullopt, {QStringLiteral("Search chats")}) &&
+                        !TextFocus::isSearch(AXRole::textArea(), std::nullopt, {QStringLiteral("Prompt")});
     check(QStringLiteral("search box by subrole or label"), search);
 
-    const ElementInfo promptBox{.role = "AXTextArea", .title = "Prompt"};
+    const ElementInfo promptBox{.role = AXRole::textArea(), .title = "Prompt"};
     const std::optional<Rule> focusRule = Rule::decode(
         QByteArrayLiteral(R"({ "on": "focusText", "role": "AXTextArea", "keys": "Esc", "text": "Message box" })"));
     check(QStringLiteral("focusText rules match only a focus move"),
@@ -144,7 +147,7 @@ void textFocus(Checker& check) {
 
     // The Codex application is macOS's: the pack is the self-test's own copy.
     const std::optional<Pack> chatgpt = macOSPack(QStringLiteral("chatgpt.json"));
-    const ElementInfo codexBox{.role = "AXTextArea", .title = "Work with Codex"};
+    const ElementInfo codexBox{.role = AXRole::textArea(), .title = "Work with Codex"};
     const Rule* first = chatgpt && !chatgpt->rules.isEmpty() ? &chatgpt->rules.front() : nullptr;
     check(QStringLiteral("ChatGPT pack hints Esc only when the focus moves into its message box"),
           first && first->matches(codexBox, MouseAction::focusText) && !first->matches(codexBox, MouseAction::click));

@@ -4,7 +4,7 @@
 // Dock's launcher order, a global pack in the pack list, a focus rule, and an
 // earlier edition's pack that the store takes out.
 
-#include "model/Rule.h"
+#include "model/Pack.h"
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 // its text, and the rules that match an element.
 
 #include "model/ElementInfo.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 
 #include <QList>

@@ -2,6 +2,7 @@
 // Code packs, the macOS Dock pack the self-test keeps, the tool letters of
 // Figma and the packs for web sites.
 
+#include "model/AXNames.h"
 #include "selftest/Blocks.h"
 #include "selftest/MacPacks.h"
 #include "selftest/PackLookup.h"
@@ -9,6 +10,7 @@
 #include "model/Browsers.h"
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 
 #include <QUrl>
@@ -49,18 +51,26 @@ void browserPack(Checker& check) {
     const auto browser = decodeText(DefaultPacks::browser());
     const auto vimium = builtInFile(QStringLiteral("browser-vimium.json"));
 
-    const ElementInfo toolbarBack{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXToolbar", "AXWindow"}};
-    const ElementInfo pageBack{.role = "AXButton", .title = "Back", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
-    const ElementInfo playButton{.role = "AXButton", .detail = "play", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
-    const ElementInfo playlistButton{
-        .role = "AXButton", .detail = "Playlist", .ancestorRoles = {"AXGroup", "AXWebArea", "AXWindow"}};
-    const ElementInfo playerPicture{.role = "AXGroup",
-                                    .subrole = "AXEmptyGroup",
-                                    .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
-                                    .nearbyButtons = {"Play video", "Mute video"}};
-    const ElementInfo emptyBox{.role = "AXGroup",
-                               .subrole = "AXEmptyGroup",
-                               .ancestorRoles = {"AXGroup", "AXGroup", "AXWebArea", "AXWindow"},
+    const ElementInfo toolbarBack{.role = AXRole::button(),
+                                  .title = "Back",
+                                  .ancestorRoles = {AXRole::group(), AXRole::toolbar(), AXRole::window()}};
+    const ElementInfo pageBack{.role = AXRole::button(),
+                               .title = "Back",
+                               .ancestorRoles = {AXRole::group(), AXRole::webArea(), AXRole::window()}};
+    const ElementInfo playButton{.role = AXRole::button(),
+                                 .detail = "play",
+                                 .ancestorRoles = {AXRole::group(), AXRole::webArea(), AXRole::window()}};
+    const ElementInfo playlistButton{.role = AXRole::button(),
+                                     .detail = "Playlist",
+                                     .ancestorRoles = {AXRole::group(), AXRole::webArea(), AXRole::window()}};
+    const ElementInfo playerPicture{
+        .role = AXRole::group(),
+        .subrole = AXRole::emptyGroup(),
+        .ancestorRoles = {AXRole::group(), AXRole::group(), AXRole::webArea(), AXRole::window()},
+        .nearbyButtons = {"Play video", "Mute video"}};
+    const ElementInfo emptyBox{.role = AXRole::group(),
+                               .subrole = AXRole::emptyGroup(),
+                               .ancestorRoles = {AXRole::group(), AXRole::group(), AXRole::webArea(), AXRole::window()},
                                .nearbyButtons = {"Share", "Download"}};
 
     check(QStringLiteral("browser pack covers Firefox and Chromium"),
@@ -99,7 +109,7 @@ void browserPack(Checker& check) {
 void dockPack(Checker& check) {
     // The Dock is macOS's: the pack is the self-test's own copy.
     const auto dock = macOSPack(QStringLiteral("dock-alfred.json"));
-    const ElementInfo dockItem{.role = "AXDockItem", .subrole = "AXApplicationDockItem", .title = "Notes"};
+    const ElementInfo dockItem{.role = AXRole::dockItem(), .subrole = AXRole::applicationDockItem(), .title = "Notes"};
     const QList<Rule> matching = allMatches(dock, dockItem);
 
     QStringList order;
@@ -125,9 +135,10 @@ void vscodePack(Checker& check) {
     check(QStringLiteral("VS Code split key is a backslash"), backslash);
 
     const ElementInfo tooltipButton{
-        .role = "AXButton",
-        .detail = "GitLens Launchpad. It's always accessible using the `GitLens: Open Launchpad` command from the "
-                  "Command Palette"};
+        .role = AXRole::button(),
+        .detail =
+            "GitLens Launchpad. It's always accessible using the `GitLens: Open Launchpad` command from the "
+            "Command Palette"};
     check(QStringLiteral("VS Code: a tooltip that mentions the Command Palette gets no ⌃⇧P hint"),
           noneMatches(vscode, tooltipButton), [&] { return gotKeys(firstMatch(vscode, tooltipButton)); });
 }
@@ -175,12 +186,14 @@ void sitePacks(Checker& check) {
     const auto lookAlike = address(notionHost, QStringLiteral("not"), QStringLiteral("/x"));
     const auto projectPage = address(higgsfieldHost, QString(), QStringLiteral("/@maker/projects/launch-film"));
 
-    const ElementInfo fileMenu{.role = "AXMenuBarItem", .title = "File", .ancestorRoles = {"AXMenuBar", "AXWebArea"}};
-    const ElementInfo video{.role = "AXGroup",
-                            .subrole = "AXEmptyGroup",
-                            .ancestorRoles = {"AXGroup", "AXWebArea"},
+    const ElementInfo fileMenu{
+        .role = AXRole::menuBarItem(), .title = "File", .ancestorRoles = {AXRole::menuBar(), AXRole::webArea()}};
+    const ElementInfo video{.role = AXRole::group(),
+                            .subrole = AXRole::emptyGroup(),
+                            .ancestorRoles = {AXRole::group(), AXRole::webArea()},
                             .nearbyButtons = {"Pause video", "Mute video"}};
-    const ElementInfo fullscreenButton{.role = "AXButton", .title = "Fullscreen video", .ancestorRoles = {"AXWebArea"}};
+    const ElementInfo fullscreenButton{
+        .role = AXRole::button(), .title = "Fullscreen video", .ancestorRoles = {AXRole::webArea()}};
 
     check(QStringLiteral("Docs pack covers a document"), covers(docs, document), [&] { return urlDetail(document); });
     check(QStringLiteral("Docs pack stays out of Sheets"), docs && spreadsheet && !docs->covers(*spreadsheet),

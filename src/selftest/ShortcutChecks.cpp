@@ -1,5 +1,6 @@
 // Shortcut text, tooltip label and bare-letter checks of the self-test.
 
+#include "model/AXNames.h"
 #include "selftest/Blocks.h"
 
 #include "model/ElementInfo.h"
@@ -67,7 +68,7 @@ void shortcutTextTable(Checker& check) {
 
 void ruleLabelTooltip(Checker& check) {
     ElementInfo tooltip;
-    tooltip.role = QStringLiteral("AXRadioButton");
+    tooltip.role = AXRole::radioButton();
     tooltip.help = QStringLiteral("Explorer (⇧⌘E)");
 
     const auto rule = [](const char* json) { return Rule::decode(QByteArray(json)); };

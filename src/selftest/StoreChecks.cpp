@@ -1,8 +1,10 @@
 // Self-test blocks of the store: pack updates, store preparation, import
 // validation, taught packs, overrides and pack-page rows.
 
+#include "model/AXNames.h"
 #include "model/DefaultPacks.h"
 #include "model/Json.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
@@ -126,12 +128,12 @@ void taughtPacks(Checker& check) {
     const auto loadPacks = [&] { return store ? store->loadPacks().first : QList<Pack>(); };
 
     Rule explorer;
-    explorer.role = QStringLiteral("AXRadioButton");
+    explorer.role = AXRole::radioButton();
     explorer.label = QStringLiteral("Explorer");
     explorer.keys = Shortcut{Modifiers::shift() | Modifiers::command(), QStringLiteral("E")}.spaced();
     explorer.text = QStringLiteral("Explorer");
     Rule search;
-    search.role = QStringLiteral("AXRadioButton");
+    search.role = AXRole::radioButton();
     search.label = QStringLiteral("Search");
     search.keys = QStringLiteral("⇧ ⌘ F");
     search.text = QStringLiteral("Search");

@@ -3,8 +3,10 @@
 // throw-away store) how taught packs are written.
 
 #include "selftest/TeachChecks.h"
+#include "model/AXNames.h"
 
 #include "app/Teach.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
@@ -47,14 +49,14 @@ ElementInfo element(const QString& role) {
 }
 
 ElementInfo mailButton() {
-    ElementInfo info = element(QStringLiteral("AXButton"));
+    ElementInfo info = element(AXRole::button());
     info.title = QStringLiteral("Archive");
     info.bundleId = QStringLiteral("com.example.mail");
     return info;
 }
 
 ElementInfo webButton(const QString& title) {
-    ElementInfo info = element(QStringLiteral("AXButton"));
+    ElementInfo info = element(AXRole::button());
     info.title = title;
     info.bundleId = QStringLiteral("com.example.web");
     return info;
@@ -131,7 +133,7 @@ TeachTarget mailTarget() {
     TeachTarget target;
     target.bundleId = QStringLiteral("com.example.mail");
     target.appName = QStringLiteral("Mail");
-    target.role = QStringLiteral("AXButton");
+    target.role = AXRole::button();
     target.label = QStringLiteral("Archive");
     target.text = QStringLiteral("Archive");
     return target;
@@ -171,14 +173,14 @@ void picking(Checker& check) {
           window == QStringLiteral("ignore") && monitor == QStringLiteral("ignore"),
           [&] { return got(window + QStringLiteral(" / ") + monitor); });
 
-    ElementInfo icon = element(QStringLiteral("AXImage"));
+    ElementInfo icon = element(AXRole::image());
     icon.parentLabels = {QStringLiteral("Open Chat")};
     icon.bundleId = QStringLiteral("com.example.chat");
     result = pickIn(icon, MouseAction::click, QStringLiteral("Chat"));
     check(QStringLiteral("teach borrows a button's name for its icon"), result == QStringLiteral("target:Open Chat"),
           [&] { return got(result); });
 
-    ElementInfo words = element(QStringLiteral("AXStaticText"));
+    ElementInfo words = element(AXRole::staticText());
     words.textValue = QStringLiteral("Send later");
     words.bundleId = QStringLiteral("com.example.web");
     result = pickIn(words, MouseAction::click, web);
@@ -211,7 +213,7 @@ void picking(Checker& check) {
                                : QStringLiteral("no target");
           });
 
-    const ElementInfo nameless = element(QStringLiteral("AXButton"));
+    const ElementInfo nameless = element(AXRole::button());
     const QString chrome = QStringLiteral("Chrome");
     result = pickIn(nameless, MouseAction::click, chrome, true);
     check(QStringLiteral("teach asks a Chromium app to describe its buttons"), result == QStringLiteral("ask"),
@@ -271,14 +273,14 @@ void keys(Checker& check) {
     judged(QStringLiteral("teach refuses a shift-only letter in a text box"), shortcut({shift}, QStringLiteral("A")),
            {}, true, letter);
 
-    ElementInfo to = element(QStringLiteral("AXTextField"));
+    ElementInfo to = element(AXRole::textField());
     to.title = QStringLiteral("To");
     to.bundleId = QStringLiteral("com.example.mail");
     const auto toTarget = Teach::pick(to, MouseAction::focusText, QStringLiteral("Mail"), std::nullopt, false).target;
     check(QStringLiteral("teach notices that the click was a text box"), toTarget && toTarget->isTextBox,
           [&] { return toTarget ? got(QStringLiteral("false")) : QStringLiteral("no target"); });
 
-    ElementInfo tool = element(QStringLiteral("AXStaticText"));
+    ElementInfo tool = element(AXRole::staticText());
     tool.textValue = QStringLiteral("V");
     tool.bundleId = QStringLiteral("chromium");
     const auto toolTarget =
@@ -304,7 +306,7 @@ void confirm(Checker& check) {
     TeachTarget problems;
     problems.bundleId = QStringLiteral("code");
     problems.appName = QStringLiteral("VS Code");
-    problems.role = QStringLiteral("AXButton");
+    problems.role = AXRole::button();
     problems.label = QStringLiteral("Problems");
     problems.domId = QStringLiteral("status.problems");
     problems.text = QStringLiteral("Problems");

@@ -4,6 +4,7 @@
 #include "app/Chromium.h"
 #include "app/Core.h"
 #include "app/Teach.h"
+#include "model/AXNames.h"
 #include "model/Rule.h"
 #include "selftest/Blocks.h"
 
@@ -26,7 +27,7 @@ void taughtHints(Checker& check) {
                                                         R"("keys": "⌃ ⌥ 3", "text": "Send later" })")
                                              .toUtf8());
     ElementInfo pageText;
-    pageText.role = QStringLiteral("AXStaticText");
+    pageText.role = AXRole::staticText();
     pageText.textValue = QStringLiteral("Send later");
     check(QStringLiteral("taught text rule matches the clicked words"),
           taughtText && taughtText->matches(pageText, MouseAction::click));

@@ -2,6 +2,8 @@
 // must not be overwritten, site packs, and older copies of a taught element.
 
 #include "app/Teach.h"
+#include "model/AXNames.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "selftest/TeachChecks.h"
 
@@ -26,13 +28,12 @@ Rule rule(const QString& role, const std::optional<QString>& label, const std::o
     return r;
 }
 
-Rule named(const QString& label, const QString& keys, const QString& text,
-           const QString& role = QStringLiteral("AXButton")) {
+Rule named(const QString& label, const QString& keys, const QString& text, const QString& role = AXRole::button()) {
     return rule(role, label, std::nullopt, keys, text);
 }
 
 Rule byId(const QString& domId, const QString& keys, const QString& text) {
-    return rule(QStringLiteral("AXButton"), std::nullopt, domId, keys, text);
+    return rule(AXRole::button(), std::nullopt, domId, keys, text);
 }
 
 Rule archiveRule() { return named(QStringLiteral("Archive"), QStringLiteral("⌘ A"), QStringLiteral("Archive")); }
@@ -318,7 +319,7 @@ void replacing(Checker& check, Store* store) {
     const QString archive = QStringLiteral("Archive");
     const QString archiveId = QStringLiteral("archive");
     const QString more = QStringLiteral("More");
-    const QString link = QStringLiteral("AXLink");
+    const QString link = AXRole::link();
 
     save(store, archiveRule(), QStringLiteral("com.example.dupes"), QStringLiteral("Dupes"));
     save(store, byId(archiveId, QStringLiteral("⌥ ⌘ A"), archive), QStringLiteral("com.example.dupes"),
@@ -343,7 +344,7 @@ void replacing(Checker& check, Store* store) {
     changed.appName = QStringLiteral("Changed");
     changed.version = 1;
     changed.priority = 20;
-    changed.rules = {rule(QStringLiteral("AXButton"), QStringLiteral("Old name"), archiveId, QStringLiteral("⌘ A"),
+    changed.rules = {rule(AXRole::button(), QStringLiteral("Old name"), archiveId, QStringLiteral("⌘ A"),
                           QStringLiteral("Old name"))};
     writePack(store, QStringLiteral("my-com.example.changed.json"), changed);
     save(store, byId(archiveId, QStringLiteral("⌥ ⌘ A"), QStringLiteral("New name")),
@@ -387,7 +388,7 @@ void replacing(Checker& check, Store* store) {
         for (const Rule& r : pack->rules) roles.append(r.role.value_or(QStringLiteral("?")));
     }
     check(QStringLiteral("teach keeps a same-named element with another role"),
-          roles == QStringList({link, QStringLiteral("AXButton")}), [&] { return got(quoted(roles)); });
+          roles == QStringList({link, AXRole::button()}), [&] { return got(quoted(roles)); });
 
     save(store, byId(QStringLiteral("more-2"), QStringLiteral("⌘ 2"), more), twins, QStringLiteral("Twins"), more);
     save(store, named(more, QStringLiteral("⌘ L"), more, link), twins, QStringLiteral("Twins"), more);

@@ -2,7 +2,7 @@
 // The rows of the pack pages: one group per application (or per pack that
 // stands alone), its packs, and its shortcut lines with the user's edits.
 
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "store/PackOverrides.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 // event tap are given. Built without touching the coordinator, so that the
 // slow part of a reload can run off the main thread.
 
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/RuleIndex.h"
 #include "model/Settings.h"
 #include "store/AppGroup.h"

@@ -2,7 +2,7 @@
 // The user's edits of packs (overrides.json): rules switched off, deleted or
 // rebound, per pack file and rule id. Pack files themselves are never changed.
 
-#include "model/Rule.h"
+#include "model/Pack.h"
 
 #include <QJsonObject>
 #include <QMap>

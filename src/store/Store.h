@@ -3,6 +3,7 @@
 // settings.json, overrides.json, the packs in Packs/ and the state in State/.
 // Used on one thread (the main thread, or the self-test).
 
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "model/Savings.h"
 #include "model/Settings.h"

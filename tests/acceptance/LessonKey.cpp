@@ -2,7 +2,7 @@
 
 #include "app/GlobalHotKey.h"
 #include "model/ElementInfo.h"
-#include "platform/KeyCodes.h"
+#include "model/KeyCodes.h"
 #include "walkthrough/OnboardingController.h"
 
 #include <QStringList>

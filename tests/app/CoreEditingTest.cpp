@@ -4,8 +4,8 @@
 
 #include "CoreFixture.h"
 
+#include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
-#include "platform/KeyCodes.h"
 #include "platform/Printers.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "model/Browsers.h"
 #include "model/DefaultPacks.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine/MenuReader.h"
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 

@@ -1,8 +1,8 @@
 // The rules the X11 event tap applies to raw input: click counting, held keys
 // and modifier flags, and the key-code table between evdev and virtual codes.
 
+#include "model/KeyCodes.h"
 #include "platform/EventTapSource.h"
-#include "platform/KeyCodes.h"
 #include "platform/linux/ClickCounter.h"
 #include "platform/linux/KeyState.h"
 

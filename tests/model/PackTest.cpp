@@ -1,7 +1,8 @@
 #include "model/Browsers.h"
 #include "model/Json.h"
-#include "model/Rule.h"
 #include "model/ModelTestSupport.h"
+#include "model/Pack.h"
+#include "model/Rule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "model/Json.h"
-#include "model/Rule.h"
 #include "model/ModelTestSupport.h"
+#include "model/Pack.h"
+#include "model/Rule.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tipwell {
@@ -191,6 +192,41 @@ TEST(SettingsJson, EncodingWritesAll22KeysWithDefaults) {
     EXPECT_EQ(savings.value("clickSeconds").toDouble(), 0.2);
     EXPECT_EQ(savings.value("handSeconds").toDouble(), 0.8);
     EXPECT_EQ(savings.value("shortcutSeconds").toDouble(), 0.5);
+}
+
+// The switches the count test above leaves out: a flipped default would
+// silently turn a kind of hint on or off for everyone.
+TEST(SettingsJson, EverySwitchWritesItsDefault) {
+    const QJsonObject o = Settings().toJson();
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"menuSearchHints", true}, {"labelHints", true},
+        {"focusHints", true},      {"neruHints", true},
+        {"textFieldHints", true},  {"bubbleFollowsCursor", true},
+        {"debugLog", false},       {"acceptSyntheticClicks", false},
+        {"enabled", true},         {"onboarded", false},
+    };
+    for (const auto& [key, want] : cases) {
+        ASSERT_TRUE(o.value(key).isBool()) << key;
+        EXPECT_EQ(o.value(key).toBool(), want) << key;
+    }
+}
+
+// Counts that become a number of clicks or days are held to at least one and
+// to what an int holds; the file keeps what the user wrote.
+TEST(SettingLimits, CountsAreHeldToOneAndTheLargestInt) {
+    struct Case {
+        qint64 written;
+        int want;
+    };
+    for (const Case c : {Case{3, 3}, Case{1, 1}, Case{0, 1}, Case{-7, 1},
+                         Case{std::numeric_limits<qint64>::max(), INT_MAX}, Case{qint64(INT_MAX) + 1, INT_MAX}}) {
+        Settings settings;
+        settings.neruAfterRepeats = c.written;
+        settings.worthItDays = c.written;
+        EXPECT_EQ(SettingLimits::neruAfterRepeats(settings), c.want) << c.written;
+        EXPECT_EQ(SettingLimits::worthItDays(settings), c.want) << c.written;
+        EXPECT_EQ(settings.toJson().value("worthItDays").toInteger(), c.written);
+    }
 }
 
 TEST(SettingsJson, EmptyObjectAndNullsGiveDefaults) {

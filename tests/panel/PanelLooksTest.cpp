@@ -8,7 +8,7 @@
 #include "FakeCore.h"
 #include "PackPagesFixture.h"
 #include "model/DefaultPacks.h"
-#include "model/Rule.h"
+#include "model/Pack.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
 #include "panel/PackPages.h"

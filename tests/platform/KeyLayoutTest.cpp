@@ -1,9 +1,9 @@
 // The keyboard layout: characters per virtual key code on real XKB layouts.
 
+#include "model/KeyCodes.h"
 #include "model/KeyDisplay.h"
 #include "model/KeyLayout.h"
 #include "model/Log.h"
-#include "platform/KeyCodes.h"
 #include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 

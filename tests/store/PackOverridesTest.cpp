@@ -2,6 +2,7 @@
 
 #include "model/HintKeys.h"
 #include "model/Json.h"
+#include "model/Pack.h"
 #include "model/Rule.h"
 #include "store/PackOverrides.h"
 

@@ -1,5 +1,7 @@
 #include "platform/fake/FakePlatform.h"
 
+#include "model/AXNames.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -8,8 +10,6 @@
 namespace tipwell::fake {
 
 namespace {
-const QString kRole = QStringLiteral("AXRole");
-const QString kWindow = QStringLiteral("AXWindow");
 
 // Screen rectangles hold their left and top edges, not their right and
 // bottom ones, so that side-by-side rectangles never both hold a point.
@@ -58,28 +58,28 @@ FakeElement FakeElement::add(const QString& role, std::optional<QRectF> frame) {
 }
 
 FakeElement FakeElement::button(const QString& title, std::optional<QRectF> frame) {
-    FakeElement b = add(QStringLiteral("AXButton"), frame);
+    FakeElement b = add(AXRole::button(), frame);
     b.title(title).name(title);
     return b;
 }
 
 FakeElement FakeElement::staticText(const QString& value, std::optional<QRectF> frame) {
-    FakeElement t = add(QStringLiteral("AXStaticText"), frame);
+    FakeElement t = add(AXRole::staticText(), frame);
     t.value(value).name(value.left(20));
     return t;
 }
 
-FakeElement FakeElement::group(std::optional<QRectF> frame) { return add(QStringLiteral("AXGroup"), frame); }
-FakeElement FakeElement::toolbar(std::optional<QRectF> frame) { return add(QStringLiteral("AXToolbar"), frame); }
+FakeElement FakeElement::group(std::optional<QRectF> frame) { return add(AXRole::group(), frame); }
+FakeElement FakeElement::toolbar(std::optional<QRectF> frame) { return add(AXRole::toolbar(), frame); }
 
 FakeElement FakeElement::textField(std::optional<QRectF> frame, std::optional<QString> subrole) {
-    FakeElement f = add(QStringLiteral("AXTextField"), frame);
+    FakeElement f = add(AXRole::textField(), frame);
     if (subrole) f.subrole(*subrole);
     return f;
 }
 
 FakeElement FakeElement::windowButton(const QString& subrole, QRectF frame) {
-    FakeElement b = add(QStringLiteral("AXButton"), frame);
+    FakeElement b = add(AXRole::button(), frame);
     b.subrole(subrole).name(subrole);
     return b;
 }
@@ -142,7 +142,7 @@ void FakeElement::invalidate() { node_->invalid = true; }
 qint32 FakeElement::pid() const { return node_ ? node_->pid : 0; }
 
 FakeElement FakeApp::window(const QString& title, QRectF frame, const QString& subrole, qint64 level) {
-    FakeElement w = add(kWindow, frame);
+    FakeElement w = add(AXRole::window(), frame);
     w.title(title).subrole(subrole).name(QStringLiteral("window ") + title);
     os_->windows.windows.append(WindowInfo{frame, 1.0, pid(), level});
     return w;
@@ -157,7 +157,7 @@ void FakeApp::answerAfter(double seconds) {
 // ---- FakeAccessibility ----
 
 FakeAccessibility::FakeAccessibility(VirtualTime& time) : time_(time) {
-    systemWide_ = makeNode(0, QStringLiteral("AXSystemWide"));
+    systemWide_ = makeNode(0, AXRole::systemWide());
     systemWide_->debugName = QStringLiteral("system-wide");
 }
 
@@ -177,7 +177,7 @@ std::shared_ptr<FakeNode> FakeAccessibility::makeNode(qint32 pid, const QString&
         made_.push_back(node);
     }
     node->pid = pid;
-    node->attributes.insert(kRole, role);
+    node->attributes.insert(AXAttribute::role(), role);
     node->debugName = role;
     return node;
 }
@@ -187,7 +187,7 @@ FakeElement FakeAccessibility::applicationNode(qint32 pid) {
         std::lock_guard guard(mutex_);
         if (auto it = applications_.constFind(pid); it != applications_.constEnd()) return {this, *it};
     }
-    auto node = makeNode(pid, QStringLiteral("AXApplication"));
+    auto node = makeNode(pid, AXRole::application());
     node->debugName = QStringLiteral("application %1").arg(pid);
     std::lock_guard guard(mutex_);
     // Another thread may have made it meanwhile: the first one stays.
@@ -198,21 +198,21 @@ FakeElement FakeAccessibility::applicationNode(qint32 pid) {
 
 void FakeAccessibility::setFocus(const FakeElement& element) {
     auto node = element.node();
-    systemWide_->attributes.insert(QStringLiteral("AXFocusedUIElement"), element.element());
+    systemWide_->attributes.insert(AXAttribute::focusedUIElement(), element.element());
     FakeElement app = applicationNode(node->pid);
-    systemWide_->attributes.insert(QStringLiteral("AXFocusedApplication"), app.element());
+    systemWide_->attributes.insert(AXAttribute::focusedApplication(), app.element());
     for (auto n = node; n; n = n->parent.lock()) {
-        const AXValue& role = n->attributes.value(kRole);
-        if (role.string() && *role.string() == kWindow) {
-            app.node()->attributes.insert(QStringLiteral("AXFocusedWindow"), wrap(n));
+        const AXValue& role = n->attributes.value(AXAttribute::role());
+        if (role.string() && *role.string() == AXRole::window()) {
+            app.node()->attributes.insert(AXAttribute::focusedWindow(), wrap(n));
             break;
         }
     }
 }
 
 void FakeAccessibility::clearFocus() {
-    systemWide_->attributes.remove(QStringLiteral("AXFocusedUIElement"));
-    systemWide_->attributes.remove(QStringLiteral("AXFocusedApplication"));
+    systemWide_->attributes.remove(AXAttribute::focusedUIElement());
+    systemWide_->attributes.remove(AXAttribute::focusedApplication());
 }
 
 void FakeAccessibility::setResponsive(qint32 pid, bool responsive) {
@@ -318,33 +318,33 @@ AXError FakeAccessibility::copyAttributeValue(const AXElement& element, const QS
         out = *a;
         return AXError::success;
     }
-    if (attribute == QLatin1String("AXChildren")) {
+    if (attribute == AXAttribute::children()) {
         AXValue::List list;
         list.reserve(node->children.size());
         for (const auto& c : node->children) list.push_back(wrap(c));
         out = AXValue(std::move(list));
         return AXError::success;
     }
-    if (attribute == QLatin1String("AXParent")) {
+    if (attribute == AXAttribute::parent()) {
         auto p = node->parent.lock();
         if (!p) return AXError::noValue;
         out = wrap(p);
         return AXError::success;
     }
-    if (attribute == QLatin1String("AXPosition")) {
+    if (attribute == AXAttribute::position()) {
         if (!node->frame) return AXError::noValue;
         out = AXValue(node->frame->topLeft());
         return AXError::success;
     }
-    if (attribute == QLatin1String("AXSize")) {
+    if (attribute == AXAttribute::size()) {
         if (!node->frame) return AXError::noValue;
         out = AXValue(node->frame->size());
         return AXError::success;
     }
-    if (attribute == kWindow && node->windowAttribute) {
+    if (attribute == AXAttribute::window() && node->windowAttribute) {
         for (auto p = node->parent.lock(); p; p = p->parent.lock()) {
-            const AXValue& role = p->attributes.value(kRole);
-            if (role.string() && *role.string() == kWindow) {
+            const AXValue& role = p->attributes.value(AXAttribute::role());
+            if (role.string() && *role.string() == AXRole::window()) {
                 out = wrap(p);
                 return AXError::success;
             }
@@ -693,10 +693,10 @@ FakeApp FakePlatform::dock(qint32 pid, const QList<QPair<QString, QRectF>>& item
     FakeApp d = app(pid, QStringLiteral("com.apple.dock"), QStringLiteral("Dock"), ActivationPolicy::prohibited);
     QRectF screen = windows.displayList.isEmpty() ? QRectF(0, 0, 1920, 1080) : windows.displayList.first().frame;
     windows.windows.append(WindowInfo{screen, 1.0, pid, 20});
-    FakeElement list = d.add(QStringLiteral("AXList"));
+    FakeElement list = d.add(AXRole::list());
     for (const auto& [title, frame] : items) {
-        FakeElement item = list.add(QStringLiteral("AXDockItem"), frame);
-        item.title(title).subrole(QStringLiteral("AXApplicationDockItem")).name(title);
+        FakeElement item = list.add(AXRole::dockItem(), frame);
+        item.title(title).subrole(AXRole::applicationDockItem()).name(title);
     }
     return d;
 }

@@ -11,6 +11,7 @@
 //     auto save = win.toolbar({100, 128, 800, 40}).button("Save", {110, 133, 60, 30});
 //     ScopedPlatform use(os.platform());
 
+#include "model/AXNames.h"
 #include "platform/Platform.h"
 #include "platform/fake/VirtualTime.h"
 
@@ -72,13 +73,13 @@ public:
     FakeElement& set(const QString& attribute, AXValue value);
     FakeElement& unset(const QString& attribute);
     FakeElement& fail(const QString& attribute, AXError error);
-    FakeElement& role(const QString& value) { return set(QStringLiteral("AXRole"), value); }
-    FakeElement& subrole(const QString& value) { return set(QStringLiteral("AXSubrole"), value); }
-    FakeElement& title(const QString& value) { return set(QStringLiteral("AXTitle"), value); }
-    FakeElement& description(const QString& value) { return set(QStringLiteral("AXDescription"), value); }
-    FakeElement& help(const QString& value) { return set(QStringLiteral("AXHelp"), value); }
-    FakeElement& value(const QString& value) { return set(QStringLiteral("AXValue"), value); }
-    FakeElement& domId(const QString& value) { return set(QStringLiteral("AXDOMIdentifier"), value); }
+    FakeElement& role(const QString& value) { return set(AXAttribute::role(), value); }
+    FakeElement& subrole(const QString& value) { return set(AXAttribute::subrole(), value); }
+    FakeElement& title(const QString& value) { return set(AXAttribute::title(), value); }
+    FakeElement& description(const QString& value) { return set(AXAttribute::description(), value); }
+    FakeElement& help(const QString& value) { return set(AXAttribute::help(), value); }
+    FakeElement& value(const QString& value) { return set(AXAttribute::value(), value); }
+    FakeElement& domId(const QString& value) { return set(AXAttribute::domIdentifier(), value); }
     FakeElement& frame(std::optional<QRectF> frame);
     FakeElement& name(const QString& debugName);
     // No "AXWindow" attribute: callers must walk the parents.
@@ -107,7 +108,7 @@ public:
         : FakeElement(ax, std::move(node)), os_(os) {}
     // A window of this application, also put on the window list (behind the
     // windows already there) at the given level.
-    FakeElement window(const QString& title, QRectF frame, const QString& subrole = QStringLiteral("AXStandardWindow"),
+    FakeElement window(const QString& title, QRectF frame, const QString& subrole = AXRole::standardWindow(),
                        qint64 level = 0);
     // Makes the application unresponsive: every request to its elements waits
     // for the element's messaging timeout and fails with cannotComplete.

@@ -1,5 +1,7 @@
 #include "platform/linux/AtspiRoles.h"
 
+#include "model/AXNames.h"
+
 #include <atspi/atspi-constants.h>
 
 #include <array>
@@ -18,84 +20,83 @@ constexpr int roleCount = ATSPI_ROLE_LAST_DEFINED;
 struct Table {
     std::array<Entry, roleCount> entries;
 
-    void set(AtspiRole r, const char* role, const char* subrole = nullptr) {
-        entries[r] = {QString::fromLatin1(role),
-                      subrole ? std::optional<QString>(QString::fromLatin1(subrole)) : std::nullopt};
+    void set(AtspiRole r, const QString& role, std::optional<QString> subrole = std::nullopt) {
+        entries[r] = {role, std::move(subrole)};
     }
 
     Table() {
-        for (auto& e : entries) e = {QStringLiteral("AXUnknown"), std::nullopt};
+        for (auto& e : entries) e = {AXRole::unknown(), std::nullopt};
 
-        set(ATSPI_ROLE_PUSH_BUTTON, "AXButton");
-        set(ATSPI_ROLE_PUSH_BUTTON_MENU, "AXMenuButton");
-        set(ATSPI_ROLE_TOGGLE_BUTTON, "AXCheckBox", "AXToggle");
-        set(ATSPI_ROLE_CHECK_BOX, "AXCheckBox");
-        set(ATSPI_ROLE_RADIO_BUTTON, "AXRadioButton");
-        set(ATSPI_ROLE_LINK, "AXLink");
+        set(ATSPI_ROLE_PUSH_BUTTON, AXRole::button());
+        set(ATSPI_ROLE_PUSH_BUTTON_MENU, AXRole::menuButton());
+        set(ATSPI_ROLE_TOGGLE_BUTTON, AXRole::checkBox(), AXRole::toggle());
+        set(ATSPI_ROLE_CHECK_BOX, AXRole::checkBox());
+        set(ATSPI_ROLE_RADIO_BUTTON, AXRole::radioButton());
+        set(ATSPI_ROLE_LINK, AXRole::link());
 
-        set(ATSPI_ROLE_MENU_BAR, "AXMenuBar");
-        set(ATSPI_ROLE_MENU, "AXMenu");
-        set(ATSPI_ROLE_POPUP_MENU, "AXMenu");
-        set(ATSPI_ROLE_MENU_ITEM, "AXMenuItem");
-        set(ATSPI_ROLE_CHECK_MENU_ITEM, "AXMenuItem");
-        set(ATSPI_ROLE_RADIO_MENU_ITEM, "AXMenuItem");
-        set(ATSPI_ROLE_TEAROFF_MENU_ITEM, "AXMenuItem");
+        set(ATSPI_ROLE_MENU_BAR, AXRole::menuBar());
+        set(ATSPI_ROLE_MENU, AXRole::menu());
+        set(ATSPI_ROLE_POPUP_MENU, AXRole::menu());
+        set(ATSPI_ROLE_MENU_ITEM, AXRole::menuItem());
+        set(ATSPI_ROLE_CHECK_MENU_ITEM, AXRole::menuItem());
+        set(ATSPI_ROLE_RADIO_MENU_ITEM, AXRole::menuItem());
+        set(ATSPI_ROLE_TEAROFF_MENU_ITEM, AXRole::menuItem());
 
-        set(ATSPI_ROLE_ENTRY, "AXTextField");
-        set(ATSPI_ROLE_TEXT, "AXTextField");
-        set(ATSPI_ROLE_EDITBAR, "AXTextField");
-        set(ATSPI_ROLE_PASSWORD_TEXT, "AXTextField", "AXSecureTextField");
-        set(ATSPI_ROLE_DOCUMENT_TEXT, "AXTextArea");
-        set(ATSPI_ROLE_TERMINAL, "AXTextArea");
-        set(ATSPI_ROLE_COMBO_BOX, "AXPopUpButton");
-        set(ATSPI_ROLE_SPIN_BUTTON, "AXIncrementor");
-        set(ATSPI_ROLE_SLIDER, "AXSlider");
-        set(ATSPI_ROLE_SCROLL_BAR, "AXScrollBar");
-        set(ATSPI_ROLE_PROGRESS_BAR, "AXProgressIndicator");
-        set(ATSPI_ROLE_LEVEL_BAR, "AXLevelIndicator");
-        set(ATSPI_ROLE_DATE_EDITOR, "AXDateField");
+        set(ATSPI_ROLE_ENTRY, AXRole::textField());
+        set(ATSPI_ROLE_TEXT, AXRole::textField());
+        set(ATSPI_ROLE_EDITBAR, AXRole::textField());
+        set(ATSPI_ROLE_PASSWORD_TEXT, AXRole::textField(), AXRole::secureTextField());
+        set(ATSPI_ROLE_DOCUMENT_TEXT, AXRole::textArea());
+        set(ATSPI_ROLE_TERMINAL, AXRole::textArea());
+        set(ATSPI_ROLE_COMBO_BOX, AXRole::popUpButton());
+        set(ATSPI_ROLE_SPIN_BUTTON, AXRole::incrementor());
+        set(ATSPI_ROLE_SLIDER, AXRole::slider());
+        set(ATSPI_ROLE_SCROLL_BAR, AXRole::scrollBar());
+        set(ATSPI_ROLE_PROGRESS_BAR, AXRole::progressIndicator());
+        set(ATSPI_ROLE_LEVEL_BAR, AXRole::levelIndicator());
+        set(ATSPI_ROLE_DATE_EDITOR, AXRole::dateField());
 
-        set(ATSPI_ROLE_FRAME, "AXWindow", "AXStandardWindow");
-        set(ATSPI_ROLE_DIALOG, "AXWindow", "AXDialog");
-        set(ATSPI_ROLE_ALERT, "AXWindow", "AXDialog");
-        set(ATSPI_ROLE_FILE_CHOOSER, "AXWindow", "AXDialog");
-        set(ATSPI_ROLE_COLOR_CHOOSER, "AXWindow", "AXDialog");
-        set(ATSPI_ROLE_FONT_CHOOSER, "AXWindow", "AXDialog");
-        set(ATSPI_ROLE_WINDOW, "AXWindow");
-        set(ATSPI_ROLE_INPUT_METHOD_WINDOW, "AXWindow");
-        set(ATSPI_ROLE_APPLICATION, "AXApplication");
+        set(ATSPI_ROLE_FRAME, AXRole::window(), AXRole::standardWindow());
+        set(ATSPI_ROLE_DIALOG, AXRole::window(), AXRole::dialog());
+        set(ATSPI_ROLE_ALERT, AXRole::window(), AXRole::dialog());
+        set(ATSPI_ROLE_FILE_CHOOSER, AXRole::window(), AXRole::dialog());
+        set(ATSPI_ROLE_COLOR_CHOOSER, AXRole::window(), AXRole::dialog());
+        set(ATSPI_ROLE_FONT_CHOOSER, AXRole::window(), AXRole::dialog());
+        set(ATSPI_ROLE_WINDOW, AXRole::window());
+        set(ATSPI_ROLE_INPUT_METHOD_WINDOW, AXRole::window());
+        set(ATSPI_ROLE_APPLICATION, AXRole::application());
 
-        set(ATSPI_ROLE_TOOL_BAR, "AXToolbar");
-        set(ATSPI_ROLE_TOOL_TIP, "AXHelpTag");
-        set(ATSPI_ROLE_PAGE_TAB, "AXRadioButton", "AXTabButton");
-        set(ATSPI_ROLE_PAGE_TAB_LIST, "AXTabGroup");
-        set(ATSPI_ROLE_SCROLL_PANE, "AXScrollArea");
-        set(ATSPI_ROLE_SPLIT_PANE, "AXSplitGroup");
-        set(ATSPI_ROLE_RULER, "AXRuler");
+        set(ATSPI_ROLE_TOOL_BAR, AXRole::toolbar());
+        set(ATSPI_ROLE_TOOL_TIP, AXRole::helpTag());
+        set(ATSPI_ROLE_PAGE_TAB, AXRole::radioButton(), AXRole::tabButton());
+        set(ATSPI_ROLE_PAGE_TAB_LIST, AXRole::tabGroup());
+        set(ATSPI_ROLE_SCROLL_PANE, AXRole::scrollArea());
+        set(ATSPI_ROLE_SPLIT_PANE, AXRole::splitGroup());
+        set(ATSPI_ROLE_RULER, AXRole::ruler());
 
-        set(ATSPI_ROLE_DOCUMENT_WEB, "AXWebArea");
-        set(ATSPI_ROLE_HEADING, "AXHeading");
-        set(ATSPI_ROLE_LABEL, "AXStaticText");
-        set(ATSPI_ROLE_STATIC, "AXStaticText");
-        set(ATSPI_ROLE_ACCELERATOR_LABEL, "AXStaticText");
-        set(ATSPI_ROLE_CAPTION, "AXStaticText");
-        set(ATSPI_ROLE_DESCRIPTION_TERM, "AXStaticText");
-        set(ATSPI_ROLE_DESCRIPTION_VALUE, "AXStaticText");
-        set(ATSPI_ROLE_IMAGE, "AXImage");
-        set(ATSPI_ROLE_ICON, "AXImage");
-        set(ATSPI_ROLE_DESKTOP_ICON, "AXImage");
-        set(ATSPI_ROLE_ANIMATION, "AXImage");
+        set(ATSPI_ROLE_DOCUMENT_WEB, AXRole::webArea());
+        set(ATSPI_ROLE_HEADING, AXRole::heading());
+        set(ATSPI_ROLE_LABEL, AXRole::staticText());
+        set(ATSPI_ROLE_STATIC, AXRole::staticText());
+        set(ATSPI_ROLE_ACCELERATOR_LABEL, AXRole::staticText());
+        set(ATSPI_ROLE_CAPTION, AXRole::staticText());
+        set(ATSPI_ROLE_DESCRIPTION_TERM, AXRole::staticText());
+        set(ATSPI_ROLE_DESCRIPTION_VALUE, AXRole::staticText());
+        set(ATSPI_ROLE_IMAGE, AXRole::image());
+        set(ATSPI_ROLE_ICON, AXRole::image());
+        set(ATSPI_ROLE_DESKTOP_ICON, AXRole::image());
+        set(ATSPI_ROLE_ANIMATION, AXRole::image());
 
-        set(ATSPI_ROLE_LIST, "AXList");
-        set(ATSPI_ROLE_LIST_BOX, "AXList");
-        set(ATSPI_ROLE_DESCRIPTION_LIST, "AXList");
-        set(ATSPI_ROLE_LIST_ITEM, "AXRow");
-        set(ATSPI_ROLE_TREE_ITEM, "AXRow", "AXOutlineRow");
-        set(ATSPI_ROLE_TABLE_ROW, "AXRow", "AXTableRow");
-        set(ATSPI_ROLE_TABLE_CELL, "AXCell");
-        set(ATSPI_ROLE_TABLE, "AXTable");
-        set(ATSPI_ROLE_TREE_TABLE, "AXOutline");
-        set(ATSPI_ROLE_TREE, "AXOutline");
+        set(ATSPI_ROLE_LIST, AXRole::list());
+        set(ATSPI_ROLE_LIST_BOX, AXRole::list());
+        set(ATSPI_ROLE_DESCRIPTION_LIST, AXRole::list());
+        set(ATSPI_ROLE_LIST_ITEM, AXRole::row());
+        set(ATSPI_ROLE_TREE_ITEM, AXRole::row(), AXRole::outlineRow());
+        set(ATSPI_ROLE_TABLE_ROW, AXRole::row(), "AXTableRow");
+        set(ATSPI_ROLE_TABLE_CELL, AXRole::cell());
+        set(ATSPI_ROLE_TABLE, AXRole::table());
+        set(ATSPI_ROLE_TREE_TABLE, AXRole::outline());
+        set(ATSPI_ROLE_TREE, AXRole::outline());
 
         for (AtspiRole r : {ATSPI_ROLE_PANEL, ATSPI_ROLE_FILLER, ATSPI_ROLE_SECTION, ATSPI_ROLE_GROUPING,
                             ATSPI_ROLE_HTML_CONTAINER, ATSPI_ROLE_FORM, ATSPI_ROLE_ARTICLE, ATSPI_ROLE_LANDMARK,
@@ -111,7 +112,7 @@ struct Table {
                             ATSPI_ROLE_VIDEO, ATSPI_ROLE_TITLE_BAR, ATSPI_ROLE_COLUMN_HEADER,
                             ATSPI_ROLE_ROW_HEADER, ATSPI_ROLE_TABLE_COLUMN_HEADER, ATSPI_ROLE_TABLE_ROW_HEADER,
                             ATSPI_ROLE_DESKTOP_FRAME}) {
-            set(r, "AXGroup");
+            set(r, AXRole::group());
         }
     }
 };
@@ -124,21 +125,21 @@ const Table& table() {
 }  // namespace
 
 Mapped map(int atspiRole, const Context& context) {
-    if (atspiRole < 0 || atspiRole >= roleCount) return {QStringLiteral("AXUnknown"), std::nullopt};
+    if (atspiRole < 0 || atspiRole >= roleCount) return {AXRole::unknown(), std::nullopt};
     const Entry& e = table().entries[atspiRole];
     switch (atspiRole) {
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_TEXT:
         // One role serves both one-line fields and text areas.
-        if (context.multiLine) return {QStringLiteral("AXTextArea"), std::nullopt};
+        if (context.multiLine) return {AXRole::textArea(), std::nullopt};
         break;
     case ATSPI_ROLE_COMBO_BOX:
-        if (context.editable) return {QStringLiteral("AXComboBox"), std::nullopt};
+        if (context.editable) return {AXRole::comboBox(), std::nullopt};
         break;
     case ATSPI_ROLE_MENU:
     case ATSPI_ROLE_MENU_ITEM:
         // The titles of a menu bar ("File", "Edit") are not commands.
-        if (context.parentIsMenuBar) return {QStringLiteral("AXMenuBarItem"), std::nullopt};
+        if (context.parentIsMenuBar) return {AXRole::menuBarItem(), std::nullopt};
         break;
     default:
         break;

@@ -1,6 +1,6 @@
 #include "platform/linux/KeyState.h"
 
-#include "platform/KeyCodes.h"
+#include "model/KeyCodes.h"
 
 namespace tipwell {
 

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxAccessibilityState.h"
 
+#include "model/AXNames.h"
 #include "model/Log.h"
 #include "platform/linux/AtspiWorker.h"
 #include "platform/linux/CancelWords.h"
@@ -337,7 +338,7 @@ AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QS
     if (!worker_->isReady()) return AXError::apiDisabled;
     // Only focusing has a counterpart here; switches such as the manual
     // accessibility of Chromium-based applications do not exist.
-    if (attribute != QLatin1String("AXFocused") || !value.boolean() || !*value.boolean()) {
+    if (attribute != AXAttribute::focused() || !value.boolean() || !*value.boolean()) {
         return AXError::attributeUnsupported;
     }
     if (r->kind != Kind::object) return AXError::attributeUnsupported;

@@ -1,4 +1,5 @@
 // A dialog's default and cancel buttons.
+#include "model/AXNames.h"
 #include "platform/linux/LinuxAccessibilityState.h"
 
 #include "platform/linux/CancelWords.h"
@@ -65,7 +66,7 @@ auto LinuxAccessibility::State::isDialog(const AtspiObject& window) -> bool {
 auto LinuxAccessibility::State::dialogOrNot(const AtspiObject& window) -> std::optional<bool> {
     const auto m = run<AtspiRoles::Mapped>([&] { return mapped(window); });
     if (m.error == AXError::cannotComplete) return std::nullopt;
-    return m.ok() && m.value.subrole == QLatin1String("AXDialog");
+    return m.ok() && m.value.subrole == AXRole::dialog();
 }
 
 auto LinuxAccessibility::State::cancelButtonOf(const AtspiObject& window) -> std::optional<AtspiObject> {

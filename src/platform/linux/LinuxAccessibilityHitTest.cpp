@@ -1,5 +1,6 @@
 // The element at a screen point: the application's window there, popups
 // first, then down through the window's elements.
+#include "model/AXNames.h"
 #include "platform/linux/LinuxAccessibilityState.h"
 #include "platform/linux/WindowChoice.h"
 
@@ -70,7 +71,7 @@ auto LinuxAccessibility::State::windowOf(const AtspiObject& o) -> std::optional<
         if (!p.ok() || p.value.isNull()) return std::nullopt;
         if (isApplication(p.value)) {
             const auto m = run<AtspiRoles::Mapped>([&] { return mapped(current); });
-            if (m.ok() && m.value.role == QLatin1String("AXWindow")) return current;
+            if (m.ok() && m.value.role == AXRole::window()) return current;
             return std::nullopt;
         }
         current = p.value;

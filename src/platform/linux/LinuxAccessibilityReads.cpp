@@ -1,5 +1,6 @@
 // Reading attributes: the derivations each answer needs, and the
 // attributes of the program's vocabulary built from them.
+#include "model/AXNames.h"
 #include "platform/linux/LinuxAccessibilityState.h"
 
 #include "model/Text.h"
@@ -23,36 +24,36 @@ bool isMenuItemRole(int role) {
 
 Attr AtspiDetail::attributeNamed(const QString& name) {
     static const QHash<QString, Attr> table = {
-        {QStringLiteral("AXRole"), Attr::role},
-        {QStringLiteral("AXSubrole"), Attr::subrole},
+        {AXAttribute::role(), Attr::role},
+        {AXAttribute::subrole(), Attr::subrole},
         {QStringLiteral("AXRoleDescription"), Attr::roleDescription},
-        {QStringLiteral("AXTitle"), Attr::title},
-        {QStringLiteral("AXDescription"), Attr::description},
-        {QStringLiteral("AXHelp"), Attr::help},
-        {QStringLiteral("AXValue"), Attr::value},
-        {QStringLiteral("AXParent"), Attr::parent},
-        {QStringLiteral("AXChildren"), Attr::children},
-        {QStringLiteral("AXPosition"), Attr::position},
-        {QStringLiteral("AXSize"), Attr::size},
-        {QStringLiteral("AXWindow"), Attr::window},
+        {AXAttribute::title(), Attr::title},
+        {AXAttribute::description(), Attr::description},
+        {AXAttribute::help(), Attr::help},
+        {AXAttribute::value(), Attr::value},
+        {AXAttribute::parent(), Attr::parent},
+        {AXAttribute::children(), Attr::children},
+        {AXAttribute::position(), Attr::position},
+        {AXAttribute::size(), Attr::size},
+        {AXAttribute::window(), Attr::window},
         {QStringLiteral("AXTopLevelUIElement"), Attr::window},
-        {QStringLiteral("AXFocused"), Attr::focused},
-        {QStringLiteral("AXEnabled"), Attr::enabled},
-        {QStringLiteral("AXIdentifier"), Attr::identifier},
-        {QStringLiteral("AXDOMIdentifier"), Attr::domIdentifier},
-        {QStringLiteral("AXDOMClassList"), Attr::domClassList},
-        {QStringLiteral("AXURL"), Attr::url},
-        {QStringLiteral("AXMenuItemCmdChar"), Attr::cmdChar},
-        {QStringLiteral("AXMenuItemCmdModifiers"), Attr::cmdModifiers},
-        {QStringLiteral("AXDefaultButton"), Attr::defaultButton},
-        {QStringLiteral("AXCancelButton"), Attr::cancelButton},
-        {QStringLiteral("AXEditableAncestor"), Attr::editableAncestor},
-        {QStringLiteral("AXMenuBar"), Attr::menuBar},
+        {AXAttribute::focused(), Attr::focused},
+        {AXAttribute::enabled(), Attr::enabled},
+        {AXAttribute::identifier(), Attr::identifier},
+        {AXAttribute::domIdentifier(), Attr::domIdentifier},
+        {AXAttribute::domClassList(), Attr::domClassList},
+        {AXAttribute::url(), Attr::url},
+        {AXAttribute::menuItemCmdChar(), Attr::cmdChar},
+        {AXAttribute::menuItemCmdModifiers(), Attr::cmdModifiers},
+        {AXAttribute::defaultButton(), Attr::defaultButton},
+        {AXAttribute::cancelButton(), Attr::cancelButton},
+        {AXAttribute::editableAncestor(), Attr::editableAncestor},
+        {AXAttribute::menuBar(), Attr::menuBar},
         {QStringLiteral("AXWindows"), Attr::windows},
-        {QStringLiteral("AXFocusedWindow"), Attr::focusedWindow},
+        {AXAttribute::focusedWindow(), Attr::focusedWindow},
         {QStringLiteral("AXMainWindow"), Attr::focusedWindow},
-        {QStringLiteral("AXFocusedUIElement"), Attr::focusedElement},
-        {QStringLiteral("AXFocusedApplication"), Attr::focusedApplication},
+        {AXAttribute::focusedUIElement(), Attr::focusedElement},
+        {AXAttribute::focusedApplication(), Attr::focusedApplication},
     };
     return table.value(name, Attr::unsupported);
 }
@@ -96,7 +97,7 @@ auto LinuxAccessibility::State::extents(const AtspiObject& o) -> std::optional<G
 
 auto LinuxAccessibility::State::mapped(const AtspiObject& o) -> std::optional<Got<AtspiRoles::Mapped>> {
     using G = Got<AtspiRoles::Mapped>;
-    if (isApplication(o)) return G{AXError::success, {QStringLiteral("AXApplication"), std::nullopt}};
+    if (isApplication(o)) return G{AXError::success, {AXRole::application(), std::nullopt}};
     const auto r = rawRole(o);
     if (!r) return std::nullopt;
     if (!r->ok()) return G::failed(r->error);
@@ -207,7 +208,7 @@ auto LinuxAccessibility::State::prefetch(const QList<AtspiObject>& objects,
 
 auto LinuxAccessibility::State::readSystemWide(Attr attr) -> Result {
     switch (attr) {
-    case Attr::role: return {AXError::success, AXValue(QStringLiteral("AXSystemWide"))};
+    case Attr::role: return {AXError::success, AXValue(AXRole::systemWide())};
     case Attr::focusedApplication: {
         const auto p = focusedPid();
         const auto app = p ? appForPid(*p) : std::nullopt;

@@ -1,5 +1,6 @@
 // The values of particular kinds of element: a value, a link's or page's
 // address, and what an application's root tells.
+#include "model/AXNames.h"
 #include "platform/linux/LinuxAccessibilityState.h"
 
 
@@ -74,7 +75,7 @@ auto LinuxAccessibility::State::url(const AtspiObject& o) -> std::optional<Resul
 
 auto LinuxAccessibility::State::applicationAttribute(const AtspiObject& app, Attr attr) -> std::optional<Result> {
     switch (attr) {
-    case Attr::role: return Result{AXError::success, AXValue(QStringLiteral("AXApplication"))};
+    case Attr::role: return Result{AXError::success, AXValue(AXRole::application())};
     case Attr::title: {
         const auto n = text(app, AtspiRequest::name);
         if (!n) return std::nullopt;

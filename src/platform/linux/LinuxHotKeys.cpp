@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxHotKeys.h"
 
-#include "platform/KeyCodes.h"
+#include "model/KeyCodes.h"
 #include "platform/SerialQueue.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11EventThread.h"

@@ -3,7 +3,7 @@
 // names the server was configured with, narrowed to the selected group), for
 // the keyboard layout to compile locally; change notices on the main thread.
 
-#include "platform/KeyboardLayoutProvider.h"
+#include "model/KeyboardLayoutProvider.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "platform/linux/XInputEventSource.h"
 
+#include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
-#include "platform/KeyCodes.h"
 #include "platform/linux/X11Connection.h"
 
 #include <X11/extensions/XInput2.h>
