@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 
 #include "model/Log.h"
 #include "platform/linux/AtspiWorker.h"

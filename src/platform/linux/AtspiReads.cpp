@@ -1,6 +1,6 @@
 // Reading attributes: the derivations each answer needs, and the
 // attributes of the program's vocabulary built from them.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 
 #include "model/Text.h"
 #include "platform/linux/AtspiNameKey.h"

@@ -1,5 +1,5 @@
 // A dialog's default and cancel buttons.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 
 #include "platform/linux/CancelWords.h"
 

@@ -1,6 +1,6 @@
 // The values of particular kinds of element: a value, a link's or page's
 // address, and what an application's root tells.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 
 
 #include <QUrl>

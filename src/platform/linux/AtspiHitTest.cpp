@@ -1,6 +1,6 @@
 // The element at a screen point: the application's window there, popups
 // first, then down through the window's elements.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 #include "platform/linux/WindowChoice.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The menus: the menu bar of an application and the key of a menu item.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiNameKey.h"

@@ -1,6 +1,6 @@
 // The keyboard focus, followed from focus and window events, and the
 // settling of the focus before a key is judged.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiSession.h"
 
 #include "platform/linux/KeyPrivacy.h"
 
