@@ -1,6 +1,4 @@
-// The keyboard focus, followed from focus and window events, and the
-// settling of the focus before a key is judged.
-#include "platform/linux/AtspiSession.h"
+#include "platform/linux/AtspiFocus.h"
 
 #include "platform/linux/KeyPrivacy.h"
 
@@ -9,62 +7,19 @@
 
 #include <algorithm>
 
+
 namespace tipwell {
 
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const QString& address) -> void {
-    listener.reset();
-    client.setBus(bus ? *bus : QDBusConnection(QString()), bus ? address : QString());
-    apps.clear();
-    pidByBus.clear();
-    dialogButtons.clear();
-    dialogPlaces.clear();
-    gtk4ByBus.clear();
-    bindingsListedByBus.clear();
-    surfaceShift.clear();
-    popovers.clear();
-    defaultButtons = DefaultButtons();
-    activatedWindow.reset();
-    popupUnread = false;
-    focused.reset();
-    fruitlessWalk.reset();
-    privacy->setSecure(false, Clock::now());
-    privacy->setAvailable(bus.has_value());
-    if (!bus) return;
-    listener = std::make_unique<FocusListener>([this](const QDBusMessage& m) { focusEvent(m); },
-                                               [this](const QDBusMessage& m) { windowActivated(m); });
-    // Only the focus's changes: the bus daemon leaves out the rest, which
-    // toolkits send whatever was registered for (LibreOffice some 200 a
-    // second while a dialog opens and closes).
-    bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                 {QStringLiteral("focused")}, QString(), listener.get(), SLOT(stateChanged(QDBusMessage)));
-    // Toolkits send the events someone registered for.
-    QDBusMessage registration = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-    registration << QStringLiteral("object:state-changed:focused");
-    bus->call(registration, QDBus::Block, 1000);
-    bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
-                 listener.get(), SLOT(activated(QDBusMessage)));
-    registration.setArguments({QStringLiteral("window:activate")});
-    bus->call(registration, QDBus::Block, 1000);
-    // Connected again: the focus is looked up, as no event tells of the one
-    // there already is (at start the backend asks for it).
-    if (std::exchange(attached, true) && windows.activePid) {
-        client.beginTask(150, Clock::now() + 500ms, 0);
-        activeChanged(windows.activePid());
-    }
-}
-
-auto LinuxAccessibility::State::activeWindow(const AtspiObject& app) -> std::optional<AtspiObject> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+auto AtspiFocus::activeWindow(const AtspiObject& app) -> std::optional<AtspiObject> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(app, 200); });
     if (!kids.ok()) return std::nullopt;
-    prefetch(kids.value, {AtspiRequest::state});
+    session_.prefetch(kids.value, {AtspiRequest::state});
     std::optional<AtspiObject> first;
     for (const AtspiObject& w : kids.value) {
-        const auto s = states(w);
+        const auto s = session_.states(w);
         if (!s || !s->ok()) continue;
         if (has(s->value, ATSPI_STATE_ACTIVE)) return w;
         if (!first && has(s->value, ATSPI_STATE_SHOWING)) first = w;
@@ -72,18 +27,18 @@ auto LinuxAccessibility::State::activeWindow(const AtspiObject& app) -> std::opt
     return first;
 }
 
-auto LinuxAccessibility::State::hasFocusNow(const AtspiObject& o) -> bool {
-    const auto s = run<std::uint64_t>([&] { return states(o); });
+auto AtspiFocus::hasFocusNow(const AtspiObject& o) -> bool {
+    const auto s = session_.run<std::uint64_t>([&] { return session_.states(o); });
     return s.ok() && has(s.value, ATSPI_STATE_FOCUSED) && !has(s.value, ATSPI_STATE_DEFUNCT);
 }
 
-auto LinuxAccessibility::State::followedStillThere() -> bool {
+auto AtspiFocus::followedStillThere() -> bool {
     if (!focused) return false;
-    const auto s = run<std::uint64_t>([&] { return states(*focused); });
+    const auto s = session_.run<std::uint64_t>([&] { return session_.states(*focused); });
     return s.ok() && !has(s.value, ATSPI_STATE_DEFUNCT);
 }
 
-auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::optional<AtspiObject> {
+auto AtspiFocus::focusedIn(const AtspiObject& app) -> std::optional<AtspiObject> {
     if (focused && focused->bus == app.bus && followedStillThere()) return focused;
     const auto window = activeWindow(app);
     if (!window) return std::nullopt;
@@ -92,7 +47,7 @@ auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::option
     // application, or in a dialog its toolkit has not yet marked active):
     // the focus is in none of them, and a walk of the first that shows
     // (hundreds of elements in LibreOffice) would find nothing.
-    const auto s = states(*window);
+    const auto s = session_.states(*window);
     if (!s || !s->ok() || !has(s->value, ATSPI_STATE_ACTIVE)) return std::nullopt;
     if (activeElsewhere(app, *window)) return std::nullopt;
     // Walked a moment ago in vain: a window still marked active while a
@@ -101,66 +56,66 @@ auto LinuxAccessibility::State::focusedIn(const AtspiObject& app) -> std::option
     const auto now = Clock::now();
     if (fruitlessWalk && fruitlessWalk->window == *window && now - fruitlessWalk->at < fruitlessWalkKept)
         return std::nullopt;
-    const auto found = findBelow(
+    const auto found = session_.findBelow(
         *window, 30, focusWalkBudget, {AtspiRequest::state, AtspiRequest::role},
         [&](const AtspiObject& o) {
-            const auto s = states(o);
+            const auto s = session_.states(o);
             return s && s->ok() && has(s->value, ATSPI_STATE_FOCUSED);
         },
         [&](const AtspiObject& o) {
-            const auto s = states(o);
+            const auto s = session_.states(o);
             if (!s || !s->ok() || !has(s->value, ATSPI_STATE_SHOWING)) return false;
-            const auto r = rawRole(o);
+            const auto r = session_.rawRole(o);
             return !r || !r->ok() || !holdsNoUnseenFocus(r->value);
         });
-    if (found || client.incomplete()) fruitlessWalk.reset();
+    if (found || session_.client.incomplete()) fruitlessWalk.reset();
     else fruitlessWalk = FruitlessWalk{*window, now};
     return found;
 }
 
-auto LinuxAccessibility::State::activeElsewhere(const AtspiObject& app, const AtspiObject& window) -> bool {
-    if (!windows.activeTitle) return false;
-    const auto title = windows.activeTitle();
+auto AtspiFocus::activeElsewhere(const AtspiObject& app, const AtspiObject& window) -> bool {
+    if (!session_.windows.activeTitle) return false;
+    const auto title = session_.windows.activeTitle();
     if (!title || title->isEmpty()) return false;
-    const auto own = run<QString>([&] { return text(window, AtspiRequest::name); });
+    const auto own = session_.run<QString>([&] { return session_.text(window, AtspiRequest::name); });
     if (!own.ok() || own.value == *title) return false;
-    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(app, 200); });
     if (!kids.ok()) return false;
-    prefetch(kids.value, {AtspiRequest::name});
+    session_.prefetch(kids.value, {AtspiRequest::name});
     return std::any_of(kids.value.cbegin(), kids.value.cend(), [&](const AtspiObject& w) {
-        const auto n = text(w, AtspiRequest::name);
+        const auto n = session_.text(w, AtspiRequest::name);
         return w != window && n && n->ok() && n->value == *title;
     });
 }
 
-auto LinuxAccessibility::State::focusedPid() -> std::optional<qint32> {
+auto AtspiFocus::focusedPid() -> std::optional<qint32> {
     if (followedStillThere()) {
-        const qint32 p = pidOfBus(focused->bus);
+        const qint32 p = session_.pidOfBus(focused->bus);
         if (p > 0 && !processGone(p)) return p;
     }
-    if (windows.activePid) return windows.activePid();
+    if (session_.windows.activePid) return session_.windows.activePid();
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::follow(std::optional<AtspiObject> o) -> void {
+auto AtspiFocus::follow(std::optional<AtspiObject> o) -> void {
     focused = std::move(o);
     bool secure = false;
     if (focused) {
-        const auto r = run<int>([&] { return rawRole(*focused); });
+        const auto r = session_.run<int>([&] { return session_.rawRole(*focused); });
         // Keys typed into a password field are nobody's business.
         secure = r.ok() && r.value == ATSPI_ROLE_PASSWORD_TEXT;
     }
-    privacy->setSecure(secure, Clock::now());
+    session_.privacy->setSecure(secure, Clock::now());
 }
 
-auto LinuxAccessibility::State::focusEvent(const QDBusMessage& message) -> void {
+auto AtspiFocus::focusEvent(const QDBusMessage& message) -> void {
     const QVariantList args = message.arguments();
     if (args.isEmpty() || args.constFirst().toString() != QLatin1String("focused")) return;
     const AtspiObject source{message.service(), message.path()};
     if (source.isNull()) return;
     const bool gained = args.size() > 1 && args.at(1).toInt() != 0;
     fruitlessWalk.reset();
-    client.beginTask(150, Clock::now() + 300ms, 0);
+    session_.client.beginTask(150, Clock::now() + 300ms, 0);
     if (gained) {
         follow(source);
     } else if (focused == source) {
@@ -168,23 +123,23 @@ auto LinuxAccessibility::State::focusEvent(const QDBusMessage& message) -> void 
     }
 }
 
-auto LinuxAccessibility::State::activeChanged(std::optional<qint32> pid) -> void {
-    if (focused && pid && pidOfBus(focused->bus) == *pid) return;
+auto AtspiFocus::activeChanged(std::optional<qint32> pid) -> void {
+    if (focused && pid && session_.pidOfBus(focused->bus) == *pid) return;
     std::optional<AtspiObject> found;
     if (pid) {
-        if (const auto app = appForPid(*pid)) found = focusedIn(*app);
+        if (const auto app = session_.appForPid(*pid)) found = focusedIn(*app);
     }
     follow(found);
 }
 
-auto LinuxAccessibility::State::settle(Clock::time_point typedAt, QObject* context) -> void {
-    if (privacy->settledPast(typedAt)) return;
+auto AtspiFocus::settle(Clock::time_point typedAt, QObject* context) -> void {
+    if (session_.privacy->settledPast(typedAt)) return;
     if (settling && *settling >= typedAt) return;
     settling = typedAt;
     pingAfter(typedAt + keyHandled, context);
 }
 
-auto LinuxAccessibility::State::pingAfter(Clock::time_point when, QObject* context) -> void {
+auto AtspiFocus::pingAfter(Clock::time_point when, QObject* context) -> void {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
     if (wait.count() <= 0) {
         ping(context);
@@ -193,18 +148,18 @@ auto LinuxAccessibility::State::pingAfter(Clock::time_point when, QObject* conte
     QTimer::singleShot(wait, Qt::PreciseTimer, context, [this, context, when] { pingAfter(when, context); });
 }
 
-auto LinuxAccessibility::State::ping(QObject* context) -> void {
+auto AtspiFocus::ping(QObject* context) -> void {
     const Clock::time_point sentAt = Clock::now();
     QSet<QString> targets;
     if (focused) targets.insert(focused->bus);
-    if (windows.activePid) {
-        client.beginTask(150, sentAt + 300ms, 0);
-        if (const auto active = windows.activePid()) {
-            if (const auto app = appForPid(*active)) targets.insert(app->bus);
+    if (session_.windows.activePid) {
+        session_.client.beginTask(150, sentAt + 300ms, 0);
+        if (const auto active = session_.windows.activePid()) {
+            if (const auto app = session_.appForPid(*active)) targets.insert(app->bus);
         }
     }
     auto done = [this, sentAt] {
-        privacy->settle(sentAt - keyHandled);
+        session_.privacy->settle(sentAt - keyHandled);
         if (settling && *settling <= sentAt - keyHandled) settling.reset();
     };
     if (targets.isEmpty()) {
@@ -217,7 +172,7 @@ auto LinuxAccessibility::State::ping(QObject* context) -> void {
         // may be answered by a thread of its own, before the input).
         const QDBusMessage ping = QDBusMessage::createMethodCall(
             bus, appRootPath, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
-        auto* watcher = new QDBusPendingCallWatcher(client.bus().asyncCall(ping, 500), context);
+        auto* watcher = new QDBusPendingCallWatcher(session_.client.bus().asyncCall(ping, 500), context);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                          [watcher, outstanding, done] {
                              watcher->deleteLater();
@@ -226,6 +181,5 @@ auto LinuxAccessibility::State::ping(QObject* context) -> void {
                          });
     }
 }
-
 
 }  // namespace tipwell
