@@ -1,12 +1,11 @@
 #include "platform/linux/AtspiDialogButtons.h"
 
+#include "platform/linux/AtspiFocus.h"
 #include "platform/linux/CancelWords.h"
 
 #include <QTimer>
 
 #include <algorithm>
-
-#include "platform/linux/AtspiFocus.h"
 
 namespace tipwell {
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-
 namespace tipwell {
 
 using namespace AtspiDetail;

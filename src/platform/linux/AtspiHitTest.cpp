@@ -1,14 +1,13 @@
 #include "platform/linux/AtspiHitTest.h"
 
+#include "platform/linux/AtspiDialogButtons.h"
+#include "platform/linux/AtspiFocus.h"
 #include "platform/linux/WindowChoice.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <thread>
-
-#include "platform/linux/AtspiFocus.h"
-#include "platform/linux/AtspiDialogButtons.h"
 
 namespace tipwell {
 

@@ -1,9 +1,8 @@
 #include "platform/linux/AtspiMenus.h"
 
+#include "platform/linux/AtspiFocus.h"
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiNameKey.h"
-
-#include "platform/linux/AtspiFocus.h"
 
 namespace tipwell {
 

@@ -1,15 +1,14 @@
 #include "platform/linux/AtspiReads.h"
 
 #include "model/Text.h"
+#include "platform/linux/AtspiDialogButtons.h"
+#include "platform/linux/AtspiFocus.h"
+#include "platform/linux/AtspiMenus.h"
 #include "platform/linux/AtspiNameKey.h"
+#include "platform/linux/AtspiValueReads.h"
 
 #include <algorithm>
 #include <span>
-
-#include "platform/linux/AtspiFocus.h"
-#include "platform/linux/AtspiDialogButtons.h"
-#include "platform/linux/AtspiMenus.h"
-#include "platform/linux/AtspiValueReads.h"
 
 namespace tipwell {
 
@@ -59,25 +58,6 @@ Attr AtspiDetail::attributeNamed(const QString& name) {
     };
     return table.value(name, Attr::unsupported);
 }
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 
 auto AtspiReads::readSystemWide(Attr attr) -> Result {
     switch (attr) {

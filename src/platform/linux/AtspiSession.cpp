@@ -1,10 +1,8 @@
 #include "platform/linux/AtspiSession.h"
 
 #include "model/Text.h"
-#include "platform/linux/WindowChoice.h"
 
 #include <algorithm>
-
 
 namespace tipwell {
 

@@ -4,7 +4,6 @@
 
 #include <QDBusVariant>
 
-
 namespace tipwell {
 
 auto AtspiStatusSwitch::sessionBus() -> std::optional<QDBusConnection> {

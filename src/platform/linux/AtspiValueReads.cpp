@@ -1,11 +1,11 @@
 #include "platform/linux/AtspiValueReads.h"
 
+#include "platform/linux/AtspiFocus.h"
+#include "platform/linux/AtspiMenus.h"
+
 #include <QUrl>
 
 #include <algorithm>
-
-#include "platform/linux/AtspiFocus.h"
-#include "platform/linux/AtspiMenus.h"
 
 namespace tipwell {
 

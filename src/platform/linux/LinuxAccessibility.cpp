@@ -55,7 +55,7 @@ void LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
     session.privacy->setAvailable(bus.has_value());
     if (!bus) return;
     session.listener = std::make_unique<FocusListener>([this](const QDBusMessage& m) { focus.focusEvent(m); },
-                                               [this](const QDBusMessage& m) { dialogs.windowActivated(m); });
+                                                       [this](const QDBusMessage& m) { dialogs.windowActivated(m); });
     // Only the focus's changes: the bus daemon leaves out the rest, which
     // toolkits send whatever was registered for (LibreOffice some 200 a
     // second while a dialog opens and closes).
@@ -78,6 +78,7 @@ void LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const
         focus.activeChanged(session.windows.activePid());
     }
 }
+
 namespace {
 
 int milliseconds(double seconds) {
