@@ -45,11 +45,6 @@ public:
     QString statsURL() const { return state_.statsPath(); }
     QString savingsURL() const { return state_.savingsPath(); }
 
-    SettingsFile& settingsFile() { return settings_; }
-    StateFiles& stateFiles() { return state_; }
-    PackFiles& packFiles() { return packs_; }
-    TaughtPacks& taughtPacks() { return taught_; }
-
     // Creates the folders, writes the first settings, installs and updates the
     // built-in packs. Failures are logged or ignored, never raised.
     void prepare();
