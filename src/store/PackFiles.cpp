@@ -1,10 +1,11 @@
-// Pack files as files: loading, import, validation and removal.
+#include "store/PackFiles.h"
 
 #include "model/DefaultPacks.h"
 #include "model/GuardedFile.h"
+#include "model/Json.h"
 #include "model/Text.h"
-#include "store/Store.h"
 #include "store/StoreFiles.h"
+#include "store/StoreWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,33 @@ QString importStem(const QString& fileName) {
 
 }  // namespace
 
-std::pair<QList<Pack>, QStringList> Store::loadPacks() const {
+std::optional<QByteArray> PackFiles::json(const Pack& pack) { return Json::write(pack.toJson()); }
+
+std::optional<QString> PackFiles::packPath(const QString& file) const {
+    // One path component inside Packs/, never a way out of it.
+    if (file.contains(QLatin1Char('/')) || file.contains(QChar(u'\0')) || file == QLatin1String(".") ||
+        file == QLatin1String("..") || !file.endsWith(QLatin1String(".json"))) {
+        return std::nullopt;
+    }
+    return packsDir_ + QLatin1Char('/') + file;
+}
+
+std::optional<QByteArray> PackFiles::packData(const QString& file) const {
+    const auto path = packPath(file);
+    if (!path) return std::nullopt;
+    ReadResult read = GuardedFile::read(*path, StoreFiles::maxFileBytes);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+bool PackFiles::write(const Pack& pack, const QString& file) {
+    const auto path = packPath(file);
+    if (!path) return false;
+    const auto bytes = json(pack);
+    return bytes && writes_.writeFile(*path, *bytes);
+}
+
+std::pair<QList<Pack>, QStringList> PackFiles::loadPacks() const {
     QList<Pack> packs;
     QStringList errors;
     if (!StoreFiles::mayExist(packsDir_)) return {packs, errors};
@@ -65,7 +92,7 @@ std::pair<QList<Pack>, QStringList> Store::loadPacks() const {
     for (const QString& name : names) {
         const auto path = packPath(name);
         if (!path) continue;  // not a pack file
-        const ReadResult read = GuardedFile::read(*path, maxFileBytes);
+        const ReadResult read = GuardedFile::read(*path, StoreFiles::maxFileBytes);
         if (!read.ok()) {
             errors.append(name + QStringLiteral(": ") + read.error);
             continue;
@@ -86,7 +113,7 @@ std::pair<QList<Pack>, QStringList> Store::loadPacks() const {
     return {packs, errors};
 }
 
-PackResult<Pack> Store::validate(const QByteArray& bytes) {
+PackResult<Pack> PackFiles::validate(const QByteArray& bytes) {
     QString error;
     auto pack = Pack::decode(bytes, &error);
     if (!pack) {
@@ -106,13 +133,13 @@ PackResult<Pack> Store::validate(const QByteArray& bytes) {
     return std::move(*pack);
 }
 
-PackResult<QString> Store::importPack(const QString& path) {
+PackResult<QString> PackFiles::importPack(const QString& path) {
     const PackResult<QByteArray> bytes = readImport(path);
     if (!bytes) return bytes.error();
     return storeImport(path, bytes.value());
 }
 
-PackResult<QByteArray> Store::readImport(const QString& path) {
+PackResult<QByteArray> PackFiles::readImport(const QString& path) {
     ReadResult read = GuardedFile::read(path, maxImportBytes);
     if (read.status == ReadResult::Status::tooBig) return PackError{QStringLiteral("the file is too big")};
     if (!read.ok()) return PackError{QStringLiteral("can't read the file")};
@@ -121,7 +148,7 @@ PackResult<QByteArray> Store::readImport(const QString& path) {
     return std::move(read.bytes);
 }
 
-PackResult<QString> Store::storeImport(const QString& path, const QByteArray& bytes) {
+PackResult<QString> PackFiles::storeImport(const QString& path, const QByteArray& bytes) {
     const QString stem = importStem(QFileInfo(path).fileName());
     for (int n = 1; n <= StoreFiles::maxNumberedNames; ++n) {
         const QString candidate = StoreFiles::numberedName(stem, n);
@@ -130,7 +157,7 @@ PackResult<QString> Store::storeImport(const QString& path, const QByteArray& by
         QString error;
         // The name is claimed by the write itself: a file that appears in
         // between moves the import on to the next name.
-        switch (createFile(*path, bytes, &error)) {
+        switch (writes_.createFile(*path, bytes, &error)) {
         case StoreFiles::CreateResult::created: return candidate;
         case StoreFiles::CreateResult::exists: continue;
         case StoreFiles::CreateResult::failed: return PackError{error};
@@ -139,7 +166,7 @@ PackResult<QString> Store::storeImport(const QString& path, const QByteArray& by
     return PackError{QStringLiteral("no free file name in the packs folder")};
 }
 
-bool Store::removePack(const QString& file) {
+bool PackFiles::removePack(const QString& file) {
     const auto path = packPath(file);
     if (!path || !StoreFiles::mayExist(*path)) return false;
     return QFile::moveToTrash(*path);

@@ -10,6 +10,11 @@
 
 namespace tipwell::StoreFiles {
 
+// The largest file of the store read (settings, overrides, state and pack
+// files): far more than any of them needs, so that a file grown without
+// bound or put there by somebody else cannot fill the memory.
+constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
+
 // True unless the path definitely does not exist.
 bool mayExist(const QString& path);
 

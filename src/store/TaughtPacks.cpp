@@ -1,8 +1,8 @@
-// Packs of the user's own: one per application or web site.
+#include "store/TaughtPacks.h"
 
 #include "model/GuardedFile.h"
 #include "model/Text.h"
-#include "store/Store.h"
+#include "store/PackFiles.h"
 #include "store/StoreFiles.h"
 
 #include <algorithm>
@@ -44,23 +44,23 @@ const QString& namePrefix() {
 
 }  // namespace
 
-QString Store::taughtSiteFile(const QString& host) {
+QString TaughtPacks::siteFile(const QString& host) {
     return QStringLiteral("my-site-") + StoreFiles::namePart(Text::lowercased(host)) + QStringLiteral(".json");
 }
 
-PackResult<QString> Store::saveTaught(const Rule& rule, const QString& bundleId, const QString& appName,
-                                      const std::optional<QString>& label, const std::optional<QString>& siteHost,
-                                      bool describeUI) {
-    const QString file = siteHost ? taughtSiteFile(*siteHost)
+PackResult<QString> TaughtPacks::save(const Rule& rule, const QString& bundleId, const QString& appName,
+                                      const std::optional<QString>& label,
+                                      const std::optional<QString>& siteHost, bool describeUI) {
+    const QString file = siteHost ? siteFile(*siteHost)
                                   : QStringLiteral("my-") + StoreFiles::namePart(bundleId) + QStringLiteral(".json");
     const PackError cantSave{QStringLiteral("Couldn't save ") + file};
     // A blank id or host would name a pack for nothing in particular.
     if (Text::isBlank(siteHost ? *siteHost : bundleId)) return cantSave;
-    const auto path = packPath(file);
+    const auto path = packs_.packPath(file);
     if (!path) return cantSave;
 
     Pack pack;
-    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
+    const ReadResult stored = GuardedFile::read(*path, StoreFiles::maxFileBytes);
     if (stored.status == ReadResult::Status::missing) {
         if (siteHost) {
             const QString host = Text::lowercased(*siteHost);
@@ -91,14 +91,14 @@ PackResult<QString> Store::saveTaught(const Rule& rule, const QString& bundleId,
     pack.rules.append(rule);
     if (describeUI && !siteHost) pack.enableWebAccessibility = true;
 
-    if (!write(pack, file)) return cantSave;
+    if (!packs_.write(pack, file)) return cantSave;
     return file;
 }
 
-bool Store::deleteTaught(const QString& file, const QList<int>& indices, const QStringList& ruleIds) {
-    const auto path = packPath(file);
+bool TaughtPacks::remove(const QString& file, const QList<int>& indices, const QStringList& ruleIds) {
+    const auto path = packs_.packPath(file);
     if (!path || indices.isEmpty()) return false;
-    const ReadResult stored = GuardedFile::read(*path, maxFileBytes);
+    const ReadResult stored = GuardedFile::read(*path, StoreFiles::maxFileBytes);
     if (!stored.ok()) return false;
     auto pack = Pack::decode(stored.bytes);
     if (!pack) return false;
@@ -114,12 +114,12 @@ bool Store::deleteTaught(const QString& file, const QList<int>& indices, const Q
     order.erase(std::unique(order.begin(), order.end()), order.end());
     for (int index : order) pack->rules.removeAt(index);
 
-    if (!pack->rules.isEmpty()) return write(*pack, file);
-    return removePack(file);
+    if (!pack->rules.isEmpty()) return packs_.write(*pack, file);
+    return packs_.removePack(file);
 }
 
-bool Store::deleteTaught(const QString& file, int index, const QString& ruleId) {
-    return deleteTaught(file, QList<int>{index}, QStringList{ruleId});
+bool TaughtPacks::remove(const QString& file, int index, const QString& ruleId) {
+    return remove(file, QList<int>{index}, QStringList{ruleId});
 }
 
 }  // namespace tipwell

@@ -1,7 +1,7 @@
 #pragma once
-// A store in a fresh temporary folder, with HOME, XDG_DATA_HOME and TMPDIR
-// pointed into it so that the Trash and the temporary directory used by the
-// tests are never the user's or the machine's, and the log captured.
+// A fresh temporary folder, with HOME, XDG_DATA_HOME and TMPDIR pointed into
+// it so that the Trash and the temporary directory used by the tests are
+// never the user's or the machine's, and the log captured; and a store there.
 
 #include "model/Log.h"
 #include "store/Store.h"
@@ -25,7 +25,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace tipwell::testing {
 
-class StoreFixture : public ::testing::Test {
+class StoreFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
@@ -38,7 +38,6 @@ protected:
         QDir().mkpath(root_.path() + QStringLiteral("/home/data"));
         QDir().mkpath(tmp());
         previousSink_ = setLogSink([this](const QString& line) { logs.append(line); });
-        store.emplace(base());
     }
 
     void TearDown() override {
@@ -84,7 +83,6 @@ protected:
     }
 
     QStringList logs;
-    std::optional<Store> store;
 
 private:
     struct SavedVariable {
@@ -95,6 +93,18 @@ private:
     QTemporaryDir root_;
     QList<SavedVariable> saved_;
     LogSink previousSink_;
+};
+
+// The whole store on the folder.
+class StoreFixture : public StoreFolderFixture {
+protected:
+    void SetUp() override {
+        StoreFolderFixture::SetUp();
+        if (HasFatalFailure()) return;
+        store.emplace(base());
+    }
+
+    std::optional<Store> store;
 };
 
 }  // namespace tipwell::testing

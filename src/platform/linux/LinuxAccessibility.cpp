@@ -1,12 +1,18 @@
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/LinuxAccessibility.h"
 
 #include "model/AXNames.h"
 #include "model/Log.h"
+#include "platform/linux/AtspiDialogButtons.h"
+#include "platform/linux/AtspiFocus.h"
+#include "platform/linux/AtspiHitTest.h"
+#include "platform/linux/AtspiMenus.h"
+#include "platform/linux/AtspiReads.h"
+#include "platform/linux/AtspiSession.h"
+#include "platform/linux/AtspiStatusSwitch.h"
+#include "platform/linux/AtspiValueReads.h"
 #include "platform/linux/AtspiWorker.h"
 #include "platform/linux/CancelWords.h"
 #include "platform/linux/KeyPrivacy.h"
-
-#include <QDBusVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -16,40 +22,62 @@ namespace tipwell {
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::sessionBus() -> std::optional<QDBusConnection> {
-    if (!session) {
-        sessionName = QStringLiteral("tipwell-status-%1").arg(reinterpret_cast<quintptr>(this));
-        QDBusConnection c = AtspiWorker::connectToSession(sessionName);
-        if (!c.isConnected()) {
-            QDBusConnection::disconnectFromBus(sessionName);
-            return std::nullopt;
-        }
-        session = c;
+// What the backend keeps on its worker thread: the session its parts share,
+// and the parts, each over what it uses.
+struct LinuxAccessibility::State {
+    AtspiSession session;
+    AtspiStatusSwitch status;
+    AtspiFocus focus{session};
+    AtspiDialogButtons dialogs{session, focus};
+    AtspiHitTest hits{session, focus, dialogs};
+    AtspiMenus menus{session, focus};
+    AtspiValueReads values{session, focus, menus};
+    AtspiReads reads{session, focus, dialogs, menus, values};
+    // Connected to the bus before: a connection now is a reconnection.
+    bool attached = false;
+
+    explicit State(QDBusConnection bus) : session(std::move(bus)) {}
+
+    // A new connection to the accessibility bus, or none while the bus is
+    // down. Applications and their objects are named anew on a new bus: all
+    // that was read over the old one goes, and the events are asked for again.
+    void attach(std::optional<QDBusConnection> bus, const QString& address);
+};
+
+void LinuxAccessibility::State::attach(std::optional<QDBusConnection> bus, const QString& address) {
+    session.listener.reset();
+    session.client.setBus(bus ? *bus : QDBusConnection(QString()), bus ? address : QString());
+    session.reset();
+    dialogs.reset();
+    menus.reset();
+    hits.reset();
+    focus.reset();
+    session.privacy->setSecure(false, Clock::now());
+    session.privacy->setAvailable(bus.has_value());
+    if (!bus) return;
+    session.listener = std::make_unique<FocusListener>([this](const QDBusMessage& m) { focus.focusEvent(m); },
+                                                       [this](const QDBusMessage& m) { dialogs.windowActivated(m); });
+    // Only the focus's changes: the bus daemon leaves out the rest, which
+    // toolkits send whatever was registered for (LibreOffice some 200 a
+    // second while a dialog opens and closes).
+    bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                 {QStringLiteral("focused")}, QString(), session.listener.get(), SLOT(stateChanged(QDBusMessage)));
+    // Toolkits send the events someone registered for.
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    registration << QStringLiteral("object:state-changed:focused");
+    bus->call(registration, QDBus::Block, 1000);
+    bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"),
+                 session.listener.get(), SLOT(activated(QDBusMessage)));
+    registration.setArguments({QStringLiteral("window:activate")});
+    bus->call(registration, QDBus::Block, 1000);
+    // Connected again: the focus is looked up, as no event tells of the one
+    // there already is (at start the backend asks for it).
+    if (std::exchange(attached, true) && session.windows.activePid) {
+        session.client.beginTask(150, Clock::now() + 500ms, 0);
+        focus.activeChanged(session.windows.activePid());
     }
-    return session;
-}
-
-auto LinuxAccessibility::State::statusCall(const QString& method, std::optional<bool> value) -> QDBusMessage {
-    const auto bus = sessionBus();
-    if (!bus) return {};
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), method);
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    if (value) call << QVariant::fromValue(QDBusVariant(*value));
-    return bus->call(call, QDBus::Block, 500);
-}
-
-auto LinuxAccessibility::State::statusEnabled() -> std::optional<bool> {
-    const QDBusMessage reply = statusCall(QStringLiteral("Get"), std::nullopt);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    const QVariant v = reply.arguments().constFirst().value<QDBusVariant>().variant();
-    if (v.metaType() != QMetaType::fromType<bool>()) return std::nullopt;
-    return v.toBool();
-}
-
-auto LinuxAccessibility::State::enableStatus() -> bool {
-    return statusCall(QStringLiteral("Set"), true).type() == QDBusMessage::ReplyMessage;
 }
 
 namespace {
@@ -95,7 +123,7 @@ struct ScopeAnswers {
 thread_local ScopeAnswers scopeAnswers;
 
 // Keeps for the calling thread's read scope what the worker told along.
-void keepInScope(const void* owner, std::uint64_t scope, const std::vector<LinuxAccessibility::State::Known>& known) {
+void keepInScope(const void* owner, std::uint64_t scope, const std::vector<AtspiReads::Known>& known) {
     if (scope == 0 || known.empty()) return;
     ScopeAnswers& kept = scopeAnswers;
     if (kept.owner != owner || kept.scope != scope) kept = ScopeAnswers{owner, scope, {}};
@@ -114,8 +142,8 @@ LinuxAccessibility::LinuxAccessibility(std::shared_ptr<AtspiWorker> worker, Wind
     : worker_(std::move(worker)),
       state_(std::make_shared<State>(QDBusConnection(QString()))),
       privacy_(std::make_shared<KeyPrivacy>()) {
-    state_->windows = std::move(windows);
-    state_->privacy = privacy_;
+    state_->session.windows = std::move(windows);
+    state_->session.privacy = privacy_;
     systemWide_ = AXElement(std::make_shared<AtspiRef>(Kind::systemWide, AtspiObject{}, 0));
     // Asked on the worker, after its first look for the bus: the caller (the
     // start-up, before the tray icon shows) does not wait for that.
@@ -164,7 +192,7 @@ std::optional<R> ask(AtspiWorker& worker, std::shared_ptr<LinuxAccessibility::St
     if (deadline <= Clock::now()) return std::nullopt;
     return worker.call<R>(
         [state = std::move(state), requestMs, deadline, scope, work = std::move(work)]() -> R {
-            state->client.beginTask(requestMs, deadline, scope);
+            state->session.client.beginTask(requestMs, deadline, scope);
             return work(*state);
         },
         wait);
@@ -218,7 +246,7 @@ std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttribu
     }
     struct Told {
         std::vector<Result> results;
-        std::vector<State::Known> known;
+        std::vector<AtspiReads::Known> known;
     };
     // Within a scope the worker also tells what it knows of the element
     // and, for a reading that walks up, of its ancestors: asked next, it
@@ -226,9 +254,9 @@ std::vector<std::pair<AXError, AXValue>> LinuxAccessibility::copyMultipleAttribu
     const bool walksUp = std::find(attrs.begin(), attrs.end(), Attr::parent) != attrs.end();
     auto told = ask<Told>(*worker_, state_, l.requestMs, l.deadline, l.scope, [element, attrs, walksUp](State& s) {
         const AtspiRef& ref = *element.as<AtspiRef>();
-        Told t{s.attributes(ref, attrs), {}};
-        if (s.client.scope() != 0 && ref.kind == Kind::object)
-            t.known = s.knownAbout(ref.object, walksUp ? ancestorsTold : 0);
+        Told t{s.reads.attributes(ref, attrs), {}};
+        if (s.session.client.scope() != 0 && ref.kind == Kind::object)
+            t.known = s.reads.knownAbout(ref.object, walksUp ? ancestorsTold : 0);
         return t;
     });
     if (!told || told->results.size() != attributes.size()) return failed(AXError::cannotComplete);
@@ -275,7 +303,7 @@ std::vector<std::vector<std::pair<AXError, AXValue>>> LinuxAccessibility::copyAt
                                              std::vector<const AtspiRef*> refs;
                                              refs.reserve(asked.size());
                                              for (const AXElement& e : asked) refs.push_back(e.as<AtspiRef>());
-                                             return s.attributesOf(refs, attrs);
+                                             return s.reads.attributesOf(refs, attrs);
                                          });
     for (std::size_t k = 0; k < at.size(); ++k) {
         Row& row = rows[at[k]];
@@ -312,12 +340,12 @@ void LinuxAccessibility::prefetch(const QList<AXElement>& elements, const std::v
     }
     if (asked.size() < 2 || attrs.empty()) return;
     const Limits l = limits(&asked.front());
-    auto told = ask<std::vector<State::Known>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
+    auto told = ask<std::vector<AtspiReads::Known>>(*worker_, state_, l.requestMs, l.deadline, l.scope,
                                                [asked, attrs](State& s) {
                                                    std::vector<const AtspiRef*> refs;
                                                    for (const AXElement& e : asked) refs.push_back(e.as<AtspiRef>());
-                                                   const auto rows = s.attributesOf(refs, attrs);
-                                                   std::vector<State::Known> known;
+                                                   const auto rows = s.reads.attributesOf(refs, attrs);
+                                                   std::vector<AtspiReads::Known> known;
                                                    for (std::size_t e = 0; e < rows.size(); ++e) {
                                                        for (std::size_t i = 0; i < attrs.size(); ++i)
                                                            known.push_back({asked[e], attrs[i], rows[e][i]});
@@ -345,7 +373,7 @@ AXError LinuxAccessibility::setAttributeValue(const AXElement& element, const QS
     const Limits l = limits(&element, 1);
     auto result = ask<AXError>(*worker_, state_, l.requestMs, l.deadline, l.scope,
                                [object = r->object, ms = l.requestMs](State& s) -> AXError {
-                                   const QDBusMessage reply = s.client.bus().call(
+                                   const QDBusMessage reply = s.session.client.bus().call(
                                        QDBusMessage::createMethodCall(object.bus, object.path,
                                                                       QStringLiteral("org.a11y.atspi.Component"),
                                                                       QStringLiteral("GrabFocus")),
@@ -372,7 +400,7 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
         AXElement element;
         bool popupUnread = false;
         // What the way down told of the element and the ones above it.
-        std::vector<State::Known> known = {};
+        std::vector<AtspiReads::Known> known = {};
     };
     std::optional<Found> result;
     // A popup whose tree is not read yet is asked again, in fresh tasks so
@@ -380,11 +408,11 @@ AXError LinuxAccessibility::copyElementAtPosition(const AXElement& root, float x
     std::uint64_t scope = l.scope;
     for (;; scope = 0) {
         result = ask<Found>(*worker_, state_, l.requestMs, l.deadline, scope, [root, point](State& s) -> Found {
-            auto [error, found] = s.hitTest(*root.as<AtspiRef>(), point);
-            if (s.client.incomplete()) return {AXError::cannotComplete, {}, false};
-            if (error != AXError::success || !found) return {error, {}, s.popupUnread};
-            Found f{AXError::success, s.wrap(*found), false};
-            if (s.client.scope() != 0) f.known = s.knownAbout(*found, ancestorsTold);
+            auto [error, found] = s.hits.hitTest(*root.as<AtspiRef>(), point);
+            if (s.session.client.incomplete()) return {AXError::cannotComplete, {}, false};
+            if (error != AXError::success || !found) return {error, {}, s.hits.popupWasUnread()};
+            Found f{AXError::success, s.session.wrap(*found), false};
+            if (s.session.client.scope() != 0) f.known = s.reads.knownAbout(*found, ancestorsTold);
             return f;
         });
         if (!result || !result->popupUnread || Clock::now() + popupRetry * 2 >= l.deadline) break;
@@ -401,8 +429,8 @@ AXElement LinuxAccessibility::application(qint32 pid) {
     if (!worker_->isReady() || pid <= 0) return pending();
     const Limits l = limits(nullptr, 8);
     auto found = ask<AXElement>(*worker_, state_, l.requestMs, l.deadline, l.scope, [pid](State& s) {
-        const auto app = s.appForPid(pid);
-        return app ? s.wrap(*app) : AXElement();
+        const auto app = s.session.appForPid(pid);
+        return app ? s.session.wrap(*app) : AXElement();
     });
     if (found && !found->isNull()) return *found;
     // Not (yet) on the accessibility bus: a handle that looks again each time.
@@ -416,8 +444,8 @@ void LinuxAccessibility::activeApplicationChanged(std::optional<qint32> pid) {
     // the bus, and the start-up calls this before the tray icon shows.
     worker_->post([state = state_, worker = worker_.get(), pid] {
         if (!worker->isReady()) return;
-        state->client.beginTask(150, Clock::now() + 500ms, 0);
-        state->activeChanged(pid);
+        state->session.client.beginTask(150, Clock::now() + 500ms, 0);
+        state->focus.activeChanged(pid);
     });
 }
 
@@ -426,7 +454,7 @@ bool LinuxAccessibility::keyIsPrivate(std::uint32_t serverTime) {
     const auto typedAt = KeyPrivacy::fromServerTime(serverTime, Clock::now());
     if (!privacy_->settledPast(typedAt)) {
         worker_->post([state = state_, worker = worker_.get(), typedAt] {
-            state->settle(typedAt, worker->context());
+            state->focus.settle(typedAt, worker->context());
         });
     }
     return privacy_->isPrivate(typedAt, keyVerdictWait);
@@ -464,7 +492,7 @@ AXError LinuxAccessibility::pid(const AXElement& element, qint32& out) {
     }
     const Limits l = limits(nullptr);
     auto result = ask<qint32>(*worker_, state_, l.requestMs, l.deadline, l.scope,
-                              [bus = r->object.bus](State& s) { return s.pidOfBus(bus); });
+                              [bus = r->object.bus](State& s) { return s.session.pidOfBus(bus); });
     if (!result) return AXError::cannotComplete;
     if (*result <= 0) return AXError::failure;
     out = *result;
@@ -475,12 +503,12 @@ bool LinuxAccessibility::isProcessTrusted(bool prompt) {
     if (!worker_->isReady()) return false;
     auto result = worker_->call<bool>(
         [state = state_, prompt]() -> bool {
-            if (!state->client.bus().isConnected()) return false;
-            auto enabled = state->statusEnabled();
+            if (!state->session.client.bus().isConnected()) return false;
+            auto enabled = state->status.statusEnabled();
             // Asking is switching the desktop's accessibility on, as an
             // assistive technology does; toolkits then publish their trees.
-            if (prompt && enabled && !*enabled && state->enableStatus()) {
-                enabled = state->statusEnabled();
+            if (prompt && enabled && !*enabled && state->status.enableStatus()) {
+                enabled = state->status.statusEnabled();
                 if (enabled && *enabled) {
                     logLine(QStringLiteral(
                         "switched the desktop's accessibility on; applications that were already running stay "

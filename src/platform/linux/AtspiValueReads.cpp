@@ -1,8 +1,8 @@
-// The values of particular kinds of element: a value, a link's or page's
-// address, and what an application's root tells.
-#include "model/AXNames.h"
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiValueReads.h"
 
+#include "model/AXNames.h"
+#include "platform/linux/AtspiFocus.h"
+#include "platform/linux/AtspiMenus.h"
 
 #include <QUrl>
 
@@ -11,36 +11,37 @@
 namespace tipwell {
 
 using namespace AtspiDetail;
+using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::value(const AtspiObject& o) -> std::optional<Result> {
-    const auto r = rawRole(o);
+auto AtspiValueReads::value(const AtspiObject& o) -> std::optional<Result> {
+    const auto r = session_.rawRole(o);
     if (!r) return std::nullopt;
     if (!r->ok()) return Result{r->error, {}};
     // A password field's text is never read.
     if (r->value == ATSPI_ROLE_PASSWORD_TEXT) return Result{AXError::noValue, {}};
-    const AtspiAnswer* i = ask(o, AtspiRequest::interfaces);
+    const AtspiAnswer* i = session_.ask(o, AtspiRequest::interfaces);
     if (!i) return std::nullopt;
     const QStringList interfaces = AtspiValues::strings(i).value_or(QStringList());
     if (interfaces.contains(QLatin1String("org.a11y.atspi.Text"))) {
-        const AtspiAnswer* count = ask(o, AtspiRequest::characterCount);
+        const AtspiAnswer* count = session_.ask(o, AtspiRequest::characterCount);
         if (!count) return std::nullopt;
         if (!count->ok()) return Result{errorOf(*count), {}};
         const std::int64_t n = std::clamp<std::int64_t>(AtspiValues::integer(count).value_or(0), 0, 4096);
         if (n == 0) return Result{AXError::success, AXValue(QString())};
-        const AtspiAnswer* a = ask(o, AtspiRequest::text, n);
+        const AtspiAnswer* a = session_.ask(o, AtspiRequest::text, n);
         if (!a) return std::nullopt;
         if (!a->ok()) return Result{errorOf(*a), {}};
         return Result{AXError::success, AXValue(AtspiValues::string(a).value_or(QString()))};
     }
     if (interfaces.contains(QLatin1String("org.a11y.atspi.Value"))) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::currentValue);
+        const AtspiAnswer* a = session_.ask(o, AtspiRequest::currentValue);
         if (!a) return std::nullopt;
         if (!a->ok()) return Result{errorOf(*a), {}};
         if (const auto n = AtspiValues::number(a)) return Result{AXError::success, AXValue(*n)};
         return Result{AXError::noValue, {}};
     }
     if (r->value == ATSPI_ROLE_LABEL || r->value == ATSPI_ROLE_STATIC) {
-        const auto n = text(o, AtspiRequest::name);
+        const auto n = session_.text(o, AtspiRequest::name);
         if (!n) return std::nullopt;
         if (!n->ok()) return Result{n->error, {}};
         return Result{AXError::success, AXValue(n->value)};
@@ -48,17 +49,17 @@ auto LinuxAccessibility::State::value(const AtspiObject& o) -> std::optional<Res
     return Result{AXError::noValue, {}};
 }
 
-auto LinuxAccessibility::State::url(const AtspiObject& o) -> std::optional<Result> {
-    const auto r = rawRole(o);
+auto AtspiValueReads::url(const AtspiObject& o) -> std::optional<Result> {
+    const auto r = session_.rawRole(o);
     if (!r) return std::nullopt;
     if (!r->ok()) return Result{r->error, {}};
     std::vector<std::optional<Got<QString>>> answers;
     if (r->value == ATSPI_ROLE_DOCUMENT_WEB) {
         // Firefox names a page's address "DocURL", Chromium "URI" (and
         // answers "" for the other): both asked in one round.
-        answers = {text(o, AtspiRequest::documentUrl, 0), text(o, AtspiRequest::documentUrl, 1)};
+        answers = {session_.text(o, AtspiRequest::documentUrl, 0), session_.text(o, AtspiRequest::documentUrl, 1)};
     } else if (r->value == ATSPI_ROLE_LINK) {
-        answers = {text(o, AtspiRequest::uri)};
+        answers = {session_.text(o, AtspiRequest::uri)};
     } else {
         return Result{AXError::attributeUnsupported, {}};
     }
@@ -73,11 +74,11 @@ auto LinuxAccessibility::State::url(const AtspiObject& o) -> std::optional<Resul
     return Result{error, {}};
 }
 
-auto LinuxAccessibility::State::applicationAttribute(const AtspiObject& app, Attr attr) -> std::optional<Result> {
+auto AtspiValueReads::applicationAttribute(const AtspiObject& app, Attr attr) -> std::optional<Result> {
     switch (attr) {
     case Attr::role: return Result{AXError::success, AXValue(AXRole::application())};
     case Attr::title: {
-        const auto n = text(app, AtspiRequest::name);
+        const auto n = session_.text(app, AtspiRequest::name);
         if (!n) return std::nullopt;
         if (!n->ok()) return Result{n->error, {}};
         return Result{AXError::success, AXValue(n->value)};
@@ -85,25 +86,25 @@ auto LinuxAccessibility::State::applicationAttribute(const AtspiObject& app, Att
     case Attr::parent: return Result{AXError::noValue, {}};
     case Attr::children:
     case Attr::windows: {
-        const auto c = children(app, 200);
+        const auto c = session_.children(app, 200);
         if (!c) return std::nullopt;
         if (!c->ok()) return Result{c->error, {}};
-        return Result{AXError::success, elements(c->value)};
+        return Result{AXError::success, session_.elements(c->value)};
     }
     case Attr::menuBar: {
-        const auto bar = menuBarIn(app);
+        const auto bar = menus_.menuBarIn(app);
         if (!bar) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*bar))};
+        return Result{AXError::success, AXValue(session_.wrap(*bar))};
     }
     case Attr::focusedWindow: {
-        const auto w = activeWindow(app);
+        const auto w = focus_.activeWindow(app);
         if (!w) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*w))};
+        return Result{AXError::success, AXValue(session_.wrap(*w))};
     }
     case Attr::focusedElement: {
-        const auto f = focusedIn(app);
+        const auto f = focus_.focusedIn(app);
         if (!f) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*f))};
+        return Result{AXError::success, AXValue(session_.wrap(*f))};
     }
     default:
         return Result{AXError::attributeUnsupported, {}};

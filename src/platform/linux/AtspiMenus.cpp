@@ -1,20 +1,21 @@
-// The menus: the menu bar of an application and the key of a menu item.
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiMenus.h"
 
+#include "platform/linux/AtspiFocus.h"
 #include "platform/linux/AtspiKeyBinding.h"
 #include "platform/linux/AtspiNameKey.h"
 
 namespace tipwell {
 
 using namespace AtspiDetail;
+using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::menuBarIn(const AtspiObject& app) -> std::optional<AtspiObject> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 50); });
+auto AtspiMenus::menuBarIn(const AtspiObject& app) -> std::optional<AtspiObject> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(app, 50); });
     if (!kids.ok()) return std::nullopt;
     QList<AtspiObject> order = kids.value;
-    if (const auto active = activeWindow(app)) order.prepend(*active);
+    if (const auto active = focus_.activeWindow(app)) order.prepend(*active);
     auto isBar = [&](const AtspiObject& o) {
-        const auto r = rawRole(o);
+        const auto r = session_.rawRole(o);
         return r && r->ok() && r->value == ATSPI_ROLE_MENU_BAR;
     };
     // LibreOffice keeps a second menu bar of its own, 0 px high, above the
@@ -22,27 +23,29 @@ auto LinuxAccessibility::State::menuBarIn(const AtspiObject& app) -> std::option
     // (Ordered List <Alt>oto;O for F12): a bar with a place comes first.
     auto isPlacedBar = [&](const AtspiObject& o) {
         if (!isBar(o)) return false;
-        const auto e = rawExtents(o);
+        const auto e = session_.rawExtents(o);
         return e && e->ok() && e->value.width() > 0 && e->value.height() > 0;
     };
-    prefetch(order, {AtspiRequest::role, AtspiRequest::extents});
+    session_.prefetch(order, {AtspiRequest::role, AtspiRequest::extents});
     const auto any = [](const AtspiObject&) { return true; };
     for (const AtspiObject& w : order) {
-        if (client.pastDeadline()) break;
+        if (session_.client.pastDeadline()) break;
         if (isPlacedBar(w)) return w;
-        if (auto bar = findBelow(w, 6, 300, {AtspiRequest::role, AtspiRequest::extents}, isPlacedBar, any)) return bar;
+        if (auto bar = session_.findBelow(w, 6, 300, {AtspiRequest::role, AtspiRequest::extents}, isPlacedBar, any)) {
+            return bar;
+        }
     }
     for (const AtspiObject& w : order) {
-        if (client.pastDeadline()) break;
+        if (session_.client.pastDeadline()) break;
         if (isBar(w)) return w;
-        if (auto bar = findBelow(w, 4, 300, {AtspiRequest::role}, isBar, any)) return bar;
+        if (auto bar = session_.findBelow(w, 4, 300, {AtspiRequest::role}, isBar, any)) return bar;
     }
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std::optional<Result> {
-    const AtspiAnswer* a = ask(o, AtspiRequest::actions);
-    const auto label = text(o, AtspiRequest::name);
+auto AtspiMenus::menuKey(const AtspiObject& o, Attr attr) -> std::optional<Result> {
+    const AtspiAnswer* a = session_.ask(o, AtspiRequest::actions);
+    const auto label = session_.text(o, AtspiRequest::name);
     if (!a || !label) return std::nullopt;
     if (!a->ok()) return Result{errorOf(*a) == AXError::attributeUnsupported ? AXError::noValue : errorOf(*a), {}};
     const QString name = label->ok() ? label->value : QString();
@@ -63,7 +66,7 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
     bool waiting = false;
     QStringList asked;
     for (int i = 0; !*complete && i < std::min<qsizetype>(listed.size(), 8); ++i) {
-        const auto b = text(o, AtspiRequest::keyBinding, i);
+        const auto b = session_.text(o, AtspiRequest::keyBinding, i);
         if (!b) waiting = true;
         else if (b->ok()) asked.append(b->value);
     }
@@ -75,13 +78,13 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
     if (const auto split = AtspiNameKey::split(name)) return answer(split->key);
     // A GTK 4 popover's item binds only its click; its key is the label
     // shown beside its own ("Shift+Ctrl+S").
-    if (knownGtk4(o.bus)) {
-        const auto kids = children(o, 4);
+    if (session_.knownGtk4(o.bus)) {
+        const auto kids = session_.children(o, 4);
         if (!kids) return std::nullopt;
         if (kids->ok()) {
-            prefetch(kids->value, {AtspiRequest::name});
+            session_.prefetch(kids->value, {AtspiRequest::name});
             for (const AtspiObject& k : kids->value) {
-                const auto shown = text(k, AtspiRequest::name);
+                const auto shown = session_.text(k, AtspiRequest::name);
                 if (!shown) return std::nullopt;
                 if (!shown->ok() || shown->value.trimmed() == name.trimmed()) continue;
                 const auto key = AtspiKeyBinding::parseAccelerator(shown->value);
@@ -94,12 +97,12 @@ auto LinuxAccessibility::State::menuKey(const AtspiObject& o, Attr attr) -> std:
     return Result{AXError::noValue, {}};
 }
 
-auto LinuxAccessibility::State::bindingsListed(const QString& bus) -> std::optional<bool> {
+auto AtspiMenus::bindingsListed(const QString& bus) -> std::optional<bool> {
     const auto known = bindingsListedByBus.constFind(bus);
     if (known != bindingsListedByBus.constEnd()) return *known;
     const AtspiObject app{bus, appRootPath};
-    const auto name = text(app, AtspiRequest::toolkitName);
-    const auto version = text(app, AtspiRequest::toolkitVersion);
+    const auto name = session_.text(app, AtspiRequest::toolkitName);
+    const auto version = session_.text(app, AtspiRequest::toolkitVersion);
     if (!name || !version) return std::nullopt;
     // Not known while the application does not answer: each binding asked.
     if (name->error == AXError::cannotComplete || version->error == AXError::cannotComplete) return false;

@@ -1,10 +1,12 @@
-// Reading attributes: the derivations each answer needs, and the
-// attributes of the program's vocabulary built from them.
-#include "model/AXNames.h"
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiReads.h"
 
+#include "model/AXNames.h"
 #include "model/Text.h"
+#include "platform/linux/AtspiDialogButtons.h"
+#include "platform/linux/AtspiFocus.h"
+#include "platform/linux/AtspiMenus.h"
 #include "platform/linux/AtspiNameKey.h"
+#include "platform/linux/AtspiValueReads.h"
 
 #include <algorithm>
 #include <span>
@@ -35,7 +37,7 @@ Attr AtspiDetail::attributeNamed(const QString& name) {
         {AXAttribute::children(), Attr::children},
         {AXAttribute::position(), Attr::position},
         {AXAttribute::size(), Attr::size},
-        {AXAttribute::window(), Attr::window},
+        {AXRole::window(), Attr::window},
         {QStringLiteral("AXTopLevelUIElement"), Attr::window},
         {AXAttribute::focused(), Attr::focused},
         {AXAttribute::enabled(), Attr::enabled},
@@ -48,7 +50,7 @@ Attr AtspiDetail::attributeNamed(const QString& name) {
         {AXAttribute::defaultButton(), Attr::defaultButton},
         {AXAttribute::cancelButton(), Attr::cancelButton},
         {AXAttribute::editableAncestor(), Attr::editableAncestor},
-        {AXAttribute::menuBar(), Attr::menuBar},
+        {AXRole::menuBar(), Attr::menuBar},
         {QStringLiteral("AXWindows"), Attr::windows},
         {AXAttribute::focusedWindow(), Attr::focusedWindow},
         {QStringLiteral("AXMainWindow"), Attr::focusedWindow},
@@ -58,194 +60,34 @@ Attr AtspiDetail::attributeNamed(const QString& name) {
     return table.value(name, Attr::unsupported);
 }
 
-auto LinuxAccessibility::State::ask(const AtspiObject& o, AtspiRequest r, std::int64_t argument) -> const AtspiAnswer* {
-    if (const AtspiAnswer* placed = placedAnswer(o, r, argument)) return placed;
-    return client.ask(o, r, argument);
-}
-
-auto LinuxAccessibility::State::rawRole(const AtspiObject& o) -> std::optional<Got<int>> {
-    return answer<int>(o, AtspiRequest::role, [](const AtspiAnswer* a) { return AtspiValues::integer(a); });
-}
-
-auto LinuxAccessibility::State::states(const AtspiObject& o) -> std::optional<Got<std::uint64_t>> {
-    return answer<std::uint64_t>(o, AtspiRequest::state,
-                                 [](const AtspiAnswer* a) { return AtspiValues::states(a); });
-}
-
-auto LinuxAccessibility::State::parent(const AtspiObject& o) -> std::optional<Got<AtspiObject>> {
-    return answer<AtspiObject>(o, AtspiRequest::parent,
-                               [](const AtspiAnswer* a) { return AtspiValues::object(a); });
-}
-
-auto LinuxAccessibility::State::text(const AtspiObject& o, AtspiRequest r, std::int64_t argument)
-    -> std::optional<Got<QString>> {
-    return answer<QString>(
-        o, r, [](const AtspiAnswer* a) { return AtspiValues::string(a); }, argument);
-}
-
-auto LinuxAccessibility::State::rawExtents(const AtspiObject& o) -> std::optional<Got<QRect>> {
-    return answer<QRect>(o, AtspiRequest::extents, [](const AtspiAnswer* a) { return AtspiValues::rect(a); });
-}
-
-auto LinuxAccessibility::State::extents(const AtspiObject& o) -> std::optional<Got<QRect>> {
-    auto got = rawExtents(o);
-    if (!got || !got->ok() || AtspiDetail::unknownExtents(got->value)) return got;
-    const auto shift = surfaceShift.constFind(o.bus);
-    if (shift != surfaceShift.constEnd()) got->value.translate(*shift);
-    return got;
-}
-
-auto LinuxAccessibility::State::mapped(const AtspiObject& o) -> std::optional<Got<AtspiRoles::Mapped>> {
-    using G = Got<AtspiRoles::Mapped>;
-    if (isApplication(o)) return G{AXError::success, {AXRole::application(), std::nullopt}};
-    const auto r = rawRole(o);
-    if (!r) return std::nullopt;
-    if (!r->ok()) return G::failed(r->error);
-    AtspiRoles::Context context;
-    bool waiting = false;
-    if (AtspiRoles::dependsOnStates(r->value)) {
-        const auto s = states(o);
-        if (!s) waiting = true;
-        else if (s->ok()) {
-            context.multiLine = has(s->value, ATSPI_STATE_MULTI_LINE);
-            context.editable = has(s->value, ATSPI_STATE_EDITABLE);
-        }
-    }
-    if (AtspiRoles::dependsOnParent(r->value)) {
-        const auto p = parent(o);
-        if (!p) {
-            waiting = true;
-        } else if (p->ok() && !p->value.isNull()) {
-            const auto pr = rawRole(p->value);
-            if (!pr) waiting = true;
-            else context.parentIsMenuBar = pr->ok() && pr->value == ATSPI_ROLE_MENU_BAR;
-        }
-    }
-    if (waiting) return std::nullopt;
-    return G{AXError::success, AtspiRoles::map(r->value, context)};
-}
-
-auto LinuxAccessibility::State::name(const AtspiObject& o) -> std::optional<Got<Name>> {
-    using G = Got<Name>;
-    const auto n = text(o, AtspiRequest::name);
-    if (!n) return std::nullopt;
-    if (!n->ok()) return G::failed(n->error);
-    if (!Text::isBlank(n->value)) return G{AXError::success, {Text::trimSpacesTabs(n->value), false}};
-    const AtspiAnswer* rel = ask(o, AtspiRequest::relations);
-    if (!rel) return std::nullopt;
-    QStringList labels;
-    bool waiting = false;
-    for (const AtspiObject& label :
-         AtspiValues::relationTargets(rel, ATSPI_RELATION_LABELLED_BY).value_or(QList<AtspiObject>())) {
-        if (label.isNull() || label == o) continue;
-        const auto ln = text(label, AtspiRequest::name);
-        if (!ln) waiting = true;
-        else if (ln->ok() && !Text::isBlank(ln->value)) labels.append(Text::trimSpacesTabs(ln->value));
-    }
-    if (waiting) return std::nullopt;
-    const QString joined = labels.join(u' ');
-    if (!Text::isBlank(joined)) return G{AXError::success, {joined, false}};
-    return G{AXError::success, {n->value, true}};
-}
-
-auto LinuxAccessibility::State::children(const AtspiObject& o, int limit) -> std::optional<Got<QList<AtspiObject>>> {
-    using G = Got<QList<AtspiObject>>;
-    // Every child in one answer, the null ones left out.
-    auto all = [&]() -> std::optional<G> {
-        const AtspiAnswer* a = ask(o, AtspiRequest::children);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return G::failed(errorOf(*a));
-        QList<AtspiObject> list = AtspiValues::objects(a).value_or(QList<AtspiObject>());
-        list.removeIf([](const AtspiObject& x) { return x.isNull(); });
-        if (list.size() > limit) list.resize(limit);
-        return G{AXError::success, list};
-    };
-    // An application has a few windows: no need to count them first.
-    if (isApplication(o)) return all();
-    const AtspiAnswer* c = ask(o, AtspiRequest::childCount);
-    if (!c) return std::nullopt;
-    if (!c->ok()) return G::failed(errorOf(*c));
-    const std::int64_t count = AtspiValues::integer(c).value_or(0);
-    if (count <= 0) return G{};
-    if (count <= AtspiValues::maxItems) return all();
-    // A very long list (the rows of a big table): the first ones, one by one.
-    QList<AtspiObject> list;
-    bool waiting = false;
-    const int n = static_cast<int>(std::min<std::int64_t>(count, limit));
-    for (int i = 0; i < n; ++i) {
-        const AtspiAnswer* a = ask(o, AtspiRequest::childAtIndex, i);
-        if (!a) waiting = true;
-        else if (const auto child = AtspiValues::object(a); child && !child->isNull()) list.append(*child);
-    }
-    if (waiting) return std::nullopt;
-    return G{AXError::success, list};
-}
-
-auto LinuxAccessibility::State::childrenOfAll(const std::vector<AtspiObject>& objects, int limit)
-    -> std::vector<QList<AtspiObject>> {
-    std::vector<std::optional<QList<AtspiObject>>> found(objects.size());
-    client.resolve([&]() -> std::optional<bool> {
-        bool all = true;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (found[i]) continue;
-            if (const auto c = children(objects[i], limit)) found[i] = c->value;
-            else all = false;
-        }
-        return all ? std::optional<bool>(true) : std::nullopt;
-    });
-    std::vector<QList<AtspiObject>> result;
-    result.reserve(found.size());
-    for (auto& f : found) result.push_back(f.value_or(QList<AtspiObject>()));
-    return result;
-}
-
-auto LinuxAccessibility::State::prefetch(const QList<AtspiObject>& objects,
-                                         std::initializer_list<AtspiRequest> requests) -> void {
-    for (const AtspiObject& o : objects)
-        for (AtspiRequest r : requests) ask(o, r);
-    client.round();
-}
-
-auto LinuxAccessibility::State::readSystemWide(Attr attr) -> Result {
+auto AtspiReads::readSystemWide(Attr attr) -> Result {
     switch (attr) {
     case Attr::role: return {AXError::success, AXValue(AXRole::systemWide())};
     case Attr::focusedApplication: {
-        const auto p = focusedPid();
-        const auto app = p ? appForPid(*p) : std::nullopt;
+        const auto p = focus_.focusedPid();
+        const auto app = p ? session_.appForPid(*p) : std::nullopt;
         if (!app) return {AXError::noValue, {}};
-        return {AXError::success, AXValue(wrap(*app))};
+        return {AXError::success, AXValue(session_.wrap(*app))};
     }
     case Attr::focusedElement: {
-        const auto p = focusedPid();
-        const auto app = p ? appForPid(*p) : std::nullopt;
+        const auto p = focus_.focusedPid();
+        const auto app = p ? session_.appForPid(*p) : std::nullopt;
         if (!app) return {AXError::noValue, {}};
-        const auto f = focusedIn(*app);
+        const auto f = focus_.focusedIn(*app);
         if (!f) return {AXError::noValue, {}};
-        return {AXError::success, AXValue(wrap(*f))};
+        return {AXError::success, AXValue(session_.wrap(*f))};
     }
     default:
         return {AXError::attributeUnsupported, {}};
     }
 }
 
-auto LinuxAccessibility::State::wrap(const AtspiObject& o) const -> AXElement {
-    if (o.isNull()) return {};
-    return AXElement(std::make_shared<AtspiRef>(Kind::object, o, pidByBus.value(o.bus, 0)));
-}
-
-auto LinuxAccessibility::State::elements(const QList<AtspiObject>& list) const -> AXValue {
-    AXValue::List values;
-    values.reserve(list.size());
-    for (const AtspiObject& o : list) values.emplace_back(wrap(o));
-    return AXValue(std::move(values));
-}
-
-auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> std::optional<Result> {
-    if (isApplication(o)) return applicationAttribute(o, attr);
+auto AtspiReads::attribute(const AtspiObject& o, Attr attr) -> std::optional<Result> {
+    if (isApplication(o)) return values_.applicationAttribute(o, attr);
     switch (attr) {
     case Attr::role:
     case Attr::subrole: {
-        const auto m = mapped(o);
+        const auto m = session_.mapped(o);
         if (!m) return std::nullopt;
         if (!m->ok()) return Result{m->error, {}};
         if (attr == Attr::role) return Result{AXError::success, AXValue(m->value.role)};
@@ -253,18 +95,18 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         return Result{AXError::success, AXValue(*m->value.subrole)};
     }
     case Attr::roleDescription: {
-        const auto t = text(o, AtspiRequest::localizedRole);
+        const auto t = session_.text(o, AtspiRequest::localizedRole);
         if (!t) return std::nullopt;
         if (!t->ok()) return Result{t->error, {}};
         return Result{AXError::success, AXValue(t->value)};
     }
     case Attr::title: {
-        const auto n = name(o);
+        const auto n = session_.name(o);
         if (!n) return std::nullopt;
         if (!n->ok()) return Result{n->error, {}};
         if (!n->value.fromDescription) {
             if (n->value.text.contains(u'+')) {
-                const auto r = rawRole(o);
+                const auto r = session_.rawRole(o);
                 if (!r) return std::nullopt;
                 // The key a menu item's name ends with is not part of its title.
                 const auto split = r->ok() && isMenuItemRole(r->value) ? AtspiNameKey::split(n->value.text)
@@ -273,7 +115,7 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
             }
             return Result{AXError::success, AXValue(n->value.text)};
         }
-        const auto d = text(o, AtspiRequest::description);
+        const auto d = session_.text(o, AtspiRequest::description);
         if (!d) return std::nullopt;
         // Unlabelled: the description names it, as it does for a screen reader.
         if (d->ok() && !Text::isBlank(d->value))
@@ -285,8 +127,8 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         // (the description, read as help).
         return Result{AXError::noValue, {}};
     case Attr::help: {
-        const auto n = name(o);
-        const auto d = text(o, AtspiRequest::description);
+        const auto n = session_.name(o);
+        const auto d = session_.text(o, AtspiRequest::description);
         if (!n || !d) return std::nullopt;
         if (!d->ok()) return Result{d->error, {}};
         // A description that became the title is not help as well.
@@ -295,13 +137,13 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         // GTK 4's menu button is a button around the button that takes the
         // click: its description ("Open recent document (Ctrl+K)") is the
         // inner one's.
-        if (knownGtk4(o.bus)) {
-            const auto p = parent(o);
+        if (session_.knownGtk4(o.bus)) {
+            const auto p = session_.parent(o);
             if (!p) return std::nullopt;
             if (p->ok() && !p->value.isNull()) {
-                ask(p->value, AtspiRequest::description);
-                const auto r = rawRole(p->value);
-                const auto pd = text(p->value, AtspiRequest::description);
+                session_.ask(p->value, AtspiRequest::description);
+                const auto r = session_.rawRole(p->value);
+                const auto pd = session_.text(p->value, AtspiRequest::description);
                 if (!r || !pd) return std::nullopt;
                 const bool button =
                     r->ok() && (r->value == ATSPI_ROLE_PUSH_BUTTON || r->value == ATSPI_ROLE_TOGGLE_BUTTON);
@@ -311,36 +153,36 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         }
         return Result{AXError::noValue, {}};
     }
-    case Attr::value: return value(o);
+    case Attr::value: return values_.value(o);
     case Attr::parent: {
-        const auto p = parent(o);
+        const auto p = session_.parent(o);
         if (!p) return std::nullopt;
         if (!p->ok()) return Result{p->error, {}};
         if (p->value.isNull()) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(p->value))};
+        return Result{AXError::success, AXValue(session_.wrap(p->value))};
     }
     case Attr::children: {
-        const auto c = children(o);
+        const auto c = session_.children(o);
         if (!c) return std::nullopt;
         if (!c->ok()) return Result{c->error, {}};
-        return Result{AXError::success, elements(c->value)};
+        return Result{AXError::success, session_.elements(c->value)};
     }
     case Attr::position:
     case Attr::size: {
-        const auto e = extents(o);
+        const auto e = session_.extents(o);
         if (!e) return std::nullopt;
         if (!e->ok()) return Result{e->error, {}};
         if (attr == Attr::position) return Result{AXError::success, AXValue(QPointF(e->value.topLeft()))};
         return Result{AXError::success, AXValue(QSizeF(e->value.size()))};
     }
     case Attr::window: {
-        const auto w = windowOf(o);
+        const auto w = session_.windowOf(o);
         if (!w) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*w))};
+        return Result{AXError::success, AXValue(session_.wrap(*w))};
     }
     case Attr::focused:
     case Attr::enabled: {
-        const auto s = states(o);
+        const auto s = session_.states(o);
         if (!s) return std::nullopt;
         if (!s->ok()) return Result{s->error, {}};
         if (attr == Attr::focused) return Result{AXError::success, AXValue(has(s->value, ATSPI_STATE_FOCUSED))};
@@ -348,14 +190,14 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
                       AXValue(has(s->value, ATSPI_STATE_ENABLED) || has(s->value, ATSPI_STATE_SENSITIVE))};
     }
     case Attr::identifier: {
-        const auto t = text(o, AtspiRequest::accessibleId);
+        const auto t = session_.text(o, AtspiRequest::accessibleId);
         if (!t) return std::nullopt;
         if (!t->ok() || t->value.isEmpty()) return Result{AXError::noValue, {}};
         return Result{AXError::success, AXValue(t->value)};
     }
     case Attr::domIdentifier:
     case Attr::domClassList: {
-        const AtspiAnswer* a = ask(o, AtspiRequest::attributes);
+        const AtspiAnswer* a = session_.ask(o, AtspiRequest::attributes);
         if (!a) return std::nullopt;
         if (!a->ok()) return Result{errorOf(*a), {}};
         const auto attributes = AtspiValues::map(a).value_or(QHash<QString, QString>());
@@ -367,28 +209,30 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
         for (const QString& c : text.split(u' ', Qt::SkipEmptyParts)) classes.push_back(AXValue(c));
         return Result{AXError::success, AXValue(std::move(classes))};
     }
-    case Attr::url: return url(o);
+    case Attr::url: return values_.url(o);
     case Attr::cmdChar:
-    case Attr::cmdModifiers: return menuKey(o, attr);
+    case Attr::cmdModifiers: return menus_.menuKey(o, attr);
     case Attr::defaultButton:
     case Attr::cancelButton: {
-        const auto button = attr == Attr::defaultButton ? defaultButtonOf(o) : cancelButtonOf(o);
+        const auto button = attr == Attr::defaultButton ? dialogs_.defaultButtonOf(o) : dialogs_.cancelButtonOf(o);
         if (!button) return Result{AXError::noValue, {}};
-        return Result{AXError::success, AXValue(wrap(*button))};
+        return Result{AXError::success, AXValue(session_.wrap(*button))};
     }
     case Attr::editableAncestor: {
         AtspiObject current = o;
-        for (int step = 0; step < 20 && !current.isNull() && !client.pastDeadline(); ++step) {
-            const auto r = run<int>([&] { return rawRole(current); });
+        for (int step = 0; step < 20 && !current.isNull() && !session_.client.pastDeadline(); ++step) {
+            const auto r = session_.run<int>([&] { return session_.rawRole(current); });
             if (!r.ok()) break;
             const int cr = r.value;
             if (cr == ATSPI_ROLE_APPLICATION || cr == ATSPI_ROLE_FRAME || cr == ATSPI_ROLE_DIALOG ||
                 cr == ATSPI_ROLE_WINDOW)
                 break;
-            const auto s = run<std::uint64_t>([&] { return states(current); });
-            if (s.ok() && has(s.value, ATSPI_STATE_EDITABLE)) return Result{AXError::success, AXValue(wrap(current))};
+            const auto s = session_.run<std::uint64_t>([&] { return session_.states(current); });
+            if (s.ok() && has(s.value, ATSPI_STATE_EDITABLE)) {
+                return Result{AXError::success, AXValue(session_.wrap(current))};
+            }
             if (cr == ATSPI_ROLE_DOCUMENT_WEB) break;
-            const auto p = run<AtspiObject>([&] { return parent(current); });
+            const auto p = session_.run<AtspiObject>([&] { return session_.parent(current); });
             if (!p.ok()) break;
             current = p.value;
         }
@@ -399,7 +243,7 @@ auto LinuxAccessibility::State::attribute(const AtspiObject& o, Attr attr) -> st
     }
 }
 
-auto LinuxAccessibility::State::knownAbout(const AtspiObject& o, int ancestors) -> std::vector<Known> {
+auto AtspiReads::knownAbout(const AtspiObject& o, int ancestors) -> std::vector<Known> {
     // What a click's reading asks of the element it read and of each element
     // above it.
     static constexpr Attr own[] = {Attr::role,  Attr::subrole,    Attr::parent,        Attr::window,
@@ -407,35 +251,35 @@ auto LinuxAccessibility::State::knownAbout(const AtspiObject& o, int ancestors) 
                                    Attr::position, Attr::size};
     static constexpr Attr above[] = {Attr::role, Attr::subrole, Attr::parent};
     std::vector<Known> known;
-    if (client.unanswered()) return known;
+    if (session_.client.unanswered()) return known;
     AtspiObject current = o;
     for (int level = 0; level <= ancestors && !current.isNull() && !isApplication(current); ++level) {
-        const AXElement element = wrap(current);
+        const AXElement element = session_.wrap(current);
         const auto attrs = level == 0 ? std::span<const Attr>(own) : std::span<const Attr>(above);
         for (const Attr attr : attrs) {
-            client.setPeeking(true);
+            session_.client.setPeeking(true);
             std::optional<Result> r = attribute(current, attr);
-            const bool missed = client.missed();
-            client.setPeeking(false);
+            const bool missed = session_.client.missed();
+            session_.client.setPeeking(false);
             if (!r || missed) continue;
             if (r->first != AXError::success) r->second = {};
             known.push_back(Known{element, attr, std::move(*r)});
         }
-        client.setPeeking(true);
-        const auto next = parent(current);
-        client.setPeeking(false);
+        session_.client.setPeeking(true);
+        const auto next = session_.parent(current);
+        session_.client.setPeeking(false);
         if (!next || !next->ok()) break;
         current = next->value;
     }
     return known;
 }
 
-auto LinuxAccessibility::State::attributes(const AtspiRef& ref, const std::vector<Attr>& attrs) -> std::vector<Result> {
+auto AtspiReads::attributes(const AtspiRef& ref, const std::vector<Attr>& attrs) -> std::vector<Result> {
     return attributesOf({&ref}, attrs).front();
 }
 
-auto LinuxAccessibility::State::attributesOf(const std::vector<const AtspiRef*>& refs, const std::vector<Attr>& attrs)
-    -> std::vector<std::vector<Result>> {
+auto AtspiReads::attributesOf(const std::vector<const AtspiRef*>& refs, const std::vector<Attr>& attrs)
+-> std::vector<std::vector<Result>> {
     std::vector<std::vector<std::optional<Result>>> found(refs.size(),
                                                           std::vector<std::optional<Result>>(attrs.size()));
     std::vector<std::optional<AtspiObject>> objects(refs.size());
@@ -446,12 +290,12 @@ auto LinuxAccessibility::State::attributesOf(const std::vector<const AtspiRef*>&
             continue;
         }
         if (ref.kind == Kind::object) objects[e] = ref.object;
-        else objects[e] = appForPid(ref.pid);
+        else objects[e] = session_.appForPid(ref.pid);
         if (!objects[e]) {
             for (auto& f : found[e]) f = Result{AXError::cannotComplete, {}};
         }
     }
-    client.resolve([&]() -> std::optional<bool> {
+    session_.client.resolve([&]() -> std::optional<bool> {
         bool all = true;
         for (std::size_t e = 0; e < refs.size(); ++e) {
             if (!objects[e]) continue;
@@ -465,7 +309,7 @@ auto LinuxAccessibility::State::attributesOf(const std::vector<const AtspiRef*>&
         return all ? std::optional<bool>(true) : std::nullopt;
     });
     // A request that went unanswered may have left any answer empty.
-    const bool unanswered = client.unanswered();
+    const bool unanswered = session_.client.unanswered();
     std::vector<std::vector<Result>> rows;
     rows.reserve(found.size());
     for (auto& row : found) {

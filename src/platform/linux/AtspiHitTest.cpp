@@ -1,7 +1,7 @@
-// The element at a screen point: the application's window there, popups
-// first, then down through the window's elements.
-#include "model/AXNames.h"
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiHitTest.h"
+
+#include "platform/linux/AtspiDialogButtons.h"
+#include "platform/linux/AtspiFocus.h"
 #include "platform/linux/WindowChoice.h"
 
 #include <algorithm>
@@ -14,108 +14,31 @@ namespace tipwell {
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::pidOfBus(const QString& bus) -> qint32 {
-    if (bus.isEmpty()) return 0;
-    auto it = pidByBus.constFind(bus);
-    if (it != pidByBus.constEnd()) return it.value();
-    const auto got = run<std::int64_t>([&]() -> std::optional<Got<std::int64_t>> {
-        const AtspiAnswer* a = ask(AtspiObject{bus, QStringLiteral("/")}, AtspiRequest::processId);
-        if (!a) return std::nullopt;
-        if (!a->ok()) return Got<std::int64_t>::failed(errorOf(*a));
-        return Got<std::int64_t>{AXError::success, AtspiValues::integer(a).value_or(0)};
-    });
-    if (!got.ok() || got.value <= 0 || got.value > INT32_MAX) return 0;
-    pidByBus.insert(bus, static_cast<qint32>(got.value));
-    return static_cast<qint32>(got.value);
-}
-
-auto LinuxAccessibility::State::appForPid(qint32 pid) -> std::optional<AtspiObject> {
-    if (pid <= 0) return std::nullopt;
-    auto it = apps.find(pid);
-    if (it != apps.end()) {
-        if (!processGone(pid)) return it->second;
-        apps.erase(it);
-        return std::nullopt;
-    }
-    const auto listed = run<QList<AtspiObject>>([&] { return children(registryRoot()); });
-    if (!listed.ok()) return std::nullopt;
-    QSet<QString> present;
-    for (const AtspiObject& app : listed.value) {
-        present.insert(app.bus);
-        if (!pidByBus.contains(app.bus)) ask(AtspiObject{app.bus, QStringLiteral("/")}, AtspiRequest::processId);
-    }
-    client.round();
-    for (auto p = pidByBus.begin(); p != pidByBus.end();) {
-        if (present.contains(p.key())) {
-            ++p;
-        } else {
-            client.forgetBus(p.key());
-            p = pidByBus.erase(p);
-        }
-    }
-    apps.clear();
-    for (const AtspiObject& app : listed.value) {
-        const qint32 p = pidOfBus(app.bus);
-        if (p > 0 && !apps.count(p)) apps.emplace(p, app);
-    }
-    it = apps.find(pid);
-    if (it == apps.end()) return std::nullopt;
-    return it->second;
-}
-
-auto LinuxAccessibility::State::windowOf(const AtspiObject& o) -> std::optional<AtspiObject> {
-    AtspiObject current = o;
-    for (int step = 0; step < 64; ++step) {
-        if (isApplication(current)) return std::nullopt;
-        const auto p = run<AtspiObject>([&] { return parent(current); });
-        if (!p.ok() || p.value.isNull()) return std::nullopt;
-        if (isApplication(p.value)) {
-            const auto m = run<AtspiRoles::Mapped>([&] { return mapped(current); });
-            if (m.ok() && m.value.role == AXRole::window()) return current;
-            return std::nullopt;
-        }
-        current = p.value;
-    }
-    return std::nullopt;
-}
-
-auto LinuxAccessibility::State::knownExtents(const AtspiObject& o) -> std::optional<QRect> {
-    const auto e = extents(o);
-    if (!e || !e->ok()) return std::nullopt;
-    return e->value;
-}
-
-auto LinuxAccessibility::State::showing(const AtspiObject& o) -> bool {
-    const auto s = states(o);
-    if (!s || !s->ok()) return false;
-    return has(s->value, ATSPI_STATE_SHOWING) || (knownGtk4(o.bus) && has(s->value, ATSPI_STATE_VISIBLE));
-}
-
-auto LinuxAccessibility::State::placedByChildren(const AtspiObject& window) -> std::optional<QRect> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(window, 8); });
+auto AtspiHitTest::placedByChildren(const AtspiObject& window) -> std::optional<QRect> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(window, 8); });
     if (!kids.ok()) return std::nullopt;
-    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    session_.prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QRect united;
     for (const AtspiObject& k : kids.value) {
-        const auto rect = knownExtents(k);
-        if (showing(k) && rect && !unknownExtents(*rect)) united = united.united(*rect);
+        const auto rect = session_.knownExtents(k);
+        if (session_.showing(k) && rect && !unknownExtents(*rect)) united = united.united(*rect);
     }
     if (united.isEmpty()) return std::nullopt;
     return united;
 }
 
-auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds,
-                                        const QList<QRect>& beneath) -> std::optional<AtspiObject> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+auto AtspiHitTest::windowAt(const AtspiObject& app, QPoint point, const std::optional<QRect>& xBounds,
+                           const QList<QRect>& beneath) -> std::optional<AtspiObject> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(app, 200); });
     if (!kids.ok()) return std::nullopt;
-    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    session_.prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QList<std::pair<AtspiObject, QRect>> placed;
     QList<AtspiObject> unplaced;
     for (const AtspiObject& w : kids.value) {
-        const auto s = states(w);
+        const auto s = session_.states(w);
         if (!s || !s->ok() || !has(s->value, ATSPI_STATE_SHOWING) || has(s->value, ATSPI_STATE_ICONIFIED))
             continue;
-        const auto rect = knownExtents(w);
+        const auto rect = session_.knownExtents(w);
         if (rect && !unknownExtents(*rect)) placed.append({w, *rect});
         else unplaced.append(w);
     }
@@ -136,21 +59,21 @@ auto LinuxAccessibility::State::windowAt(const AtspiObject& app, QPoint point, c
     return unplaced.front();
 }
 
-auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
-                                        const std::optional<QRect>& within) -> std::optional<AtspiObject> {
-    if (budget <= 0 || client.pastDeadline()) return std::nullopt;
-    const auto kids = run<QList<AtspiObject>>([&] { return children(node, 200); });
-    if (kids.error == AXError::cannotComplete) client.stoppedShort();
+auto AtspiHitTest::childAt(const AtspiObject& node, QPoint point, int unknownLevels, int& budget,
+                           const std::optional<QRect>& within) -> std::optional<AtspiObject> {
+    if (budget <= 0 || session_.client.pastDeadline()) return std::nullopt;
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(node, 200); });
+    if (kids.error == AXError::cannotComplete) session_.client.stoppedShort();
     if (!kids.ok() || kids.value.isEmpty()) return std::nullopt;
     budget -= static_cast<int>(kids.value.size());
-    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    session_.prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     QList<AtspiObject> unknown;
     QList<AtspiObject> under;
     QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
-        if (!showing(k)) continue;
+        if (!session_.showing(k)) continue;
         shown.append(k);
-        const auto rect = knownExtents(k);
+        const auto rect = session_.knownExtents(k);
         if (!rect || unknownExtents(*rect)) {
             unknown.append(k);
             continue;
@@ -165,17 +88,17 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     // sticks out of the popup). Such places are believed only while every
     // child lies inside the node, as a GTK popover among its window's
     // children does.
-    prefetch(under, {AtspiRequest::parent});
+    session_.prefetch(under, {AtspiRequest::parent});
     std::optional<bool> inside;
     for (const AtspiObject& k : under) {
-        const auto p = parent(k);
+        const auto p = session_.parent(k);
         if (p && p->ok() && !p->value.isNull() && !(p->value == node)) {
             if (!inside) inside = childrenInside(node, kids.value);
             if (!*inside) continue;
         }
         return k;
     }
-    const auto role = run<int>([&] { return rawRole(node); });
+    const auto role = session_.run<int>([&] { return session_.rawRole(node); });
     if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB_LIST) return pageAt(shown, point, budget, within);
     if (unknownLevels <= 0) return std::nullopt;
     for (const AtspiObject& k : unknown.mid(0, 8)) {
@@ -184,54 +107,54 @@ auto LinuxAccessibility::State::childAt(const AtspiObject& node, QPoint point, i
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::childrenInside(const AtspiObject& node, const QList<AtspiObject>& kids) -> bool {
-    const auto own = run<QRect>([&] { return extents(node); });
+auto AtspiHitTest::childrenInside(const AtspiObject& node, const QList<AtspiObject>& kids) -> bool {
+    const auto own = session_.run<QRect>([&] { return session_.extents(node); });
     if (!own.ok() || unknownExtents(own.value)) return false;
     const QRect bounds = own.value.adjusted(-2, -2, 2, 2);
     return std::all_of(kids.begin(), kids.end(), [&](const AtspiObject& k) {
-        const auto rect = knownExtents(k);
-        return !showing(k) || !rect || unknownExtents(*rect) || bounds.contains(*rect);
+        const auto rect = session_.knownExtents(k);
+        return !session_.showing(k) || !rect || unknownExtents(*rect) || bounds.contains(*rect);
     });
 }
 
-auto LinuxAccessibility::State::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(window, 200); });
+auto AtspiHitTest::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(window, 200); });
     if (!kids.ok()) return std::nullopt;
     // A window lists its hidden popovers too, most of its children: only
     // the ones that show are asked where they are.
-    prefetch(kids.value, {AtspiRequest::state});
+    session_.prefetch(kids.value, {AtspiRequest::state});
     QList<AtspiObject> shown;
     for (const AtspiObject& k : kids.value) {
-        if (showing(k)) shown.append(k);
+        if (session_.showing(k)) shown.append(k);
     }
-    prefetch(shown, {AtspiRequest::extents});
+    session_.prefetch(shown, {AtspiRequest::extents});
     QList<AtspiObject> under;
     for (const AtspiObject& k : shown) {
-        const auto rect = knownExtents(k);
+        const auto rect = session_.knownExtents(k);
         if (rect && !unknownExtents(*rect) && rect->contains(point)) under.append(k);
     }
-    prefetch(under, {AtspiRequest::parent});
+    session_.prefetch(under, {AtspiRequest::parent});
     for (const AtspiObject& k : under) {
-        const auto p = parent(k);
+        const auto p = session_.parent(k);
         if (p && p->ok() && !p->value.isNull() && !(p->value == window)) return k;
     }
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
-                                       const std::optional<QRect>& within) -> std::optional<AtspiObject> {
+auto AtspiHitTest::pageAt(const QList<AtspiObject>& tabs, QPoint point, int& budget,
+                          const std::optional<QRect>& within) -> std::optional<AtspiObject> {
     // A notebook's page lies below its tab, which GTK places where its
     // label is (or nowhere while the tabs are hidden); every tab shows, but
     // only the page on view does.
     std::vector<AtspiObject> holders(tabs.begin(), tabs.begin() + std::min<qsizetype>(tabs.size(), 32));
-    if (holders.empty() || budget <= 0 || client.pastDeadline()) return std::nullopt;
+    if (holders.empty() || budget <= 0 || session_.client.pastDeadline()) return std::nullopt;
     QList<AtspiObject> pages;
-    for (const QList<AtspiObject>& list : childrenOfAll(holders, 4)) pages.append(list);
+    for (const QList<AtspiObject>& list : session_.childrenOfAll(holders, 4)) pages.append(list);
     budget -= static_cast<int>(pages.size());
-    prefetch(pages, {AtspiRequest::state, AtspiRequest::extents});
+    session_.prefetch(pages, {AtspiRequest::state, AtspiRequest::extents});
     for (const AtspiObject& page : pages) {
-        if (!showing(page)) continue;
-        const auto rect = knownExtents(page);
+        if (!session_.showing(page)) continue;
+        const auto rect = session_.knownExtents(page);
         if (!rect || unknownExtents(*rect) || !rect->contains(point)) continue;
         if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
         return page;
@@ -239,65 +162,65 @@ auto LinuxAccessibility::State::pageAt(const QList<AtspiObject>& tabs, QPoint po
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::answerHolds(const AtspiObject& child, const AtspiObject& asked, QPoint point)
-    -> bool {
-    const auto s = states(child);
-    if (s && s->ok() && !showing(child)) return false;
-    const auto rect = extents(child);
+auto AtspiHitTest::answerHolds(const AtspiObject& child, const AtspiObject& asked, QPoint point)
+-> bool {
+    const auto s = session_.states(child);
+    if (s && s->ok() && !session_.showing(child)) return false;
+    const auto rect = session_.extents(child);
     if (!rect || !rect->ok() || unknownExtents(rect->value) || rect->value.adjusted(-2, -2, 2, 2).contains(point))
         return true;
     // Placed from another parent, its place cannot tell (Swing's menu items).
-    const auto p = parent(child);
+    const auto p = session_.parent(child);
     return !(p && p->ok() && p->value == asked);
 }
 
-auto LinuxAccessibility::State::shownAncestor(const AtspiObject& child, const AtspiObject& asked, QPoint point)
-    -> AtspiObject {
+auto AtspiHitTest::shownAncestor(const AtspiObject& child, const AtspiObject& asked, QPoint point)
+-> AtspiObject {
     // Chromium answers a point on a tab with the tab's title text, which it
     // keeps hidden below the tab.
     AtspiObject current = child;
-    for (int up = 0; up < 8 && !client.pastDeadline(); ++up) {
-        const auto p = run<AtspiObject>([&] { return parent(current); });
+    for (int up = 0; up < 8 && !session_.client.pastDeadline(); ++up) {
+        const auto p = session_.run<AtspiObject>([&] { return session_.parent(current); });
         if (!p.ok() || p.value.isNull() || p.value == asked || isApplication(p.value)) break;
         current = p.value;
-        prefetch({current}, {AtspiRequest::state, AtspiRequest::extents});
-        const auto rect = knownExtents(current);
-        if (showing(current) && rect && !unknownExtents(*rect) && rect->adjusted(-2, -2, 2, 2).contains(point))
+        session_.prefetch({current}, {AtspiRequest::state, AtspiRequest::extents});
+        const auto rect = session_.knownExtents(current);
+        if (session_.showing(current) && rect && !unknownExtents(*rect) && rect->adjusted(-2, -2, 2, 2).contains(point))
             return current;
     }
     return asked;
 }
 
-auto LinuxAccessibility::State::isMenuTitle(const AtspiObject& o) -> bool {
-    const auto r = run<int>([&] { return rawRole(o); });
+auto AtspiHitTest::isMenuTitle(const AtspiObject& o) -> bool {
+    const auto r = session_.run<int>([&] { return session_.rawRole(o); });
     if (!r.ok() || r.value != ATSPI_ROLE_MENU) return false;
-    const auto p = run<AtspiObject>([&] { return parent(o); });
+    const auto p = session_.run<AtspiObject>([&] { return session_.parent(o); });
     if (!p.ok() || p.value.isNull()) return false;
-    const auto pr = run<int>([&] { return rawRole(p.value); });
+    const auto pr = session_.run<int>([&] { return session_.rawRole(p.value); });
     return pr.ok() && (pr.value == ATSPI_ROLE_MENU_BAR || pr.value == ATSPI_ROLE_MENU);
 }
 
-auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> AtspiObject {
+auto AtspiHitTest::descend(AtspiObject current, QPoint point) -> AtspiObject {
     int budget = hitTestBudget;
     // The element whose own answer `current` is.
     std::optional<AtspiObject> askedOf;
-    for (int depth = 0; depth < 64 && !client.pastDeadline(); ++depth) {
+    for (int depth = 0; depth < 64 && !session_.client.pastDeadline(); ++depth) {
         // GTK 4 answers in its window's places, whatever is asked.
-        const QPoint asked = point - surfaceShift.value(current.bus);
+        const QPoint asked = point - session_.surfaceShift.value(current.bus);
         const std::int64_t at = AtspiClient::packPoint(asked.x(), asked.y());
         // Asked along, in the same round: whether there are children to
         // look at when the application finds none, what a reading of the
         // element's ancestors asks next, and whether the application's
         // answer lies under the point at all.
-        ask(current, AtspiRequest::childCount);
-        ask(current, AtspiRequest::role);
-        ask(current, AtspiRequest::parent);
+        session_.ask(current, AtspiRequest::childCount);
+        session_.ask(current, AtspiRequest::role);
+        session_.ask(current, AtspiRequest::parent);
         if (askedOf) {
-            ask(current, AtspiRequest::state);
-            ask(current, AtspiRequest::extents);
+            session_.ask(current, AtspiRequest::state);
+            session_.ask(current, AtspiRequest::extents);
         }
-        const auto child = run<AtspiObject>([&]() -> std::optional<Got<AtspiObject>> {
-            const AtspiAnswer* a = ask(current, AtspiRequest::accessibleAtPoint, at);
+        const auto child = session_.run<AtspiObject>([&]() -> std::optional<Got<AtspiObject>> {
+            const AtspiAnswer* a = session_.ask(current, AtspiRequest::accessibleAtPoint, at);
             if (!a) return std::nullopt;
             if (!a->ok()) return Got<AtspiObject>::failed(errorOf(*a));
             return Got<AtspiObject>{AXError::success, AtspiValues::object(a).value_or(AtspiObject())};
@@ -310,11 +233,11 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
             // GTK answers a notebook tab's page for a point on the tab
             // itself: the page is taken only where it shows and holds the
             // point.
-            const auto role = run<int>([&] { return rawRole(current); });
+            const auto role = session_.run<int>([&] { return session_.rawRole(current); });
             if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB) {
-                prefetch({child.value}, {AtspiRequest::state, AtspiRequest::extents});
-                const auto rect = knownExtents(child.value);
-                if (!showing(child.value) || !rect || !rect->contains(point)) break;
+                session_.prefetch({child.value}, {AtspiRequest::state, AtspiRequest::extents});
+                const auto rect = session_.knownExtents(child.value);
+                if (!session_.showing(child.value) || !rect || !rect->contains(point)) break;
             }
             askedOf = current;
             current = child.value;
@@ -324,7 +247,7 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
         if (child.error == AXError::cannotComplete) {
             // Unanswered (now, or earlier in this read): the way down ends
             // above the element.
-            client.stoppedShort();
+            session_.client.stoppedShort();
             break;
         }
         std::optional<AtspiObject> next = childAt(current, point, 2, budget);
@@ -334,65 +257,65 @@ auto LinuxAccessibility::State::descend(AtspiObject current, QPoint point) -> At
     return current;
 }
 
-auto LinuxAccessibility::State::inPopup(const AtspiObject& app, qint32 pid, QPoint point, const QRect& bounds)
-    -> std::optional<AtspiObject> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+auto AtspiHitTest::inPopup(const AtspiObject& app, qint32 pid, QPoint point, const QRect& bounds)
+-> std::optional<AtspiObject> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(app, 200); });
     if (kids.ok()) {
-        prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents, AtspiRequest::role});
+        session_.prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents, AtspiRequest::role});
         for (const AtspiObject& w : kids.value) {
-            const auto rect = knownExtents(w);
-            if (!showing(w) || !rect || !rect->contains(point)) continue;
+            const auto rect = session_.knownExtents(w);
+            if (!session_.showing(w) || !rect || !rect->contains(point)) continue;
             if (!bounds.adjusted(-2, -2, 2, 2).contains(*rect)) continue;
             // Chromium's menus are frames of their own, each the very size
             // of the popup's X window.
             const bool fills = rect->adjusted(-2, -2, 2, 2).contains(bounds);
-            const auto r = rawRole(w);
+            const auto r = session_.rawRole(w);
             if (fills || (r && r->ok() && isPopupRole(r->value))) return descend(w, point);
         }
     }
-    if (!focused || pidOfBus(focused->bus) != pid) return std::nullopt;
+    if (!focus_.followed() || session_.pidOfBus(focus_.followed()->bus) != pid) return std::nullopt;
     // Only a focus inside a menu or list leads into the popup: from
     // anywhere else, what fits in the popup's bounds lies beneath it.
-    const auto focusRole = run<int>([&] { return rawRole(*focused); });
+    const auto focusRole = session_.run<int>([&] { return session_.rawRole(*focus_.followed()); });
     if (!focusRole.ok() || !insidePopupRole(focusRole.value)) return std::nullopt;
     int budget = hitTestBudget;
-    AtspiObject node = *focused;
+    AtspiObject node = *focus_.followed();
     for (int up = 0; up < 3 && !node.isNull() && !isApplication(node); ++up) {
         if (auto found = childAt(node, point, 1, budget, bounds)) return descend(*found, point);
-        const auto p = run<AtspiObject>([&] { return parent(node); });
+        const auto p = session_.run<AtspiObject>([&] { return session_.parent(node); });
         if (!p.ok()) break;
         node = p.value;
     }
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
-    -> std::pair<AXError, std::optional<AtspiObject>> {
+auto AtspiHitTest::hitTest(const AtspiRef& root, QPoint point)
+-> std::pair<AXError, std::optional<AtspiObject>> {
     std::optional<AtspiObject> app;
     qint32 pid = 0;
     std::optional<Windows::TopWindow> top;
     if (root.kind == Kind::systemWide) {
-        top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), std::nullopt) : std::nullopt;
+        top = session_.windows.topWindowAt ? session_.windows.topWindowAt(QPointF(point), std::nullopt) : std::nullopt;
         if (!top || !top->pid) return {AXError::noValue, std::nullopt};
         pid = *top->pid;
-        app = appForPid(pid);
+        app = session_.appForPid(pid);
     } else if (root.kind == Kind::pendingApplication) {
         pid = root.pid;
-        app = appForPid(pid);
+        app = session_.appForPid(pid);
     } else if (!isApplication(root.object)) {
         return {AXError::success, descend(root.object, point)};
     } else {
         app = root.object;
-        pid = pidOfBus(app->bus);
+        pid = session_.pidOfBus(app->bus);
     }
     if (!app) return {root.kind == Kind::systemWide ? AXError::noValue : AXError::cannotComplete, std::nullopt};
     if (root.kind != Kind::systemWide)
-        top = windows.topWindowAt ? windows.topWindowAt(QPointF(point), pid) : std::nullopt;
+        top = session_.windows.topWindowAt ? session_.windows.topWindowAt(QPointF(point), pid) : std::nullopt;
     popupUnread = false;
     if (top) {
-        if (const auto placed = placedButtonAt(*top, *app, point)) return {AXError::success, placed};
+        if (const auto placed = dialogs_.placedButtonAt(*top, *app, point)) return {AXError::success, placed};
     }
-    if (top && isGtk4(*app)) return gtk4HitTest(*app, point, *top);
+    if (top && session_.isGtk4(*app)) return gtk4HitTest(*app, point, *top);
     if (top && top->popup) {
         if (auto found = inPopup(*app, pid, point, top->bounds)) return {AXError::success, found};
         // A popup is on top here: the click is on it, never on the window
@@ -405,47 +328,32 @@ auto LinuxAccessibility::State::hitTest(const AtspiRef& root, QPoint point)
     if (!window) return {AXError::noValue, std::nullopt};
     // Qt shows its popups as windows of their own, never among a window's
     // children: looking there would ask every child's state and place.
-    const auto toolkit = client.toolkitOf(window->bus);
+    const auto toolkit = session_.client.toolkitOf(window->bus);
     const bool popovers = !toolkit || toolkit->trimmed().compare(QLatin1String("Qt"), Qt::CaseInsensitive) != 0;
     const AtspiObject found =
         descend((popovers ? popoverAt(*window, point) : std::nullopt).value_or(*window), point);
     // Firefox swaps its Reload and Stop buttons as a page starts or ends
     // loading: the one swapped out lingers nameless a moment.
-    const auto s = run<std::uint64_t>([&] { return states(found); });
+    const auto s = session_.run<std::uint64_t>([&] { return session_.states(found); });
     if (s.ok() && has(s.value, ATSPI_STATE_DEFUNCT)) return {AXError::noValue, std::nullopt};
     return {AXError::success, found};
 }
 
-auto LinuxAccessibility::State::isGtk4(const AtspiObject& app) -> bool {
-    const auto known = gtk4ByBus.constFind(app.bus);
-    if (known != gtk4ByBus.constEnd()) return *known;
-    ask(app, AtspiRequest::toolkitName);
-    ask(app, AtspiRequest::toolkitVersion);
-    const auto name = run<QString>([&] { return text(app, AtspiRequest::toolkitName); });
-    const auto version = run<QString>([&] { return text(app, AtspiRequest::toolkitVersion); });
-    // Not known while the application does not answer: asked again.
-    if (name.error == AXError::cannotComplete || version.error == AXError::cannotComplete) return false;
-    const bool gtk4 = name.ok() && version.ok() && name.value.compare(QLatin1String("GTK"), Qt::CaseInsensitive) == 0 &&
-                      version.value.startsWith(QLatin1String("4."));
-    gtk4ByBus.insert(app.bus, gtk4);
-    return gtk4;
-}
-
-auto LinuxAccessibility::State::gtk4Window(const AtspiObject& app, QSize size, quint64 client)
-    -> std::optional<AtspiObject> {
-    const auto kids = run<QList<AtspiObject>>([&] { return children(app, 200); });
+auto AtspiHitTest::gtk4Window(const AtspiObject& app, QSize size, quint64 client)
+-> std::optional<AtspiObject> {
+    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(app, 200); });
     if (!kids.ok()) return std::nullopt;
-    prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    session_.prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
     // Its place is its own origin; its size leaves out the X window's
     // client-side border or shadow.
     QList<AtspiObject> best;
     int bestMiss = INT_MAX;
     for (const AtspiObject& w : kids.value) {
-        const auto s = states(w);
+        const auto s = session_.states(w);
         if (!s || !s->ok() || has(s->value, ATSPI_STATE_ICONIFIED) ||
             !(has(s->value, ATSPI_STATE_SHOWING) || has(s->value, ATSPI_STATE_VISIBLE)))
             continue;
-        const auto rect = rawExtents(w);
+        const auto rect = session_.rawExtents(w);
         if (!rect || !rect->ok() || unknownExtents(rect->value)) continue;
         const int dw = size.width() - rect->value.width();
         const int dh = size.height() - rect->value.height();
@@ -457,63 +365,63 @@ auto LinuxAccessibility::State::gtk4Window(const AtspiObject& app, QSize size, q
     if (best.size() < 2) return best.empty() ? std::nullopt : std::optional(best.front());
     // Windows of one size (a second editor window): the one named as the X
     // window's title, else the active one.
-    prefetch(best, {AtspiRequest::name});
-    if (const auto title = windows.titleOf ? windows.titleOf(client) : std::nullopt) {
+    session_.prefetch(best, {AtspiRequest::name});
+    if (const auto title = session_.windows.titleOf ? session_.windows.titleOf(client) : std::nullopt) {
         for (const AtspiObject& w : best) {
-            const auto name = run<QString>([&] { return text(w, AtspiRequest::name); });
+            const auto name = session_.run<QString>([&] { return session_.text(w, AtspiRequest::name); });
             if (name.ok() && name.value == *title) return w;
         }
     }
     for (const AtspiObject& w : best) {
-        const auto s = states(w);
+        const auto s = session_.states(w);
         if (s && s->ok() && has(s->value, ATSPI_STATE_ACTIVE)) return w;
     }
     return best.front();
 }
 
-auto LinuxAccessibility::State::gtk4Popover(const AtspiObject& window, const QRect& popup)
-    -> std::optional<AtspiObject> {
+auto AtspiHitTest::gtk4Popover(const AtspiObject& window, const QRect& popup)
+-> std::optional<AtspiObject> {
     // The widget a popover points at lies by one of the popup's edges.
     const QRect outer = popup.adjusted(-48, -48, 48, 48);
     const QRect inner = popup.adjusted(48, 48, -48, -48);
     const auto near = [&](const AtspiObject& o) {
-        const auto rect = rawExtents(o);
+        const auto rect = session_.rawExtents(o);
         if (!rect || !rect->ok() || unknownExtents(rect->value)) return true;
         return rect->value.intersects(outer) && !inner.contains(rect->value);
     };
     const auto isPopover = [&](const AtspiObject& o) {
-        const auto r = rawRole(o);
+        const auto r = session_.rawRole(o);
         if (!r || !r->ok()) return false;
         if (r->value != ATSPI_ROLE_MENU && r->value != ATSPI_ROLE_POPUP_MENU && r->value != ATSPI_ROLE_DIALOG &&
             r->value != ATSPI_ROLE_WINDOW)
             return false;
-        const auto rect = rawExtents(o);
+        const auto rect = session_.rawExtents(o);
         if (!rect || !rect->ok()) return false;
         return std::abs(rect->value.width() - popup.width()) <= 2 &&
                std::abs(rect->value.height() - popup.height()) <= 2;
     };
-    return findBelow(window, 24, 400, {AtspiRequest::role, AtspiRequest::extents}, isPopover, near);
+    return session_.findBelow(window, 24, 400, {AtspiRequest::role, AtspiRequest::extents}, isPopover, near);
 }
 
-auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point, const Windows::TopWindow& top)
-    -> std::pair<AXError, std::optional<AtspiObject>> {
-    const auto place = windows.placeOf ? windows.placeOf(top.client) : std::nullopt;
+auto AtspiHitTest::gtk4HitTest(const AtspiObject& app, QPoint point, const Windows::TopWindow& top)
+-> std::pair<AXError, std::optional<AtspiObject>> {
+    const auto place = session_.windows.placeOf ? session_.windows.placeOf(top.client) : std::nullopt;
     if (!place) return {AXError::noValue, std::nullopt};
     if (!top.popup) {
         const auto window = gtk4Window(app, place->size(), top.client);
         if (!window) return {AXError::noValue, std::nullopt};
-        surfaceShift.insert(app.bus, place->topLeft());
+        session_.surfaceShift.insert(app.bus, place->topLeft());
         return {AXError::success, descend(*window, point)};
     }
     // A popover: its own X window, over the application's window.
-    const auto owner = top.owner && windows.placeOf ? windows.placeOf(top.owner) : std::nullopt;
+    const auto owner = top.owner && session_.windows.placeOf ? session_.windows.placeOf(top.owner) : std::nullopt;
     if (!owner) return {AXError::noValue, std::nullopt};
     const auto window = gtk4Window(app, owner->size(), top.owner);
     if (!window) return {AXError::noValue, std::nullopt};
     std::optional<AtspiObject> popover;
     const auto kept = popovers.constFind(app.bus);
     if (kept != popovers.constEnd() && kept->popup == *place) {
-        const auto rect = run<QRect>([&] { return rawExtents(kept->object); });
+        const auto rect = session_.run<QRect>([&] { return session_.rawExtents(kept->object); });
         if (rect.ok() && rect.value.size() == place->size()) popover = kept->object;
     }
     if (!popover) popover = gtk4Popover(*window, place->translated(-owner->topLeft()));
@@ -522,15 +430,15 @@ auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point
         return {AXError::noValue, std::nullopt};
     }
     popovers.insert(app.bus, Popover{*place, *popover});
-    const auto rect = run<QRect>([&] { return rawExtents(*popover); });
+    const auto rect = session_.run<QRect>([&] { return session_.rawExtents(*popover); });
     if (!rect.ok()) return {AXError::noValue, std::nullopt};
-    surfaceShift.insert(app.bus, place->topLeft() - rect.value.topLeft());
+    session_.surfaceShift.insert(app.bus, place->topLeft() - rect.value.topLeft());
     // Its elements' own answers are the window's beneath: down by their
     // places alone.
     int budget = hitTestBudget;
     AtspiObject current = *popover;
     std::vector<AtspiObject> path{current};
-    for (int depth = 0; depth < 32 && !client.pastDeadline(); ++depth) {
+    for (int depth = 0; depth < 32 && !session_.client.pastDeadline(); ++depth) {
         const auto next = childAt(current, point, 2, budget);
         if (!next) break;
         current = *next;
@@ -540,8 +448,8 @@ auto LinuxAccessibility::State::gtk4HitTest(const AtspiObject& app, QPoint point
     // is sure to answer, for the reading of the item that follows.
     path.erase(path.begin(), path.end() - std::min<std::ptrdiff_t>(2, std::ssize(path)));
     QList<AtspiObject> labels;
-    for (const QList<AtspiObject>& kids : childrenOfAll(path, 4)) labels.append(kids);
-    prefetch(labels, {AtspiRequest::name});
+    for (const QList<AtspiObject>& kids : session_.childrenOfAll(path, 4)) labels.append(kids);
+    session_.prefetch(labels, {AtspiRequest::name});
     return {AXError::success, current};
 }
 

@@ -1,7 +1,7 @@
-// A dialog's default and cancel buttons.
-#include "model/AXNames.h"
-#include "platform/linux/LinuxAccessibilityState.h"
+#include "platform/linux/AtspiDialogButtons.h"
 
+#include "model/AXNames.h"
+#include "platform/linux/AtspiFocus.h"
 #include "platform/linux/CancelWords.h"
 
 #include <QTimer>
@@ -13,67 +13,67 @@ namespace tipwell {
 using namespace AtspiDetail;
 using namespace std::chrono_literals;
 
-auto LinuxAccessibility::State::dialogButtonsOf(const AtspiObject& window) -> DialogButtons {
+auto AtspiDialogButtons::dialogButtonsOf(const AtspiObject& window) -> DialogButtons {
     const auto now = Clock::now();
     auto kept = dialogButtons.constFind(window);
     if (kept != dialogButtons.constEnd() && now - kept->at < dialogButtonsKept) return *kept;
     DialogButtons found{{}, now, true};
-    if (const DialogPlaces* placed = placesOf(window)) {
+    if (const AtspiSession::DialogPlaces* placed = session_.placesOf(window)) {
         // Its buttons are known: only their states are asked again.
         QList<AtspiObject> objects;
-        for (const PlacedButton& b : placed->buttons) objects.append(b.object);
-        prefetch(objects, {AtspiRequest::state});
+        for (const AtspiSession::PlacedButton& b : placed->buttons) objects.append(b.object);
+        session_.prefetch(objects, {AtspiRequest::state});
         for (const AtspiObject& o : objects) {
-            const auto s = states(o);
+            const auto s = session_.states(o);
             if (!s || !s->ok()) found.complete = false;
             found.buttons.append(DefaultButtons::Button{o, s && s->ok() ? s->value : 0});
         }
         if (found.complete) dialogButtons.insert(window, found);
         return found;
     }
-    findBelow(
+    session_.findBelow(
         window, defaultButtonDepth, defaultButtonBudget, {AtspiRequest::role, AtspiRequest::state},
         [&](const AtspiObject& o) {
-            const auto r = rawRole(o);
+            const auto r = session_.rawRole(o);
             if (r && r->ok() && r->value == ATSPI_ROLE_PUSH_BUTTON) {
-                const auto s = states(o);
+                const auto s = session_.states(o);
                 found.buttons.append(DefaultButtons::Button{o, s && s->ok() ? s->value : 0});
             }
             return false;
         },
         [&](const AtspiObject& o) {
-            const auto r = rawRole(o);
+            const auto r = session_.rawRole(o);
             return r && r->ok() && holdsDialogButtons(r->value);
         },
         true, 50);
-    found.complete = !client.incomplete();
+    found.complete = !session_.client.incomplete();
     if (!found.complete) return found;  // not kept: it may lack some
     if (dialogButtons.size() > 200) dialogButtons.clear();
     dialogButtons.insert(window, found);
     return found;
 }
 
-auto LinuxAccessibility::State::defaultButtonOf(const AtspiObject& window, bool atActivation)
-    -> std::optional<AtspiObject> {
+auto AtspiDialogButtons::defaultButtonOf(const AtspiObject& window, bool atActivation)
+-> std::optional<AtspiObject> {
     const DialogButtons read = dialogButtonsOf(window);
     return defaultButtons.read(window, read.buttons, read.complete, atActivation);
 }
 
-auto LinuxAccessibility::State::isDialog(const AtspiObject& window) -> bool {
+auto AtspiDialogButtons::isDialog(const AtspiObject& window) -> bool {
     return dialogOrNot(window).value_or(false);
 }
 
-auto LinuxAccessibility::State::dialogOrNot(const AtspiObject& window) -> std::optional<bool> {
-    const auto m = run<AtspiRoles::Mapped>([&] { return mapped(window); });
+auto AtspiDialogButtons::dialogOrNot(const AtspiObject& window) -> std::optional<bool> {
+    const auto m = session_.run<AtspiRoles::Mapped>([&] { return session_.mapped(window); });
     if (m.error == AXError::cannotComplete) return std::nullopt;
     return m.ok() && m.value.subrole == AXRole::dialog();
 }
 
-auto LinuxAccessibility::State::cancelButtonOf(const AtspiObject& window) -> std::optional<AtspiObject> {
+auto AtspiDialogButtons::cancelButtonOf(const AtspiObject& window) -> std::optional<AtspiObject> {
     if (!isDialog(window)) return std::nullopt;
     const QSet<QString>& words = CancelWords::ofUser();
-    if (const DialogPlaces* placed = placesOf(window)) {
-        for (const PlacedButton& b : placed->buttons) {
+    if (const AtspiSession::DialogPlaces* placed = session_.placesOf(window)) {
+        for (const AtspiSession::PlacedButton& b : placed->buttons) {
             if (words.contains(CancelWords::key(b.name))) return b.object;
         }
         return std::nullopt;
@@ -81,30 +81,30 @@ auto LinuxAccessibility::State::cancelButtonOf(const AtspiObject& window) -> std
     const DialogButtons read = dialogButtonsOf(window);
     QList<AtspiObject> buttons;
     for (const auto& b : read.buttons) buttons.append(b.object);
-    prefetch(buttons, {AtspiRequest::name});
+    session_.prefetch(buttons, {AtspiRequest::name});
     for (const AtspiObject& button : buttons) {
-        const auto n = run<QString>([&] { return text(button, AtspiRequest::name); });
+        const auto n = session_.run<QString>([&] { return session_.text(button, AtspiRequest::name); });
         if (n.ok() && words.contains(CancelWords::key(n.value))) return button;
     }
     return std::nullopt;
 }
 
-auto LinuxAccessibility::State::windowActivated(const QDBusMessage& message) -> void {
+auto AtspiDialogButtons::windowActivated(const QDBusMessage& message) -> void {
     const AtspiObject window{message.service(), message.path()};
     if (window.isNull() || isApplication(window)) return;
-    fruitlessWalk.reset();
-    if (!activatedWindow) QTimer::singleShot(0, listener.get(), [this] { readActivatedDialog(); });
+    focus_.forgetFruitlessWalk();
+    if (!activatedWindow) QTimer::singleShot(0, session_.listener.get(), [this] { readActivatedDialog(); });
     activatedWindow = window;
 }
 
-auto LinuxAccessibility::State::readActivatedDialog() -> void {
+auto AtspiDialogButtons::readActivatedDialog() -> void {
     const auto window = std::exchange(activatedWindow, std::nullopt);
     if (!window) return;
-    client.beginTask(150, Clock::now() + 300ms, 0);
+    session_.client.beginTask(150, Clock::now() + 300ms, 0);
     auto dialog = dialogOrNot(*window);
     if (dialog == false) return;
     if (dialog) defaultButtonOf(*window, true);
-    client.beginTask(placesRequest, Clock::now() + placesRead, 0);
+    session_.client.beginTask(placesRequest, Clock::now() + placesRead, 0);
     // An application busy making a large dialog may not even tell its role
     // in time: it is asked again with the places' longer wait. Its default
     // is then left to the press: a button may have the focus by now.
@@ -113,10 +113,10 @@ auto LinuxAccessibility::State::readActivatedDialog() -> void {
     if (!dialog || !placeDialogButtons(*window)) placeLater(*window, placesTries, !dialog);
 }
 
-auto LinuxAccessibility::State::placeLater(const AtspiObject& window, int tries, bool roleUnread) -> void {
+auto AtspiDialogButtons::placeLater(const AtspiObject& window, int tries, bool roleUnread) -> void {
     // Not yet where the window manager puts it, or its application busy.
-    QTimer::singleShot(placesAgain, listener.get(), [this, window, tries, roleUnread] {
-        client.beginTask(placesRequest, Clock::now() + placesRead, 0);
+    QTimer::singleShot(placesAgain, session_.listener.get(), [this, window, tries, roleUnread] {
+        session_.client.beginTask(placesRequest, Clock::now() + placesRead, 0);
         bool unread = roleUnread;
         if (unread) {
             const auto dialog = dialogOrNot(window);
@@ -127,10 +127,10 @@ auto LinuxAccessibility::State::placeLater(const AtspiObject& window, int tries,
     });
 }
 
-auto LinuxAccessibility::State::placeDialogButtons(const AtspiObject& window) -> bool {
+auto AtspiDialogButtons::placeDialogButtons(const AtspiObject& window) -> bool {
     // GTK 4 places its elements from its own window's origin: not kept.
-    if (!windows.topWindowAt || !windows.topWindowNow || knownGtk4(window.bus)) return false;
-    const qint32 pid = pidOfBus(window.bus);
+    if (!session_.windows.topWindowAt || !session_.windows.topWindowNow || session_.knownGtk4(window.bus)) return false;
+    const qint32 pid = session_.pidOfBus(window.bus);
     if (pid <= 0) return false;
     const DialogButtons read = dialogButtonsOf(window);
     if (!read.complete || read.buttons.isEmpty()) return false;
@@ -148,14 +148,14 @@ auto LinuxAccessibility::State::placeDialogButtons(const AtspiObject& window) ->
         AtspiRequest::extents};
     QList<AtspiObject> asked = buttons;
     asked.append(window);
-    prefetch(asked, kept);
+    session_.prefetch(asked, kept);
     QSet<AtspiObject> seen(asked.begin(), asked.end());
     QList<AtspiObject> level;
     const auto climb = [&](const QList<AtspiObject>& from) {
         QList<AtspiObject> next;
         for (const AtspiObject& o : from) {
             if (o == window) continue;
-            const auto p = parent(o);
+            const auto p = session_.parent(o);
             if (!p || !p->ok() || p->value.isNull() || isApplication(p->value) || seen.contains(p->value)) continue;
             seen.insert(p->value);
             next.append(p->value);
@@ -163,85 +163,65 @@ auto LinuxAccessibility::State::placeDialogButtons(const AtspiObject& window) ->
         return next;
     };
     level = climb(buttons);
-    for (int depth = 0; depth < 16 && !level.isEmpty() && !client.pastDeadline(); ++depth) {
-        prefetch(level, kept);
+    for (int depth = 0; depth < 16 && !level.isEmpty() && !session_.client.pastDeadline(); ++depth) {
+        session_.prefetch(level, kept);
         asked.append(level);
         level = climb(level);
     }
-    if (client.incomplete() || !level.isEmpty()) return false;
+    if (session_.client.incomplete() || !level.isEmpty()) return false;
 
-    const auto place = knownExtents(window);
+    const auto place = session_.knownExtents(window);
     if (!place || unknownExtents(*place)) return false;
-    const auto top = windows.topWindowAt(QPointF(place->center()), pid);
+    const auto top = session_.windows.topWindowAt(QPointF(place->center()), pid);
     // Its own X window: in the same place (give or take the window
     // manager's frame) and under the same title, not the window beneath it.
     if (!top || top->popup || !top->bounds.adjusted(-2, -2, 2, 2).contains(*place)) return false;
     const QMargins frame(place->left() - top->bounds.left(), place->top() - top->bounds.top(),
                          top->bounds.right() - place->right(), top->bounds.bottom() - place->bottom());
     if (frame.left() > 16 || frame.right() > 16 || frame.bottom() > 16 || frame.top() > 48) return false;
-    const auto title = windows.titleOf ? windows.titleOf(top->client) : std::nullopt;
-    const auto name = text(window, AtspiRequest::name);
+    const auto title = session_.windows.titleOf ? session_.windows.titleOf(top->client) : std::nullopt;
+    const auto name = session_.text(window, AtspiRequest::name);
     if (!title || !name || !name->ok() || *title != name->value) return false;
 
-    DialogPlaces places{window, top->bounds, {}, {}, {}};
+    AtspiSession::DialogPlaces places{window, top->bounds, {}, {}, {}};
     for (const AtspiObject& b : buttons) {
-        const auto rect = knownExtents(b);
-        const auto n = text(b, AtspiRequest::name);
-        if (!showing(b) || !rect || unknownExtents(*rect) || !place->contains(*rect)) continue;
-        places.buttons.append(PlacedButton{b, *rect, n && n->ok() ? n->value : QString()});
+        const auto rect = session_.knownExtents(b);
+        const auto n = session_.text(b, AtspiRequest::name);
+        if (!session_.showing(b) || !rect || unknownExtents(*rect) || !place->contains(*rect)) continue;
+        places.buttons.append(AtspiSession::PlacedButton{b, *rect, n && n->ok() ? n->value : QString()});
     }
     if (places.buttons.isEmpty()) return false;
     for (const AtspiObject& o : asked) {
         for (AtspiRequest r : kept) {
-            if (const AtspiAnswer* a = client.known(o, r); a && a->ok())
+            if (const AtspiAnswer* a = session_.client.known(o, r); a && a->ok())
                 places.answers.insert({o, static_cast<int>(r)}, *a);
         }
     }
-    if (dialogPlaces.size() > 50) dialogPlaces.clear();
-    dialogPlaces.insert(top->client, std::move(places));
+    if (session_.dialogPlaces.size() > 50) session_.dialogPlaces.clear();
+    session_.dialogPlaces.insert(top->client, std::move(places));
     return true;
 }
 
-auto LinuxAccessibility::State::placedButtonAt(const Windows::TopWindow& top, const AtspiObject& app, QPoint point)
-    -> std::optional<AtspiObject> {
-    auto it = dialogPlaces.find(top.client);
-    if (it == dialogPlaces.end() || top.popup) return std::nullopt;
+auto AtspiDialogButtons::placedButtonAt(const Windows::TopWindow& top, const AtspiObject& app, QPoint point)
+-> std::optional<AtspiObject> {
+    auto it = session_.dialogPlaces.find(top.client);
+    if (it == session_.dialogPlaces.end() || top.popup) return std::nullopt;
     if (it->window.bus != app.bus || it->xBounds != top.bounds) {
         // Moved, resized, or another window now: its places say nothing.
-        dialogPlaces.erase(it);
+        session_.dialogPlaces.erase(it);
         return std::nullopt;
     }
     const auto button = std::find_if(it->buttons.cbegin(), it->buttons.cend(),
-                                     [&](const PlacedButton& b) { return b.place.contains(point); });
+                                     [&](const AtspiSession::PlacedButton& b) { return b.place.contains(point); });
     if (button == it->buttons.cend()) return std::nullopt;
     // The windows as they are this moment: one that went a moment ago may
     // not have been heard of yet.
+    const auto& windows = session_.windows;
     const auto now = windows.topWindowNow ? windows.topWindowNow(QPointF(point), top.pid) : std::nullopt;
     if (!now || now->client != top.client || now->bounds != top.bounds || now->popup) return std::nullopt;
     it->serveUntil = Clock::now() + placedButtonsServe;
-    it->pressScope = client.scope();
+    it->pressScope = session_.client.scope();
     return button->object;
-}
-
-auto LinuxAccessibility::State::placesOf(const AtspiObject& window) const -> const DialogPlaces* {
-    for (const DialogPlaces& p : dialogPlaces) {
-        if (p.window == window) return &p;
-    }
-    return nullptr;
-}
-
-auto LinuxAccessibility::State::placedAnswer(const AtspiObject& o, AtspiRequest r, std::int64_t argument) const
-    -> const AtspiAnswer* {
-    if (argument != 0) return nullptr;
-    const auto now = Clock::now();
-    const bool changing = r == AtspiRequest::state || r == AtspiRequest::extents;
-    for (const DialogPlaces& p : dialogPlaces) {
-        if (p.serveUntil < now) continue;
-        if (changing && (p.pressScope == 0 || p.pressScope != client.scope())) continue;
-        const auto a = p.answers.constFind({o, static_cast<int>(r)});
-        if (a != p.answers.constEnd()) return &a.value();
-    }
-    return nullptr;
 }
 
 }  // namespace tipwell
