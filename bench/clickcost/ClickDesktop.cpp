@@ -281,9 +281,12 @@ void printClick(int index, const ClickResult& r) {
     for (const auto& [name, ms] : r.threadMs) {
         if (ms >= 0.5) threads += ' ' + name + '=' + QByteArray::number(ms, 'f', 1);
     }
+    const QByteArray bubble = r.mapMs ? ", a bubble mapped at " + QByteArray::number(*r.mapMs, 'f', 1) + " ms, painted at " +
+                                            QByteArray::number(r.paintMs.value_or(0), 'f', 1) + " ms"
+                                      : QByteArray();
     fprintf(stderr, "click %d at %.6f: %.1f ms of CPU, requests %llu from %llu%s;%s\n", index, r.pressedAt, r.cpuMs,
             static_cast<unsigned long long>(r.requests), static_cast<unsigned long long>(r.requestsFrom),
-            r.mapMs ? ", a bubble" : "", threads.constData());
+            bubble.constData(), threads.constData());
 }
 
 void report(benchmark::State& state, const std::vector<ClickResult>& results) {

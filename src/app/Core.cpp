@@ -158,15 +158,23 @@ void Core::wireCallbacks() {
     Engine* engine = engine_.get();
     Clock* clock = &clock_;
     std::atomic<double>* lastDown = &lastMouseDown_;
-    tap_->onMouseDown = [engine, clock, lastDown](QPointF at) {
+    MainThreadScheduler* main = &main_;
+    // The first bubble's window and fonts are made while the first click is
+    // held, not after its release, where they delayed that bubble.
+    auto bubbleAsked = std::make_shared<std::atomic<bool>>(false);
+    tap_->onMouseDown = [this, weak, engine, clock, lastDown, main, bubbleAsked](QPointF at) {
         lastDown->store(clock->uptime());
+        if (!bubbleAsked->exchange(true)) {
+            main->async([this, weak] {
+                if (!weak.expired()) bubble_->prepare();
+            });
+        }
         engine->mouseDown(at);
     };
     tap_->onMouseUp = [engine](QPointF at, int clickCount, bool right, double time) {
         engine->mouseUp(at, clickCount, right, time);
     };
     tap_->onKey = [engine] { engine->refreshFocus(0.2); };
-    MainThreadScheduler* main = &main_;
     // The walkthrough's lesson key also arrives from other applications;
     // raw keys leave the tap thread only while the walkthrough is open.
     std::atomic<bool>* listening = &onboardingListens_;

@@ -7,12 +7,14 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 namespace tipwell {
 
@@ -131,6 +133,28 @@ void HintPresenter::show(const Hint& hint, QPointF point, double seconds) {
 
     const double wait = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
     hideWork_.schedule(wait, [this] { hide(); });
+}
+
+void HintPresenter::prepare() {
+    if (std::exchange(prepared_, true) || panel_) return;
+    ensurePanel();
+    // The native window, unmapped until a hint shows.
+    panel_->winId();
+    // Laid out and painted once off screen, with a card of its own so that
+    // the bubble's view keeps its (empty) hint: the first layout loads the
+    // font list and the faces, the first paint the painter and the glyphs.
+    Hint sample;
+    sample.keys = QStringLiteral("Ctrl+S");
+    sample.text = QStringLiteral("Save");
+    sample.appName = QStringLiteral("Tipwell");
+    HintBubbleView card;
+    card.setShadow(panel_->isTranslucent());
+    card.setHint(sample);
+    card.resize(card.sizeHint());
+    // An opaque window's text is drawn with other glyphs than a see-through one's.
+    QImage image(card.size(), panel_->isTranslucent() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.fill(Qt::transparent);
+    card.render(&image);
 }
 
 void HintPresenter::announce() {

@@ -52,6 +52,11 @@ public:
     // Tells a screen reader the shown bubble is news, once: the program's
     // own doing, which the user did not click for.
     virtual void announce();
+    // Makes, once, what the first bubble would otherwise make while the
+    // user waits for it: the window and the fonts the card is laid out and
+    // painted with. Called when a click begins, so that a program that is
+    // never clicked keeps none of it. Does nothing once a bubble was shown.
+    virtual void prepare();
 
     // A bubble that follows the pointer belongs to the element clicked: it
     // ends when the pointer leaves `area` (global; that element's window) ...
@@ -103,6 +108,7 @@ private:
     // The fade of a window without a compositing manager: no frames.
     QTimer plainFade_;
     DelayedWork hideWork_;
+    bool prepared_ = false;
     bool followsCursor_ = true;
     double opacity_ = 1.0;
     QUuid shownId_;

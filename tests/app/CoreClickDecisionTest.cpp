@@ -219,6 +219,20 @@ TEST_F(CoreDecision, ASecondPressDuringTheWaitDropsThePlainKeyHint) {
     EXPECT_EQ(lastVerdict(), QStringLiteral("[J] dropped: a second click followed"));
 }
 
+// The bubble's window and fonts are made at the first press, while the
+// button is held, and only then: not at start, not at every press.
+TEST_F(CoreDecision, TheFirstPressPreparesTheBubbleAndNoLaterOne) {
+    start(noRepeats);
+    ASSERT_TRUE(core->tap().isRunning());
+    os.time.advance(1);
+    EXPECT_EQ(bubble->prepares, 0) << "nothing made before a click";
+    for (int press = 0; press < 3; ++press) {
+        os.tap.deliver(fake::FakePlatform::mouse(EventType::leftMouseDown, {100, 100}));
+        os.time.advance(0.5);
+    }
+    EXPECT_EQ(bubble->prepares, 1);
+}
+
 TEST_F(CoreDecision, ADoubleClickCancelsTheWaitAndTakesBackAPlainKeyHintShownJustBefore) {
     start(noRepeats);
     const Hint next = makeHint(QStringLiteral("J"), QStringLiteral("Next"), QStringLiteral("rule|next"));

@@ -37,9 +37,11 @@ public:
     void setFollowsCursor(bool follows) override { HintPresenter::setFollowsCursor(follows); }
     void setFollowArea(const QUuid& hintId, const QRectF& area) override { followAreas.push_back({hintId, area}); }
     void clickedElsewhere(const QUuid& hintId) override { clicksAfter.push_back(hintId); }
+    void prepare() override { ++prepares; }
 
     std::vector<Shown> shown;
     int hides = 0;
+    int prepares = 0;
     std::vector<std::pair<QUuid, QRectF>> followAreas;
     std::vector<QUuid> clicksAfter;  // the bubble each later click was for
 };

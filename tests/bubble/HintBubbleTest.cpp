@@ -334,6 +334,49 @@ TEST_F(Presenter, AnAnnouncedBubbleIsANotificationAndTheNextHintIsNot) {
     EXPECT_EQ(role(), QAccessible::Notification);
 }
 
+// Prepared ahead, the window is made but shows nothing until a hint comes,
+// and then is the one that shows it; a bubble already made is left as it is.
+TEST_F(Presenter, PreparingMakesTheWindowHiddenAndLeavesAShownBubbleAlone) {
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing);
+        HintPanel::setCompositingOverride(compositing);
+        {
+            HintPresenter presenter;
+            presenter.setFollowsCursor(false);
+            presenter.prepare();
+            HintPanel* panel = presenter.panel();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_NE(panel->windowHandle(), nullptr) << "the native window is made";
+            EXPECT_FALSE(panel->isVisible());
+            EXPECT_EQ(panel->isTranslucent(), compositing);
+            EXPECT_TRUE(presenter.view()->hint().text.isEmpty()) << "no sample hint left in the bubble";
+            EXPECT_TRUE(presenter.view()->accessibleName().isEmpty());
+
+            presenter.show(hint(QStringLiteral("⌘ S"), QStringLiteral("Save")), QPointF(100, 100), 5);
+            EXPECT_EQ(presenter.panel(), panel);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(presenter.view()->shownText(), QStringLiteral("Save"));
+
+            presenter.prepare();
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(presenter.view()->shownText(), QStringLiteral("Save"));
+            EXPECT_FALSE(presenter.isFading());
+        }
+        {
+            // A bubble shown before any preparation: preparing changes nothing.
+            HintPresenter presenter;
+            presenter.setFollowsCursor(false);
+            presenter.show(hint(QStringLiteral("⌘ O"), QStringLiteral("Open")), QPointF(100, 100), 5);
+            HintPanel* panel = presenter.panel();
+            presenter.prepare();
+            EXPECT_EQ(presenter.panel(), panel);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(presenter.view()->shownText(), QStringLiteral("Open"));
+        }
+    }
+    HintPanel::setCompositingOverride(std::nullopt);
+}
+
 TEST_F(Presenter, HidesAfterItsSecondsAndOnlyTheLatestShowsHideCounts) {
     HintPresenter presenter;
     presenter.setFollowsCursor(false);
