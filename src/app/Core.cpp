@@ -5,7 +5,7 @@
 #include "app/HintPresenter.h"
 #include "app/News.h"
 #include "app/OnboardingSession.h"
-#include "app/TeachDialog.h"
+#include "teach/TeachDialog.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"

@@ -13,7 +13,7 @@
 #include "app/KeyCapture.h"
 #include "app/ModeKey.h"
 #include "app/RuleFileWatcher.h"
-#include "app/Teach.h"
+#include "teach/Teach.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"

@@ -2,11 +2,11 @@
 // taught pack.
 
 #include "app/AppState.h"
-#include "app/Chromium.h"
+#include "teach/Chromium.h"
 #include "app/Core.h"
 #include "app/GlobalHotKey.h"
 #include "app/HintPresenter.h"
-#include "app/TeachDialog.h"
+#include "teach/TeachDialog.h"
 #include "engine/AX.h"
 #include "engine/EventTap.h"
 #include "model/Browsers.h"

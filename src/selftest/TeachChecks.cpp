@@ -4,7 +4,7 @@
 
 #include "selftest/TeachChecks.h"
 
-#include "app/Teach.h"
+#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"

@@ -1,4 +1,4 @@
-#include "app/TeachDialog.h"
+#include "teach/TeachDialog.h"
 
 #include "app/BrandFont.h"
 #include "app/Theme.h"

@@ -2,10 +2,10 @@
 // click, the keys, the confirm question and the taught pack, from the event
 // tap to the next click's bubble.
 
-#include "CoreFixture.h"
+#include "app/CoreFixture.h"
 
 #include "app/GlobalHotKey.h"
-#include "app/TeachDialog.h"
+#include "teach/TeachDialog.h"
 #include "engine/EventTap.h"
 #include "model/KeyLayout.h"
 
