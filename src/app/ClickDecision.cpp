@@ -20,10 +20,6 @@ namespace tipwell {
 
 namespace {
 
-int toInt(qint64 value) {
-    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 qint64 plusOne(qint64 value) { return value == std::numeric_limits<qint64>::max() ? value : value + 1; }
 
 // How long after a plain-key hint a double click still takes it away.
@@ -101,7 +97,7 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
     // 6-8.
     const QString label = QStringLiteral("[") + hint->keys + QStringLiteral("] ") + hint->text;
     if (state_->running() && hint->shortcut) {
-        savings_.recordMouse(todayKey());
+        saving_->savings().recordMouse(todayKey());
         refreshSavings();
         scheduleSave();
     }
@@ -111,7 +107,7 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
     // 9. The repeat filter counts the click even when paused or strict.
     if (const std::optional<RepeatNeed> need = settings_.repeatsNeeded(*hint)) {
         rollDay();
-        const qint64 clicks = stats_.recordClick(hint->key, clock_.now(), need->days);
+        const qint64 clicks = saving_->stats().recordClick(hint->key, clock_.now(), need->days);
         scheduleSave();
         if (clicks < need->count && !strict) {
             debug(action, info,
@@ -126,9 +122,9 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
         debug(action, info, label + QStringLiteral(" (") + word + suffix + u')');
     };
     if (!state_->enabled()) return suppressed(QStringLiteral("paused"));
-    if (stats_.muted.contains(hint->key)) return suppressed(QStringLiteral("muted"));
+    if (saving_->stats().muted.contains(hint->key)) return suppressed(QStringLiteral("muted"));
     if (!strict) {
-        if (stats_.used.value(hint->key, 0) >= settings_.graduateAfter) return suppressed(QStringLiteral("learned"));
+        if (saving_->stats().used.value(hint->key, 0) >= settings_.graduateAfter) return suppressed(QStringLiteral("learned"));
         const auto shown = lastShown_.constFind(hint->key);
         if (shown != lastShown_.cend() && now - *shown < SettingLimits::cooldownSeconds(settings_)) {
             return suppressed(QStringLiteral("cooldown"));
@@ -139,9 +135,9 @@ void Core::handle(const std::optional<Hint>& hint, const ElementInfo& info, Mous
     debug(action, info, label + QStringLiteral(" (shown") + suffix + u')');
     lastShown_.insert(hint->key, now);
     rollDay();
-    stats_.shown[hint->key] = plusOne(stats_.shown.value(hint->key, 0));
-    stats_.shownToday = plusOne(stats_.shownToday);
-    if (hint->shortcut) stats_.shortcuts.insert(hint->key, *hint->shortcut);
+    saving_->stats().shown[hint->key] = plusOne(saving_->stats().shown.value(hint->key, 0));
+    saving_->stats().shownToday = plusOne(saving_->stats().shownToday);
+    if (hint->shortcut) saving_->stats().shortcuts.insert(hint->key, *hint->shortcut);
 
     QList<Hint> recent = state_->recent();
     recent.removeIf([&](const Hint& h) { return h.key == hint->key; });
@@ -167,19 +163,8 @@ void Core::doubleClicked() {
     }
 }
 
-void Core::refreshCounters() {
-    rollDay();
-    state_->setShownToday(toInt(stats_.shownToday));
-    qint64 learned = 0;
-    for (auto it = stats_.used.cbegin(); it != stats_.used.cend(); ++it) {
-        if (it.value() >= settings_.graduateAfter) ++learned;
-    }
-    state_->setLearnedCount(toInt(learned));
-    state_->setMutedCount(toInt(stats_.muted.size()));
-}
-
 void Core::mute(const QString& hintKey) {
-    stats_.muted.insert(hintKey);
+    saving_->stats().muted.insert(hintKey);
     QList<Hint> recent = state_->recent();
     recent.removeIf([&](const Hint& h) { return h.key == hintKey; });
     state_->setRecent(recent);
@@ -188,7 +173,7 @@ void Core::mute(const QString& hintKey) {
 }
 
 void Core::unmuteAll() {
-    stats_.muted.clear();
+    saving_->stats().muted.clear();
     refreshCounters();
     scheduleSave();
 }

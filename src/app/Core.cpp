@@ -82,11 +82,11 @@ Core::Core(Parts parts)
       packQueue_(parts.packQueue ? std::move(parts.packQueue)
                                  : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
                                                                          QualityOfService::utility)),
-      saveWork_(main_),
       teachTimeout_(main_),
       launchReminder_(main_),
       lastMouseDown_(-std::numeric_limits<double>::infinity()),
       tap_(std::make_unique<EventTap>()) {
+    saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, *hotKey_, *teachHotKey_);
     startSettings_ = std::move(parts.settings);
     store_->setWriteTroubleObserver([this](const std::optional<QString>& trouble) {
         writeNotice_ = trouble;
@@ -123,9 +123,7 @@ void Core::start(const QStringList& arguments) {
 
     // 2-4. The store and the saved counters.
     store_->prepare();
-    stats_ = store_->loadStats().value_or(Stats());
-    savings_ = store_->loadSavings().value_or(Savings());
-    started_ = true;
+    saving_->load();
 
     // 5-7. Watched before read, as every reload is: a change in between is
     // heard. The settings now, for what follows; the packs on the pack

@@ -7,6 +7,7 @@
 // All of its time comes from the platform's clock and scheduler.
 
 #include "app/CoreActions.h"
+#include "app/CounterSaving.h"
 #include "app/DelayedWork.h"
 #include "app/FileChooser.h"
 #include "app/HintPresenter.h"
@@ -107,7 +108,7 @@ public:
     // Parts::settings.
     static Store::SettingsRead readLook(const Store& store, AppState& state);
     // The saved counters are read: only from then on are they written.
-    bool started() const { return started_; }
+    bool started() const { return saving_->started(); }
 
     AppState& state() override { return *state_; }
     Store& store() { return *store_; }
@@ -117,8 +118,9 @@ public:
     GlobalHotKey& hotKey() { return *hotKey_; }
     GlobalHotKey& teachHotKey() { return *teachHotKey_; }
     const Settings& settings() const { return settings_; }
-    const Stats& stats() const { return stats_; }
-    const Savings& savings() const { return savings_; }
+    const Stats& stats() const { return saving_->stats(); }
+    const Savings& savings() const { return saving_->savings(); }
+    CounterSaving& saving() { return *saving_; }
     const QHash<QString, QSet<QString>>& bareLetters() const { return bareLetters_; }
     const QSet<QString>& webAccessibilityApps() const { return webAccessibilityApps_; }
     const QSet<qint32>& webAccessibilityDone() const { return webAccessibilityDone_; }
@@ -130,22 +132,19 @@ public:
     void handle(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point,
                 bool waited);
     void doubleClicked();
-    void refreshCounters();
+    void refreshCounters() { saving_->refreshCounters(); }
     void mute(const QString& hintKey) override;
     void unmuteAll() override;
 
     // --- crediting, day roll and saving
-    void shortcutUsed(const Shortcut& shortcut);
-    void rollDay();
-    // Saves 2 s after the latest change, but never later than 30 s after the
-    // first change not yet saved.
-    void scheduleSave();
-    void saveNow() override;
-    void refreshSavings() override;
-    // Today's day key ("yyyy-MM-dd", local time).
-    QString todayKey() const;
-    static constexpr double saveDelay = 2.0;
-    static constexpr double longestUnsaved = 30.0;
+    void shortcutUsed(const Shortcut& shortcut) { saving_->shortcutUsed(shortcut); }
+    void rollDay() { saving_->rollDay(); }
+    void scheduleSave() { saving_->scheduleSave(); }
+    void saveNow() override { saving_->saveNow(); }
+    void refreshSavings() override { saving_->refreshSavings(); }
+    QString todayKey() const { return saving_->todayKey(); }
+    static constexpr double saveDelay = CounterSaving::saveDelay;
+    static constexpr double longestUnsaved = CounterSaving::longestUnsaved;
 
     // --- rules
     // Reads settings, packs and overrides on the pack queue, then puts them
@@ -268,7 +267,6 @@ private:
     // and processes no longer running leave the done set.
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
     void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
-    void writeState();
     // The home page's news and notices from what the permission check, the
     // settings, the store's writes and the share card last said.
     void refreshNotices();
@@ -312,8 +310,6 @@ private:
     QList<Pack> active_;  // what the engine was given
     RuleIndex::Built activeIndexes_;  // and the indexes of its large packs
     PackOverrides overrides_;
-    Stats stats_;
-    Savings savings_;
     QHash<QString, double> lastShown_;  // hint key → uptime
     DelayedWork pendingClick_;
     std::optional<double> plainHintShownAt_;  // uptime
@@ -334,10 +330,6 @@ private:
     // Set when a later reload begins: the one reading gives up its indexes.
     std::shared_ptr<std::atomic<bool>> reloadOutdated_ = std::make_shared<std::atomic<bool>>(false);
     quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
-    DelayedWork saveWork_;
-    std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
-    // A quit before the start must not write empty counters over the saved ones.
-    bool started_ = false;
     std::optional<Store::SettingsRead> startSettings_;  // until start()
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
@@ -367,6 +359,9 @@ private:
     std::atomic<double> lastMouseDown_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
+
+    // The collaborators, after what they are given.
+    std::unique_ptr<CounterSaving> saving_;
 
     // Last: stopped and gone before everything its callbacks reach.
     std::unique_ptr<EventTap> tap_;
