@@ -74,7 +74,6 @@ Core::Core(Parts parts)
       bubble_(parts.bubble ? std::move(parts.bubble) : std::make_unique<HintPresenter>()),
       hotKey_(std::make_unique<GlobalHotKey>(1, QStringLiteral("mode"))),
       teachHotKey_(std::make_unique<GlobalHotKey>(2, QStringLiteral("teach"))),
-      pendingClick_(main_),
       trustTimer_(main_),
       trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
       reloadWork_(main_),
@@ -84,9 +83,15 @@ Core::Core(Parts parts)
                                                                          QualityOfService::utility)),
       teachTimeout_(main_),
       launchReminder_(main_),
-      lastMouseDown_(-std::numeric_limits<double>::infinity()),
       tap_(std::make_unique<EventTap>()) {
     saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, *hotKey_, *teachHotKey_);
+    clicks_ = std::make_unique<ClickDecision>(
+        clock_, main_, *state_, *bubble_, *store_, settings_, *saving_,
+        [this](const ElementInfo& info, MouseAction action, QPointF point) {
+            if (!teachWantsClick()) return false;
+            teachClick(info, action, point);
+            return true;
+        });
     startSettings_ = std::move(parts.settings);
     store_->setWriteTroubleObserver([this](const std::optional<QString>& trouble) {
         writeNotice_ = trouble;
@@ -173,9 +178,9 @@ void Core::wireCallbacks() {
     // thread (bare letters after the typing test on their own queue).
     Engine* engine = engine_.get();
     Clock* clock = &clock_;
-    std::atomic<double>* lastDown = &lastMouseDown_;
-    tap_->onMouseDown = [engine, clock, lastDown](QPointF at) {
-        lastDown->store(clock->uptime());
+    ClickDecision* clicks = clicks_.get();
+    tap_->onMouseDown = [engine, clock, clicks](QPointF at) {
+        clicks->mouseDown(clock->uptime());
         engine->mouseDown(at);
     };
     tap_->onMouseUp = [engine](QPointF at, int clickCount, bool right, double time) {
@@ -394,13 +399,5 @@ void Core::tellResult(const QString& text) {
 }
 
 QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }
-
-double Core::doubleClickInterval() const {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        const int ms = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        if (ms > 0) return ms / 1000.0;
-    }
-    return 0.4;
-}
 
 }  // namespace tipwell

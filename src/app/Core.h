@@ -6,6 +6,7 @@
 // that starts on other threads reaches it through the main-thread scheduler.
 // All of its time comes from the platform's clock and scheduler.
 
+#include "app/ClickDecision.h"
 #include "app/CoreActions.h"
 #include "app/CounterSaving.h"
 #include "app/DelayedWork.h"
@@ -130,11 +131,13 @@ public:
     // wait before a plain-key hint, the repeat filter, the paused, muted,
     // learned and cooldown tests, then the bubble.
     void handle(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point,
-                bool waited);
-    void doubleClicked();
+                bool waited) {
+        clicks_->handle(hint, info, action, point, waited);
+    }
+    void doubleClicked() { clicks_->doubleClicked(); }
     void refreshCounters() { saving_->refreshCounters(); }
-    void mute(const QString& hintKey) override;
-    void unmuteAll() override;
+    void mute(const QString& hintKey) override { clicks_->mute(hintKey); }
+    void unmuteAll() override { clicks_->unmuteAll(); }
 
     // --- crediting, day roll and saving
     void shortcutUsed(const Shortcut& shortcut) { saving_->shortcutUsed(shortcut); }
@@ -231,8 +234,6 @@ public:
     // The pointer, global top-left coordinates: where the coordinator's own
     // bubbles go.
     QPointF mousePoint() const;
-    // The double-click interval the plain-key wait allows for, in seconds.
-    double doubleClickInterval() const;
     static constexpr double trustPollSeconds = 1.5;
     // The least time the bubbles of the coordinator's own news stay up: long
     // enough to read two lines.
@@ -266,7 +267,6 @@ private:
     // while trusted. With `complete`, `apps` is every running application
     // and processes no longer running leave the done set.
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
-    void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
     // The home page's news and notices from what the permission check, the
     // settings, the store's writes and the share card last said.
     void refreshNotices();
@@ -310,10 +310,6 @@ private:
     QList<Pack> active_;  // what the engine was given
     RuleIndex::Built activeIndexes_;  // and the indexes of its large packs
     PackOverrides overrides_;
-    QHash<QString, double> lastShown_;  // hint key → uptime
-    DelayedWork pendingClick_;
-    std::optional<double> plainHintShownAt_;  // uptime
-    QUuid clickHintId_;  // the last hint shown for a click
     QSet<QString> webAccessibilityApps_;
     QSet<qint32> webAccessibilityDone_;
     QHash<QString, QSet<QString>> bareLetters_;
@@ -355,13 +351,12 @@ private:
     bool unsavedSwitchTold_ = false;
     std::unique_ptr<RuleFileWatcher> watcher_;
     std::unique_ptr<KeyCapture> keyMonitor_;
-    // Uptime of the latest left press the tap saw (tap thread writes).
-    std::atomic<double> lastMouseDown_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
 
     // The collaborators, after what they are given.
     std::unique_ptr<CounterSaving> saving_;
+    std::unique_ptr<ClickDecision> clicks_;
 
     // Last: stopped and gone before everything its callbacks reach.
     std::unique_ptr<EventTap> tap_;
