@@ -72,8 +72,6 @@ Core::Core(Parts parts)
       typingQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.typing"), QualityOfService::utility)),
       engine_(parts.engine ? std::move(parts.engine) : std::make_unique<Engine>()),
       bubble_(parts.bubble ? std::move(parts.bubble) : std::make_unique<HintPresenter>()),
-      hotKey_(std::make_unique<GlobalHotKey>(1, QStringLiteral("mode"))),
-      teachHotKey_(std::make_unique<GlobalHotKey>(2, QStringLiteral("teach"))),
       trustTimer_(main_),
       trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
       reloadWork_(main_),
@@ -82,9 +80,12 @@ Core::Core(Parts parts)
                                  : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
                                                                          QualityOfService::utility)),
       teachTimeout_(main_),
-      launchReminder_(main_),
       tap_(std::make_unique<EventTap>()) {
-    saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, *hotKey_, *teachHotKey_);
+    hotKeys_ = std::make_unique<HotKeySwitches>(
+        clock_, main_, *state_, *store_, settings_, *bubble_,
+        [this] { engine_->configure(settings_, active_, activeIndexes_); }, [this] { refreshNotices(); });
+    saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, hotKeys_->modeKey(),
+                                              hotKeys_->teachKey());
     clicks_ = std::make_unique<ClickDecision>(
         clock_, main_, *state_, *bubble_, *store_, settings_, *saving_,
         [this](const ElementInfo& info, MouseAction action, QPointF point) {
@@ -217,10 +218,10 @@ void Core::wireCallbacks() {
         });
     };
 
-    hotKey_->onPress = [this, weak] {
+    hotKeys_->modeKey().onPress = [this, weak] {
         if (!weak.expired()) toggleModeFromHotKey();
     };
-    teachHotKey_->onPress = [this, weak] {
+    hotKeys_->teachKey().onPress = [this, weak] {
         if (!weak.expired()) teachHotKeyPressed();
     };
 
@@ -384,7 +385,7 @@ void Core::refreshNotices() {
     notices += setAsideNotices_;
     notices += present({&shareNotice_});
     // A key the desktop refused would otherwise just be missing from the page.
-    for (const GlobalHotKey* key : {hotKey_.get(), teachHotKey_.get()}) {
+    for (const GlobalHotKey* key : {&hotKeys_->modeKey(), &hotKeys_->teachKey()}) {
         if (key->problem()) notices.append(*key->problem());
     }
     state_->setNews(present({&trustNews_, &shareNews_}));

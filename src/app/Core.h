@@ -8,6 +8,7 @@
 
 #include "app/ClickDecision.h"
 #include "app/CoreActions.h"
+#include "app/HotKeySwitches.h"
 #include "app/CounterSaving.h"
 #include "app/DelayedWork.h"
 #include "app/FileChooser.h"
@@ -116,8 +117,8 @@ public:
     Engine& engine() { return *engine_; }
     EventTap& tap() { return *tap_; }
     HintPresenter& bubble() { return *bubble_; }
-    GlobalHotKey& hotKey() { return *hotKey_; }
-    GlobalHotKey& teachHotKey() { return *teachHotKey_; }
+    GlobalHotKey& hotKey() { return hotKeys_->modeKey(); }
+    GlobalHotKey& teachHotKey() { return hotKeys_->teachKey(); }
     const Settings& settings() const { return settings_; }
     const Stats& stats() const { return saving_->stats(); }
     const Savings& savings() const { return saving_->savings(); }
@@ -166,10 +167,10 @@ public:
     void scheduleReload();
 
     // --- switches and the mode key
-    void setEnabled(bool enabled) override;
-    void setMode(bool strict) override;
-    void toggleModeFromHotKey();
-    void remindOffAtLaunch();
+    void setEnabled(bool enabled) override { hotKeys_->setEnabled(enabled); }
+    void setMode(bool strict) override { hotKeys_->setMode(strict); }
+    void toggleModeFromHotKey() { hotKeys_->toggleModeFromHotKey(); }
+    void remindOffAtLaunch() { hotKeys_->remindOffAtLaunch(); }
 
     // --- pack and shortcut editing
     void setGroup(const AppGroup& group, bool enabled) override;
@@ -251,7 +252,6 @@ private:
     // What settings.json says, put in place: at start-up before the packs
     // are read, then with every reload.
     void applySettings(Settings settings, const std::optional<QString>& notice);
-    void registerHotKeys();
     // Lets rules that are no longer needed go on the pack queue.
     void letGo(std::shared_ptr<void> rules);
     void checkTrust(bool prompt);
@@ -278,11 +278,6 @@ private:
     void tellImported(const QString& file);
     // Edits one pack's entry of the overrides, saves them and reloads.
     void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
-    // A mode or on/off switch that could not be written to settings.json.
-    void switchSaved(bool saved);
-    // The mode key's combination as the mode bubble shows it, or "?".
-    QString modeKeysText() const;
-    void showModeBubble(const QString& text, double seconds);
     FileChooser& fileChooser();
     void teachBubble(const QString& keys, const QString& text);
     void askToDescribe(qint32 pid);
@@ -302,8 +297,6 @@ private:
     std::unique_ptr<SerialQueue> typingQueue_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<HintPresenter> bubble_;
-    std::unique_ptr<GlobalHotKey> hotKey_;
-    std::unique_ptr<GlobalHotKey> teachHotKey_;
 
     Settings settings_;
     QList<Pack> packs_;
@@ -325,7 +318,6 @@ private:
     std::shared_ptr<std::atomic<quint64>> latestReload_ = std::make_shared<std::atomic<quint64>>(0);
     // Set when a later reload begins: the one reading gives up its indexes.
     std::shared_ptr<std::atomic<bool>> reloadOutdated_ = std::make_shared<std::atomic<bool>>(false);
-    quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
     std::optional<Store::SettingsRead> startSettings_;  // until start()
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
@@ -340,21 +332,19 @@ private:
     std::shared_ptr<TeachPrompt> teachPrompt_;  // made on first use
     std::function<QString()> teachDetails_;     // while the question is open
     ChromiumTest chromiumTest_;
-    DelayedWork launchReminder_;
     std::unique_ptr<OnboardingSession> onboarding_;
     std::atomic<bool> onboardingListens_{false};  // read on the tap thread
     OnboardingFactory onboardingFactory_;
     ShareCardRenderer shareCardRenderer_;
     PanelShown panelShown_;
     std::unique_ptr<FileChooser> fileChooser_;
-    ModeKey modeKey_;
-    bool unsavedSwitchTold_ = false;
     std::unique_ptr<RuleFileWatcher> watcher_;
     std::unique_ptr<KeyCapture> keyMonitor_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
 
     // The collaborators, after what they are given.
+    std::unique_ptr<HotKeySwitches> hotKeys_;
     std::unique_ptr<CounterSaving> saving_;
     std::unique_ptr<ClickDecision> clicks_;
 

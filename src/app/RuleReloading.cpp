@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Core.h"
-#include "app/GlobalHotKey.h"
+#include "app/HotKeySwitches.h"
 #include "app/HintPresenter.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"
@@ -44,7 +44,7 @@ void Core::reloadRules() {
     MainThreadScheduler& main = main_;
     const std::weak_ptr<int> weak = alive_;
     const std::shared_ptr<std::atomic<quint64>> latest = latestReload_;
-    const quint64 switches = settingsSwitches_;
+    const quint64 switches = hotKeys_->switches();
     packQueue_->async([this, &main, weak, latest, generation, switches, base = store_->base(),
                        overrides = std::move(overrides), outdated = reloadOutdated_]() mutable {
         // A later reload began: this one would be thrown away.
@@ -65,7 +65,7 @@ void Core::reloadRules() {
             }
             // A switch saved to settings.json meanwhile may be missing from
             // what was read: read again rather than undo it.
-            if (switches != settingsSwitches_) {
+            if (switches != hotKeys_->switches()) {
                 letGo(std::move(loaded));
                 reloadRules();
                 return;
@@ -106,7 +106,7 @@ void Core::applySettings(Settings settings, const std::optional<QString>& notice
     }
     state_->setStrict(settings_.isStrict());
     state_->setEnabled(settings_.enabled);
-    registerHotKeys();
+    hotKeys_->registerKeys();
     tap_->acceptSyntheticClicks = settings_.acceptSyntheticClicks;
     bubble_->setFollowsCursor(settings_.bubbleFollowsCursor);
 }
@@ -161,37 +161,6 @@ void Core::applyRules(LoadedRules loaded) {
     if (const std::optional<QString> imported = std::exchange(importedFile_, std::nullopt)) tellImported(*imported);
 
     letGo(std::move(replaced));
-}
-
-void Core::registerHotKeys() {
-    // 9-12. The hot keys. While teaching, the mode key stays unregistered:
-    // teaching may be given its combination, and ending teaching registers
-    // it again from the settings.
-    const std::optional<Shortcut> mode = Shortcut::parse(settings_.modeShortcut);
-    if (!mode) logLine(QStringLiteral("can't read modeShortcut \"%1\", skipped").arg(settings_.modeShortcut));
-    if (state_->teaching()) {
-        hotKey_->registerShortcut(std::nullopt);
-        state_->setModeShortcut(mode ? std::optional<QString>(mode->plussed()) : std::nullopt);
-    } else {
-        hotKey_->registerShortcut(mode);
-        state_->setModeShortcut(hotKey_->shortcut() ? std::optional<QString>(hotKey_->shortcut()->plussed())
-                                                    : std::nullopt);
-    }
-
-    // Compared with the setting, not with what is registered now: the mode
-    // key may be unregistered for the moment.
-    std::optional<Shortcut> teach = Shortcut::parse(settings_.teachShortcut);
-    if (!teach) {
-        logLine(QStringLiteral("can't read teachShortcut \"%1\", skipped").arg(settings_.teachShortcut));
-    } else if (mode && *mode == *teach) {
-        logLine(QStringLiteral("teachShortcut is the same as modeShortcut, skipped"));
-        teach.reset();
-    }
-    teachHotKey_->registerShortcut(teach);
-    state_->setTeachShortcut(teachHotKey_->shortcut() ? std::optional<QString>(teachHotKey_->shortcut()->compact())
-                                                      : std::nullopt);
-    refreshNotices();
-
 }
 
 }  // namespace tipwell

@@ -73,7 +73,7 @@ void Core::startTeaching() {
     state_->setTeaching(true);
     tap_->teachKeys = true;
     // Its combination reaches teaching as an ordinary key (and is refused).
-    hotKey_->registerShortcut(std::nullopt);
+    hotKeys_->modeKey().registerShortcut(std::nullopt);
     if (const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication()) {
         if (isChromium(front->pid)) askToDescribe(front->pid);
     }
@@ -84,7 +84,7 @@ void Core::cancelTeaching(const std::optional<QString>& message) {
     teachStep_ = TeachStep::idle();
     state_->setTeaching(false);
     tap_->teachKeys = false;
-    hotKey_->registerShortcut(Shortcut::parse(settings_.modeShortcut));
+    hotKeys_->modeKey().registerShortcut(Shortcut::parse(settings_.modeShortcut));
     refreshNotices();
     teachTimeout_.cancel();
     if (message) {
@@ -155,7 +155,7 @@ void Core::teachKey(const Shortcut& shortcut) {
     const TeachTarget target = *teachStep_.target;
 
     // The teach key's own press: its hot-key handler cancels.
-    const std::optional<Shortcut>& teach = teachHotKey_->shortcut();
+    const std::optional<Shortcut>& teach = hotKeys_->teachKey().shortcut();
     if (teach && teach->normalized() == shortcut.normalized()) return;
 
     const Teach::KeyVerdict verdict =
