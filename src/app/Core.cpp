@@ -47,20 +47,6 @@ double cooldownSeconds(const Settings& settings) {
 
 }  // namespace SettingLimits
 
-namespace {
-
-// glibc gives each thread a heap of its own. Read by turns on two threads,
-// one generation of the packs fills one heap and the next the other, so
-// the pages of the packs a reload replaces come free whole and go back to
-// the system, instead of staying pinned between the newer packs' blocks.
-std::array<std::unique_ptr<SerialQueue>, 2> defaultPackReaders() {
-    QueueFactory& queues = *Platform::current().queues;
-    return {queues.makeQueue(QStringLiteral("Tipwell.packs.read.1"), QualityOfService::utility),
-            queues.makeQueue(QStringLiteral("Tipwell.packs.read.2"), QualityOfService::utility)};
-}
-
-}  // namespace
-
 Core::Core() : Core(Parts{}) {}
 
 Core::Core(Parts parts)
@@ -74,16 +60,20 @@ Core::Core(Parts parts)
       bubble_(parts.bubble ? std::move(parts.bubble) : std::make_unique<HintPresenter>()),
       trustTimer_(main_),
       trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
-      reloadWork_(main_),
-      packReaders_(parts.packQueue ? std::move(parts.packReaders) : defaultPackReaders()),
-      packQueue_(parts.packQueue ? std::move(parts.packQueue)
-                                 : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
-                                                                         QualityOfService::utility)),
       teachTimeout_(main_),
       tap_(std::make_unique<EventTap>()) {
+    RuleReloading::Hooks hooks;
+    hooks.settingsRead = [this](Settings settings, const std::optional<QString>& notice) {
+        applySettings(std::move(settings), notice);
+    };
+    hooks.applied = [this] { rulesApplied(); };
+    hooks.switches = [this] { return hotKeys_->switches(); };
+    reloading_ = std::make_unique<RuleReloading>(clock_, main_, *state_, *store_, std::move(parts.packQueue),
+                                                 std::move(parts.packReaders), std::move(hooks));
     hotKeys_ = std::make_unique<HotKeySwitches>(
         clock_, main_, *state_, *store_, settings_, *bubble_,
-        [this] { engine_->configure(settings_, active_, activeIndexes_); }, [this] { refreshNotices(); });
+        [this] { engine_->configure(settings_, reloading_->active(), reloading_->activeIndexes()); },
+        [this] { refreshNotices(); });
     saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, hotKeys_->modeKey(),
                                               hotKeys_->teachKey());
     clicks_ = std::make_unique<ClickDecision>(
@@ -141,7 +131,7 @@ void Core::start(const QStringList& arguments) {
     std::optional<Store::SettingsRead> given = std::exchange(startSettings_, std::nullopt);
     const Store::SettingsRead read = given && given->found ? std::move(*given) : store_->readSettings();
     applySettings(read.settings, read.notice());
-    engine_->configure(settings_, active_);
+    engine_->configure(settings_, reloading_->active());
     refreshSavings();
     reloadRules();
     if (!state_->enabled()) remindOffAtLaunch();
@@ -160,6 +150,44 @@ void Core::start(const QStringList& arguments) {
         engine_->refreshFocus(0);
         if (step) showOnboarding();
     }
+}
+
+Store::SettingsRead Core::readLook(const Store& store, AppState& state) {
+    Store::SettingsRead read = store.readSettings();
+    state.setStrict(read.settings.isStrict());
+    state.setEnabled(read.settings.enabled);
+    return read;
+}
+
+void Core::applySettings(Settings settings, const std::optional<QString>& notice) {
+    // What settings.json held that was not used is said once, until it
+    // changes.
+    settings_ = std::move(settings);
+    if (notice != settingsNotice_) {
+        if (notice) logLine(*notice);
+        settingsNotice_ = notice;
+        refreshNotices();
+    }
+    state_->setStrict(settings_.isStrict());
+    state_->setEnabled(settings_.enabled);
+    hotKeys_->registerKeys();
+    tap_->acceptSyntheticClicks = settings_.acceptSyntheticClicks;
+    bubble_->setFollowsCursor(settings_.bubbleFollowsCursor);
+}
+
+void Core::rulesApplied() {
+    // What the engine and the tap see.
+    const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication();
+    const QString frontBundle = front && front->bundleId ? *front->bundleId : QString();
+    tap_->setLetters(reloading_->bareLetters().value(frontBundle));
+    engine_->configure(settings_, reloading_->active(), reloading_->activeIndexes());
+
+    refreshSavings();
+    refreshCounters();
+
+    switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
+
+    if (const std::optional<QString> imported = std::exchange(importedFile_, std::nullopt)) tellImported(*imported);
 }
 
 void Core::wireCallbacks() {
@@ -239,7 +267,7 @@ void Core::applicationActivated(const std::optional<RunningApplication>& app) {
     if (app) {
         switchWebAccessibility({*app}, false);
         const QString bundle = app->bundleId.value_or(QString());
-        tap_->setLetters(bareLetters_.value(bundle));
+        tap_->setLetters(reloading_->bareLetters().value(bundle));
     } else {
         // A window of no application: the last one's letters would be credited
         // for keys typed into it.
@@ -256,7 +284,7 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
     QSet<qint32> running;
     for (const RunningApplication& app : apps) {
         running.insert(app.pid);
-        if (!app.bundleId || !webAccessibilityApps_.contains(*app.bundleId)) continue;
+        if (!app.bundleId || !reloading_->webAccessibilityApps().contains(*app.bundleId)) continue;
         if (webAccessibilityDone_.contains(app.pid)) continue;
         ax.setAttributeValue(ax.application(app.pid), QStringLiteral("AXManualAccessibility"), AXValue(true));
         webAccessibilityDone_.insert(app.pid);

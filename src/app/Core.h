@@ -15,7 +15,7 @@
 #include "app/HintPresenter.h"
 #include "app/KeyCapture.h"
 #include "app/ModeKey.h"
-#include "app/RuleFileWatcher.h"
+#include "app/RuleReloading.h"
 #include "teach/Teach.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
@@ -92,7 +92,7 @@ public:
     // Once per process, before the first reload: blocks of a megabyte or
     // more (a large pack's rule list) are mapped apart and unmapped when
     // freed, however large the blocks freed before them were.
-    static void prepareHeap();
+    static void prepareHeap() { RuleReloading::prepareHeap(); }
 
     // Builds everything with default settings; reads no file and starts
     // nothing, and needs no display.
@@ -123,8 +123,9 @@ public:
     const Stats& stats() const { return saving_->stats(); }
     const Savings& savings() const { return saving_->savings(); }
     CounterSaving& saving() { return *saving_; }
-    const QHash<QString, QSet<QString>>& bareLetters() const { return bareLetters_; }
-    const QSet<QString>& webAccessibilityApps() const { return webAccessibilityApps_; }
+    const QHash<QString, QSet<QString>>& bareLetters() const { return reloading_->bareLetters(); }
+    const QSet<QString>& webAccessibilityApps() const { return reloading_->webAccessibilityApps(); }
+    RuleReloading& reloading() { return *reloading_; }
     const QSet<qint32>& webAccessibilityDone() const { return webAccessibilityDone_; }
 
     // --- click decision
@@ -151,20 +152,12 @@ public:
     static constexpr double longestUnsaved = CounterSaving::longestUnsaved;
 
     // --- rules
-    // Reads settings, packs and overrides on the pack queue, then puts them
-    // in place on the main thread: the UI state, the hot keys, the event tap
-    // and the engine. Clicks meanwhile get the packs in place. The newest
-    // reload wins: one begun later makes any still being read or waiting to
-    // be put in place be thrown away, and an edit saved before it began is
-    // in what it reads.
-    void reloadRules();
+    void reloadRules() { reloading_->reloadRules(); }
     // The loaded packs without the switched-off ones, with the user's edits,
     // as the engine has them.
-    QList<Pack> activePacks() const;
-    void watchRuleFiles();
-    // The reload a change of the rule files asks for: 0.3 s after the last
-    // change, at most 1 s after the first.
-    void scheduleReload();
+    QList<Pack> activePacks() const { return reloading_->active(); }
+    void watchRuleFiles() { reloading_->watchRuleFiles(); }
+    void scheduleReload() { reloading_->scheduleReload(); }
 
     // --- switches and the mode key
     void setEnabled(bool enabled) override { hotKeys_->setEnabled(enabled); }
@@ -248,12 +241,12 @@ public:
 
 private:
     void wireCallbacks();
-    void applyRules(LoadedRules loaded);
+    // The packs just put in place, passed on to the engine, the tap and the
+    // counters.
+    void rulesApplied();
     // What settings.json says, put in place: at start-up before the packs
     // are read, then with every reload.
     void applySettings(Settings settings, const std::optional<QString>& notice);
-    // Lets rules that are no longer needed go on the pack queue.
-    void letGo(std::shared_ptr<void> rules);
     void checkTrust(bool prompt);
     // The permission as just read: starts the tap, or polls again later.
     void trustRead(bool trusted);
@@ -299,25 +292,10 @@ private:
     std::unique_ptr<HintPresenter> bubble_;
 
     Settings settings_;
-    QList<Pack> packs_;
-    QList<Pack> active_;  // what the engine was given
-    RuleIndex::Built activeIndexes_;  // and the indexes of its large packs
-    PackOverrides overrides_;
-    QSet<QString> webAccessibilityApps_;
     QSet<qint32> webAccessibilityDone_;
-    QHash<QString, QSet<QString>> bareLetters_;
     DelayedWork trustTimer_;
     std::unique_ptr<SerialQueue> trustQueue_;
     bool trustPolling_ = false;  // a poll's read is on its way
-    DelayedWork reloadWork_;
-    std::optional<double> firstUnreadChange_;  // uptime of the oldest change the next reload reads
-    // Before the pack queue: its work reads on them until it ends.
-    std::array<std::unique_ptr<SerialQueue>, 2> packReaders_;
-    std::unique_ptr<SerialQueue> packQueue_;
-    // The number of the latest reload begun; read on the pack queue too.
-    std::shared_ptr<std::atomic<quint64>> latestReload_ = std::make_shared<std::atomic<quint64>>(0);
-    // Set when a later reload begins: the one reading gives up its indexes.
-    std::shared_ptr<std::atomic<bool>> reloadOutdated_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<Store::SettingsRead> startSettings_;  // until start()
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
@@ -338,12 +316,12 @@ private:
     ShareCardRenderer shareCardRenderer_;
     PanelShown panelShown_;
     std::unique_ptr<FileChooser> fileChooser_;
-    std::unique_ptr<RuleFileWatcher> watcher_;
     std::unique_ptr<KeyCapture> keyMonitor_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
 
     // The collaborators, after what they are given.
+    std::unique_ptr<RuleReloading> reloading_;
     std::unique_ptr<HotKeySwitches> hotKeys_;
     std::unique_ptr<CounterSaving> saving_;
     std::unique_ptr<ClickDecision> clicks_;

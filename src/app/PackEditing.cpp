@@ -89,8 +89,8 @@ void bringOwnWindowToFront() {
 }  // namespace
 
 void Core::editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) {
-    overrides_.edit(file, change);
-    if (!store_->save(overrides_)) state_->setPackNotice(couldNotSave);
+    reloading_->overrides().edit(file, change);
+    if (!store_->save(reloading_->overrides())) state_->setPackNotice(couldNotSave);
     // A failed save is undone here: the reload reads the file back.
     reloadRules();
 }
@@ -142,8 +142,8 @@ void Core::deleteShortcut(const ShortcutRow& row) {
 
 void Core::resetGroup(const AppGroup& group) {
     state_->setPackNotice(std::nullopt);
-    for (const PackRow& row : group.packs) overrides_.reset(row.file);
-    if (!store_->save(overrides_)) state_->setPackNotice(couldNotSave);
+    for (const PackRow& row : group.packs) reloading_->overrides().reset(row.file);
+    if (!store_->save(reloading_->overrides())) state_->setPackNotice(couldNotSave);
     reloadRules();
 }
 
@@ -168,7 +168,7 @@ void Core::captureKeys(const ShortcutRow& row) {
 
         // The rules as loaded from their file, before any edit.
         const Pack* pack = nullptr;
-        for (const Pack& loaded : packs_) {
+        for (const Pack& loaded : reloading_->packs()) {
             if (loaded.file == row.pack.file) {
                 pack = &loaded;
                 break;

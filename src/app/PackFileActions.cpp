@@ -42,7 +42,7 @@ void Core::importPack() {
     // reload already asked for.
     MainThreadScheduler& main = main_;
     const std::weak_ptr<int> weak = alive_;
-    packQueue_->async([this, &main, weak, path = *picked] {
+    reloading_->packQueue().async([this, &main, weak, path = *picked] {
         auto bytes = std::make_shared<PackResult<QByteArray>>(Store::readImport(path));
         main.async([this, weak, path, bytes] {
             if (weak.expired()) return;
@@ -117,14 +117,14 @@ void Core::removePack(const QString& file) {
     }
     // Neither failure here brings the file back: they are not reported.
     store_->updateSettings([&](Settings& settings) { settings.disabledPacks.removeAll(file); });
-    overrides_.reset(file);
-    store_->save(overrides_);
+    reloading_->overrides().reset(file);
+    store_->save(reloading_->overrides());
     state_->setPackNotice(QStringLiteral("Moved ") + file + QStringLiteral(" to the Trash"));
     reloadRules();
 }
 
 void Core::exportGroup(const AppGroup& group) {
-    const std::optional<Pack> merged = PackExport::build(group, packs_, overrides_);
+    const std::optional<Pack> merged = PackExport::build(group, reloading_->packs(), reloading_->overrides());
     if (!merged) return;
     const std::optional<QByteArray> bytes = Store::json(*merged);
     if (!bytes) return;

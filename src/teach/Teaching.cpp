@@ -113,15 +113,15 @@ void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
         const QString& bundle = *info.bundleId;
         // A pack of this id alone first, else one naming the application by
         // all its package ids (VS Code as code, com.visualstudio.code, ...).
-        auto named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+        auto named = std::find_if(reloading_->packs().cbegin(), reloading_->packs().cend(), [&](const Pack& pack) {
             return pack.apps && *pack.apps == QStringList{bundle} && pack.appName;
         });
-        if (named == packs_.cend()) {
-            named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+        if (named == reloading_->packs().cend()) {
+            named = std::find_if(reloading_->packs().cbegin(), reloading_->packs().cend(), [&](const Pack& pack) {
                 return pack.apps && pack.apps->contains(bundle) && pack.appName;
             });
         }
-        appName = named != packs_.cend() ? *named->appName : info.appName.value_or(bundle);
+        appName = named != reloading_->packs().cend() ? *named->appName : info.appName.value_or(bundle);
     } else {
         appName = info.appName.value_or(QString());
     }
