@@ -76,6 +76,7 @@ Core::Core(Parts parts)
         [this] { refreshNotices(); });
     saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, hotKeys_->modeKey(),
                                               hotKeys_->teachKey());
+    editing_ = std::make_unique<PackEditing>(*state_, *store_, *reloading_);
     clicks_ = std::make_unique<ClickDecision>(
         clock_, main_, *state_, *bubble_, *store_, settings_, *saving_,
         [this](const ElementInfo& info, MouseAction action, QPointF point) {

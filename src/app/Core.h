@@ -9,11 +9,11 @@
 #include "app/ClickDecision.h"
 #include "app/CoreActions.h"
 #include "app/HotKeySwitches.h"
+#include "app/PackEditing.h"
 #include "app/CounterSaving.h"
 #include "app/DelayedWork.h"
 #include "app/FileChooser.h"
 #include "app/HintPresenter.h"
-#include "app/KeyCapture.h"
 #include "app/ModeKey.h"
 #include "app/RuleReloading.h"
 #include "teach/Teach.h"
@@ -166,17 +166,15 @@ public:
     void remindOffAtLaunch() { hotKeys_->remindOffAtLaunch(); }
 
     // --- pack and shortcut editing
-    void setGroup(const AppGroup& group, bool enabled) override;
-    void setShortcut(const ShortcutRow& row, bool enabled) override;
-    void deleteShortcut(const ShortcutRow& row) override;
-    void resetGroup(const AppGroup& group) override;
-    void captureKeys(const ShortcutRow& row) override;
-    void stopCapturingKeys() override;
-    void copyInspected() override;
-    // A key press as a shortcut: none for an auto-repeat, a lone modifier or
-    // a whitespace character. No modifier is required.
-    static std::optional<Shortcut> shortcut(const QKeyEvent& event);
-    bool capturingKeys() const { return keyMonitor_ != nullptr; }
+    void setGroup(const AppGroup& group, bool enabled) override { editing_->setGroup(group, enabled); }
+    void setShortcut(const ShortcutRow& row, bool enabled) override { editing_->setShortcut(row, enabled); }
+    void deleteShortcut(const ShortcutRow& row) override { editing_->deleteShortcut(row); }
+    void resetGroup(const AppGroup& group) override { editing_->resetGroup(group); }
+    void captureKeys(const ShortcutRow& row) override { editing_->captureKeys(row); }
+    void stopCapturingKeys() override { editing_->stopCapturingKeys(); }
+    void copyInspected() override { editing_->copyInspected(); }
+    static std::optional<Shortcut> shortcut(const QKeyEvent& event) { return PackEditing::shortcut(event); }
+    bool capturingKeys() const { return editing_->capturingKeys(); }
 
     // --- pack files and the share image
     void importPack() override;
@@ -269,8 +267,6 @@ private:
     void tellResult(const QString& text);
     // Says what became of the pack just imported, with the row it joined.
     void tellImported(const QString& file);
-    // Edits one pack's entry of the overrides, saves them and reloads.
-    void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
     FileChooser& fileChooser();
     void teachBubble(const QString& keys, const QString& text);
     void askToDescribe(qint32 pid);
@@ -316,7 +312,6 @@ private:
     ShareCardRenderer shareCardRenderer_;
     PanelShown panelShown_;
     std::unique_ptr<FileChooser> fileChooser_;
-    std::unique_ptr<KeyCapture> keyMonitor_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
 
@@ -324,6 +319,7 @@ private:
     std::unique_ptr<RuleReloading> reloading_;
     std::unique_ptr<HotKeySwitches> hotKeys_;
     std::unique_ptr<CounterSaving> saving_;
+    std::unique_ptr<PackEditing> editing_;
     std::unique_ptr<ClickDecision> clicks_;
 
     // Last: stopped and gone before everything its callbacks reach.

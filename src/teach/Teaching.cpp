@@ -220,7 +220,7 @@ void Core::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
     }
     state_->setPackNotice(Teach::savedNotice(target, shortcut));
     tellResult(Teach::savedNotice(target, shortcut));
-    editOverrides(saved.value(), [&](PackOverride& entry) { Teach::forgetEdits(entry, rule.id()); });
+    editing_->editOverrides(saved.value(), [&](PackOverride& entry) { Teach::forgetEdits(entry, rule.id()); });
     watchRuleFiles();
 }
 
