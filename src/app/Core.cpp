@@ -77,6 +77,9 @@ Core::Core(Parts parts)
     saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, hotKeys_->modeKey(),
                                               hotKeys_->teachKey());
     editing_ = std::make_unique<PackEditing>(*state_, *store_, *reloading_);
+    packFiles_ = std::make_unique<PackFileActions>(
+        clock_, main_, *state_, *store_, *reloading_, *saving_, [this](const QString& text) { tellResult(text); },
+        [this] { refreshNotices(); });
     clicks_ = std::make_unique<ClickDecision>(
         clock_, main_, *state_, *bubble_, *store_, settings_, *saving_,
         [this](const ElementInfo& info, MouseAction action, QPointF point) {
@@ -188,7 +191,7 @@ void Core::rulesApplied() {
 
     switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
 
-    if (const std::optional<QString> imported = std::exchange(importedFile_, std::nullopt)) tellImported(*imported);
+    packFiles_->rulesApplied();
 }
 
 void Core::wireCallbacks() {
@@ -412,12 +415,12 @@ void Core::refreshNotices() {
     };
     QStringList notices = present({&settingsNotice_, &writeNotice_});
     notices += setAsideNotices_;
-    notices += present({&shareNotice_});
+    notices += present({&packFiles_->shareNotice()});
     // A key the desktop refused would otherwise just be missing from the page.
     for (const GlobalHotKey* key : {&hotKeys_->modeKey(), &hotKeys_->teachKey()}) {
         if (key->problem()) notices.append(*key->problem());
     }
-    state_->setNews(present({&trustNews_, &shareNews_}));
+    state_->setNews(present({&trustNews_, &packFiles_->shareNews()}));
     state_->setNotices(notices);
 }
 

@@ -10,9 +10,9 @@
 #include "app/CoreActions.h"
 #include "app/HotKeySwitches.h"
 #include "app/PackEditing.h"
+#include "app/PackFileActions.h"
 #include "app/CounterSaving.h"
 #include "app/DelayedWork.h"
-#include "app/FileChooser.h"
 #include "app/HintPresenter.h"
 #include "app/ModeKey.h"
 #include "app/RuleReloading.h"
@@ -177,11 +177,11 @@ public:
     bool capturingKeys() const { return editing_->capturingKeys(); }
 
     // --- pack files and the share image
-    void importPack() override;
-    void removePack(const QString& file) override;
-    void exportGroup(const AppGroup& group) override;
-    void saveShareCard() override;
-    void openDataFolder() override;
+    void importPack() override { packFiles_->importPack(); }
+    void removePack(const QString& file) override { packFiles_->removePack(file); }
+    void exportGroup(const AppGroup& group) override { packFiles_->exportGroup(group); }
+    void saveShareCard() override { packFiles_->saveShareCard(); }
+    void openDataFolder() override { packFiles_->openDataFolder(); }
 
     // --- teaching
     void startTeaching() override;
@@ -212,10 +212,10 @@ public:
     bool onboardingOpen() const { return onboarding_ != nullptr; }
 
     // --- what the upper layers supply
-    using ShareCardRenderer = std::function<bool(const SavingsSummary& summary, const QString& path)>;
-    void setShareCardRenderer(ShareCardRenderer renderer) { shareCardRenderer_ = std::move(renderer); }
+    using ShareCardRenderer = PackFileActions::ShareCardRenderer;
+    void setShareCardRenderer(ShareCardRenderer renderer) { packFiles_->setShareCardRenderer(std::move(renderer)); }
     // The open and save dialogs; the desktop's own when none is set.
-    void setFileChooser(std::unique_ptr<FileChooser> chooser) { fileChooser_ = std::move(chooser); }
+    void setFileChooser(std::unique_ptr<FileChooser> chooser) { packFiles_->setFileChooser(std::move(chooser)); }
     using OnboardingFactory =
         std::function<std::unique_ptr<OnboardingSession>(AppState& state, std::function<void()> onFinish)>;
     void setOnboardingFactory(OnboardingFactory factory) { onboardingFactory_ = std::move(factory); }
@@ -265,9 +265,6 @@ private:
     // the panel has closed meanwhile (a dialog or the file manager took its
     // place); the panel keeps showing it when it opens again.
     void tellResult(const QString& text);
-    // Says what became of the pack just imported, with the row it joined.
-    void tellImported(const QString& file);
-    FileChooser& fileChooser();
     void teachBubble(const QString& keys, const QString& text);
     void askToDescribe(qint32 pid);
     bool isChromium(qint32 pid) const;
@@ -296,10 +293,7 @@ private:
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
     QStringList setAsideNotices_;            // state files that could not be read, set aside
-    std::optional<QString> shareNotice_;     // the share card not saved
     std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
-    std::optional<QString> shareNews_;       // where the share card was saved
-    std::optional<QString> importedFile_;    // imported, said once the rules read it
     bool confirming_ = false;
     TeachStep teachStep_;
     DelayedWork teachTimeout_;
@@ -309,9 +303,7 @@ private:
     std::unique_ptr<OnboardingSession> onboarding_;
     std::atomic<bool> onboardingListens_{false};  // read on the tap thread
     OnboardingFactory onboardingFactory_;
-    ShareCardRenderer shareCardRenderer_;
     PanelShown panelShown_;
-    std::unique_ptr<FileChooser> fileChooser_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
 
@@ -320,6 +312,7 @@ private:
     std::unique_ptr<HotKeySwitches> hotKeys_;
     std::unique_ptr<CounterSaving> saving_;
     std::unique_ptr<PackEditing> editing_;
+    std::unique_ptr<PackFileActions> packFiles_;
     std::unique_ptr<ClickDecision> clicks_;
 
     // Last: stopped and gone before everything its callbacks reach.
