@@ -4,7 +4,7 @@
 // the paused, muted, learned and cooldown tests, then the bubble; and the
 // mute list that decision keeps. Main thread only, but for mouseDown().
 
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "model/ElementInfo.h"
 #include "model/Settings.h"
 

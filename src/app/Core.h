@@ -12,7 +12,7 @@
 #include "app/PackEditing.h"
 #include "app/PackFileActions.h"
 #include "app/CounterSaving.h"
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "app/HintPresenter.h"
 #include "app/ModeKey.h"
 #include "app/RuleReloading.h"

@@ -3,7 +3,7 @@
 // home page shows, and saving stats.json and savings.json a little after
 // each change. Main thread only.
 
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"

@@ -11,7 +11,7 @@
 // same length with no frames, after which the window goes.
 
 #include "app/BubblePlacement.h"
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "app/PointerMotion.h"
 #include "model/ElementInfo.h"
 

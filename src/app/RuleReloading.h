@@ -4,7 +4,7 @@
 // main thread. Owns the loaded packs, the user's edits and what the engine
 // was given.
 
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "app/RuleFileWatcher.h"
 #include "model/Rule.h"
 #include "model/RuleIndex.h"

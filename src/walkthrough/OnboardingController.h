@@ -7,7 +7,7 @@
 // of screen. The panel views observe it and call its actions; it calls the
 // coordinator for the permission, the mode and the finish. Main thread.
 
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 #include "app/OnboardingSession.h"
 #include "walkthrough/OnboardingFlow.h"
 

@@ -1,4 +1,4 @@
-#include "app/DelayedWork.h"
+#include "platform/DelayedWork.h"
 
 namespace tipwell {
 
