@@ -60,7 +60,6 @@ Core::Core(Parts parts)
       bubble_(parts.bubble ? std::move(parts.bubble) : std::make_unique<HintPresenter>()),
       trustTimer_(main_),
       trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
-      teachTimeout_(main_),
       tap_(std::make_unique<EventTap>()) {
     RuleReloading::Hooks hooks;
     hooks.settingsRead = [this](Settings settings, const std::optional<QString>& notice) {
@@ -87,6 +86,8 @@ Core::Core(Parts parts)
             teachClick(info, action, point);
             return true;
         });
+    TeachHost& teachHost = *this;
+    teaching_ = std::make_unique<Teaching>(main_, *tap_, *store_, teachHost);
     startSettings_ = std::move(parts.settings);
     store_->setWriteTroubleObserver([this](const std::optional<QString>& trouble) {
         writeNotice_ = trouble;
@@ -118,7 +119,7 @@ void Core::start(const QStringList& arguments) {
     KeyLayoutSwitch::follow(provider);
     layoutObserved_ = provider != nullptr;
     KeyLayoutSwitch::onSwitch(this, [this] {
-        if (teachPrompt_ && teachDetails_) teachPrompt_->retell(teachDetails_());
+        teaching_->layoutSwitched();
     });
 
     // 2-4. The store and the saved counters.
@@ -429,6 +430,35 @@ void Core::tellResult(const QString& text) {
     bubble_->show(News::resultBubble(text), mousePoint(),
                   std::max(resultBubbleSeconds, SettingLimits::bubbleSeconds(settings_)));
     bubble_->announce();
+}
+
+void Core::showTeachBubble(const Hint& hint, double seconds) { bubble_->show(hint, mousePoint(), seconds); }
+
+void Core::hideTeachBubble() { bubble_->hide(); }
+
+double Core::bubbleSeconds() const { return SettingLimits::bubbleSeconds(settings_); }
+
+bool Core::teachingShown() const { return state_->teaching(); }
+
+void Core::setTeachingShown(bool teaching) { state_->setTeaching(teaching); }
+
+void Core::setPackNotice(const std::optional<QString>& notice) { state_->setPackNotice(notice); }
+
+void Core::suspendModeKey() { hotKeys_->modeKey().registerShortcut(std::nullopt); }
+
+void Core::restoreModeKey() {
+    hotKeys_->modeKey().registerShortcut(Shortcut::parse(settings_.modeShortcut));
+    refreshNotices();
+}
+
+std::optional<Shortcut> Core::teachKeyShortcut() const { return hotKeys_->teachKey().shortcut(); }
+
+QString Core::modeShortcutSetting() const { return settings_.modeShortcut; }
+
+const QList<Pack>& Core::loadedPacks() const { return reloading_->packs(); }
+
+void Core::editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) {
+    editing_->editOverrides(file, change);
 }
 
 QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }

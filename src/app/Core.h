@@ -17,6 +17,8 @@
 #include "app/ModeKey.h"
 #include "app/RuleReloading.h"
 #include "teach/Teach.h"
+#include "teach/TeachHost.h"
+#include "teach/Teaching.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
@@ -66,7 +68,7 @@ double bubbleSeconds(const Settings& settings);
 double cooldownSeconds(const Settings& settings);
 }  // namespace SettingLimits
 
-class Core : public QObject, public CoreActions {
+class Core : public QObject, public CoreActions, private TeachHost {
     Q_OBJECT
 public:
     // The parts tests and the benchmark replace; what is left empty is made
@@ -156,7 +158,7 @@ public:
     // The loaded packs without the switched-off ones, with the user's edits,
     // as the engine has them.
     QList<Pack> activePacks() const { return reloading_->active(); }
-    void watchRuleFiles() { reloading_->watchRuleFiles(); }
+    void watchRuleFiles() override { reloading_->watchRuleFiles(); }
     void scheduleReload() { reloading_->scheduleReload(); }
 
     // --- switches and the mode key
@@ -184,25 +186,24 @@ public:
     void openDataFolder() override { packFiles_->openDataFolder(); }
 
     // --- teaching
-    void startTeaching() override;
-    void cancelTeaching(const std::optional<QString>& message) override;
-    // Whether the teach flow waits for the click it is to learn.
-    bool teachWantsClick() const;
-    void teachClick(const ElementInfo& info, MouseAction action, QPointF point);
-    void teachKey(const Shortcut& shortcut);
-    // The teach hot key: nothing while the confirm dialog is up, else cancel
-    // or start.
-    void teachHotKeyPressed();
-    const TeachStep& teachStep() const { return teachStep_; }
-    bool confirming() const { return confirming_; }
+    void startTeaching() override { teaching_->startTeaching(); }
+    void cancelTeaching(const std::optional<QString>& message) override { teaching_->cancelTeaching(message); }
+    bool teachWantsClick() const { return teaching_->teachWantsClick(); }
+    void teachClick(const ElementInfo& info, MouseAction action, QPointF point) {
+        teaching_->teachClick(info, action, point);
+    }
+    void teachKey(const Shortcut& shortcut) { teaching_->teachKey(shortcut); }
+    void teachHotKeyPressed() { teaching_->teachHotKeyPressed(); }
+    const TeachStep& teachStep() const { return teaching_->teachStep(); }
+    bool confirming() const { return teaching_->confirming(); }
     // The hint text of a taught element (the rule of Teach::hintText).
-    static QString hintText(const QString& label, const std::optional<QString>& help);
-    // What asks "Save this shortcut?"; the dialog unless replaced (tests).
-    void setTeachPrompt(std::shared_ptr<TeachPrompt> prompt) { teachPrompt_ = std::move(prompt); }
-    // Whether a process is Chromium-based; its executable's folder unless
-    // replaced (tests).
-    using ChromiumTest = std::function<bool(qint32 pid)>;
-    void setChromiumTest(ChromiumTest test) { chromiumTest_ = std::move(test); }
+    static QString hintText(const QString& label, const std::optional<QString>& help) {
+        return Teach::hintText(label, help);
+    }
+    void setTeachPrompt(std::shared_ptr<TeachPrompt> prompt) { teaching_->setTeachPrompt(std::move(prompt)); }
+    using ChromiumTest = Teaching::ChromiumTest;
+    void setChromiumTest(ChromiumTest test) { teaching_->setChromiumTest(std::move(test)); }
+    Teaching& teaching() { return *teaching_; }
 
     // --- walkthrough, permission and quitting
     void showOnboarding() override;
@@ -264,12 +265,22 @@ private:
     // The result of something asked for in the panel, also as a bubble when
     // the panel has closed meanwhile (a dialog or the file manager took its
     // place); the panel keeps showing it when it opens again.
-    void tellResult(const QString& text);
-    void teachBubble(const QString& keys, const QString& text);
-    void askToDescribe(qint32 pid);
-    bool isChromium(qint32 pid) const;
-    void confirmTeach(const TeachTarget& target, const Shortcut& shortcut);
-    void saveTaught(const TeachTarget& target, const Shortcut& shortcut);
+    void tellResult(const QString& text) override;
+
+    // What the teach flow asks of the coordinator.
+    void showTeachBubble(const Hint& hint, double seconds) override;
+    void hideTeachBubble() override;
+    double bubbleSeconds() const override;
+    bool teachingShown() const override;
+    void setTeachingShown(bool teaching) override;
+    void setPackNotice(const std::optional<QString>& notice) override;
+    void suspendModeKey() override;
+    void restoreModeKey() override;
+    std::optional<Shortcut> teachKeyShortcut() const override;
+    QString modeShortcutSetting() const override;
+    const QList<Pack>& loadedPacks() const override;
+    QSet<qint32>& webAccessibilitySwitched() override { return webAccessibilityDone_; }
+    void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) override;
 
     // Held strongly only here: closures on other threads and queued work
     // hold it weakly and do nothing once the coordinator is gone.
@@ -294,12 +305,6 @@ private:
     std::optional<QString> writeNotice_;     // store files that cannot be written
     QStringList setAsideNotices_;            // state files that could not be read, set aside
     std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
-    bool confirming_ = false;
-    TeachStep teachStep_;
-    DelayedWork teachTimeout_;
-    std::shared_ptr<TeachPrompt> teachPrompt_;  // made on first use
-    std::function<QString()> teachDetails_;     // while the question is open
-    ChromiumTest chromiumTest_;
     std::unique_ptr<OnboardingSession> onboarding_;
     std::atomic<bool> onboardingListens_{false};  // read on the tap thread
     OnboardingFactory onboardingFactory_;
@@ -313,6 +318,7 @@ private:
     std::unique_ptr<CounterSaving> saving_;
     std::unique_ptr<PackEditing> editing_;
     std::unique_ptr<PackFileActions> packFiles_;
+    std::unique_ptr<Teaching> teaching_;
     std::unique_ptr<ClickDecision> clicks_;
 
     // Last: stopped and gone before everything its callbacks reach.
