@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Core.h"
 #include "app/HintPresenter.h"
+#include "app/LogCapture.h"
 #include "model/Json.h"
 #include "model/Log.h"
 #include "platform/Platform.h"
@@ -42,19 +43,6 @@ public:
     int hides = 0;
     std::vector<std::pair<QUuid, QRectF>> followAreas;
     std::vector<QUuid> clicksAfter;  // the bubble each later click was for
-};
-
-// Captures the log lines for the life of the object.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
-    }
-    ~LogCapture() { setLogSink(previous_); }
-    QStringList lines;
-
-private:
-    LogSink previous_;
 };
 
 inline Hint makeHint(const QString& keys, const QString& text, const QString& key,
