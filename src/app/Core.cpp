@@ -5,7 +5,6 @@
 #include "app/HintPresenter.h"
 #include "app/News.h"
 #include "app/OnboardingSession.h"
-#include "teach/TeachDialog.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"
@@ -20,7 +19,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStyleHints>
 
 #include <algorithm>
 #include <cmath>

@@ -1,33 +1,33 @@
 #pragma once
-// The coordinator: owns the UI state, the store, the engine, the event tap,
-// the hint bubble and the hot keys; starts them, decides whether a click's
-// hint is shown, credits pressed shortcuts, saves the counters and serves
-// every operation of the panel and the walkthrough. Main thread only; work
-// that starts on other threads reaches it through the main-thread scheduler.
-// All of its time comes from the platform's clock and scheduler.
+// The coordinator: owns the UI state, the store, the engine, the event tap
+// and the hint bubble, and the collaborators that do the work: the click
+// decision, counter saving, rule reloading, the hot keys, pack editing,
+// pack-file actions and teaching. It starts them, wires the tap's and the
+// engine's reports to them, checks the permission, shows the walkthrough and
+// serves every operation of the panel, mostly by passing it on. Main thread
+// only; work that starts on other threads reaches it through the main-thread
+// scheduler. All of its time comes from the platform's clock and scheduler.
 
 #include "app/ClickDecision.h"
 #include "app/CoreActions.h"
+#include "app/CounterSaving.h"
+#include "app/HintPresenter.h"
 #include "app/HotKeySwitches.h"
 #include "app/PackEditing.h"
 #include "app/PackFileActions.h"
-#include "app/CounterSaving.h"
-#include "platform/DelayedWork.h"
-#include "app/HintPresenter.h"
-#include "app/ModeKey.h"
 #include "app/RuleReloading.h"
-#include "teach/Teach.h"
-#include "teach/TeachHost.h"
-#include "teach/Teaching.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
-#include "model/RuleIndex.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
+#include "platform/DelayedWork.h"
 #include "platform/Workspace.h"
-#include "store/Store.h"
 #include "store/PackOverrides.h"
+#include "store/Store.h"
+#include "teach/Teach.h"
+#include "teach/TeachHost.h"
+#include "teach/Teaching.h"
 
 #include <QHash>
 #include <QList>
@@ -55,9 +55,7 @@ class GlobalHotKey;
 class MainThreadScheduler;
 class OnboardingSession;
 class SerialQueue;
-class Store;
 class TeachPrompt;
-struct LoadedRules;
 
 // Settings are hand-editable: the values that become timers are clamped
 // first, and a value that is not a finite number counts as its default.
