@@ -6,6 +6,8 @@
 #include "app/Core.h"
 #include "app/HintPresenter.h"
 #include "app/LogCapture.h"
+#include "app/RecordingPresenter.h"
+#include "app/SettingsFile.h"
 #include "model/Json.h"
 #include "model/Log.h"
 #include "platform/Platform.h"
@@ -25,25 +27,6 @@
 #include <vector>
 
 namespace tipwell::testing {
-
-class RecordingPresenter : public HintPresenter {
-public:
-    struct Shown {
-        Hint hint;
-        QPointF point;
-        double seconds = 0;
-    };
-    void show(const Hint& hint, QPointF point, double seconds) override { shown.push_back({hint, point, seconds}); }
-    void hide() override { ++hides; }
-    void setFollowsCursor(bool follows) override { HintPresenter::setFollowsCursor(follows); }
-    void setFollowArea(const QUuid& hintId, const QRectF& area) override { followAreas.push_back({hintId, area}); }
-    void clickedElsewhere(const QUuid& hintId) override { clicksAfter.push_back(hintId); }
-
-    std::vector<Shown> shown;
-    int hides = 0;
-    std::vector<std::pair<QUuid, QRectF>> followAreas;
-    std::vector<QUuid> clicksAfter;  // the bubble each later click was for
-};
 
 inline Hint makeHint(const QString& keys, const QString& text, const QString& key,
                      std::optional<int> minRepeats = std::nullopt, int withinDays = 1) {
@@ -87,15 +70,7 @@ protected:
     }
 
     // Writes settings.json (merged over an onboarded user's defaults).
-    void writeSettings(const QJsonObject& changes = {}) {
-        QJsonObject object = Settings().toJson();
-        object.insert(QStringLiteral("onboarded"), true);
-        for (auto it = changes.begin(); it != changes.end(); ++it) object.insert(it.key(), it.value());
-        QDir().mkpath(base);
-        QFile file(base + QStringLiteral("/settings.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(object).toJson());
-    }
+    void writeSettings(const QJsonObject& changes = {}) { writeSettingsFile(base, changes); }
 
     void start(const QJsonObject& changes = {}, const QStringList& arguments = {}) {
         writeSettings(changes);

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/PackEditing.h"
 #include "app/RuleReloading.h"
+#include "app/SettingsFile.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 #include "store/Store.h"
@@ -41,15 +42,7 @@ protected:
     }
 
     // Writes settings.json (merged over an onboarded user's defaults).
-    void writeSettings(const QJsonObject& changes = {}) {
-        QJsonObject object = Settings().toJson();
-        object.insert(QStringLiteral("onboarded"), true);
-        for (auto it = changes.begin(); it != changes.end(); ++it) object.insert(it.key(), it.value());
-        QDir().mkpath(base);
-        QFile file(base + QStringLiteral("/settings.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(object).toJson());
-    }
+    void writeSettings(const QJsonObject& changes = {}) { writeSettingsFile(base, changes); }
 
     // The store prepared and the packs read, as the program starts.
     void start() {
