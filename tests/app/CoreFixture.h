@@ -3,6 +3,7 @@
 // store and a bubble presenter that records instead of showing windows.
 
 #include "app/AppState.h"
+#include "app/ClickHints.h"
 #include "app/Core.h"
 #include "app/HintPresenter.h"
 #include "app/LogCapture.h"
@@ -27,26 +28,6 @@
 #include <vector>
 
 namespace tipwell::testing {
-
-inline Hint makeHint(const QString& keys, const QString& text, const QString& key,
-                     std::optional<int> minRepeats = std::nullopt, int withinDays = 1) {
-    Hint hint;
-    hint.keys = keys;
-    hint.text = text;
-    hint.key = key;
-    hint.shortcut = Shortcut::parse(keys);
-    hint.minRepeats = minRepeats;
-    hint.withinDays = withinDays;
-    return hint;
-}
-
-inline ElementInfo button(const QString& title, const QString& bundle = QStringLiteral("com.example.Editor")) {
-    ElementInfo info;
-    info.role = QStringLiteral("AXButton");
-    info.title = title;
-    info.bundleId = bundle;
-    return info;
-}
 
 class CoreFixture : public ::testing::Test {
 protected:
@@ -84,17 +65,7 @@ protected:
     }
 
     // The verdicts of the debug log, without the time of day.
-    QStringList verdicts() const {
-        QFile file(base + QStringLiteral("/State/debug.log"));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        QStringList out;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.isEmpty()) continue;
-            const qsizetype arrow = line.indexOf(" -> ");
-            out.append(QString::fromUtf8(line.mid(arrow + 4)));
-        }
-        return out;
-    }
+    QStringList verdicts() const { return debugVerdicts(base); }
 
     QString lastVerdict() const {
         const QStringList all = verdicts();

@@ -1,0 +1,56 @@
+// The coordinator's part in the click decision, on virtual time: the tap's
+// presses reach the plain-key wait, and the settings' bubble and cooldown
+// times are clamped.
+
+#include "CoreFixture.h"
+
+#include "engine/EventTap.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tipwell::testing {
+namespace {
+
+// Every hint shows without waiting for repeats.
+const QJsonObject noRepeats{{QStringLiteral("debugLog"), true}, {QStringLiteral("worthItAfter"), 1}};
+
+using CoreClickDecision = CoreFixture;
+
+TEST_F(CoreClickDecision, ASecondPressDuringTheWaitDropsThePlainKeyHint) {
+    start(noRepeats);
+    ASSERT_TRUE(core->tap().isRunning());
+    const Hint next = makeHint(QStringLiteral("J"), QStringLiteral("Next"), QStringLiteral("rule|next"));
+    ElementInfo info = button(QStringLiteral("Next"));
+    info.clickTime = os.time.now();
+    // The report arrives after a slow read, and the second press came before
+    // it: it still counts.
+    os.time.advance(0.2);
+    os.tap.deliver(fake::FakePlatform::mouse(EventType::leftMouseDown, {100, 100}));
+    os.time.advance(0.3);
+    click(next, info);
+    os.time.advance(1);
+    EXPECT_TRUE(bubble->shown.empty());
+    EXPECT_EQ(lastVerdict(), QStringLiteral("[J] dropped: a second click followed"));
+}
+
+TEST_F(CoreClickDecision, BubbleTimeIsClampedAndNotANumberMeansTheDefault) {
+    struct Case {
+        double bubble;
+        double cooldown;
+        double wantBubble;
+        double wantCooldown;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case c : {Case{3, 60, 3, 60}, Case{0, -5, 0.5, 0}, Case{1e12, 1e12, 600, 30.0 * 86400},
+                         Case{std::nan(""), inf, 2.8, 300}, Case{-inf, std::nan(""), 2.8, 300}}) {
+        Settings settings;
+        settings.bubbleSeconds = c.bubble;
+        settings.cooldownSeconds = c.cooldown;
+        EXPECT_DOUBLE_EQ(SettingLimits::bubbleSeconds(settings), c.wantBubble) << c.bubble;
+        EXPECT_DOUBLE_EQ(SettingLimits::cooldownSeconds(settings), c.wantCooldown) << c.cooldown;
+    }
+}
+
+}  // namespace
+}  // namespace tipwell::testing
