@@ -4,8 +4,6 @@
 #include "app/GlobalHotKey.h"
 #include "app/News.h"
 #include "app/OnboardingSession.h"
-#include "app/TeachDialog.h"
-#include "bubble/HintPresenter.h"
 #include "engine/AX.h"
 #include "engine/Engine.h"
 #include "engine/EventTap.h"
@@ -21,27 +19,12 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStyleHints>
 
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
 
 namespace tipwell {
-
-namespace {
-
-// glibc gives each thread a heap of its own. Read by turns on two threads,
-// one generation of the packs fills one heap and the next the other, so
-// the pages of the packs a reload replaces come free whole and go back to
-// the system, instead of staying pinned between the newer packs' blocks.
-std::array<std::unique_ptr<SerialQueue>, 2> defaultPackReaders() {
-    QueueFactory& queues = *Platform::current().queues;
-    return {queues.makeQueue(QStringLiteral("Tipwell.packs.read.1"), QualityOfService::utility),
-            queues.makeQueue(QStringLiteral("Tipwell.packs.read.2"), QualityOfService::utility)};
-}
-
-}  // namespace
 
 Core::Core() : Core(Parts{}) {}
 
@@ -54,21 +37,36 @@ Core::Core(Parts parts)
       typingQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.typing"), QualityOfService::utility)),
       engine_(parts.engine ? std::move(parts.engine) : std::make_unique<Engine>()),
       bubble_(parts.bubble ? std::move(parts.bubble) : std::make_unique<HintPresenter>()),
-      hotKey_(std::make_unique<GlobalHotKey>(1, QStringLiteral("mode"))),
-      teachHotKey_(std::make_unique<GlobalHotKey>(2, QStringLiteral("teach"))),
-      pendingClick_(main_),
       trustTimer_(main_),
       trustQueue_(Platform::current().queues->makeQueue(QStringLiteral("Tipwell.trust"), QualityOfService::utility)),
-      reloadWork_(main_),
-      packReaders_(parts.packQueue ? std::move(parts.packReaders) : defaultPackReaders()),
-      packQueue_(parts.packQueue ? std::move(parts.packQueue)
-                                 : Platform::current().queues->makeQueue(QStringLiteral("Tipwell.packs"),
-                                                                         QualityOfService::utility)),
-      saveWork_(main_),
-      teachTimeout_(main_),
-      launchReminder_(main_),
-      lastMouseDown_(-std::numeric_limits<double>::infinity()),
       tap_(std::make_unique<EventTap>()) {
+    RuleReloading::Hooks hooks;
+    hooks.settingsRead = [this](Settings settings, const std::optional<QString>& notice) {
+        applySettings(std::move(settings), notice);
+    };
+    hooks.applied = [this] { rulesApplied(); };
+    hooks.switches = [this] { return hotKeys_->switches(); };
+    reloading_ = std::make_unique<RuleReloading>(clock_, main_, *state_, *store_, std::move(parts.packQueue),
+                                                 std::move(parts.packReaders), std::move(hooks));
+    hotKeys_ = std::make_unique<HotKeySwitches>(
+        clock_, main_, *state_, *store_, settings_, *bubble_,
+        [this] { engine_->configure(settings_, reloading_->active(), reloading_->activeIndexes()); },
+        [this] { refreshNotices(); });
+    saving_ = std::make_unique<CounterSaving>(clock_, main_, *state_, *store_, settings_, hotKeys_->modeKey(),
+                                              hotKeys_->teachKey());
+    editing_ = std::make_unique<PackEditing>(*state_, *store_, *reloading_);
+    packFiles_ = std::make_unique<PackFileActions>(
+        clock_, main_, *state_, *store_, *reloading_, *saving_, [this](const QString& text) { tellResult(text); },
+        [this] { refreshNotices(); });
+    clicks_ = std::make_unique<ClickDecision>(
+        clock_, main_, *state_, *bubble_, *store_, settings_, *saving_,
+        [this](const ElementInfo& info, MouseAction action, QPointF point) {
+            if (!teachWantsClick()) return false;
+            teachClick(info, action, point);
+            return true;
+        });
+    TeachHost& teachHost = *this;
+    teaching_ = std::make_unique<Teaching>(main_, *tap_, *store_, teachHost);
     startSettings_ = std::move(parts.settings);
     store_->setWriteTroubleObserver([this](const std::optional<QString>& trouble) {
         writeNotice_ = trouble;
@@ -100,14 +98,12 @@ void Core::start(const QStringList& arguments) {
     KeyLayoutSwitch::follow(provider);
     layoutObserved_ = provider != nullptr;
     KeyLayoutSwitch::onSwitch(this, [this] {
-        if (teachPrompt_ && teachDetails_) teachPrompt_->retell(teachDetails_());
+        teaching_->layoutSwitched();
     });
 
     // 2-4. The store and the saved counters.
     store_->prepare();
-    stats_ = store_->loadStats().value_or(Stats());
-    savings_ = store_->loadSavings().value_or(Savings());
-    started_ = true;
+    saving_->load();
 
     // 5-7. Watched before read, as every reload is: a change in between is
     // heard. The settings now, for what follows; the packs on the pack
@@ -119,7 +115,7 @@ void Core::start(const QStringList& arguments) {
     std::optional<Store::SettingsRead> given = std::exchange(startSettings_, std::nullopt);
     const Store::SettingsRead read = given && given->found ? std::move(*given) : store_->readSettings();
     applySettings(read.settings, read.notice());
-    engine_->configure(settings_, active_);
+    engine_->configure(settings_, reloading_->active());
     refreshSavings();
     reloadRules();
     if (!state_->enabled()) remindOffAtLaunch();
@@ -140,6 +136,44 @@ void Core::start(const QStringList& arguments) {
     }
 }
 
+Store::SettingsRead Core::readLook(const Store& store, AppState& state) {
+    Store::SettingsRead read = store.readSettings();
+    state.setStrict(read.settings.isStrict());
+    state.setEnabled(read.settings.enabled);
+    return read;
+}
+
+void Core::applySettings(Settings settings, const std::optional<QString>& notice) {
+    // What settings.json held that was not used is said once, until it
+    // changes.
+    settings_ = std::move(settings);
+    if (notice != settingsNotice_) {
+        if (notice) logLine(*notice);
+        settingsNotice_ = notice;
+        refreshNotices();
+    }
+    state_->setStrict(settings_.isStrict());
+    state_->setEnabled(settings_.enabled);
+    hotKeys_->registerKeys();
+    tap_->acceptSyntheticClicks = settings_.acceptSyntheticClicks;
+    bubble_->setFollowsCursor(settings_.bubbleFollowsCursor);
+}
+
+void Core::rulesApplied() {
+    // What the engine and the tap see.
+    const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication();
+    const QString frontBundle = front && front->bundleId ? *front->bundleId : QString();
+    tap_->setLetters(reloading_->bareLetters().value(frontBundle));
+    engine_->configure(settings_, reloading_->active(), reloading_->activeIndexes());
+
+    refreshSavings();
+    refreshCounters();
+
+    switchWebAccessibility(Platform::current().workspace->runningApplications(), true);
+
+    packFiles_->rulesApplied();
+}
+
 void Core::wireCallbacks() {
     const std::weak_ptr<int> weak = alive_;
 
@@ -157,13 +191,13 @@ void Core::wireCallbacks() {
     // thread (bare letters after the typing test on their own queue).
     Engine* engine = engine_.get();
     Clock* clock = &clock_;
-    std::atomic<double>* lastDown = &lastMouseDown_;
+    ClickDecision* clicks = clicks_.get();
     MainThreadScheduler* main = &main_;
     // The first bubble's window and fonts are made while the first click is
     // held, not after its release, where they delayed that bubble.
     auto bubbleAsked = std::make_shared<std::atomic<bool>>(false);
-    tap_->onMouseDown = [this, weak, engine, clock, lastDown, main, bubbleAsked](QPointF at) {
-        lastDown->store(clock->uptime());
+    tap_->onMouseDown = [this, weak, engine, clock, clicks, main, bubbleAsked](QPointF at) {
+        clicks->mouseDown(clock->uptime());
         if (!bubbleAsked->exchange(true)) {
             main->async([this, weak] {
                 if (!weak.expired()) bubble_->prepare();
@@ -204,10 +238,10 @@ void Core::wireCallbacks() {
         });
     };
 
-    hotKey_->onPress = [this, weak] {
+    hotKeys_->modeKey().onPress = [this, weak] {
         if (!weak.expired()) toggleModeFromHotKey();
     };
-    teachHotKey_->onPress = [this, weak] {
+    hotKeys_->teachKey().onPress = [this, weak] {
         if (!weak.expired()) teachHotKeyPressed();
     };
 
@@ -225,7 +259,7 @@ void Core::applicationActivated(const std::optional<RunningApplication>& app) {
     if (app) {
         switchWebAccessibility({*app}, false);
         const QString bundle = app->bundleId.value_or(QString());
-        tap_->setLetters(bareLetters_.value(bundle));
+        tap_->setLetters(reloading_->bareLetters().value(bundle));
     } else {
         // A window of no application: the last one's letters would be credited
         // for keys typed into it.
@@ -242,7 +276,7 @@ void Core::switchWebAccessibility(const QList<RunningApplication>& apps, bool co
     QSet<qint32> running;
     for (const RunningApplication& app : apps) {
         running.insert(app.pid);
-        if (!app.bundleId || !webAccessibilityApps_.contains(*app.bundleId)) continue;
+        if (!app.bundleId || !reloading_->webAccessibilityApps().contains(*app.bundleId)) continue;
         if (webAccessibilityDone_.contains(app.pid)) continue;
         ax.setAttributeValue(ax.application(app.pid), AXAttribute::manualAccessibility(), AXValue(true));
         webAccessibilityDone_.insert(app.pid);
@@ -369,12 +403,12 @@ void Core::refreshNotices() {
     };
     QStringList notices = present({&settingsNotice_, &writeNotice_});
     notices += setAsideNotices_;
-    notices += present({&shareNotice_});
+    notices += present({&packFiles_->shareNotice()});
     // A key the desktop refused would otherwise just be missing from the page.
-    for (const GlobalHotKey* key : {hotKey_.get(), teachHotKey_.get()}) {
+    for (const GlobalHotKey* key : {&hotKeys_->modeKey(), &hotKeys_->teachKey()}) {
         if (key->problem()) notices.append(*key->problem());
     }
-    state_->setNews(present({&trustNews_, &shareNews_}));
+    state_->setNews(present({&trustNews_, &packFiles_->shareNews()}));
     state_->setNotices(notices);
 }
 
@@ -385,14 +419,35 @@ void Core::tellResult(const QString& text) {
     bubble_->announce();
 }
 
-QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }
+void Core::showTeachBubble(const Hint& hint, double seconds) { bubble_->show(hint, mousePoint(), seconds); }
 
-double Core::doubleClickInterval() const {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        const int ms = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        if (ms > 0) return ms / 1000.0;
-    }
-    return 0.4;
+void Core::hideTeachBubble() { bubble_->hide(); }
+
+double Core::bubbleSeconds() const { return SettingLimits::bubbleSeconds(settings_); }
+
+bool Core::teachingShown() const { return state_->teaching(); }
+
+void Core::setTeachingShown(bool teaching) { state_->setTeaching(teaching); }
+
+void Core::setPackNotice(const std::optional<QString>& notice) { state_->setPackNotice(notice); }
+
+void Core::suspendModeKey() { hotKeys_->modeKey().registerShortcut(std::nullopt); }
+
+void Core::restoreModeKey() {
+    hotKeys_->modeKey().registerShortcut(Shortcut::parse(settings_.modeShortcut));
+    refreshNotices();
 }
+
+std::optional<Shortcut> Core::teachKeyShortcut() const { return hotKeys_->teachKey().shortcut(); }
+
+QString Core::modeShortcutSetting() const { return settings_.modeShortcut; }
+
+const QList<Pack>& Core::loadedPacks() const { return reloading_->packs(); }
+
+void Core::editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) {
+    editing_->editOverrides(file, change);
+}
+
+QPointF Core::mousePoint() const { return QPointF(QCursor::pos()); }
 
 }  // namespace tipwell

@@ -1,28 +1,33 @@
 #pragma once
-// The coordinator: owns the UI state, the store, the engine, the event tap,
-// the hint bubble and the hot keys; starts them, decides whether a click's
-// hint is shown, credits pressed shortcuts, saves the counters and serves
-// every operation of the panel and the walkthrough. Main thread only; work
-// that starts on other threads reaches it through the main-thread scheduler.
-// All of its time comes from the platform's clock and scheduler.
+// The coordinator: owns the UI state, the store, the engine, the event tap
+// and the hint bubble, and the collaborators that do the work: the click
+// decision, counter saving, rule reloading, the hot keys, pack editing,
+// pack-file actions and teaching. It starts them, wires the tap's and the
+// engine's reports to them, checks the permission, shows the walkthrough and
+// serves every operation of the panel, mostly by passing it on. Main thread
+// only; work that starts on other threads reaches it through the main-thread
+// scheduler. All of its time comes from the platform's clock and scheduler.
 
+#include "app/ClickDecision.h"
 #include "app/CoreActions.h"
-#include "app/FileChooser.h"
-#include "app/KeyCapture.h"
-#include "app/ModeKey.h"
-#include "app/RuleFileWatcher.h"
-#include "app/Teach.h"
+#include "app/CounterSaving.h"
+#include "app/HotKeySwitches.h"
+#include "app/PackEditing.h"
+#include "app/PackFileActions.h"
+#include "app/RuleReloading.h"
 #include "bubble/HintPresenter.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Pack.h"
-#include "model/RuleIndex.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
 #include "platform/DelayedWork.h"
 #include "platform/Workspace.h"
 #include "store/PackOverrides.h"
 #include "store/Store.h"
+#include "teach/Teach.h"
+#include "teach/TeachHost.h"
+#include "teach/Teaching.h"
 
 #include <QHash>
 #include <QList>
@@ -50,11 +55,9 @@ class GlobalHotKey;
 class MainThreadScheduler;
 class OnboardingSession;
 class SerialQueue;
-class Store;
 class TeachPrompt;
-struct LoadedRules;
 
-class Core : public QObject, public CoreActions {
+class Core : public QObject, public CoreActions, private TeachHost {
     Q_OBJECT
 public:
     // The parts tests and the benchmark replace; what is left empty is made
@@ -80,7 +83,7 @@ public:
     // Once per process, before the first reload: blocks of a megabyte or
     // more (a large pack's rule list) are mapped apart and unmapped when
     // freed, however large the blocks freed before them were.
-    static void prepareHeap();
+    static void prepareHeap() { RuleReloading::prepareHeap(); }
 
     // Builds everything with default settings; reads no file and starts
     // nothing, and needs no display.
@@ -98,20 +101,22 @@ public:
     // Parts::settings.
     static Store::SettingsRead readLook(const Store& store, AppState& state);
     // The saved counters are read: only from then on are they written.
-    bool started() const { return started_; }
+    bool started() const { return saving_->started(); }
 
     AppState& state() override { return *state_; }
     Store& store() { return *store_; }
     Engine& engine() { return *engine_; }
     EventTap& tap() { return *tap_; }
     HintPresenter& bubble() { return *bubble_; }
-    GlobalHotKey& hotKey() { return *hotKey_; }
-    GlobalHotKey& teachHotKey() { return *teachHotKey_; }
+    GlobalHotKey& hotKey() { return hotKeys_->modeKey(); }
+    GlobalHotKey& teachHotKey() { return hotKeys_->teachKey(); }
     const Settings& settings() const { return settings_; }
-    const Stats& stats() const { return stats_; }
-    const Savings& savings() const { return savings_; }
-    const QHash<QString, QSet<QString>>& bareLetters() const { return bareLetters_; }
-    const QSet<QString>& webAccessibilityApps() const { return webAccessibilityApps_; }
+    const Stats& stats() const { return saving_->stats(); }
+    const Savings& savings() const { return saving_->savings(); }
+    CounterSaving& saving() { return *saving_; }
+    const QHash<QString, QSet<QString>>& bareLetters() const { return reloading_->bareLetters(); }
+    const QSet<QString>& webAccessibilityApps() const { return reloading_->webAccessibilityApps(); }
+    RuleReloading& reloading() { return *reloading_; }
     const QSet<qint32>& webAccessibilityDone() const { return webAccessibilityDone_; }
 
     // --- click decision
@@ -119,87 +124,75 @@ public:
     // wait before a plain-key hint, the repeat filter, the paused, muted,
     // learned and cooldown tests, then the bubble.
     void handle(const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action, QPointF point,
-                bool waited);
-    void doubleClicked();
-    void refreshCounters();
-    void mute(const QString& hintKey) override;
-    void unmuteAll() override;
+                bool waited) {
+        clicks_->handle(hint, info, action, point, waited);
+    }
+    void doubleClicked() { clicks_->doubleClicked(); }
+    void refreshCounters() { saving_->refreshCounters(); }
+    void mute(const QString& hintKey) override { clicks_->mute(hintKey); }
+    void unmuteAll() override { clicks_->unmuteAll(); }
 
     // --- crediting, day roll and saving
-    void shortcutUsed(const Shortcut& shortcut);
-    void rollDay();
-    // Saves 2 s after the latest change, but never later than 30 s after the
-    // first change not yet saved.
-    void scheduleSave();
-    void saveNow() override;
-    void refreshSavings() override;
-    // Today's day key ("yyyy-MM-dd", local time).
-    QString todayKey() const;
-    static constexpr double saveDelay = 2.0;
-    static constexpr double longestUnsaved = 30.0;
+    void shortcutUsed(const Shortcut& shortcut) { saving_->shortcutUsed(shortcut); }
+    void rollDay() { saving_->rollDay(); }
+    void scheduleSave() { saving_->scheduleSave(); }
+    void saveNow() override { saving_->saveNow(); }
+    void refreshSavings() override { saving_->refreshSavings(); }
+    QString todayKey() const { return saving_->todayKey(); }
+    static constexpr double saveDelay = CounterSaving::saveDelay;
+    static constexpr double longestUnsaved = CounterSaving::longestUnsaved;
 
     // --- rules
-    // Reads settings, packs and overrides on the pack queue, then puts them
-    // in place on the main thread: the UI state, the hot keys, the event tap
-    // and the engine. Clicks meanwhile get the packs in place. The newest
-    // reload wins: one begun later makes any still being read or waiting to
-    // be put in place be thrown away, and an edit saved before it began is
-    // in what it reads.
-    void reloadRules();
+    void reloadRules() { reloading_->reloadRules(); }
     // The loaded packs without the switched-off ones, with the user's edits,
     // as the engine has them.
-    QList<Pack> activePacks() const;
-    void watchRuleFiles();
-    // The reload a change of the rule files asks for: 0.3 s after the last
-    // change, at most 1 s after the first.
-    void scheduleReload();
+    QList<Pack> activePacks() const { return reloading_->active(); }
+    void watchRuleFiles() override { reloading_->watchRuleFiles(); }
+    void scheduleReload() { reloading_->scheduleReload(); }
 
     // --- switches and the mode key
-    void setEnabled(bool enabled) override;
-    void setMode(bool strict) override;
-    void toggleModeFromHotKey();
-    void remindOffAtLaunch();
+    void setEnabled(bool enabled) override { hotKeys_->setEnabled(enabled); }
+    void setMode(bool strict) override { hotKeys_->setMode(strict); }
+    void toggleModeFromHotKey() { hotKeys_->toggleModeFromHotKey(); }
+    void remindOffAtLaunch() { hotKeys_->remindOffAtLaunch(); }
 
     // --- pack and shortcut editing
-    void setGroup(const AppGroup& group, bool enabled) override;
-    void setShortcut(const ShortcutRow& row, bool enabled) override;
-    void deleteShortcut(const ShortcutRow& row) override;
-    void resetGroup(const AppGroup& group) override;
-    void captureKeys(const ShortcutRow& row) override;
-    void stopCapturingKeys() override;
-    void copyInspected() override;
-    // A key press as a shortcut: none for an auto-repeat, a lone modifier or
-    // a whitespace character. No modifier is required.
-    static std::optional<Shortcut> shortcut(const QKeyEvent& event);
-    bool capturingKeys() const { return keyMonitor_ != nullptr; }
+    void setGroup(const AppGroup& group, bool enabled) override { editing_->setGroup(group, enabled); }
+    void setShortcut(const ShortcutRow& row, bool enabled) override { editing_->setShortcut(row, enabled); }
+    void deleteShortcut(const ShortcutRow& row) override { editing_->deleteShortcut(row); }
+    void resetGroup(const AppGroup& group) override { editing_->resetGroup(group); }
+    void captureKeys(const ShortcutRow& row) override { editing_->captureKeys(row); }
+    void stopCapturingKeys() override { editing_->stopCapturingKeys(); }
+    void copyInspected() override { editing_->copyInspected(); }
+    static std::optional<Shortcut> shortcut(const QKeyEvent& event) { return PackEditing::shortcut(event); }
+    bool capturingKeys() const { return editing_->capturingKeys(); }
 
     // --- pack files and the share image
-    void importPack() override;
-    void removePack(const QString& file) override;
-    void exportGroup(const AppGroup& group) override;
-    void saveShareCard() override;
-    void openDataFolder() override;
+    void importPack() override { packFiles_->importPack(); }
+    void removePack(const QString& file) override { packFiles_->removePack(file); }
+    void exportGroup(const AppGroup& group) override { packFiles_->exportGroup(group); }
+    void saveShareCard() override { packFiles_->saveShareCard(); }
+    void openDataFolder() override { packFiles_->openDataFolder(); }
 
     // --- teaching
-    void startTeaching() override;
-    void cancelTeaching(const std::optional<QString>& message) override;
-    // Whether the teach flow waits for the click it is to learn.
-    bool teachWantsClick() const;
-    void teachClick(const ElementInfo& info, MouseAction action, QPointF point);
-    void teachKey(const Shortcut& shortcut);
-    // The teach hot key: nothing while the confirm dialog is up, else cancel
-    // or start.
-    void teachHotKeyPressed();
-    const TeachStep& teachStep() const { return teachStep_; }
-    bool confirming() const { return confirming_; }
+    void startTeaching() override { teaching_->startTeaching(); }
+    void cancelTeaching(const std::optional<QString>& message) override { teaching_->cancelTeaching(message); }
+    bool teachWantsClick() const { return teaching_->teachWantsClick(); }
+    void teachClick(const ElementInfo& info, MouseAction action, QPointF point) {
+        teaching_->teachClick(info, action, point);
+    }
+    void teachKey(const Shortcut& shortcut) { teaching_->teachKey(shortcut); }
+    void teachHotKeyPressed() { teaching_->teachHotKeyPressed(); }
+    const TeachStep& teachStep() const { return teaching_->teachStep(); }
+    bool confirming() const { return teaching_->confirming(); }
     // The hint text of a taught element (the rule of Teach::hintText).
-    static QString hintText(const QString& label, const std::optional<QString>& help);
-    // What asks "Save this shortcut?"; the dialog unless replaced (tests).
-    void setTeachPrompt(std::shared_ptr<TeachPrompt> prompt) { teachPrompt_ = std::move(prompt); }
-    // Whether a process is Chromium-based; its executable's folder unless
-    // replaced (tests).
-    using ChromiumTest = std::function<bool(qint32 pid)>;
-    void setChromiumTest(ChromiumTest test) { chromiumTest_ = std::move(test); }
+    static QString hintText(const QString& label, const std::optional<QString>& help) {
+        return Teach::hintText(label, help);
+    }
+    void setTeachPrompt(std::shared_ptr<TeachPrompt> prompt) { teaching_->setTeachPrompt(std::move(prompt)); }
+    using ChromiumTest = Teaching::ChromiumTest;
+    void setChromiumTest(ChromiumTest test) { teaching_->setChromiumTest(std::move(test)); }
+    Teaching& teaching() { return *teaching_; }
 
     // --- walkthrough, permission and quitting
     void showOnboarding() override;
@@ -209,10 +202,10 @@ public:
     bool onboardingOpen() const { return onboarding_ != nullptr; }
 
     // --- what the upper layers supply
-    using ShareCardRenderer = std::function<bool(const SavingsSummary& summary, const QString& path)>;
-    void setShareCardRenderer(ShareCardRenderer renderer) { shareCardRenderer_ = std::move(renderer); }
+    using ShareCardRenderer = PackFileActions::ShareCardRenderer;
+    void setShareCardRenderer(ShareCardRenderer renderer) { packFiles_->setShareCardRenderer(std::move(renderer)); }
     // The open and save dialogs; the desktop's own when none is set.
-    void setFileChooser(std::unique_ptr<FileChooser> chooser) { fileChooser_ = std::move(chooser); }
+    void setFileChooser(std::unique_ptr<FileChooser> chooser) { packFiles_->setFileChooser(std::move(chooser)); }
     using OnboardingFactory =
         std::function<std::unique_ptr<OnboardingSession>(AppState& state, std::function<void()> onFinish)>;
     void setOnboardingFactory(OnboardingFactory factory) { onboardingFactory_ = std::move(factory); }
@@ -223,8 +216,6 @@ public:
     // The pointer, global top-left coordinates: where the coordinator's own
     // bubbles go.
     QPointF mousePoint() const;
-    // The double-click interval the plain-key wait allows for, in seconds.
-    double doubleClickInterval() const;
     static constexpr double trustPollSeconds = 1.5;
     // The least time the bubbles of the coordinator's own news stay up: long
     // enough to read two lines.
@@ -238,13 +229,12 @@ public:
 
 private:
     void wireCallbacks();
-    void applyRules(LoadedRules loaded);
+    // The packs just put in place, passed on to the engine, the tap and the
+    // counters.
+    void rulesApplied();
     // What settings.json says, put in place: at start-up before the packs
     // are read, then with every reload.
     void applySettings(Settings settings, const std::optional<QString>& notice);
-    void registerHotKeys();
-    // Lets rules that are no longer needed go on the pack queue.
-    void letGo(std::shared_ptr<void> rules);
     void checkTrust(bool prompt);
     // The permission as just read: starts the tap, or polls again later.
     void trustRead(bool trusted);
@@ -258,30 +248,28 @@ private:
     // while trusted. With `complete`, `apps` is every running application
     // and processes no longer running leave the done set.
     void switchWebAccessibility(const QList<RunningApplication>& apps, bool complete);
-    void debug(MouseAction action, const ElementInfo& info, const QString& verdict);
-    void writeState();
     // The home page's news and notices from what the permission check, the
     // settings, the store's writes and the share card last said.
     void refreshNotices();
     // The result of something asked for in the panel, also as a bubble when
     // the panel has closed meanwhile (a dialog or the file manager took its
     // place); the panel keeps showing it when it opens again.
-    void tellResult(const QString& text);
-    // Says what became of the pack just imported, with the row it joined.
-    void tellImported(const QString& file);
-    // Edits one pack's entry of the overrides, saves them and reloads.
-    void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change);
-    // A mode or on/off switch that could not be written to settings.json.
-    void switchSaved(bool saved);
-    // The mode key's combination as the mode bubble shows it, or "?".
-    QString modeKeysText() const;
-    void showModeBubble(const QString& text, double seconds);
-    FileChooser& fileChooser();
-    void teachBubble(const QString& keys, const QString& text);
-    void askToDescribe(qint32 pid);
-    bool isChromium(qint32 pid) const;
-    void confirmTeach(const TeachTarget& target, const Shortcut& shortcut);
-    void saveTaught(const TeachTarget& target, const Shortcut& shortcut);
+    void tellResult(const QString& text) override;
+
+    // What the teach flow asks of the coordinator.
+    void showTeachBubble(const Hint& hint, double seconds) override;
+    void hideTeachBubble() override;
+    double bubbleSeconds() const override;
+    bool teachingShown() const override;
+    void setTeachingShown(bool teaching) override;
+    void setPackNotice(const std::optional<QString>& notice) override;
+    void suspendModeKey() override;
+    void restoreModeKey() override;
+    std::optional<Shortcut> teachKeyShortcut() const override;
+    QString modeShortcutSetting() const override;
+    const QList<Pack>& loadedPacks() const override;
+    QSet<qint32>& webAccessibilitySwitched() override { return webAccessibilityDone_; }
+    void editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) override;
 
     // Held strongly only here: closures on other threads and queued work
     // hold it weakly and do nothing once the coordinator is gone.
@@ -295,69 +283,32 @@ private:
     std::unique_ptr<SerialQueue> typingQueue_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<HintPresenter> bubble_;
-    std::unique_ptr<GlobalHotKey> hotKey_;
-    std::unique_ptr<GlobalHotKey> teachHotKey_;
 
     Settings settings_;
-    QList<Pack> packs_;
-    QList<Pack> active_;  // what the engine was given
-    RuleIndex::Built activeIndexes_;  // and the indexes of its large packs
-    PackOverrides overrides_;
-    Stats stats_;
-    Savings savings_;
-    QHash<QString, double> lastShown_;  // hint key → uptime
-    DelayedWork pendingClick_;
-    std::optional<double> plainHintShownAt_;  // uptime
-    QUuid clickHintId_;  // the last hint shown for a click
-    QSet<QString> webAccessibilityApps_;
     QSet<qint32> webAccessibilityDone_;
-    QHash<QString, QSet<QString>> bareLetters_;
     DelayedWork trustTimer_;
     std::unique_ptr<SerialQueue> trustQueue_;
     bool trustPolling_ = false;  // a poll's read is on its way
-    DelayedWork reloadWork_;
-    std::optional<double> firstUnreadChange_;  // uptime of the oldest change the next reload reads
-    // Before the pack queue: its work reads on them until it ends.
-    std::array<std::unique_ptr<SerialQueue>, 2> packReaders_;
-    std::unique_ptr<SerialQueue> packQueue_;
-    // The number of the latest reload begun; read on the pack queue too.
-    std::shared_ptr<std::atomic<quint64>> latestReload_ = std::make_shared<std::atomic<quint64>>(0);
-    // Set when a later reload begins: the one reading gives up its indexes.
-    std::shared_ptr<std::atomic<bool>> reloadOutdated_ = std::make_shared<std::atomic<bool>>(false);
-    quint64 settingsSwitches_ = 0;  // on/off and mode switches saved by this run
-    DelayedWork saveWork_;
-    std::optional<double> firstUnsaved_;  // uptime of the oldest unsaved change
-    // A quit before the start must not write empty counters over the saved ones.
-    bool started_ = false;
     std::optional<Store::SettingsRead> startSettings_;  // until start()
     std::optional<QString> settingsNotice_;  // settings.json values not used
     std::optional<QString> writeNotice_;     // store files that cannot be written
     QStringList setAsideNotices_;            // state files that could not be read, set aside
-    std::optional<QString> shareNotice_;     // the share card not saved
     std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
-    std::optional<QString> shareNews_;       // where the share card was saved
-    std::optional<QString> importedFile_;    // imported, said once the rules read it
-    bool confirming_ = false;
-    TeachStep teachStep_;
-    DelayedWork teachTimeout_;
-    std::shared_ptr<TeachPrompt> teachPrompt_;  // made on first use
-    std::function<QString()> teachDetails_;     // while the question is open
-    ChromiumTest chromiumTest_;
-    DelayedWork launchReminder_;
     std::unique_ptr<OnboardingSession> onboarding_;
     std::atomic<bool> onboardingListens_{false};  // read on the tap thread
     OnboardingFactory onboardingFactory_;
-    ShareCardRenderer shareCardRenderer_;
     PanelShown panelShown_;
-    std::unique_ptr<FileChooser> fileChooser_;
-    ModeKey modeKey_;
-    bool unsavedSwitchTold_ = false;
-    std::unique_ptr<RuleFileWatcher> watcher_;
-    std::unique_ptr<KeyCapture> keyMonitor_;
-    // Uptime of the latest left press the tap saw (tap thread writes).
-    std::atomic<double> lastMouseDown_;
     int activationObserver_ = 0;
     bool layoutObserved_ = false;
+
+    // The collaborators, after what they are given.
+    std::unique_ptr<RuleReloading> reloading_;
+    std::unique_ptr<HotKeySwitches> hotKeys_;
+    std::unique_ptr<CounterSaving> saving_;
+    std::unique_ptr<PackEditing> editing_;
+    std::unique_ptr<PackFileActions> packFiles_;
+    std::unique_ptr<Teaching> teaching_;
+    std::unique_ptr<ClickDecision> clicks_;
 
     // Last: stopped and gone before everything its callbacks reach.
     std::unique_ptr<EventTap> tap_;

@@ -12,8 +12,8 @@
 
 #include "bubble/BubblePlacement.h"
 #include "bubble/PointerMotion.h"
-#include "model/ElementInfo.h"
 #include "platform/DelayedWork.h"
+#include "model/ElementInfo.h"
 
 #include <QObject>
 #include <QPointF>

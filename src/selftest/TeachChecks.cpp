@@ -5,8 +5,8 @@
 #include "selftest/TeachChecks.h"
 #include "model/AXNames.h"
 
-#include "app/Teach.h"
 #include "model/Pack.h"
+#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"

@@ -1,10 +1,10 @@
 // The taught-hint lines and the Chromium lines among the bubble, identity and
 // keyboard-layout checks.
 
-#include "app/Chromium.h"
+#include "teach/Chromium.h"
 #include "app/Core.h"
-#include "app/Teach.h"
 #include "model/AXNames.h"
+#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "selftest/Blocks.h"
 

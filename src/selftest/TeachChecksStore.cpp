@@ -1,9 +1,9 @@
 // The teach checks that write taught packs into a throw-away store: files that
 // must not be overwritten, site packs, and older copies of a taught element.
 
-#include "app/Teach.h"
 #include "model/AXNames.h"
 #include "model/Pack.h"
+#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "selftest/TeachChecks.h"
 

@@ -3,8 +3,12 @@
 // store and a bubble presenter that records instead of showing windows.
 
 #include "app/AppState.h"
+#include "app/ClickHints.h"
 #include "app/Core.h"
 #include "bubble/HintPresenter.h"
+#include "app/LogCapture.h"
+#include "app/RecordingPresenter.h"
+#include "app/SettingsFile.h"
 #include "model/Json.h"
 #include "model/Log.h"
 #include "platform/Platform.h"
@@ -24,60 +28,6 @@
 #include <vector>
 
 namespace tipwell::testing {
-
-class RecordingPresenter : public HintPresenter {
-public:
-    struct Shown {
-        Hint hint;
-        QPointF point;
-        double seconds = 0;
-    };
-    void show(const Hint& hint, QPointF point, double seconds) override { shown.push_back({hint, point, seconds}); }
-    void hide() override { ++hides; }
-    void setFollowsCursor(bool follows) override { HintPresenter::setFollowsCursor(follows); }
-    void setFollowArea(const QUuid& hintId, const QRectF& area) override { followAreas.push_back({hintId, area}); }
-    void clickedElsewhere(const QUuid& hintId) override { clicksAfter.push_back(hintId); }
-    void prepare() override { ++prepares; }
-
-    std::vector<Shown> shown;
-    int hides = 0;
-    int prepares = 0;
-    std::vector<std::pair<QUuid, QRectF>> followAreas;
-    std::vector<QUuid> clicksAfter;  // the bubble each later click was for
-};
-
-// Captures the log lines for the life of the object.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
-    }
-    ~LogCapture() { setLogSink(previous_); }
-    QStringList lines;
-
-private:
-    LogSink previous_;
-};
-
-inline Hint makeHint(const QString& keys, const QString& text, const QString& key,
-                     std::optional<int> minRepeats = std::nullopt, int withinDays = 1) {
-    Hint hint;
-    hint.keys = keys;
-    hint.text = text;
-    hint.key = key;
-    hint.shortcut = Shortcut::parse(keys);
-    hint.minRepeats = minRepeats;
-    hint.withinDays = withinDays;
-    return hint;
-}
-
-inline ElementInfo button(const QString& title, const QString& bundle = QStringLiteral("com.example.Editor")) {
-    ElementInfo info;
-    info.role = QStringLiteral("AXButton");
-    info.title = title;
-    info.bundleId = bundle;
-    return info;
-}
 
 class CoreFixture : public ::testing::Test {
 protected:
@@ -101,15 +51,7 @@ protected:
     }
 
     // Writes settings.json (merged over an onboarded user's defaults).
-    void writeSettings(const QJsonObject& changes = {}) {
-        QJsonObject object = Settings().toJson();
-        object.insert(QStringLiteral("onboarded"), true);
-        for (auto it = changes.begin(); it != changes.end(); ++it) object.insert(it.key(), it.value());
-        QDir().mkpath(base);
-        QFile file(base + QStringLiteral("/settings.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(object).toJson());
-    }
+    void writeSettings(const QJsonObject& changes = {}) { writeSettingsFile(base, changes); }
 
     void start(const QJsonObject& changes = {}, const QStringList& arguments = {}) {
         writeSettings(changes);
@@ -123,17 +65,7 @@ protected:
     }
 
     // The verdicts of the debug log, without the time of day.
-    QStringList verdicts() const {
-        QFile file(base + QStringLiteral("/State/debug.log"));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        QStringList out;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.isEmpty()) continue;
-            const qsizetype arrow = line.indexOf(" -> ");
-            out.append(QString::fromUtf8(line.mid(arrow + 4)));
-        }
-        return out;
-    }
+    QStringList verdicts() const { return debugVerdicts(base); }
 
     QString lastVerdict() const {
         const QStringList all = verdicts();

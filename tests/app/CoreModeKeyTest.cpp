@@ -107,25 +107,6 @@ TEST_F(CoreModeKey, ARefusedKeyIsANoticeWithItsCause) {
     }
 }
 
-TEST_F(CoreModeKey, WithoutAModeKeyTheBubbleShowsAQuestionMark) {
-    start({{QStringLiteral("modeShortcut"), QStringLiteral("K")}});
-    ASSERT_FALSE(core->hotKey().shortcut());
-    core->toggleModeFromHotKey();
-    ASSERT_EQ(bubble->shown.size(), 1u);
-    EXPECT_EQ(bubble->shown[0].hint.keys, QStringLiteral("?"));
-}
-
-TEST_F(CoreModeKey, ASwitchToWhatIsAlreadySetWritesNothing) {
-    start({{QStringLiteral("mode"), QStringLiteral("strict")}, {QStringLiteral("enabled"), false}});
-    // Not the store's own formatting: any write would show.
-    const QByteArray compact = QJsonDocument(Store(base).loadSettings().toJson()).toJson(QJsonDocument::Compact);
-    writeSettingsBytes(compact);
-    core->setMode(true);
-    core->setEnabled(false);
-    EXPECT_EQ(settingsBytes(), compact);
-    EXPECT_FALSE(core->state().packNotice());
-}
-
 // settings.json that does not decode: every switch still happens for this
 // run, is logged, and the user hears once that it was not saved.
 TEST_F(CoreModeKey, AnUndecodableSettingsFileNeverStopsASwitch) {

@@ -2,7 +2,7 @@
 // answered once, plain text only, and the window active before it active
 // again after it.
 
-#include "app/TeachDialog.h"
+#include "teach/TeachDialog.h"
 
 #include "support/Artifacts.h"
 

@@ -1,7 +1,10 @@
 // Pack files: import, removal, export, the share image and the data folder.
 
+#include "app/PackFileActions.h"
+
 #include "app/AppState.h"
-#include "app/Core.h"
+#include "app/CounterSaving.h"
+#include "app/RuleReloading.h"
 #include "app/PackExport.h"
 #include "model/DefaultPacks.h"
 #include "model/Log.h"
@@ -27,48 +30,60 @@ QString folderName(const QString& path) {
 
 }  // namespace
 
-FileChooser& Core::fileChooser() {
+PackFileActions::PackFileActions(Clock& clock, MainThreadScheduler& main, AppState& state, Store& store,
+                                 RuleReloading& rules, CounterSaving& counters,
+                                 std::function<void(const QString&)> tellResult, std::function<void()> noticesChanged)
+    : clock_(clock),
+      main_(main),
+      state_(state),
+      store_(store),
+      rules_(rules),
+      counters_(counters),
+      tellResult_(std::move(tellResult)),
+      noticesChanged_(std::move(noticesChanged)) {}
+
+FileChooser& PackFileActions::fileChooser() {
     if (!fileChooser_) fileChooser_ = std::make_unique<DialogFileChooser>();
     return *fileChooser_;
 }
 
-void Core::importPack() {
+void PackFileActions::importPack() {
     const std::optional<QString> picked =
         fileChooser().openPack(PackExport::dialogFolder(), QStringLiteral("Choose a Tipwell pack (.json)"));
     if (!picked) return;
 
-    state_->setPackNotice(std::nullopt);
+    state_.setPackNotice(std::nullopt);
     // Checking the pack decodes all of it: on the pack queue, behind any
     // reload already asked for.
     MainThreadScheduler& main = main_;
     const std::weak_ptr<int> weak = alive_;
-    packQueue_->async([this, &main, weak, path = *picked] {
+    rules_.packQueue().async([this, &main, weak, path = *picked] {
         auto bytes = std::make_shared<PackResult<QByteArray>>(Store::readImport(path));
         main.async([this, weak, path, bytes] {
             if (weak.expired()) return;
-            const PackResult<QString> imported = *bytes ? store_->storeImport(path, bytes->value()) : bytes->error();
+            const PackResult<QString> imported = *bytes ? store_.storeImport(path, bytes->value()) : bytes->error();
             if (!imported) {
                 const QString result = QStringLiteral("Not imported: ") + imported.message();
-                state_->setPackNotice(result);
-                tellResult(result);
+                state_.setPackNotice(result);
+                tellResult_(result);
                 return;
             }
-            state_->setPackNotice(QStringLiteral("Imported ") + imported.value());
+            state_.setPackNotice(QStringLiteral("Imported ") + imported.value());
             // Whether it joined a row or made one beside a pack of its name
             // is known once the rules hold it: the bubble waits for that.
             importedFile_ = imported.value();
             // Watch first, read second, as the debounced reload does.
-            watchRuleFiles();
-            reloadRules();
+            rules_.watchRuleFiles();
+            rules_.reloadRules();
         });
     });
 }
 
-void Core::tellImported(const QString& file) {
+void PackFileActions::tellImported(const QString& file) {
     const QString said = QStringLiteral("Imported ") + file;
     // Only while the notice still speaks of this import.
-    if (state_->packNotice() != said) return;
-    const QList<AppGroup>& groups = state_->groups();
+    if (state_.packNotice() != said) return;
+    const QList<AppGroup>& groups = state_.groups();
     const AppGroup* joined = nullptr;
     QString packName;
     for (const AppGroup& group : groups) {
@@ -80,7 +95,7 @@ void Core::tellImported(const QString& file) {
         }
     }
     if (!joined) {
-        tellResult(said);
+        tellResult_(said);
         return;
     }
     // A pack of the same name was there: both are kept, and the user learns
@@ -94,7 +109,7 @@ void Core::tellImported(const QString& file) {
         }
     }
     if (!sameRow && !elsewhere) {
-        tellResult(said);
+        tellResult_(said);
         return;
     }
     const QString quoted = QStringLiteral("\u201C") + packName + QStringLiteral("\u201D");
@@ -103,28 +118,28 @@ void Core::tellImported(const QString& file) {
                                          QStringLiteral(" you had: both are kept")
                                    : said + QStringLiteral(" as ") + row + QStringLiteral(": you had a pack named ") +
                                          quoted + QStringLiteral(", both are kept");
-    state_->setPackNotice(result);
-    tellResult(result);
+    state_.setPackNotice(result);
+    tellResult_(result);
 }
 
-void Core::removePack(const QString& file) {
+void PackFileActions::removePack(const QString& file) {
     if (DefaultPacks::isBuiltIn(file)) return;
 
-    state_->setPackNotice(std::nullopt);
-    if (!store_->removePack(file)) {
-        state_->setPackNotice(QStringLiteral("Couldn't remove ") + file);
+    state_.setPackNotice(std::nullopt);
+    if (!store_.removePack(file)) {
+        state_.setPackNotice(QStringLiteral("Couldn't remove ") + file);
         return;
     }
     // Neither failure here brings the file back: they are not reported.
-    store_->updateSettings([&](Settings& settings) { settings.disabledPacks.removeAll(file); });
-    overrides_.reset(file);
-    store_->save(overrides_);
-    state_->setPackNotice(QStringLiteral("Moved ") + file + QStringLiteral(" to the Trash"));
-    reloadRules();
+    store_.updateSettings([&](Settings& settings) { settings.disabledPacks.removeAll(file); });
+    rules_.overrides().reset(file);
+    store_.save(rules_.overrides());
+    state_.setPackNotice(QStringLiteral("Moved ") + file + QStringLiteral(" to the Trash"));
+    rules_.reloadRules();
 }
 
-void Core::exportGroup(const AppGroup& group) {
-    const std::optional<Pack> merged = PackExport::build(group, packs_, overrides_);
+void PackFileActions::exportGroup(const AppGroup& group) {
+    const std::optional<Pack> merged = PackExport::build(group, rules_.packs(), rules_.overrides());
     if (!merged) return;
     const std::optional<QByteArray> bytes = Store::json(*merged);
     if (!bytes) return;
@@ -137,12 +152,12 @@ void Core::exportGroup(const AppGroup& group) {
     // Into the folder the user chose, which exists: none is made here.
     const QString result = StoreFiles::replaceFile(*target, *bytes) ? QStringLiteral("Exported ") + name
                                                                      : QStringLiteral("Couldn't save ") + name;
-    state_->setPackNotice(result);
-    tellResult(result);
+    state_.setPackNotice(result);
+    tellResult_(result);
 }
 
-void Core::saveShareCard() {
-    refreshSavings();
+void PackFileActions::saveShareCard() {
+    counters_.refreshSavings();
     shareNews_.reset();
     shareNotice_.reset();
     // The download folder the desktop names, made when missing, as a
@@ -150,7 +165,7 @@ void Core::saveShareCard() {
     if (const std::optional<QString> folder = PackExport::madeDownloadFolder()) {
         const QString name = PackExport::shareCardName(clock_.now().toLocalTime().date());
         const QString path = QDir(*folder).filePath(name);
-        if (shareCardRenderer_ && shareCardRenderer_(state_->savings(), path)) {
+        if (shareCardRenderer_ && shareCardRenderer_(state_.savings(), path)) {
             shareNews_ = QStringLiteral("Saved ") + name + QStringLiteral(" to ") + folderName(*folder);
             Platform::current().workspace->revealFile(path);
         } else {
@@ -164,10 +179,14 @@ void Core::saveShareCard() {
         shareNotice_ = QStringLiteral("Couldn't save the share card: the folder ") + folderName(wanted) +
                        QStringLiteral(" can't be made");
     }
-    refreshNotices();
-    tellResult(shareNews_ ? *shareNews_ : *shareNotice_);
+    noticesChanged_();
+    tellResult_(shareNews_ ? *shareNews_ : *shareNotice_);
 }
 
-void Core::openDataFolder() { Platform::current().workspace->showFolder(store_->base()); }
+void PackFileActions::rulesApplied() {
+    if (const std::optional<QString> imported = std::exchange(importedFile_, std::nullopt)) tellImported(*imported);
+}
+
+void PackFileActions::openDataFolder() { Platform::current().workspace->showFolder(store_.base()); }
 
 }  // namespace tipwell

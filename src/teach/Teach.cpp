@@ -1,4 +1,4 @@
-#include "app/Teach.h"
+#include "teach/Teach.h"
 
 #include "engine/AX.h"
 #include "engine/MenuReader.h"

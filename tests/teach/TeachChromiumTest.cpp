@@ -1,7 +1,7 @@
 // Which installed applications teaching treats as Chromium-based, judged from
 // small install folders laid out like the real ones.
 
-#include "app/Chromium.h"
+#include "teach/Chromium.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pure decisions of teaching: what a click names, which keys are taken,
 // the texts the user reads, menu clashes, the saved rule and the hot key.
 
-#include "app/Teach.h"
+#include "teach/Teach.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // menus show them, and a read that ends in time however slowly the
 // application answers.
 
-#include "app/Teach.h"
+#include "teach/Teach.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 

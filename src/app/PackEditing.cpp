@@ -2,14 +2,17 @@
 // shortcuts, deleting, resetting, new keys for a shortcut, and copying the
 // inspector's reading.
 
+#include "app/PackEditing.h"
+
 #include "app/AppState.h"
-#include "app/Core.h"
+#include "app/RuleReloading.h"
 #include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
 #include "model/Log.h"
 #include "store/Store.h"
 
 #include <QClipboard>
+#include <QHash>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -88,26 +91,29 @@ void bringOwnWindowToFront() {
 
 }  // namespace
 
-void Core::editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) {
-    overrides_.edit(file, change);
-    if (!store_->save(overrides_)) state_->setPackNotice(couldNotSave);
+PackEditing::PackEditing(AppState& state, Store& store, RuleReloading& rules)
+    : state_(state), store_(store), rules_(rules) {}
+
+void PackEditing::editOverrides(const QString& file, const std::function<void(PackOverride&)>& change) {
+    rules_.overrides().edit(file, change);
+    if (!store_.save(rules_.overrides())) state_.setPackNotice(couldNotSave);
     // A failed save is undone here: the reload reads the file back.
-    reloadRules();
+    rules_.reloadRules();
 }
 
-void Core::setGroup(const AppGroup& group, bool enabled) {
+void PackEditing::setGroup(const AppGroup& group, bool enabled) {
     QStringList files;
     for (const PackRow& row : group.packs) files.append(row.file);
-    const bool saved = store_->updateSettings([&](Settings& settings) {
+    const bool saved = store_.updateSettings([&](Settings& settings) {
         settings.disabledPacks.removeIf([&](const QString& file) { return files.contains(file); });
         if (!enabled) settings.disabledPacks.append(files);
     });
     if (!saved) logLine(QStringLiteral("settings.json unreadable, pack switch not saved"));
-    reloadRules();
+    rules_.reloadRules();
 }
 
-void Core::setShortcut(const ShortcutRow& row, bool enabled) {
-    state_->setPackNotice(std::nullopt);
+void PackEditing::setShortcut(const ShortcutRow& row, bool enabled) {
+    state_.setPackNotice(std::nullopt);
     editOverrides(row.pack.file, [&](PackOverride& entry) {
         for (const QString& id : row.ruleIds) {
             if (enabled) entry.off.remove(id);
@@ -116,8 +122,8 @@ void Core::setShortcut(const ShortcutRow& row, bool enabled) {
     });
 }
 
-void Core::deleteShortcut(const ShortcutRow& row) {
-    state_->setPackNotice(std::nullopt);
+void PackEditing::deleteShortcut(const ShortcutRow& row) {
+    state_.setPackNotice(std::nullopt);
     if (row.pack.kind != PackRow::Kind::taught) {
         editOverrides(row.pack.file, [&](PackOverride& entry) {
             for (const QString& id : row.ruleIds) entry.deleted.insert(id);
@@ -127,9 +133,9 @@ void Core::deleteShortcut(const ShortcutRow& row) {
     // The store removes the rules only while they still carry the ids the
     // row was built from. When it does not, the edits of those ids stay:
     // they may belong to the rules now at those places.
-    if (!store_->deleteTaught(row.pack.file, row.indices, row.ruleIds)) {
-        state_->setPackNotice(QStringLiteral("Couldn't delete that shortcut"));
-        reloadRules();
+    if (!store_.deleteTaught(row.pack.file, row.indices, row.ruleIds)) {
+        state_.setPackNotice(QStringLiteral("Couldn't delete that shortcut"));
+        rules_.reloadRules();
         return;
     }
     editOverrides(row.pack.file, [&](PackOverride& entry) {
@@ -140,18 +146,18 @@ void Core::deleteShortcut(const ShortcutRow& row) {
     });
 }
 
-void Core::resetGroup(const AppGroup& group) {
-    state_->setPackNotice(std::nullopt);
-    for (const PackRow& row : group.packs) overrides_.reset(row.file);
-    if (!store_->save(overrides_)) state_->setPackNotice(couldNotSave);
-    reloadRules();
+void PackEditing::resetGroup(const AppGroup& group) {
+    state_.setPackNotice(std::nullopt);
+    for (const PackRow& row : group.packs) rules_.overrides().reset(row.file);
+    if (!store_.save(rules_.overrides())) state_.setPackNotice(couldNotSave);
+    rules_.reloadRules();
 }
 
-void Core::captureKeys(const ShortcutRow& row) {
+void PackEditing::captureKeys(const ShortcutRow& row) {
     stopCapturingKeys();
     if (row.indices.isEmpty()) return;
-    state_->setPackNotice(std::nullopt);
-    state_->setCapturingKeys(row.id());
+    state_.setPackNotice(std::nullopt);
+    state_.setCapturingKeys(row.id());
     bringOwnWindowToFront();
 
     const std::weak_ptr<int> weak = alive_;
@@ -168,7 +174,7 @@ void Core::captureKeys(const ShortcutRow& row) {
 
         // The rules as loaded from their file, before any edit.
         const Pack* pack = nullptr;
-        for (const Pack& loaded : packs_) {
+        for (const Pack& loaded : rules_.packs()) {
             if (loaded.file == row.pack.file) {
                 pack = &loaded;
                 break;
@@ -192,12 +198,12 @@ void Core::captureKeys(const ShortcutRow& row) {
     });
 }
 
-void Core::stopCapturingKeys() {
+void PackEditing::stopCapturingKeys() {
     keyMonitor_.reset();
-    state_->setCapturingKeys(std::nullopt);
+    state_.setCapturingKeys(std::nullopt);
 }
 
-std::optional<Shortcut> Core::shortcut(const QKeyEvent& event) {
+std::optional<Shortcut> PackEditing::shortcut(const QKeyEvent& event) {
     if (event.isAutoRepeat()) return std::nullopt;
     const Modifiers modifiers = modifiersOf(event);
     const std::optional<int> code = virtualKeyCode(event);
@@ -213,8 +219,8 @@ std::optional<Shortcut> Core::shortcut(const QKeyEvent& event) {
     return Shortcut{modifiers, first}.normalized();
 }
 
-void Core::copyInspected() {
-    const std::optional<QString> text = state_->lastInspected();
+void PackEditing::copyInspected() {
+    const std::optional<QString> text = state_.lastInspected();
     if (!text) return;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     QClipboard* clipboard = QGuiApplication::clipboard();

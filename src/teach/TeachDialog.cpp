@@ -1,4 +1,4 @@
-#include "app/TeachDialog.h"
+#include "teach/TeachDialog.h"
 
 #include "ui/BrandFont.h"
 #include "ui/Theme.h"

@@ -1,4 +1,4 @@
-#include "app/Chromium.h"
+#include "teach/Chromium.h"
 
 #include <QDir>
 #include <QFile>

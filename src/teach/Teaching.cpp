@@ -1,18 +1,17 @@
 // The teach flow: a click, then the keys, then the confirm dialog and the
 // taught pack.
 
-#include "app/AppState.h"
-#include "app/Chromium.h"
-#include "app/Core.h"
-#include "app/GlobalHotKey.h"
-#include "app/TeachDialog.h"
-#include "bubble/HintPresenter.h"
+#include "teach/Teaching.h"
+
 #include "engine/AX.h"
 #include "engine/EventTap.h"
 #include "model/AXNames.h"
 #include "model/Browsers.h"
 #include "platform/Platform.h"
 #include "store/Store.h"
+#include "teach/Chromium.h"
+#include "teach/TeachDialog.h"
+#include "teach/TeachHost.h"
 
 #include <algorithm>
 
@@ -43,17 +42,15 @@ Hint teachHint(const QString& keys, const QString& text) {
 
 }  // namespace
 
-QString Core::hintText(const QString& label, const std::optional<QString>& help) {
-    return Teach::hintText(label, help);
-}
+Teaching::Teaching(MainThreadScheduler& main, EventTap& tap, Store& store, TeachHost& host)
+    : main_(main), tap_(tap), store_(store), host_(host), teachTimeout_(main) {}
 
-void Core::teachHotKeyPressed() {
-    switch (Teach::toggle(state_->teaching(), confirming_)) {
+void Teaching::teachHotKeyPressed() {
+    switch (Teach::toggle(host_.teachingShown(), confirming_)) {
     case Teach::Toggle::start:
         // The key works with the panel closed, where its notice is unseen.
-        if (!tap_->isRunning()) {
-            bubble_->show(teachHint(QStringLiteral("?"), needsAccessText), mousePoint(),
-                          SettingLimits::bubbleSeconds(settings_));
+        if (!tap_.isRunning()) {
+            host_.showTeachBubble(teachHint(QStringLiteral("?"), needsAccessText), host_.bubbleSeconds());
         }
         startTeaching();
         return;
@@ -65,43 +62,41 @@ void Core::teachHotKeyPressed() {
     }
 }
 
-void Core::startTeaching() {
-    if (!tap_->isRunning()) {
-        state_->setPackNotice(needsAccessText);
+void Teaching::startTeaching() {
+    if (!tap_.isRunning()) {
+        host_.setPackNotice(needsAccessText);
         return;
     }
     teachStep_ = TeachStep::click();
-    state_->setTeaching(true);
-    tap_->teachKeys = true;
+    host_.setTeachingShown(true);
+    tap_.teachKeys = true;
     // Its combination reaches teaching as an ordinary key (and is refused).
-    hotKey_->registerShortcut(std::nullopt);
+    host_.suspendModeKey();
     if (const std::optional<RunningApplication> front = Platform::current().workspace->frontmostApplication()) {
         if (isChromium(front->pid)) askToDescribe(front->pid);
     }
     teachBubble(QStringLiteral("?"), QStringLiteral("Click the button you want a shortcut for. Esc cancels."));
 }
 
-void Core::cancelTeaching(const std::optional<QString>& message) {
+void Teaching::cancelTeaching(const std::optional<QString>& message) {
     teachStep_ = TeachStep::idle();
-    state_->setTeaching(false);
-    tap_->teachKeys = false;
-    hotKey_->registerShortcut(Shortcut::parse(settings_.modeShortcut));
-    refreshNotices();
+    host_.setTeachingShown(false);
+    tap_.teachKeys = false;
+    host_.restoreModeKey();
     teachTimeout_.cancel();
     if (message) {
-        bubble_->show(teachHint(QStringLiteral("Esc"), *message), mousePoint(),
-                      SettingLimits::bubbleSeconds(settings_));
+        host_.showTeachBubble(teachHint(QStringLiteral("Esc"), *message), host_.bubbleSeconds());
     }
 }
 
-bool Core::teachWantsClick() const { return teachStep_.kind == TeachStep::Kind::click; }
+bool Teaching::teachWantsClick() const { return teachStep_.kind == TeachStep::Kind::click; }
 
-void Core::teachBubble(const QString& keys, const QString& text) {
-    bubble_->show(teachHint(keys, text), mousePoint(), teachSeconds);
+void Teaching::teachBubble(const QString& keys, const QString& text) {
+    host_.showTeachBubble(teachHint(keys, text), teachSeconds);
     teachTimeout_.schedule(teachSeconds, [this] { cancelTeaching(QStringLiteral("Teaching timed out")); });
 }
 
-void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
+void Teaching::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
     // 1. The site, for a page in a browser.
     std::optional<QString> site;
     if (info.bundleId && Browsers::contains(*info.bundleId) && info.webArea) {
@@ -112,24 +107,25 @@ void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
     QString appName;
     if (info.bundleId) {
         const QString& bundle = *info.bundleId;
+        const QList<Pack>& packs = host_.loadedPacks();
         // A pack of this id alone first, else one naming the application by
         // all its package ids (VS Code as code, com.visualstudio.code, ...).
-        auto named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+        auto named = std::find_if(packs.cbegin(), packs.cend(), [&](const Pack& pack) {
             return pack.apps && *pack.apps == QStringList{bundle} && pack.appName;
         });
-        if (named == packs_.cend()) {
-            named = std::find_if(packs_.cbegin(), packs_.cend(), [&](const Pack& pack) {
+        if (named == packs.cend()) {
+            named = std::find_if(packs.cbegin(), packs.cend(), [&](const Pack& pack) {
                 return pack.apps && pack.apps->contains(bundle) && pack.appName;
             });
         }
-        appName = named != packs_.cend() ? *named->appName : info.appName.value_or(bundle);
+        appName = named != packs.cend() ? *named->appName : info.appName.value_or(bundle);
     } else {
         appName = info.appName.value_or(QString());
     }
 
     // 3-4.
     const std::optional<RunningApplication> app = Platform::current().workspace->runningApplication(info.pid);
-    const bool askable = app && isChromium(info.pid) && !webAccessibilityDone_.contains(info.pid);
+    const bool askable = app && isChromium(info.pid) && !host_.webAccessibilitySwitched().contains(info.pid);
     const Teach::Pick pick = Teach::pick(info, action, appName, site, askable);
 
     // 5.
@@ -148,7 +144,7 @@ void Core::teachClick(const ElementInfo& info, MouseAction action, QPointF) {
     teachBubble(QStringLiteral("?"), Teach::pickReason(pick, asked));
 }
 
-void Core::teachKey(const Shortcut& shortcut) {
+void Teaching::teachKey(const Shortcut& shortcut) {
     if (teachStep_.kind != TeachStep::Kind::keys || !teachStep_.target) {
         if (isPlainEsc(shortcut)) cancelTeaching(cancelledMessage);
         return;
@@ -156,11 +152,11 @@ void Core::teachKey(const Shortcut& shortcut) {
     const TeachTarget target = *teachStep_.target;
 
     // The teach key's own press: its hot-key handler cancels.
-    const std::optional<Shortcut>& teach = teachHotKey_->shortcut();
+    const std::optional<Shortcut> teach = host_.teachKeyShortcut();
     if (teach && teach->normalized() == shortcut.normalized()) return;
 
     const Teach::KeyVerdict verdict =
-        Teach::judge(shortcut, Teach::reserved(settings_.modeShortcut, teach), target.isTextBox);
+        Teach::judge(shortcut, Teach::reserved(host_.modeShortcutSetting(), teach), target.isTextBox);
     switch (verdict.kind) {
     case Teach::KeyVerdict::Kind::cancel:
         cancelTeaching(cancelledMessage);
@@ -184,11 +180,11 @@ void Core::teachKey(const Shortcut& shortcut) {
     }
 }
 
-void Core::confirmTeach(const TeachTarget& target, const Shortcut& shortcut) {
+void Teaching::confirmTeach(const TeachTarget& target, const Shortcut& shortcut) {
     // Bounded: a slow application only loses the clash warning.
     const QList<Teach::MenuItem> items = Teach::menuItems(target.pid);
     const std::optional<QString> clash = Teach::menuClash(items, shortcut, target.label);
-    bubble_->hide();
+    host_.hideTeachBubble();
     if (!teachPrompt_) teachPrompt_ = std::make_shared<TeachDialog>();
     // Written again with the new layout's key names while the question is open.
     teachDetails_ = [target, shortcut, clash] { return Teach::confirmText(target, shortcut, clash); };
@@ -201,7 +197,7 @@ void Core::confirmTeach(const TeachTarget& target, const Shortcut& shortcut) {
     });
 }
 
-void Core::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
+void Teaching::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
     const Rule rule = Teach::taughtRule(target, shortcut);
     bool describeUI = false;
     for (const RunningApplication& app : Platform::current().workspace->runningApplications()) {
@@ -211,27 +207,31 @@ void Core::saveTaught(const TeachTarget& target, const Shortcut& shortcut) {
         }
     }
     const PackResult<QString> saved =
-        store_->saveTaught(rule, target.bundleId, target.appName, target.label, target.siteHost, describeUI);
+        store_.saveTaught(rule, target.bundleId, target.appName, target.label, target.siteHost, describeUI);
     // The dialog has gone and the panel is usually closed: the result is also
     // said by the pointer.
     if (!saved) {
-        state_->setPackNotice(saved.message());
-        tellResult(saved.message());
+        host_.setPackNotice(saved.message());
+        host_.tellResult(saved.message());
         return;
     }
-    state_->setPackNotice(Teach::savedNotice(target, shortcut));
-    tellResult(Teach::savedNotice(target, shortcut));
-    editOverrides(saved.value(), [&](PackOverride& entry) { Teach::forgetEdits(entry, rule.id()); });
-    watchRuleFiles();
+    host_.setPackNotice(Teach::savedNotice(target, shortcut));
+    host_.tellResult(Teach::savedNotice(target, shortcut));
+    host_.editOverrides(saved.value(), [&](PackOverride& entry) { Teach::forgetEdits(entry, rule.id()); });
+    host_.watchRuleFiles();
 }
 
-void Core::askToDescribe(qint32 pid) {
+void Teaching::askToDescribe(qint32 pid) {
     Accessibility& ax = *Platform::current().accessibility;
     ax.setAttributeValue(ax.application(pid), AXAttribute::manualAccessibility(), AXValue(true));
-    webAccessibilityDone_.insert(pid);
+    host_.webAccessibilitySwitched().insert(pid);
 }
 
-bool Core::isChromium(qint32 pid) const {
+void Teaching::layoutSwitched() {
+    if (teachPrompt_ && teachDetails_) teachPrompt_->retell(teachDetails_());
+}
+
+bool Teaching::isChromium(qint32 pid) const {
     if (chromiumTest_) return chromiumTest_(pid);
     return Chromium::isChromium(Chromium::executableOf(pid));
 }

@@ -1,8 +1,10 @@
-// The pack pages' editing actions on a running coordinator: switching
-// groups and shortcuts, deleting, resetting, capturing new keys, copying the
-// inspector's reading. Fake platform, virtual time, a throw-away store.
+// The pack pages' editing actions: switching groups and shortcuts,
+// deleting, resetting, capturing new keys, copying the inspector's reading.
+// Fake platform, virtual time, a throw-away store.
 
-#include "CoreFixture.h"
+#include "app/LogCapture.h"
+#include "app/PackEditingFixture.h"
+#include "model/Json.h"
 
 #include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
@@ -36,10 +38,10 @@ const QByteArray taughtJson = R"({"name": "My Editor", "apps": ["com.example.Edi
     {"title": "Open Recent", "keys": "⌃ ⌘ O", "text": "Open recent"},
     {"title": "Print", "keys": "⌃ ⌘ P", "text": "Print"}]})";
 
-class CoreEditing : public CoreFixture {
+class PackEditingTest : public PackEditingFixture {
 protected:
     void SetUp() override {
-        CoreFixture::SetUp();
+        PackEditingFixture::SetUp();
         writePack(mainPack, mainJson);
         writePack(extraPack, extraJson);
         writePack(taughtPack, taughtJson);
@@ -63,7 +65,7 @@ protected:
     }
 
     std::optional<AppGroup> editor() const {
-        for (const AppGroup& group : core->state().groups()) {
+        for (const AppGroup& group : state.groups()) {
             if (group.id == editorApp) return group;
         }
         return std::nullopt;
@@ -96,12 +98,12 @@ protected:
         Store writer(base);
         writer.loadOverrides();  // a store replaces only a file it has read
         ASSERT_TRUE(writer.save(overrides));
-        core->reloadRules();
+        rules->reloadRules();
         os.time.runUntilIdle();
     }
 
     int activeRules(const QString& file) const {
-        for (const Pack& pack : core->activePacks()) {
+        for (const Pack& pack : rules->active()) {
             if (pack.file == file) return int(pack.rules.size());
         }
         return -1;
@@ -123,7 +125,7 @@ protected:
     }
 };
 
-TEST_F(CoreEditing, SwitchingShortcutsOffAndOn) {
+TEST_F(PackEditingTest, SwitchingShortcutsOffAndOn) {
     const ShortcutRow close = *row(QStringLiteral("Close"));  // two rules, two ids
     ASSERT_EQ(close.ruleIds.size(), 2);
     const QString saveId = ruleId(mainPack, 0);
@@ -147,18 +149,18 @@ TEST_F(CoreEditing, SwitchingShortcutsOffAndOn) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        core->setShortcut(*row(step.text), step.enabled);
+        editing->setShortcut(*row(step.text), step.enabled);
         os.time.runUntilIdle();
         const auto edits = saved(mainPack);
         EXPECT_EQ(edits.has_value(), step.entry);
         EXPECT_EQ(edits.value_or(PackOverride()).off, step.off);
         EXPECT_EQ(activeRules(mainPack), step.active);
         EXPECT_EQ(row(step.text)->enabled, step.enabled);
-        EXPECT_FALSE(core->state().packNotice());
+        EXPECT_FALSE(state.packNotice());
     }
 }
 
-TEST_F(CoreEditing, SwitchingAGroupWritesOnlyItsFilesIntoDisabledPacks) {
+TEST_F(PackEditingTest, SwitchingAGroupWritesOnlyItsFilesIntoDisabledPacks) {
     const QByteArray undecodable = "{\"mode\": ";
     struct Case {
         const char* what;
@@ -180,9 +182,9 @@ TEST_F(CoreEditing, SwitchingAGroupWritesOnlyItsFilesIntoDisabledPacks) {
         SCOPED_TRACE(c.what);
         QFile::remove(base + QStringLiteral("/settings.json"));
         if (c.before) writeSettings({{QStringLiteral("disabledPacks"), *c.before}, {QStringLiteral("mode"), "strict"}});
-        core->reloadRules();
+        rules->reloadRules();
         os.time.runUntilIdle();
-        core->setGroup(*editor(), c.enabled);
+        editing->setGroup(*editor(), c.enabled);
         os.time.runUntilIdle();
         EXPECT_EQ(disabledPacks(), c.after);
         const Settings written = Store(base).loadSettings();
@@ -195,15 +197,15 @@ TEST_F(CoreEditing, SwitchingAGroupWritesOnlyItsFilesIntoDisabledPacks) {
     // still reloaded.
     LogCapture log;
     writeFile(QStringLiteral("settings.json"), undecodable);
-    QSignalSpy reloads(&core->state(), &AppState::savingsChanged);
-    core->setGroup(*editor(), false);
+    QSignalSpy reloads(&state, &AppState::savingsChanged);
+    editing->setGroup(*editor(), false);
     os.time.runUntilIdle();
     EXPECT_EQ(readFile(QStringLiteral("settings.json")), undecodable);
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Tipwell: settings.json unreadable, pack switch not saved")));
     EXPECT_EQ(reloads.count(), 1);
 }
 
-TEST_F(CoreEditing, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
+TEST_F(PackEditingTest, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
     struct Case {
         const char* what;
         bool edited;
@@ -218,11 +220,11 @@ TEST_F(CoreEditing, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
         overrides.edit(QStringLiteral("obsidian.json"), [](PackOverride& e) { e.deleted.insert(QStringLiteral("x")); });
         saveOverrides(overrides);
         writeSettings({{QStringLiteral("disabledPacks"), QJsonArray{extraPack}}});
-        core->reloadRules();
+        rules->reloadRules();
         os.time.runUntilIdle();
         QFile::remove(base + QStringLiteral("/overrides.json"));
 
-        core->resetGroup(*editor());
+        editing->resetGroup(*editor());
         os.time.runUntilIdle();
         const auto after = Store(base).loadOverrides();
         ASSERT_TRUE(after);  // written in both cases
@@ -232,7 +234,7 @@ TEST_F(CoreEditing, ResettingAGroupDropsTheEditsOfItsPacksOnly) {
     }
 }
 
-TEST_F(CoreEditing, DeletingAShortcut) {
+TEST_F(PackEditingTest, DeletingAShortcut) {
     const QString openId = ruleId(taughtPack, 0);
     const QString printId = ruleId(taughtPack, 1);
     struct Case {
@@ -265,11 +267,11 @@ TEST_F(CoreEditing, DeletingAShortcut) {
             taughtBefore = QByteArray(taughtJson).replace("Open recent", "Open a recent file");
             writePack(taughtPack, taughtBefore);
         }
-        core->state().setPackNotice(QStringLiteral("an earlier failure"));
+        state.setPackNotice(QStringLiteral("an earlier failure"));
 
-        core->deleteShortcut(target);
+        editing->deleteShortcut(target);
         os.time.runUntilIdle();
-        EXPECT_EQ(core->state().packNotice(), c.notice);
+        EXPECT_EQ(state.packNotice(), c.notice);
         EXPECT_FALSE(row(c.text));  // gone, or (changed file) replaced by the new text
         EXPECT_EQ(readFile(QStringLiteral("Packs/") + mainPack), mainBefore);  // never written
         if (target.pack.kind != PackRow::Kind::taught) {
@@ -279,7 +281,7 @@ TEST_F(CoreEditing, DeletingAShortcut) {
             Store writer(base);
             writer.loadOverrides();
             writer.save(PackOverrides());
-            core->reloadRules();
+            rules->reloadRules();
             os.time.runUntilIdle();
         } else if (c.fileChangedSince) {
             EXPECT_EQ(readFile(QStringLiteral("Packs/") + taughtPack), taughtBefore);
@@ -296,17 +298,17 @@ TEST_F(CoreEditing, DeletingAShortcut) {
     }
 }
 
-TEST_F(CoreEditing, AFailedSaveOfTheEditsIsReportedAndNotInEffect) {
+TEST_F(PackEditingTest, AFailedSaveOfTheEditsIsReportedAndNotInEffect) {
     // overrides.json cannot be replaced: a folder stands in its place.
     QDir().mkpath(base + QStringLiteral("/overrides.json/x"));
-    core->setShortcut(*row(QStringLiteral("Find")), false);
+    editing->setShortcut(*row(QStringLiteral("Find")), false);
     os.time.runUntilIdle();
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Couldn't save your changes"));
+    EXPECT_EQ(state.packNotice(), QStringLiteral("Couldn't save your changes"));
     EXPECT_TRUE(row(QStringLiteral("Find"))->enabled);
     EXPECT_EQ(activeRules(extraPack), 1);
 }
 
-TEST_F(CoreEditing, CapturingKeysRebindsTheRowsRules) {
+TEST_F(PackEditingTest, CapturingKeysRebindsTheRowsRules) {
     QWidget panel;
     const QString saveId = ruleId(mainPack, 0);
     const int xkbEscape = *KeyCodes::xkbFromVirtual(53);
@@ -340,32 +342,32 @@ TEST_F(CoreEditing, CapturingKeysRebindsTheRowsRules) {
         const QByteArray savedBefore = readFile(QStringLiteral("overrides.json"));
         const ShortcutRow save = *row(QStringLiteral("Save the document"));
 
-        core->captureKeys(save);
-        EXPECT_EQ(core->state().capturingKeys(), mainPack + QStringLiteral("#0"));
+        editing->captureKeys(save);
+        EXPECT_EQ(state.capturingKeys(), mainPack + QStringLiteral("#0"));
         press(&panel, c.key, c.modifiers, c.scanCode, c.autoRepeat);
         os.time.runUntilIdle();
 
-        EXPECT_EQ(core->capturingKeys(), c.stillCapturing);
-        EXPECT_EQ(core->state().capturingKeys().has_value(), c.stillCapturing);
+        EXPECT_EQ(editing->capturingKeys(), c.stillCapturing);
+        EXPECT_EQ(state.capturingKeys().has_value(), c.stillCapturing);
         EXPECT_EQ(saved(mainPack).value_or(PackOverride()).keys.value(saveId), c.keys.value_or(QString()));
         if (c.keys == before) {
             EXPECT_EQ(readFile(QStringLiteral("overrides.json")), savedBefore);
         }
         EXPECT_EQ(row(QStringLiteral("Save the document"))->keys, c.keys.value_or(QStringLiteral("⌘ S")));
-        core->stopCapturingKeys();
+        editing->stopCapturingKeys();
     }
 }
 
-TEST_F(CoreEditing, OneCaptureAtATimeAndEveryRuleOfAMergedRow) {
+TEST_F(PackEditingTest, OneCaptureAtATimeAndEveryRuleOfAMergedRow) {
     QWidget panel;
     const ShortcutRow close = *row(QStringLiteral("Close"));
-    core->captureKeys(*row(QStringLiteral("Find")));
-    core->captureKeys(close);  // ends the first
-    EXPECT_EQ(core->state().capturingKeys(), mainPack + QStringLiteral("#2"));
+    editing->captureKeys(*row(QStringLiteral("Find")));
+    editing->captureKeys(close);  // ends the first
+    EXPECT_EQ(state.capturingKeys(), mainPack + QStringLiteral("#2"));
 
     press(&panel, Qt::Key_Q, Qt::MetaModifier);
     os.time.runUntilIdle();
-    EXPECT_FALSE(core->capturingKeys());
+    EXPECT_FALSE(editing->capturingKeys());
     const PackOverride edits = saved(mainPack).value_or(PackOverride());
     EXPECT_EQ(edits.keys.value(close.ruleIds[0]), QStringLiteral("⌘ Q"));
     EXPECT_EQ(edits.keys.value(close.ruleIds[1]), QStringLiteral("⌘ Q"));
@@ -374,9 +376,9 @@ TEST_F(CoreEditing, OneCaptureAtATimeAndEveryRuleOfAMergedRow) {
     // A row whose pack is gone by the time of the press: nothing rebound,
     // the edits still saved and the rules reloaded.
     const ShortcutRow find = *row(QStringLiteral("Find"));
-    core->captureKeys(find);
+    editing->captureKeys(find);
     QFile::remove(base + QStringLiteral("/Packs/") + extraPack);
-    core->reloadRules();
+    rules->reloadRules();
     os.time.runUntilIdle();
     QFile::remove(base + QStringLiteral("/overrides.json"));
     press(&panel, Qt::Key_J, Qt::MetaModifier);
@@ -387,7 +389,7 @@ TEST_F(CoreEditing, OneCaptureAtATimeAndEveryRuleOfAMergedRow) {
 
 // While a capture runs, no key of the panel acts: not a window shortcut (the
 // footer's commands), not a key a page handles itself (Esc to go back).
-TEST_F(CoreEditing, KeysDoNotReachThePanelWhileCapturing) {
+TEST_F(PackEditingTest, KeysDoNotReachThePanelWhileCapturing) {
     class Page : public QWidget {
     public:
         int escapes = 0;
@@ -415,16 +417,16 @@ TEST_F(CoreEditing, KeysDoNotReachThePanelWhileCapturing) {
     ASSERT_EQ(page.escapes, 1);
 
     const QString findId = ruleId(extraPack, 0);
-    core->captureKeys(*row(QStringLiteral("Find")));
+    editing->captureKeys(*row(QStringLiteral("Find")));
     QTest::keyClick(&page, Qt::Key_H, Qt::MetaModifier);
     os.time.runUntilIdle();
     EXPECT_EQ(footer, 1);
     EXPECT_EQ(saved(extraPack).value_or(PackOverride()).keys.value(findId), QStringLiteral("⌘ H"));
 
-    core->captureKeys(*row(QStringLiteral("Find")));
+    editing->captureKeys(*row(QStringLiteral("Find")));
     QTest::keyClick(&page, Qt::Key_Escape);
     EXPECT_EQ(page.escapes, 1);
-    EXPECT_FALSE(core->capturingKeys());
+    EXPECT_FALSE(editing->capturingKeys());
 
     // Afterwards the panel has its keys again.
     QTest::keyClick(&page, Qt::Key_H, Qt::MetaModifier);
@@ -432,17 +434,17 @@ TEST_F(CoreEditing, KeysDoNotReachThePanelWhileCapturing) {
     EXPECT_EQ(footer, 2);
 }
 
-TEST_F(CoreEditing, StoppingACaptureIsHarmlessWhenNoneRuns) {
-    core->stopCapturingKeys();
-    EXPECT_FALSE(core->state().capturingKeys());
-    core->captureKeys(*row(QStringLiteral("Find")));
-    core->stopCapturingKeys();
-    core->stopCapturingKeys();
-    EXPECT_FALSE(core->capturingKeys());
-    EXPECT_FALSE(core->state().capturingKeys());
+TEST_F(PackEditingTest, StoppingACaptureIsHarmlessWhenNoneRuns) {
+    editing->stopCapturingKeys();
+    EXPECT_FALSE(state.capturingKeys());
+    editing->captureKeys(*row(QStringLiteral("Find")));
+    editing->stopCapturingKeys();
+    editing->stopCapturingKeys();
+    EXPECT_FALSE(editing->capturingKeys());
+    EXPECT_FALSE(state.capturingKeys());
 }
 
-TEST(CoreShortcutFromKey, KeyPressesAsShortcuts) {
+TEST(PackEditingShortcutFromKey, KeyPressesAsShortcuts) {
     const quint32 xkbF5 = quint32(*KeyCodes::xkbFromVirtual(96));
     const quint32 xkbSlash = quint32(*KeyCodes::xkbFromVirtual(44));
     const quint32 xkbSpace = quint32(*KeyCodes::xkbFromVirtual(49));
@@ -477,19 +479,19 @@ TEST(CoreShortcutFromKey, KeyPressesAsShortcuts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.scanCode, 0, 0, QString(), c.autoRepeat);
-        const std::optional<Shortcut> got = Core::shortcut(event);
+        const std::optional<Shortcut> got = PackEditing::shortcut(event);
         EXPECT_EQ(got ? std::optional<QString>(got->compact()) : std::nullopt, c.want);
     }
     KeyLayout::shared().setProvider(nullptr);
 }
 
-TEST_F(CoreEditing, CopyingTheInspectorsReading) {
+TEST_F(PackEditingTest, CopyingTheInspectorsReading) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
-    core->copyInspected();
+    editing->copyInspected();
     EXPECT_EQ(clipboard->text(), QStringLiteral("before"));  // nothing inspected yet
-    core->state().setLastInspected(QStringLiteral("{\"title\": \"Save\"}"));
-    core->copyInspected();
+    state.setLastInspected(QStringLiteral("{\"title\": \"Save\"}"));
+    editing->copyInspected();
     EXPECT_EQ(clipboard->text(), QStringLiteral("{\"title\": \"Save\"}"));
 }
 
