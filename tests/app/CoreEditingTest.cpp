@@ -6,7 +6,6 @@
 
 #include "model/KeyLayout.h"
 #include "platform/KeyCodes.h"
-#include "platform/Printers.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,6 @@
 
 #include "engine/AX.h"
 #include "engine/Engine.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

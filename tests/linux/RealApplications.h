@@ -7,7 +7,6 @@
 
 #include "DesktopSession.h"
 #include "RunningProgram.h"
-#include "platform/Printers.h"
 
 #include "engine/AX.h"
 #include "engine/Engine.h"

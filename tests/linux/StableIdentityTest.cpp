@@ -4,7 +4,6 @@
 // an application is kept under that id.
 
 #include "DesktopSession.h"
-#include "platform/Printers.h"
 
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/LinuxBackend.h"

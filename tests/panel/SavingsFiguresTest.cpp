@@ -1,6 +1,5 @@
 #include "app/Theme.h"
 #include "panel/SavingsView.h"
-#include "platform/Printers.h"
 
 #include <QImage>
 #include <QLocale>

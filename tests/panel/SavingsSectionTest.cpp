@@ -2,7 +2,6 @@
 #include "app/CoreActions.h"
 #include "app/KeyComboView.h"
 #include "panel/SavingsView.h"
-#include "platform/Printers.h"
 #include "SampleSavings.h"
 #include "support/Artifacts.h"
 

@@ -4,7 +4,6 @@
 #include "SampleSavings.h"
 #include "support/Artifacts.h"
 #include "support/FileSizeLimit.h"
-#include "platform/Printers.h"
 
 #include <QApplication>
 #include <QDir>
