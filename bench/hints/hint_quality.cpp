@@ -74,12 +74,7 @@ int run(int argc, char** argv) {
     testing::ensureApplication();
     QString why;
     bool noXServer = false;
-    testing::DesktopOptions options;
-    options.windowManager = true;
-    options.accessibilityOn = true;
-    options.width = 1600;
-    options.height = 1000;
-    const auto session = DesktopSession::start(&why, &noXServer, options);
+    const auto session = DesktopSession::start(&why, &noXServer, testing::DesktopOptions::forApplications());
     if (!session) {
         std::fprintf(stderr, "the desktop did not start: %s\n", qPrintable(why));
         return 1;
@@ -93,17 +88,10 @@ int run(int argc, char** argv) {
             return 1;
         }
     }
-    // mousepad shows its toolbar.
-    QDir().mkpath(session->configFolder() + QStringLiteral("/glib-2.0/settings"));
-    QFile keyfile(session->configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
-    if (keyfile.open(QIODevice::WriteOnly)) keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n");
-    keyfile.close();
+    session->showMousepadToolbar();
 
     RunningProgram::Options programOptions;
-    programOptions.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                          {QStringLiteral("debugLog"), true},
-                                          {QStringLiteral("mode"), QStringLiteral("strict")},
-                                          {QStringLiteral("bubbleSeconds"), 0.5}};
+    programOptions.settings = testing::RunningProgram::Options::strictWithLog({{QStringLiteral("bubbleSeconds"), 0.5}});
     // The browsers open a page on this machine that a site pack covers.
     const testing::LoopbackPage page{QByteArray(kLoopbackPage)};
     programOptions.files.insert(QStringLiteral("Packs/loopback-site.json"), QByteArray(kLoopbackSitePack));

@@ -4,6 +4,7 @@
 // user; the event tap's events kept for the tests to wait for.
 
 #include "DesktopSession.h"
+#include "DesktopSessionSuite.h"
 
 #include "engine/AX.h"
 #include "engine/MenuReader.h"
@@ -40,24 +41,17 @@ namespace tipwell::desktop_suite {
 
 using namespace std::chrono_literals;
 using testing::DesktopSession;
+using testing::DesktopSessionSuite;
 using testing::pumpUntil;
-using testing::ensureApplication;
 using testing::TestApp;
 using testing::waitUntil;
 
 // One desktop and one backend for the whole suite: the accessibility
 // library connects to one bus per process.
-class LinuxDesktop : public ::testing::Test {
+class LinuxDesktop : public DesktopSessionSuite<LinuxDesktop> {
 protected:
     static void SetUpTestSuite() {
-        ensureApplication();
-        QString why;
-        session_ = DesktopSession::start(&why, &noXServer_).release();
-        if (!session_) {
-            setupFailure_ = why;
-            return;
-        }
-        setupFailure_ = startBackend();
+        if (startDesktop()) setupFailure_ = startBackend();
     }
 
     static void TearDownTestSuite() {
@@ -122,8 +116,8 @@ protected:
     }
 
     void SetUp() override {
-        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
-        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
+        DesktopSessionSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         pressReading_ = 0ms;
         std::lock_guard guard(mutex_);
         events_.clear();
@@ -185,11 +179,6 @@ protected:
                                   QString::number(count), "--delay", "60", "1"});
     }
 
-    static inline DesktopSession* session_ = nullptr;
-    static inline LinuxBackend* backend_ = nullptr;
-    static inline ScopedPlatform* platform_ = nullptr;
-    static inline bool noXServer_ = false;
-    static inline QString setupFailure_;
     static inline std::thread tap_;
     static inline std::mutex mutex_;
     static inline std::vector<InputEvent> events_;
