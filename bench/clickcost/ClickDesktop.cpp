@@ -102,11 +102,7 @@ Desktop& desktop() {
     static Desktop* d = [] {
         application();
         auto* d = new Desktop();
-        testing::DesktopOptions options;
-        options.windowManager = true;
-        options.accessibilityOn = true;
-        options.width = 1600;
-        options.height = 1000;
+        const testing::DesktopOptions options = testing::DesktopOptions::forApplications();
         QString why;
         bool noXServer = false;
         d->session = testing::DesktopSession::start(&why, &noXServer, options);
@@ -114,11 +110,7 @@ Desktop& desktop() {
             d->failure = why;
             return d;
         }
-        QDir().mkpath(d->session->configFolder() + QStringLiteral("/glib-2.0/settings"));
-        QFile keyfile(d->session->configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
-        if (keyfile.open(QIODevice::WriteOnly))
-            keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n");
-        keyfile.close();
+        d->session->showMousepadToolbar();
         d->backend = LinuxBackend::start(d->session->display());
         if (!d->backend) {
             d->failure = QStringLiteral("the backend did not connect");
@@ -149,10 +141,10 @@ Desktop& desktop() {
                                     QStringLiteral("radiobutton")}));
         }
         testing::RunningProgram::Options run;
-        run.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("bubbleSeconds"), 0.5},
-                                   {QStringLiteral("debugLog"), qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")}};
+        run.settings = testing::RunningProgram::Options::walkthroughDone(
+            {{QStringLiteral("mode"), QStringLiteral("strict")},
+             {QStringLiteral("bubbleSeconds"), 0.5},
+             {QStringLiteral("debugLog"), qEnvironmentVariableIsSet("TIPWELL_BENCH_DEBUG")}});
         run.program = qEnvironmentVariable("TIPWELL_BENCH_PROGRAM");
         d->counterFile = d->session->configFolder() + QStringLiteral("/requests");
         run.environment.insert(QStringLiteral("TIPWELL_REQUEST_COUNT_FILE"), d->counterFile);

@@ -49,7 +49,7 @@ void repeatFilter(Checker& check) {
 
     check(QStringLiteral("worth it: a rare button waits for 2 clicks in 7 days"),
           repeatText(defaults, share) == QStringLiteral("2/7"));
-    check(QStringLiteral("worth it: everyday ⌘W shows at once"), !defaults.repeatsNeeded(close).has_value());
+    check(QStringLiteral("worth it: everyday ⌃W shows at once"), !defaults.repeatsNeeded(close).has_value());
     check(QStringLiteral("worth it: dialog ↩ shows at once"), !defaults.repeatsNeeded(dialog).has_value());
     check(QStringLiteral("worth it: Neru keeps its own count per day"),
           repeatText(defaults, neru) == QStringLiteral("3/1"));

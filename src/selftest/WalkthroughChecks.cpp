@@ -164,15 +164,14 @@ void nextGate(Checker& check) {
 }
 
 void lessonKey(Checker& check) {
-    // The lines keep their names from the Mac keyboard's ⌘[; the lesson key
-    // on Linux is Back as the browsers bind it, ⌥←, and ⌥→ is Forward.
+    // The lesson key is Back as the browsers bind it, ⌥←; ⌥→ is Forward.
     const QString left = QStringLiteral("←");
-    check(QStringLiteral("onboarding lesson accepts ⌘["), OnboardingFlow::isLessonKey(left, option, false));
-    check(QStringLiteral("onboarding lesson rejects ⇧⌘["),
+    check(QStringLiteral("onboarding lesson accepts ⌥←"), OnboardingFlow::isLessonKey(left, option, false));
+    check(QStringLiteral("onboarding lesson rejects ⇧⌥←"),
           !OnboardingFlow::isLessonKey(left, shift | option, false));
-    check(QStringLiteral("onboarding lesson rejects ⌘]"),
+    check(QStringLiteral("onboarding lesson rejects ⌥→"),
           !OnboardingFlow::isLessonKey(QStringLiteral("→"), option, false));
-    check(QStringLiteral("onboarding lesson rejects plain ["), !OnboardingFlow::isLessonKey(left, 0, false));
+    check(QStringLiteral("onboarding lesson rejects plain ←"), !OnboardingFlow::isLessonKey(left, 0, false));
     check(QStringLiteral("onboarding lesson rejects a key repeat"), !OnboardingFlow::isLessonKey(left, option, true));
 }
 

@@ -12,6 +12,7 @@
 #include "DesktopBackground.h"
 #include "DesktopSession.h"
 #include "LessonKey.h"
+#include "PanelOnDesktop.h"
 #include "RunningProgram.h"
 #include "support/Artifacts.h"
 
@@ -119,31 +120,18 @@ private:
     std::vector<Heard> heard_;
 };
 
-class KeyboardDesktop : public ::testing::Test {
+class KeyboardDesktop : public ::testing::Test, protected testing::PanelOnDesktop {
 protected:
     void SetUp() override { testing::ensureApplication(); }
 
-    void TearDown() override {
-        tipwell_.reset();
-        tree_.reset();
-        if (dpy_) XCloseDisplay(dpy_);
-        session_.reset();
-    }
+    void TearDown() override { end(); }
 
     void start(const QString& trayTint, const std::optional<QJsonObject>& settings = std::nullopt) {
         testing::DesktopOptions options;
         options.windowManager = true;
         options.accessibilityOn = true;
-        QString why;
-        bool noXServer = false;
-        session_ = DesktopSession::start(&why, &noXServer, options);
-        if (noXServer) GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(session_) << why.toStdString();
-        dpy_ = XOpenDisplay(session_->display().constData());
-        ASSERT_TRUE(dpy_);
-        testing::setBackground(dpy_, desktop);
-        tree_ = AccessibleTree::connect(&why);
-        ASSERT_TRUE(tree_) << why.toStdString();
+        startDesktop(options, desktop);
+        if (IsSkipped() || HasFatalFailure()) return;
 
         RunningProgram::Options program;
         program.compositor = true;
@@ -151,20 +139,7 @@ protected:
         // A solid tray of that colour.
         program.trayArguments = {QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
                                  QStringLiteral("0"), QStringLiteral("--tint"), trayTint};
-        tipwell_ = RunningProgram::start(*session_, program, &why);
-        ASSERT_TRUE(tipwell_) << why.toStdString();
-        const std::optional<ShownWindow> icon = tipwell_->trayIcon(10s);
-        ASSERT_TRUE(icon) << "no tray icon; the program said: " << tipwell_->output().toStdString();
-        icon_ = icon->geometry;
-    }
-
-    bool press(const QString& keys) { return session_->xdotool({QStringLiteral("key"), keys}); }
-
-    std::string described() const { return testing::describe(tree_->shown(tipwell_->pid())).toStdString(); }
-
-    std::optional<AccessibleNode> widget(const QString& name, std::chrono::milliseconds deadline = 5s,
-                                         const QString& role = {}) const {
-        return tree_->waitForNamed(tipwell_->pid(), name, deadline, role);
+        startProgram(program);
     }
 
     std::optional<AccessibleNode> focused() const {
@@ -294,11 +269,6 @@ protected:
         EXPECT_GE(standing, 15) << look.toStdString() << ": the best contrast is " << best;
     }
 
-    std::unique_ptr<DesktopSession> session_;
-    Display* dpy_ = nullptr;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::unique_ptr<RunningProgram> tipwell_;
-    QRect icon_;
 };
 
 TEST_F(KeyboardDesktop, TheWalkthroughAndEveryPageOfThePanelWorkFromTheKeyboardAlone) {

@@ -60,11 +60,8 @@ TEST(KeyboardLayoutDesktop, TheBubbleNamesTheKeysOfTheLayoutInUse) {
     ASSERT_TRUE(window);
 
     RunningProgram::Options settings;
-    settings.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                    {QStringLiteral("mode"), QStringLiteral("strict")},
-                                    {QStringLiteral("debugLog"), true},
-                                    {QStringLiteral("bubbleSeconds"), 2},
-                                    {QStringLiteral("bubbleFollowsCursor"), false}};
+    settings.settings = RunningProgram::Options::strictWithLog(
+        {{QStringLiteral("bubbleSeconds"), 2}, {QStringLiteral("bubbleFollowsCursor"), false}});
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, settings, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();
     std::unique_ptr<AccessibleTree> tree = AccessibleTree::connect(&why);

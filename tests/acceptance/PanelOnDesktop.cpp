@@ -4,7 +4,7 @@
 
 namespace tipwell::testing {
 
-void PanelOnDesktop::startDesktop(const DesktopOptions& options, const QColor& background) {
+void PanelOnDesktop::startDesktop(const DesktopOptions& options, const std::optional<QColor>& background) {
     QString why;
     bool noXServer = false;
     session_ = DesktopSession::start(&why, &noXServer, options);
@@ -12,7 +12,7 @@ void PanelOnDesktop::startDesktop(const DesktopOptions& options, const QColor& b
     ASSERT_TRUE(session_) << why.toStdString();
     dpy_ = XOpenDisplay(session_->display().constData());
     ASSERT_TRUE(dpy_);
-    setBackground(dpy_, background);
+    if (background) setBackground(dpy_, *background);
     screen_ = QRect(0, 0, options.width, options.height);
     tree_ = AccessibleTree::connect(&why);
     ASSERT_TRUE(tree_) << why.toStdString();

@@ -29,9 +29,9 @@ class PanelOnDesktop {
 protected:
     ~PanelOnDesktop() { end(); }
 
-    // The desktop, with `background` as its colour; skips where no X server
-    // can start.
-    void startDesktop(const DesktopOptions& options, const QColor& background);
+    // The desktop, with `background` as its colour (the X server's own
+    // without one); skips where no X server can start.
+    void startDesktop(const DesktopOptions& options, const std::optional<QColor>& background = std::nullopt);
 
     // The program, once its tray icon shows.
     void startProgram(const RunningProgram::Options& options) {

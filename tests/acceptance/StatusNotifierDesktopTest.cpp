@@ -152,7 +152,7 @@ TEST(StatusNotifierDesktop, TheItemNamesTheInstalledSymbolicIconAndSendsTheDrawi
 
     RunningProgram::Options options;
     options.tray = false;  // no XEmbed tray: the panel is the watcher's
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true}};
+    options.settings = RunningProgram::Options::walkthroughDone();
     options.environment.insert(QStringLiteral("XDG_DATA_DIRS"), prefix.filePath(QStringLiteral("share")));
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();

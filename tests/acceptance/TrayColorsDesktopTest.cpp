@@ -72,7 +72,7 @@ TEST(TrayColorsDesktop, TheIconTakesTheForegroundTheTrayAnnouncesAndFollowsAChan
     const QColor first(0x7f, 0xd8, 0x6a);
     const QColor second(0xd8, 0x6a, 0xd0);
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true}};
+    options.settings = RunningProgram::Options::walkthroughDone();
     options.trayArguments = {QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
                              QStringLiteral("0"), QStringLiteral("--tint"), QStringLiteral("0x202024")};
     bool announced = false;

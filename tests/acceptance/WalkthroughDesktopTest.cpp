@@ -7,6 +7,7 @@
 #include "DesktopBackground.h"
 #include "DesktopSession.h"
 #include "LessonKey.h"
+#include "PanelOnDesktop.h"
 #include "RunningProgram.h"
 #include "support/Artifacts.h"
 
@@ -36,7 +37,7 @@ using testing::lessonKeyForXdotool;
 using testing::setBackground;
 using testing::waitUntil;
 
-class WalkthroughDesktop : public ::testing::Test {
+class WalkthroughDesktop : public ::testing::Test, protected testing::PanelOnDesktop {
 protected:
     void SetUp() override { ensureApplication(); }
 
@@ -45,23 +46,10 @@ protected:
         testing::DesktopOptions options;
         options.windowManager = windowManager;
         options.accessibilityOn = true;
-        QString why;
-        bool noXServer = false;
-        session_ = DesktopSession::start(&why, &noXServer, options);
-        if (noXServer) GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(session_) << why.toStdString();
-        dpy_ = XOpenDisplay(session_->display().constData());
-        ASSERT_TRUE(dpy_);
-        tree_ = AccessibleTree::connect(&why);
-        ASSERT_TRUE(tree_) << why.toStdString();
+        PanelOnDesktop::startDesktop(options);
     }
 
-    void TearDown() override {
-        tipwell_.reset();
-        tree_.reset();
-        if (dpy_) XCloseDisplay(dpy_);
-        session_.reset();
-    }
+    void TearDown() override { end(); }
 
     ::testing::AssertionResult startAt(const QString& step) {
         RunningProgram::Options options;
@@ -105,10 +93,6 @@ protected:
                                   QStringLiteral("keyup"), key});
     }
 
-    std::unique_ptr<DesktopSession> session_;
-    Display* dpy_ = nullptr;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::unique_ptr<RunningProgram> tipwell_;
 };
 
 // A held lesson key is one press, on both of the roads it arrives by: the

@@ -4,7 +4,6 @@
 #include "CoreFixture.h"
 
 #include "app/GlobalHotKey.h"
-#include "platform/Printers.h"
 
 namespace tipwell::testing {
 namespace {

@@ -6,7 +6,6 @@
 
 #include "app/FileChooser.h"
 #include "app/PackExport.h"
-#include "platform/Printers.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

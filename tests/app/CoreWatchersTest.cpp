@@ -3,7 +3,6 @@
 
 #include "CoreFixture.h"
 
-#include "platform/Printers.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

@@ -1,7 +1,6 @@
 // The click log's lines and how the file is written.
 
 #include "app/DebugLog.h"
-#include "platform/Printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,6 @@
 
 #include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
-#include "platform/Printers.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,6 @@
 
 #include "engine/AX.h"
 #include "model/Text.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include "model/DefaultPacks.h"
 #include "model/ElementInfo.h"
 #include "model/Pack.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

@@ -100,6 +100,17 @@ protected:
     QStringList aerospaceAsked;
 };
 
+// An element of the editor (pid 42) with a role and a title.
+inline ElementInfo element(const QString& role, std::optional<QString> title) {
+    ElementInfo info;
+    info.role = role;
+    info.title = std::move(title);
+    info.bundleId = kEditor;
+    info.appName = QStringLiteral("Editor");
+    info.pid = 42;
+    return info;
+}
+
 inline std::optional<QString> keyOf(const std::optional<Hint>& hint) {
     return hint ? std::optional(hint->key) : std::nullopt;
 }

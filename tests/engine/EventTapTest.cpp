@@ -1,7 +1,6 @@
 // The event tap: which events reach which closure, with what.
 
 #include "engine/EventTap.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 
 #include "model/Shortcut.h"
 #include "platform/Clock.h"
-#include "platform/Printers.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -45,11 +45,8 @@ TEST(BubbleDesktop, AClickShowsTheMenusShortcutByThePointerAndPressingItIsCredit
     // corner: without one the panel would open as a window at start and lie
     // over the application.
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("bubbleSeconds"), 6},
-                                   {QStringLiteral("bubbleFollowsCursor"), false}};
+    options.settings = RunningProgram::Options::strictWithLog(
+        {{QStringLiteral("bubbleSeconds"), 6}, {QStringLiteral("bubbleFollowsCursor"), false}});
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();
 
@@ -141,11 +138,8 @@ TEST(BubbleDesktop, AFollowingBubbleMovesWithThePointerAndGoesWhenItLeavesTheWin
     if (noXServer) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(app) << why.toStdString();
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("bubbleSeconds"), 20},
-                                   {QStringLiteral("bubbleFollowsCursor"), true}};
+    options.settings = RunningProgram::Options::strictWithLog(
+        {{QStringLiteral("bubbleSeconds"), 20}, {QStringLiteral("bubbleFollowsCursor"), true}});
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();
     const auto window = session->windowOf(app->pid);

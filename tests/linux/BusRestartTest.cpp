@@ -63,12 +63,12 @@ protected:
 
     void startProgram() {
         RunningProgram::Options options;
-        options.settings = QJsonObject{{QStringLiteral("onboarded"), true}, {QStringLiteral("debugLog"), true}};
+        options.settings = RunningProgram::Options::withLog();
         QString why;
         tipwell_ = RunningProgram::start(*session_, options, &why);
         ASSERT_TRUE(tipwell_) << why.toStdString();
         // No first click lost to a start still under way.
-        waitUntil([&] { return !tipwell_->running() || tipwell_->tapListening(); }, 10s);
+        tipwell_->waitForTap(10s);
     }
 
     // Clicks at a point (again and again, up to the deadline) until the

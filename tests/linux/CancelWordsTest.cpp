@@ -2,7 +2,6 @@
 // translations.
 
 #include "platform/linux/CancelWords.h"
-#include "platform/Printers.h"
 #include "model/Log.h"
 
 #include <QDir>

@@ -236,6 +236,14 @@ static bool windowManagerRunning(const QByteArray& display) {
     return found;
 }
 
+bool DesktopSession::showMousepadToolbar(bool noSessionRestore) const {
+    QDir().mkpath(configFolder() + QStringLiteral("/glib-2.0/settings"));
+    QFile keyfile(configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
+    QByteArray settings = "[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n";
+    if (noSessionRestore) settings += "\n[org/xfce/mousepad/preferences/file]\nsession-restore='never'\n";
+    return keyfile.open(QIODevice::WriteOnly) && keyfile.write(settings) == settings.size();
+}
+
 std::unique_ptr<DesktopSession> DesktopSession::start(QString* whyNot, bool* noXServer, const DesktopOptions& options) {
     std::unique_ptr<DesktopSession> s(new DesktopSession());
     *noXServer = false;

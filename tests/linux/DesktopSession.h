@@ -78,6 +78,17 @@ struct DesktopOptions {
     // How long the file manager takes to start, as a cold one on a busy
     // machine does.
     std::chrono::milliseconds fileManagerStartsAfter{0};
+
+    // A desktop for real applications: a window manager, the accessibility
+    // on before any of them starts, and room for their windows.
+    static DesktopOptions forApplications() {
+        DesktopOptions options;
+        options.windowManager = true;
+        options.accessibilityOn = true;
+        options.width = 1600;
+        options.height = 1000;
+        return options;
+    }
 };
 
 // The programs whose stand-ins the session puts first on PATH: what a
@@ -166,6 +177,11 @@ public:
     QProcessEnvironment launchEnvironment() const { return applicationEnvironment(); }
     // Where launched applications keep their settings ($XDG_CONFIG_HOME).
     QString configFolder() const { return runtimeDir_.path() + QStringLiteral("/config"); }
+    // mousepad shows its toolbar in the applications this session starts;
+    // with `noSessionRestore` it also reopens no document of an earlier
+    // mousepad (one that ended with the suite's would look crashed to it).
+    // False when the settings cannot be written.
+    bool showMousepadToolbar(bool noSessionRestore = false) const;
 
 private:
     DesktopSession() = default;

@@ -37,9 +37,7 @@ const QString saveKey = QStringLiteral("button|tipwell-test-app|Save");
 
 RunningProgram::Options strictWithLog() {
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("debugLog"), true}};
+    options.settings = RunningProgram::Options::strictWithLog();
     return options;
 }
 

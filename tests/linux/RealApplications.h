@@ -6,8 +6,8 @@
 // reading, as in the program; xdotool plays the user.
 
 #include "DesktopSession.h"
+#include "DesktopSessionSuite.h"
 #include "RunningProgram.h"
-#include "platform/Printers.h"
 
 #include "engine/AX.h"
 #include "engine/Engine.h"
@@ -38,8 +38,8 @@ namespace tipwell {
 using namespace std::chrono_literals;
 using testing::DesktopOptions;
 using testing::DesktopSession;
+using testing::DesktopSessionSuite;
 using testing::pumpUntil;
-using testing::ensureApplication;
 using testing::RunningProgram;
 using testing::TestApp;
 using testing::waitUntil;
@@ -54,35 +54,20 @@ struct Seen {
 // One desktop with a window manager, mousepad started before the backend,
 // and the backend with an engine fed by its event tap.
 
-class RealApplications : public ::testing::Test {
+class RealApplications : public DesktopSessionSuite<RealApplications> {
 protected:
     static void SetUpTestSuite() {
-        ensureApplication();
-        QString why;
-        DesktopOptions options;
-        options.windowManager = true;
-        options.accessibilityOn = true;
-        options.width = 1600;
-        options.height = 1000;
-        session_ = DesktopSession::start(&why, &noXServer_, options).release();
-        if (!session_) {
-            setupFailure_ = why;
-            return;
-        }
+        if (!startDesktop(DesktopOptions::forApplications())) return;
         // mousepad shows its toolbar, and restores no session: the suite's
         // mousepad lists its typed-in document in the shared settings, and
         // a mousepad a test starts would take that for a crash and open the
         // document again beside its own.
-        QDir().mkpath(session_->configFolder() + QStringLiteral("/glib-2.0/settings"));
-        QFile keyfile(session_->configFolder() + QStringLiteral("/glib-2.0/settings/keyfile"));
-        if (!keyfile.open(QIODevice::WriteOnly) ||
-            keyfile.write("[org/xfce/mousepad/preferences/window]\ntoolbar-visible=true\n\n"
-                          "[org/xfce/mousepad/preferences/file]\nsession-restore='never'\n") < 0) {
+        if (!session_->showMousepadToolbar(true)) {
             setupFailure_ = QStringLiteral("cannot write mousepad's settings");
             return;
         }
-        keyfile.close();
         // An application that runs before Tipwell starts.
+        QString why;
         const auto pid = session_->launchApplication(QStringLiteral("mousepad"), {}, &why);
         if (!pid) {
             setupFailure_ = why;
@@ -90,12 +75,7 @@ protected:
         }
         mousepad_ = *pid;
         suiteApplications_ = session_->applicationCount();
-        backend_ = LinuxBackend::start(session_->display()).release();
-        if (!backend_) {
-            setupFailure_ = QStringLiteral("the backend did not connect");
-            return;
-        }
-        platform_ = new ScopedPlatform(backend_->platform());
+        if (!startBackend()) return;
         engine_ = new Engine(OutsideSources{});
         engine_->onResult = [](const std::optional<Hint>& hint, const ElementInfo& info, MouseAction action,
                                QPointF) { seen_.push_back(Seen{info, action, hint}); };
@@ -132,18 +112,13 @@ protected:
         }
         // The engine's queues read through the backend: they go first.
         delete engine_;
-        delete platform_;
-        delete backend_;
-        delete session_;
         engine_ = nullptr;
-        platform_ = nullptr;
-        backend_ = nullptr;
-        session_ = nullptr;
+        stopDesktop();
     }
 
     void SetUp() override {
-        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
-        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
+        DesktopSessionSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         seen_.clear();
         // The keys an earlier test typed are not this one's.
         std::lock_guard guard(keysMutex_);
@@ -272,12 +247,7 @@ protected:
         return keys_;
     }
 
-    static inline DesktopSession* session_ = nullptr;
-    static inline LinuxBackend* backend_ = nullptr;
-    static inline ScopedPlatform* platform_ = nullptr;
     static inline Engine* engine_ = nullptr;
-    static inline bool noXServer_ = false;
-    static inline QString setupFailure_;
     static inline qint64 mousepad_ = 0;
     static inline std::size_t suiteApplications_ = 0;
     static inline std::thread tap_;

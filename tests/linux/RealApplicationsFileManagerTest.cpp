@@ -23,10 +23,8 @@ TEST_F(RealApplications, AFileManagersToolbarButtonGetsItsKeyOnceItsMenuWasOpen)
     // The file managers' pack answers Back on its own; without it, what the
     // menus say is all there is.
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("debugLog"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("disabledPacks"), QJsonArray{QStringLiteral("finder.json")}}};
+    options.settings = RunningProgram::Options::strictWithLog(
+        {{QStringLiteral("disabledPacks"), QJsonArray{QStringLiteral("finder.json")}}});
     const std::unique_ptr<RunningProgram> program = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(program) << why.toStdString();
     const auto back = find(*thunar, QStringLiteral("AXButton"), QStringLiteral("Back"));

@@ -19,7 +19,7 @@ TEST_F(RealApplications, AClickOnAGtkToolbarButtonShowsTheMenusShortcut) {
     QString verdict;
     // Until the program's tap is live (waited for first, so that no click is
     // lost); the save dialog a click opens is closed again each time.
-    waitUntil([&] { return !program->running() || program->tapListening(); }, 10s);
+    program->waitForTap(10s);
     ASSERT_TRUE(waitUntil(
         [&] {
             session_->xdotool({"mousemove", QString::number(save->x()), QString::number(save->y()), "click", "1"});

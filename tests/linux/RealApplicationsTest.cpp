@@ -255,7 +255,7 @@ TEST_F(RealApplications, TipwellBesideAGtkApplicationDescribesEveryOneOfTwentyCl
     // A user who finished the walkthrough, with the click log on, beside a
     // tray (without one the panel would open as a window at start).
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true}, {QStringLiteral("debugLog"), true}};
+    options.settings = RunningProgram::Options::withLog();
     QString why;
     const std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session_, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();

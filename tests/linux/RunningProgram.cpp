@@ -311,12 +311,17 @@ bool RunningProgram::tapListening() const {
     return false;
 }
 
+bool RunningProgram::waitForTap(std::chrono::milliseconds deadline) const {
+    waitUntil([&] { return !running() || tapListening(); }, deadline);
+    return running() && tapListening();
+}
+
 std::optional<QStringList> RunningProgram::clickUntilHeard(QPoint at, std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     const qsizetype before = logLines().size();
     // A click before the tap listens is lost, and waiting for its decision
     // in vain took a second and a half of every start.
-    waitUntil([&] { return !running() || tapListening(); }, std::min(deadline, std::chrono::milliseconds(10s)));
+    waitForTap(std::min(deadline, std::chrono::milliseconds(10s)));
     while (std::chrono::steady_clock::now() < end && running()) {
         if (!session_->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                QStringLiteral("click"), QStringLiteral("1")})) {

@@ -65,12 +65,23 @@ public:
         // Run once the tray is up, before the program starts.
         std::function<void()> afterTray;
 
+        // The settings of a user who finished the walkthrough, with `more`
+        // added (or in place of the same keys).
+        static QJsonObject walkthroughDone(const QJsonObject& more = {}) {
+            return merged({{QStringLiteral("onboarded"), true}}, more);
+        }
+        // The same with each click's verdict in the log.
+        static QJsonObject withLog(const QJsonObject& more = {}) {
+            return walkthroughDone(merged({{QStringLiteral("debugLog"), true}}, more));
+        }
         // The settings most desktop tests start with: the walkthrough done,
         // every hint shown (Strict) and each click's verdict in the log.
-        static QJsonObject strictWithLog() {
-            return {{QStringLiteral("onboarded"), true},
-                    {QStringLiteral("debugLog"), true},
-                    {QStringLiteral("mode"), QStringLiteral("strict")}};
+        static QJsonObject strictWithLog(const QJsonObject& more = {}) {
+            return withLog(merged({{QStringLiteral("mode"), QStringLiteral("strict")}}, more));
+        }
+        static QJsonObject merged(QJsonObject settings, const QJsonObject& more) {
+            for (auto it = more.begin(); it != more.end(); ++it) settings.insert(it.key(), it.value());
+            return settings;
         }
     };
 
@@ -119,6 +130,9 @@ public:
     std::optional<QStringList> clickUntilHeard(QPoint at, std::chrono::milliseconds deadline);
     // Whether the program's event tap has started listening.
     bool tapListening() const;
+    // Waits until the event tap listens (no click is lost to a start still
+    // under way) or the program has ended; whether it listens.
+    bool waitForTap(std::chrono::milliseconds deadline) const;
 
     std::vector<ShownWindow> windows(bool grab = true) const;
     std::vector<ShownWindow> topLevelWindows(bool grab = true) const;

@@ -5,6 +5,7 @@
 // of its own, find.
 
 #include "DesktopSession.h"
+#include "DesktopSessionSuite.h"
 
 #include "engine/AX.h"
 #include "platform/Platform.h"
@@ -17,48 +18,19 @@ namespace tipwell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DesktopSession;
-using testing::ensureApplication;
+using testing::DesktopSessionSuite;
 using testing::waitUntil;
 
-class ScopeReads : public ::testing::Test {
+class ScopeReads : public DesktopSessionSuite<ScopeReads> {
 protected:
     static void SetUpTestSuite() {
-        ensureApplication();
-        QString why;
-        session_ = DesktopSession::start(&why, &noXServer_).release();
-        if (!session_) {
-            setupFailure_ = why;
-            return;
-        }
-        backend_ = LinuxBackend::start(session_->display()).release();
-        if (!backend_) {
-            setupFailure_ = QStringLiteral("the backend did not connect");
-            return;
-        }
-        platform_ = new ScopedPlatform(backend_->platform());
+        if (startDesktop()) startBackend();
     }
 
     static void TearDownTestSuite() {
         if (session_) session_->stopTestApps();
-        delete platform_;
-        delete backend_;
-        delete session_;
-        platform_ = nullptr;
-        backend_ = nullptr;
-        session_ = nullptr;
+        stopDesktop();
     }
-
-    void SetUp() override {
-        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
-        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
-    }
-
-    static inline DesktopSession* session_ = nullptr;
-    static inline LinuxBackend* backend_ = nullptr;
-    static inline ScopedPlatform* platform_ = nullptr;
-    static inline bool noXServer_ = false;
-    static inline QString setupFailure_;
 };
 
 // What a click's reading of an element tells, field by field.

@@ -39,11 +39,8 @@ protected:
         app_ = *app;
         // A user past the walkthrough, with the click log, beside a tray.
         RunningProgram::Options options;
-        options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                       {QStringLiteral("mode"), QStringLiteral("strict")},
-                                       {QStringLiteral("debugLog"), true},
-                                       {QStringLiteral("bubbleSeconds"), 6},
-                                       {QStringLiteral("bubbleFollowsCursor"), false}};
+        options.settings = RunningProgram::Options::strictWithLog(
+            {{QStringLiteral("bubbleSeconds"), 6}, {QStringLiteral("bubbleFollowsCursor"), false}});
         tipwell_ = RunningProgram::start(*session_, options, &why);
         ASSERT_TRUE(tipwell_) << why.toStdString();
         // Running in full once it decides about clicks.

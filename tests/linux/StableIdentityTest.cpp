@@ -4,7 +4,7 @@
 // an application is kept under that id.
 
 #include "DesktopSession.h"
-#include "platform/Printers.h"
+#include "DesktopSessionSuite.h"
 
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/LinuxBackend.h"
@@ -35,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DesktopOptions;
 using testing::DesktopSession;
+using testing::DesktopSessionSuite;
 using testing::waitUntil;
 
 struct Application {
@@ -152,18 +153,12 @@ private:
     static inline XErrorHandler previous_ = nullptr;
 };
 
-class IdentityDesktop : public ::testing::Test {
+class IdentityDesktop : public DesktopSessionSuite<IdentityDesktop> {
 protected:
     static void SetUpTestSuite() {
-        testing::ensureApplication();
-        QString why;
         DesktopOptions options;
         options.windowManager = true;
-        session_ = DesktopSession::start(&why, &noXServer_, options).release();
-        if (!session_) {
-            setupFailure_ = why;
-            return;
-        }
+        if (!startDesktop(options)) return;
         // The backend also looks for desktop files in a folder of the test's.
         dataHome_ = new QTemporaryDir;
         const QByteArray saved = qgetenv("XDG_DATA_HOME");
@@ -176,17 +171,9 @@ protected:
 
     static void TearDownTestSuite() {
         QDBusConnection::disconnectFromBus(busName);
-        delete backend_;
-        delete session_;
+        stopDesktop();
         delete dataHome_;
-        backend_ = nullptr;
-        session_ = nullptr;
         dataHome_ = nullptr;
-    }
-
-    void SetUp() override {
-        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
-        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
     }
 
     static bool ended(qint32 pid) {
@@ -318,11 +305,7 @@ protected:
         return std::nullopt;
     }
 
-    static inline DesktopSession* session_ = nullptr;
-    static inline LinuxBackend* backend_ = nullptr;
     static inline QTemporaryDir* dataHome_ = nullptr;
-    static inline QString setupFailure_;
-    static inline bool noXServer_ = false;
 };
 
 class StableIdentity : public IdentityDesktop, public ::testing::WithParamInterface<Application> {};

@@ -60,9 +60,7 @@ TEST(StateFilesDesktop, UnreadableCountersAreMovedAsideAndLargeApplicationFolder
     ASSERT_TRUE(app) << why.toStdString();
 
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("debugLog"), true}};
+    options.settings = RunningProgram::Options::strictWithLog();
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();
     ASSERT_TRUE(tipwell->clickUntilHeard(app->save.center(), 20s)) << tipwell->output().toStdString();

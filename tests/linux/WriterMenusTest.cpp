@@ -4,6 +4,7 @@
 // menus; the clicks after it are read and get the menus' keys.
 
 #include "DesktopSession.h"
+#include "DesktopSessionSuite.h"
 #include "RunningProgram.h"
 
 #include "engine/AX.h"
@@ -26,10 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::DesktopSession;
+using testing::DesktopSessionSuite;
 using testing::RunningProgram;
 using testing::waitUntil;
 
-class WriterMenus : public ::testing::Test {
+class WriterMenus : public DesktopSessionSuite<WriterMenus> {
 protected:
     static void SetUpTestSuite() {
         testing::ensureApplication();
@@ -38,21 +40,12 @@ protected:
             setupFailure_ = QStringLiteral("LibreOffice Writer is not installed (scripts/install-deps installs it)");
             return;
         }
-        QString why;
-        testing::DesktopOptions options;
-        options.windowManager = true;
-        options.accessibilityOn = true;
-        options.width = 1600;
-        options.height = 1000;
-        session_ = DesktopSession::start(&why, &noXServer_, options).release();
-        if (!session_) {
-            setupFailure_ = why;
-            return;
-        }
+        if (!startDesktop(testing::DesktopOptions::forApplications())) return;
         const QString profile = session_->prepareOfficeProfile(office);
         // Its GTK 3 face is the one that speaks AT-SPI.
         QProcessEnvironment gtk;
         gtk.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+        QString why;
         const auto pid = session_->launchApplicationAlone(
             office, {profile, QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo")},
             &why, gtk);
@@ -61,27 +54,10 @@ protected:
             return;
         }
         writer_ = *pid;
-        backend_ = LinuxBackend::start(session_->display()).release();
-        if (!backend_) {
-            setupFailure_ = QStringLiteral("the backend did not connect");
-            return;
-        }
-        platform_ = new ScopedPlatform(backend_->platform());
+        startBackend();
     }
 
-    static void TearDownTestSuite() {
-        delete platform_;
-        delete backend_;
-        delete session_;
-        platform_ = nullptr;
-        backend_ = nullptr;
-        session_ = nullptr;
-    }
-
-    void SetUp() override {
-        if (!session_ && noXServer_) GTEST_SKIP() << "No X server could be started here: " << setupFailure_.toStdString();
-        ASSERT_TRUE(setupFailure_.isEmpty()) << setupFailure_.toStdString();
-    }
+    static void TearDownTestSuite() { stopDesktop(); }
 
     // Where the toolbar buttons of these names show. Writer tells its
     // toolbars' places as if its window had no title bar: they are moved by
@@ -129,11 +105,6 @@ protected:
         return points;
     }
 
-    static inline DesktopSession* session_ = nullptr;
-    static inline LinuxBackend* backend_ = nullptr;
-    static inline ScopedPlatform* platform_ = nullptr;
-    static inline bool noXServer_ = false;
-    static inline QString setupFailure_;
     static inline qint64 writer_ = 0;
 };
 

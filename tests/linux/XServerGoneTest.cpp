@@ -54,9 +54,7 @@ TEST_P(XServerGone, TheCountsNotYetWrittenAreSavedOnceAndTheProgramEndsWithStatu
 
     // Strict mode shows the hint of every click, and each one is counted.
     RunningProgram::Options options;
-    options.settings = QJsonObject{{QStringLiteral("onboarded"), true},
-                                   {QStringLiteral("mode"), QStringLiteral("strict")},
-                                   {QStringLiteral("debugLog"), true}};
+    options.settings = RunningProgram::Options::strictWithLog();
     std::unique_ptr<RunningProgram> tipwell = RunningProgram::start(*session, options, &why);
     ASSERT_TRUE(tipwell) << why.toStdString();
 

@@ -28,8 +28,6 @@
 #include <optional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace tipwell::test {
 
 // Records every call; with `emulateCapture` it also keeps

@@ -3,7 +3,6 @@
 // visible order of a page's parts.
 
 #include "panel/PanelPageFactories.h"
-#include "platform/Printers.h"
 
 #include <QCoreApplication>
 #include <QEvent>

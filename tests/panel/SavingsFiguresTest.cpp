@@ -1,5 +1,4 @@
 #include "panel/SavingsView.h"
-#include "platform/Printers.h"
 #include "ui/Theme.h"
 
 #include <QImage>

@@ -1,8 +1,7 @@
-#include "SampleSavings.h"
 #include "app/AppState.h"
 #include "app/CoreActions.h"
 #include "panel/SavingsView.h"
-#include "platform/Printers.h"
+#include "SampleSavings.h"
 #include "support/Artifacts.h"
 #include "ui/KeyComboView.h"
 

@@ -1,6 +1,5 @@
-#include "SampleSavings.h"
 #include "panel/ShareCard.h"
-#include "platform/Printers.h"
+#include "SampleSavings.h"
 #include "support/Artifacts.h"
 #include "support/FileSizeLimit.h"
 #include "ui/BrandFont.h"

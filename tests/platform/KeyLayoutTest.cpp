@@ -4,7 +4,6 @@
 #include "model/KeyDisplay.h"
 #include "model/KeyLayout.h"
 #include "model/Log.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

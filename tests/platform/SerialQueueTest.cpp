@@ -2,7 +2,6 @@
 // the installed platform.
 
 #include "platform/Platform.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QCoreApplication>

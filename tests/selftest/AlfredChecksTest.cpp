@@ -1,20 +1,19 @@
+#include "BlockRun.h"
 #include "selftest/Blocks.h"
 
 #include <gtest/gtest.h>
 
-#include <QStringList>
+namespace tipwell {
+namespace {
 
-using namespace tipwell;
+using namespace test;
 
 TEST(AlfredChecksTest, FourPassingLinesWithTheirNames) {
-    QStringList lines;
-    Checker check([&](const QByteArray& line) { lines.append(QString::fromUtf8(line)); });
-    SelfTestBlocks::alfredKeys(check);
-    EXPECT_EQ(check.failures(), 0);
-    EXPECT_EQ(lines, (QStringList{
-                         "PASS  Alfred hotkey ⌘Space\n",
-                         "PASS  Alfred hotkey ⌥Space\n",
-                         "PASS  Alfred hotkey with a letter\n",
-                         "PASS  Alfred hotkey without a key is unreadable\n",
-                     }));
+    const BlockRun run = runBlock(SelfTestBlocks::alfredKeys);
+    ASSERT_EQ(run.lines.size(), 4u);
+    EXPECT_EQ(run.failures, 0);
+    EXPECT_EQ(run.lines, passing(inWholeRun(run)));
 }
+
+}  // namespace
+}  // namespace tipwell

@@ -12,6 +12,8 @@ namespace {
 
 using namespace test;
 
+// A load line for every bundled pack, then a version line for each, in the
+// packs' own order.
 TEST(BuiltInPackChecks, PrintsALoadLineThenAVersionLinePerPackAllPassing) {
     const BlockRun run = runBlock(SelfTestBlocks::builtInPacks);
 
@@ -24,11 +26,7 @@ TEST(BuiltInPackChecks, PrintsALoadLineThenAVersionLinePerPackAllPassing) {
     ASSERT_EQ(names.size(), 38u);
     EXPECT_EQ(run.lines, passing(names));
     EXPECT_EQ(run.failures, 0);
-    EXPECT_EQ(run.lines.front(), "PASS  bundled pack browser.json loads\n");
-    EXPECT_EQ(run.lines[2], "PASS  bundled pack finder.json loads\n");
-    EXPECT_EQ(run.lines[3], "PASS  bundled pack vscode.json loads\n");
-    EXPECT_EQ(run.lines[21], "PASS  bundled pack finder.json has a version\n");
-    EXPECT_EQ(run.lines.back(), "PASS  bundled pack higgsfield.json has a version\n");
+    EXPECT_EQ(run.lines, passing(inWholeRun(run)));
 }
 
 }  // namespace

@@ -20,9 +20,6 @@
 
 #include <sys/stat.h>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace tipwell::testing {
 
 class StoreFolderFixture : public ::testing::Test {

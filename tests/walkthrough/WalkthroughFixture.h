@@ -6,7 +6,6 @@
 #include "bubble/HintPresenter.h"
 #include "model/KeyLayout.h"
 #include "panel/FakeCore.h"
-#include "platform/Printers.h"
 #include "platform/fake/FakePlatform.h"
 #include "walkthrough/BrandText.h"
 #include "walkthrough/DemoOverlay.h"
