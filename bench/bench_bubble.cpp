@@ -2,7 +2,7 @@
 // hint set, then the whole view painted into an image. With one card size
 // again and again, and with every card a new size (its shadow blurred anew).
 
-#include "bubble/HintBubbleView.h"
+#include "hint/HintBubbleView.h"
 
 #include <benchmark/benchmark.h>
 

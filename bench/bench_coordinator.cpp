@@ -3,7 +3,7 @@
 // bubble presenter (one that records), on the fake platform with warm caches.
 
 #include "app/Core.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "engine/EventTap.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"

@@ -8,7 +8,7 @@
 
 #include "app/AppState.h"
 #include "app/Core.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "platform/Platform.h"
 #include "platform/SerialQueue.h"
 #include "platform/fake/FakePlatform.h"

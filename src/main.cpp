@@ -7,7 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/Updater.h"
-#include "bubble/HintPanel.h"
+#include "hint/HintPanel.h"
 #include "panel/MenuBarWindow.h"
 #include "panel/PanelPageFactories.h"
 #include "panel/ShareCard.h"

@@ -7,7 +7,7 @@
 #include "app/CounterSaving.h"
 #include "app/DebugLog.h"
 #include "app/PlainKeyWait.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "model/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"

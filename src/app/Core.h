@@ -15,7 +15,7 @@
 #include "app/PackEditing.h"
 #include "app/PackFileActions.h"
 #include "app/RuleReloading.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "engine/Engine.h"
 #include "model/ElementInfo.h"
 #include "model/Pack.h"

@@ -3,7 +3,7 @@
 #include "app/HotKeySwitches.h"
 
 #include "app/AppState.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "model/Log.h"
 #include "model/Settings.h"
 #include "platform/Clock.h"

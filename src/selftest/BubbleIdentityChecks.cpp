@@ -3,7 +3,7 @@
 #include "model/AXNames.h"
 #include "selftest/Blocks.h"
 
-#include "bubble/BubblePlacement.h"
+#include "hint/BubblePlacement.h"
 #include "model/ElementInfo.h"
 #include "model/Rule.h"
 

@@ -1,6 +1,6 @@
 #include "walkthrough/FloatingWindow.h"
 
-#include "bubble/HintPanel.h"
+#include "hint/HintPanel.h"
 
 #include <QGuiApplication>
 #include <QVariant>

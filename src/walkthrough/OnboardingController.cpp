@@ -2,8 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/CoreActions.h"
-#include "bubble/HintPanel.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPanel.h"
+#include "hint/HintPresenter.h"
 #include "model/ElementInfo.h"
 #include "model/KeyLayout.h"
 #include "platform/EventTapSource.h"

@@ -10,7 +10,7 @@
 #include "PanelOnDesktop.h"
 #include "support/Artifacts.h"
 
-#include "bubble/HintBubbleView.h"
+#include "hint/HintBubbleView.h"
 #include "walkthrough/GlassPanel.h"
 #include "walkthrough/LessonBubble.h"
 

@@ -5,7 +5,7 @@
 #include "app/AppState.h"
 #include "app/ClickHints.h"
 #include "app/Core.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "app/LogCapture.h"
 #include "app/RecordingPresenter.h"
 #include "app/SettingsFile.h"

@@ -2,7 +2,7 @@
 // A bubble presenter that records what it was asked to show instead of
 // showing windows.
 
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -5,7 +5,7 @@
 
 #include "FakeCore.h"
 #include "PanelTestSupport.h"
-#include "bubble/HintBubbleView.h"
+#include "hint/HintBubbleView.h"
 #include "panel/PanelBlocks.h"
 #include "ui/KeyComboView.h"
 

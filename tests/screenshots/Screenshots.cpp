@@ -8,9 +8,9 @@
 
 #include "app/AppState.h"
 #include "app/News.h"
-#include "bubble/HintBubbleView.h"
-#include "bubble/HintPanel.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintBubbleView.h"
+#include "hint/HintPanel.h"
+#include "hint/HintPresenter.h"
 #include "model/DefaultPacks.h"
 #include "model/KeyLayout.h"
 #include "model/Settings.h"

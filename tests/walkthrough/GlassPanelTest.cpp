@@ -1,7 +1,7 @@
 // The glass panels: what depends on the kind, placement, fitting to the
 // content, the fades, and the opaque form without a compositing manager.
 
-#include "bubble/HintPanel.h"
+#include "hint/HintPanel.h"
 #include "support/Artifacts.h"
 #include "ui/BrandFont.h"
 #include "ui/Motion.h"

@@ -4,8 +4,8 @@
 
 #include "WalkthroughFixture.h"
 
-#include "bubble/HintBubbleView.h"
-#include "bubble/HintPanel.h"
+#include "hint/HintBubbleView.h"
+#include "hint/HintPanel.h"
 #include "platform/EventTapSource.h"
 #include "walkthrough/DemoModel.h"
 #include "walkthrough/ModeTile.h"

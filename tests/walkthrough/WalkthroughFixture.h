@@ -3,7 +3,7 @@
 // virtual time: the finish closes the controller as the coordinator does.
 
 #include "app/AppState.h"
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 #include "model/KeyLayout.h"
 #include "panel/FakeCore.h"
 #include "platform/fake/FakePlatform.h"

@@ -1,7 +1,7 @@
-#include "bubble/HintPresenter.h"
+#include "hint/HintPresenter.h"
 
-#include "bubble/HintBubbleView.h"
-#include "bubble/HintPanel.h"
+#include "hint/HintBubbleView.h"
+#include "hint/HintPanel.h"
 #include "platform/Platform.h"
 #include "ui/KeyboardFocus.h"
 

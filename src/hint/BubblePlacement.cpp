@@ -1,4 +1,4 @@
-#include "bubble/BubblePlacement.h"
+#include "hint/BubblePlacement.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The hint bubble: where it goes, how wide it gets, its fade, its window and
 // a picture of it.
 
-#include "bubble/BubblePlacement.h"
-#include "bubble/HintBubbleView.h"
-#include "bubble/HintPanel.h"
-#include "bubble/HintPresenter.h"
+#include "hint/BubblePlacement.h"
+#include "hint/HintBubbleView.h"
+#include "hint/HintPanel.h"
+#include "hint/HintPresenter.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui/KeyComboView.h"
 

@@ -1,4 +1,4 @@
-#include "bubble/HintBubbleView.h"
+#include "hint/HintBubbleView.h"
 
 #include "model/KeyDisplay.h"
 #include "ui/BrandFont.h"

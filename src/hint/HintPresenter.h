@@ -10,8 +10,8 @@
 // manager a window's opacity shows nothing: the fade is then a wait of the
 // same length with no frames, after which the window goes.
 
-#include "bubble/BubblePlacement.h"
-#include "bubble/PointerMotion.h"
+#include "hint/BubblePlacement.h"
+#include "hint/PointerMotion.h"
 #include "platform/DelayedWork.h"
 #include "model/ElementInfo.h"
 

@@ -1,4 +1,4 @@
-#include "bubble/PointerMotion.h"
+#include "hint/PointerMotion.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "bubble/HintPanel.h"
+#include "hint/HintPanel.h"
 
 #include <QGuiApplication>
 #include <QIcon>
