@@ -4,6 +4,8 @@
 
 #include "hint/HintBubbleView.h"
 
+#include "OffscreenApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,17 +16,7 @@ namespace {
 
 using namespace tipwell;
 
-// Fonts and painting need an application; offscreen is enough.
-void needApplication() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_bubble";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+using bench::needApplication;
 
 Hint hintOfWidth(int n) {
     Hint hint;

@@ -3,8 +3,8 @@
 // bubble presenter (one that records), on the fake platform with warm caches.
 
 #include "app/Core.h"
-#include "hint/HintPresenter.h"
 #include "engine/EventTap.h"
+#include "hint/HintPresenter.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
 

@@ -7,6 +7,8 @@
 #include "walkthrough/DemoTimeline.h"
 #include "walkthrough/DemoView.h"
 
+#include "OffscreenApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,17 +25,7 @@ namespace {
 
 using namespace tipwell;
 
-// Fonts, painting and the view need an application; offscreen is enough.
-void needApplication() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_demo";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+using bench::needApplication;
 
 void BM_DemoFrame(benchmark::State& state) {
     double t = 0;

@@ -4,9 +4,9 @@
 // the paused, muted, learned and cooldown tests, then the bubble; and the
 // mute list that decision keeps. Main thread only, but for mouseDown().
 
-#include "platform/DelayedWork.h"
 #include "model/ElementInfo.h"
 #include "model/Settings.h"
+#include "platform/DelayedWork.h"
 
 #include <QHash>
 #include <QPointF>

@@ -3,10 +3,10 @@
 // home page shows, and saving stats.json and savings.json a little after
 // each change. Main thread only.
 
-#include "platform/DelayedWork.h"
 #include "model/Savings.h"
 #include "model/Settings.h"
 #include "model/Shortcut.h"
+#include "platform/DelayedWork.h"
 
 #include <QString>
 

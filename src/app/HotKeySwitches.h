@@ -3,10 +3,10 @@
 // from the settings; the on/off switch and the mode they and the panel set,
 // saved to settings.json; and the mode key's own bubbles. Main thread only.
 
-#include "platform/DelayedWork.h"
 #include "app/GlobalHotKey.h"
 #include "app/ModeKey.h"
 #include "model/Settings.h"
+#include "platform/DelayedWork.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 
 #include "app/AppState.h"
 #include "app/CounterSaving.h"
-#include "app/RuleReloading.h"
 #include "app/PackExport.h"
+#include "app/RuleReloading.h"
 #include "model/DefaultPacks.h"
 #include "model/Log.h"
 #include "platform/Clock.h"

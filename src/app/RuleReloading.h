@@ -4,11 +4,11 @@
 // main thread. Owns the loaded packs, the user's edits and what the engine
 // was given.
 
-#include "platform/DelayedWork.h"
 #include "app/RuleFileWatcher.h"
 #include "model/Rule.h"
 #include "model/RuleIndex.h"
 #include "model/Settings.h"
+#include "platform/DelayedWork.h"
 #include "platform/SerialQueue.h"
 #include "store/PackOverrides.h"
 

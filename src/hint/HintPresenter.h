@@ -12,8 +12,8 @@
 
 #include "hint/BubblePlacement.h"
 #include "hint/PointerMotion.h"
-#include "platform/DelayedWork.h"
 #include "model/ElementInfo.h"
+#include "platform/DelayedWork.h"
 
 #include <QObject>
 #include <QPointF>

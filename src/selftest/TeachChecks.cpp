@@ -6,11 +6,11 @@
 #include "model/AXNames.h"
 
 #include "model/Pack.h"
-#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "model/Shortcut.h"
 #include "selftest/Blocks.h"
 #include "selftest/ThrowAwayStore.h"
+#include "teach/Teach.h"
 
 #include <algorithm>
 

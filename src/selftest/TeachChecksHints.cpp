@@ -1,12 +1,12 @@
 // The taught-hint lines and the Chromium lines among the bubble, identity and
 // keyboard-layout checks.
 
-#include "teach/Chromium.h"
 #include "app/Core.h"
 #include "model/AXNames.h"
-#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "selftest/Blocks.h"
+#include "teach/Chromium.h"
+#include "teach/Teach.h"
 
 #include <QFileInfo>
 

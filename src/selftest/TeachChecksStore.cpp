@@ -3,9 +3,9 @@
 
 #include "model/AXNames.h"
 #include "model/Pack.h"
-#include "teach/Teach.h"
 #include "model/Rule.h"
 #include "selftest/TeachChecks.h"
+#include "teach/Teach.h"
 
 #include <QFile>
 #include <QJsonDocument>

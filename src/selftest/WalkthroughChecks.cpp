@@ -3,9 +3,9 @@
 // caps and the settings flag "onboarded".
 
 #include "model/Json.h"
-#include "platform/EventTapSource.h"
-#include "model/Settings.h"
 #include "model/KeyDisplay.h"
+#include "model/Settings.h"
+#include "platform/EventTapSource.h"
 #include "selftest/Blocks.h"
 #include "selftest/ThrowAwayStore.h"
 #include "store/Store.h"

@@ -2,9 +2,9 @@
 // The teach flow: a click on the element to learn, then its keys, then the
 // confirm dialog and the taught pack. Main thread only.
 
-#include "platform/DelayedWork.h"
 #include "model/ElementInfo.h"
 #include "model/Shortcut.h"
+#include "platform/DelayedWork.h"
 #include "teach/Teach.h"
 
 #include <QPointF>

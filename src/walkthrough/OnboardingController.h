@@ -7,8 +7,8 @@
 // of screen. The panel views observe it and call its actions; it calls the
 // coordinator for the permission, the mode and the finish. Main thread.
 
-#include "platform/DelayedWork.h"
 #include "app/OnboardingSession.h"
+#include "platform/DelayedWork.h"
 #include "walkthrough/OnboardingFlow.h"
 
 #include <QList>

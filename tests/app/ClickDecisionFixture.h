@@ -5,9 +5,9 @@
 
 #include "app/AppState.h"
 #include "app/ClickDecision.h"
+#include "app/ClickHints.h"
 #include "app/CounterSaving.h"
 #include "app/GlobalHotKey.h"
-#include "app/ClickHints.h"
 #include "app/RecordingPresenter.h"
 #include "app/SettingsFile.h"
 #include "platform/Platform.h"

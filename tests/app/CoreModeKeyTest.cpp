@@ -12,15 +12,8 @@ const QString offText = QStringLiteral("Tipwell is off. Press 3 times quickly to
 
 class CoreModeKey : public CoreFixture {
 protected:
-    QByteArray settingsBytes() const {
-        QFile in(base + QStringLiteral("/settings.json"));
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-    void writeSettingsBytes(const QByteArray& bytes) {
-        QFile out(base + QStringLiteral("/settings.json"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-    }
+    QByteArray settingsBytes() const { return readSettingsBytes(base); }
+    void writeSettingsBytes(const QByteArray& bytes) { testing::writeSettingsBytes(base, bytes); }
 };
 
 TEST_F(CoreModeKey, PressesSwitchTheModeAndATriplePressTurnsHintsOffAndOn) {

@@ -23,4 +23,16 @@ inline void writeSettingsFile(const QString& base, const QJsonObject& changes = 
     file.write(QJsonDocument(object).toJson());
 }
 
+// settings.json's bytes as they are, for tests of what a change rewrote.
+inline QByteArray readSettingsBytes(const QString& base) {
+    QFile in(base + QStringLiteral("/settings.json"));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+inline void writeSettingsBytes(const QString& base, const QByteArray& bytes) {
+    QFile out(base + QStringLiteral("/settings.json"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
 }  // namespace tipwell::testing

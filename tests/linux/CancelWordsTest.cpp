@@ -1,8 +1,8 @@
 // The words that name a dialog's cancel or close button, from the toolkits'
 // translations.
 
-#include "platform/linux/CancelWords.h"
 #include "model/Log.h"
+#include "platform/linux/CancelWords.h"
 
 #include <QDir>
 #include <QFile>

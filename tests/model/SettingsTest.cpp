@@ -1,6 +1,6 @@
 #include "model/Json.h"
-#include "model/Settings.h"
 #include "model/ModelTestSupport.h"
+#include "model/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "app/CoreFixture.h"
 
 #include "app/GlobalHotKey.h"
-#include "teach/TeachDialog.h"
 #include "engine/EventTap.h"
 #include "model/KeyLayout.h"
+#include "teach/TeachDialog.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 // menus show them, and a read that ends in time however slowly the
 // application answers.
 
-#include "teach/Teach.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakePlatform.h"
+#include "teach/Teach.h"
 
 #include <gtest/gtest.h>
 
