@@ -1,8 +1,8 @@
 // The teach flow on the fake platform and virtual time: the teach key, the
 // click, the keys, the confirm question and the taught pack, from the event
-// tap to the next click's bubble.
+// tap to the file.
 
-#include "teach/CoreTeachFixture.h"
+#include "teach/TeachFlowFixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,75 +11,9 @@
 namespace tipwell::testing {
 namespace {
 
-// Teach key, click, keys, Save: a pack of the user's own, and the next
-// click on the button shows its hint.
-TEST_F(CoreTeach, FromTheTeachKeyToTheHintOfTheNextClick) {
-    startTeachingApp();
-    ASSERT_TRUE(modeKeyRegistered());
-
-    teachHotKey();
-    EXPECT_EQ(core->teachStep(), TeachStep::click());
-    EXPECT_TRUE(core->state().teaching());
-    EXPECT_TRUE(core->tap().teachKeys.load());
-    EXPECT_FALSE(modeKeyRegistered());
-    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("?"), clickPrompt));
-    EXPECT_EQ(lastBubble().seconds, 60.0);
-    EXPECT_EQ(lastBubble().hint.key, QStringLiteral("teach"));
-    EXPECT_FALSE(lastBubble().hint.shortcut.has_value());
-
-    // The click names the button; it is not hinted or counted.
-    clickAt(archiveAt);
-    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌃ ?"), keysPrompt));
-    ASSERT_TRUE(core->teachStep().target);
-    EXPECT_EQ(core->teachStep().target->label, QStringLiteral("Archive"));
-    EXPECT_EQ(core->teachStep().target->appName, QStringLiteral("Mail"));
-    EXPECT_EQ(core->stats().shownToday, 0);
-
-    // ⌘B: teaching ends silently and the question comes on a later turn.
-    const size_t bubblesBefore = bubble->shown.size();
-    os.tap.deliver(FakePlatform::key(keyB, EventFlags::command));
-    os.time.runUntilIdle();
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → Super+B")});
-    EXPECT_TRUE(core->confirming());
-    EXPECT_FALSE(core->state().teaching());
-    EXPECT_TRUE(modeKeyRegistered());
-    EXPECT_EQ(bubble->shown.size(), bubblesBefore);
-    EXPECT_GE(bubble->hides, 1);
-
-    // The teach key does nothing while the question is open.
-    teachHotKey();
-    core->teachHotKeyPressed();
-    EXPECT_FALSE(core->state().teaching());
-    EXPECT_EQ(bubble->shown.size(), bubblesBefore);
-
-    prompt->answer(true);
-    os.time.runUntilIdle();
-    EXPECT_FALSE(core->confirming());
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Mail"));
-    // The panel is closed: the result is also said by the pointer, once.
-    ASSERT_EQ(bubble->shown.size(), bubblesBefore + 1);
-    EXPECT_EQ(lastBubble().hint.text, QStringLiteral("Saved Super+B for “Archive” in Mail"));
-    EXPECT_EQ(lastBubble().hint.appName, QStringLiteral("Tipwell"));
-    EXPECT_TRUE(lastBubble().hint.keys.isEmpty());
-    const std::optional<Pack> saved = pack(mailPack);
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->apps, QStringList{mailId});
-    ASSERT_EQ(saved->rules.size(), 1);
-    EXPECT_EQ(saved->rules[0].role, QStringLiteral("AXButton"));
-    EXPECT_EQ(saved->rules[0].label, QStringLiteral("Archive"));
-    EXPECT_EQ(saved->rules[0].keys, QStringLiteral("⌘ B"));
-    EXPECT_EQ(saved->rules[0].text, QStringLiteral("Archive"));
-    EXPECT_FALSE(saved->enableWebAccessibility.value_or(false));
-
-    clickAt(archiveAt);
-    EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌘ B"), QStringLiteral("Archive")));
-    EXPECT_NE(lastBubble().hint.key, QStringLiteral("teach"));
-    EXPECT_EQ(core->stats().shownToday, 1);
-}
-
 // The program's own dialog, answered by its Save button.
-TEST_F(CoreTeach, TheConfirmDialogItselfSaves) {
-    core->setTeachPrompt(nullptr);
+TEST_F(TeachFlow, TheConfirmDialogItselfSaves) {
+    teaching->setTeachPrompt(nullptr);
     startTeachingApp();
     upToTheKeys();
     key(keyB, EventFlags::command);
@@ -89,13 +23,13 @@ TEST_F(CoreTeach, TheConfirmDialogItselfSaves) {
     }
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(), QStringLiteral("Click “Archive” in Mail → Super+B"));
-    EXPECT_TRUE(core->confirming());
+    EXPECT_TRUE(teaching->confirming());
     box->defaultButton()->click();
-    EXPECT_FALSE(core->confirming());
+    EXPECT_FALSE(teaching->confirming());
     EXPECT_TRUE(pack(mailPack).has_value());
 }
 
-TEST_F(CoreTeach, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
+TEST_F(TeachFlow, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
     struct Row {
         const char* what;
         bool atKeys;
@@ -112,20 +46,21 @@ TEST_F(CoreTeach, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
              teachHotKey();
          },
          cancelled},
-        {"the teach key's handler", true, [this] { core->teachHotKeyPressed(); }, cancelled},
-        {"the panel's control", true, [this] { core->cancelTeaching(QStringLiteral("Teaching cancelled")); },
+        {"the teach key's handler", true, [this] { teaching->teachHotKeyPressed(); }, cancelled},
+        {"the panel's control", true, [this] { teaching->cancelTeaching(QStringLiteral("Teaching cancelled")); },
          cancelled},
         {"Esc while waiting for the click", false, [this] { key(keyEsc); }, cancelled},
         {"Esc while waiting for the keys", true, [this] { key(keyEsc); }, cancelled},
         {"60 s after the first prompt", false, [this] { os.time.advance(60); }, QStringLiteral("Teaching timed out")},
         {"60 s after the keys prompt", true, [this] { os.time.advance(60); }, QStringLiteral("Teaching timed out")},
     };
-    startTeachingApp({{QStringLiteral("bubbleSeconds"), 4.5}});
+    host.bubbleSecondsSetting = 4.5;
+    startTeachingApp();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         teachHotKey();
         if (row.atKeys) clickAt(archiveAt);
-        ASSERT_EQ(core->teachStep().kind, row.atKeys ? TeachStep::Kind::keys : TeachStep::Kind::click);
+        ASSERT_EQ(teaching->teachStep().kind, row.atKeys ? TeachStep::Kind::keys : TeachStep::Kind::click);
         bubble->shown.clear();
 
         row.act();
@@ -141,7 +76,7 @@ TEST_F(CoreTeach, CancelledByTheTeachKeyByEscAndByTheTimeOut) {
     }
 }
 
-TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
+TEST_F(TeachFlow, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     startTeachingApp();
     upToTheKeys();
 
@@ -150,25 +85,25 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     key(keyK, commandOptionControl);
     EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⌃ ?"),
                                           QStringLiteral("That's Tipwell's own shortcut. Press another one")));
-    EXPECT_EQ(core->teachStep().kind, TeachStep::Kind::keys);
+    EXPECT_EQ(teaching->teachStep().kind, TeachStep::Kind::keys);
     EXPECT_FALSE(modeKeyRegistered());
     // The refusal restarted the 60 s: 80 s after the keys prompt.
     os.time.advance(40);
-    EXPECT_TRUE(core->state().teaching());
+    EXPECT_TRUE(host.teachingShown());
     // With shift added it is another shortcut.
     key(keyK, commandOptionControl | EventFlags::shift);
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0], QStringLiteral("Click “Archive” in Mail → Ctrl+Alt+Shift+Super+K"));
     prompt->answer(false);
-    EXPECT_FALSE(core->confirming());
-    EXPECT_FALSE(core->state().packNotice().has_value());
+    EXPECT_FALSE(teaching->confirming());
+    EXPECT_FALSE(host.packNotice.has_value());
     EXPECT_FALSE(QFile::exists(packPath(mailPack)));
 
     // A text box wants a modifier.
     teachHotKey();
     clickAt(searchAt);
-    ASSERT_TRUE(core->teachStep().target);
-    EXPECT_TRUE(core->teachStep().target->isTextBox);
+    ASSERT_TRUE(teaching->teachStep().target);
+    EXPECT_TRUE(teaching->teachStep().target->isTextBox);
     EXPECT_EQ(lastTexts(),
               std::make_pair(QStringLiteral("⌃ ?"), QStringLiteral("Now press the shortcut for “Search”")));
     for (std::uint64_t flags : {std::uint64_t{0}, EventFlags::shift}) {
@@ -181,7 +116,7 @@ TEST_F(CoreTeach, ReservedAndSingleLetterKeysAreRefusedAndTheFlowGoesOn) {
     expectIdle();
 }
 
-TEST_F(CoreTeach, AMenuItemWithTheSameKeysIsNamedInTheQuestion) {
+TEST_F(TeachFlow, AMenuItemWithTheSameKeysIsNamedInTheQuestion) {
     FakeElement bar = mail.add(QStringLiteral("AXMenuBar"));
     mail.set(QStringLiteral("AXMenuBar"), AXValue(bar.element()));
     FakeElement menu = bar.add(QStringLiteral("AXMenuBarItem")).add(QStringLiteral("AXMenu"));
@@ -209,7 +144,7 @@ TEST_F(CoreTeach, AMenuItemWithTheSameKeysIsNamedInTheQuestion) {
 
 // An application that stops answering costs the clash warning, not the
 // question: the menu read ends within its time.
-TEST_F(CoreTeach, AnApplicationThatDoesNotAnswerOnlyLosesTheWarning) {
+TEST_F(TeachFlow, AnApplicationThatDoesNotAnswerOnlyLosesTheWarning) {
     FakeElement bar = mail.add(QStringLiteral("AXMenuBar"));
     mail.set(QStringLiteral("AXMenuBar"), AXValue(bar.element()));
     FakeElement menu = bar.add(QStringLiteral("AXMenuBarItem")).add(QStringLiteral("AXMenu"));
@@ -226,11 +161,11 @@ TEST_F(CoreTeach, AnApplicationThatDoesNotAnswerOnlyLosesTheWarning) {
     ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Mail → Super+W")});
     prompt->answer(true);
     os.time.runUntilIdle();
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+W for “Archive” in Mail"));
+    EXPECT_EQ(host.packNotice, QStringLiteral("Saved Super+W for “Archive” in Mail"));
 }
 
 // Chromium-based applications describe their buttons only when asked.
-TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
+TEST_F(TeachFlow, ChromiumApplicationsAreAskedToDescribeThemselves) {
     FakeApp chat = os.app(400, QStringLiteral("com.example.Chat"), QStringLiteral("Chat"));
     FakeElement window = chat.window(QStringLiteral("Chat"), {100, 100, 800, 600});
     os.windows.windows.prepend(os.windows.windows.takeLast());
@@ -254,7 +189,7 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
     // The application in front is asked at once.
     teachHotKey();
     EXPECT_EQ(asked(500), 1);
-    EXPECT_TRUE(core->webAccessibilityDone().contains(500));
+    EXPECT_TRUE(host.webAccessibilitySwitched().contains(500));
 
     // A click in another one that reads as nothing asks it, once.
     clickAt({300, 300});
@@ -267,7 +202,7 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
     EXPECT_EQ(lastTexts(),
               std::make_pair(QStringLiteral("?"), QStringLiteral("This app doesn't tell the desktop what that is, so "
                                                                  "Tipwell can't learn it. Try a named button, or Esc")));
-    EXPECT_EQ(core->teachStep().kind, TeachStep::Kind::click);
+    EXPECT_EQ(teaching->teachStep().kind, TeachStep::Kind::click);
 
     // A named button of it is taught, and its pack asks for the description
     // from then on.
@@ -286,26 +221,26 @@ TEST_F(CoreTeach, ChromiumApplicationsAreAskedToDescribeThemselves) {
     EXPECT_EQ(asked(500), 2);
 }
 
-TEST_F(CoreTeach, WithoutTheAccessibilityPermissionTeachingDoesNotStart) {
+TEST_F(TeachFlow, WithoutTheAccessibilityPermissionTeachingDoesNotStart) {
     os.ax.trusted = false;
     start();
-    ASSERT_FALSE(core->tap().isRunning());
-    core->startTeaching();
-    EXPECT_FALSE(core->state().teaching());
-    EXPECT_EQ(core->teachStep(), TeachStep::idle());
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Teaching needs Accessibility access first"));
+    ASSERT_FALSE(tap->isRunning());
+    teaching->startTeaching();
+    EXPECT_FALSE(host.teachingShown());
+    EXPECT_EQ(teaching->teachStep(), TeachStep::idle());
+    EXPECT_EQ(host.packNotice, QStringLiteral("Teaching needs Accessibility access first"));
     EXPECT_TRUE(bubble->shown.empty());
     EXPECT_TRUE(modeKeyRegistered());
 }
 
 // The teach key is pressed with the panel closed: its notice would go
 // unseen, so a bubble says it where the pointer is.
-TEST_F(CoreTeach, TheTeachKeyWithoutThePermissionSaysSoInABubble) {
+TEST_F(TeachFlow, TheTeachKeyWithoutThePermissionSaysSoInABubble) {
     os.ax.trusted = false;
     start();
-    ASSERT_FALSE(core->tap().isRunning());
+    ASSERT_FALSE(tap->isRunning());
     teachHotKey();
-    EXPECT_FALSE(core->state().teaching());
+    EXPECT_FALSE(host.teachingShown());
     ASSERT_EQ(bubble->shown.size(), 1u);
     EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("?"), QStringLiteral("Teaching needs Accessibility access first")));
     EXPECT_TRUE(modeKeyRegistered());
@@ -313,9 +248,9 @@ TEST_F(CoreTeach, TheTeachKeyWithoutThePermissionSaysSoInABubble) {
 
 // A layout switch while the question is open names the keys of the new
 // layout in it; the keys saved stay in the US form.
-TEST_F(CoreTeach, TheOpenQuestionFollowsALayoutSwitch) {
+TEST_F(TeachFlow, TheOpenQuestionFollowsALayoutSwitch) {
     constexpr int keyEqual = 24;
-    core->setTeachPrompt(nullptr);
+    teaching->setTeachPrompt(nullptr);
     startTeachingApp();
     upToTheKeys();
     key(keyEqual, EventFlags::control | EventFlags::shift);
@@ -335,6 +270,32 @@ TEST_F(CoreTeach, TheOpenQuestionFollowsALayoutSwitch) {
     // Answered: a later switch has no question to write again.
     os.keyboard.select(QStringLiteral("us"));
 }
+
+// Another pack's name for the application is the one the user reads, whether
+// the pack names the application alone or by all its package ids.
+class TeachFlowNamedApp : public TeachFlow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TeachFlowNamedApp, APackThatNamesTheApplicationLendsItsName) {
+    QDir().mkpath(base + QStringLiteral("/Packs"));
+    QFile named(packPath(QStringLiteral("mail.json")));
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write(QByteArray(R"({"name": "Mail", "appName": "Example Mail", "apps": )") + GetParam() + R"(,
+        "rules": [{"title": "Reply", "keys": "⌘ R", "text": "Reply"}]})");
+    named.close();
+    startTeachingApp();
+    upToTheKeys();
+    key(keyB, EventFlags::command);
+    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Example Mail → Super+B")});
+    prompt->answer(true);
+    os.time.runUntilIdle();
+    EXPECT_EQ(host.packNotice, QStringLiteral("Saved Super+B for “Archive” in Example Mail"));
+    ASSERT_TRUE(pack(mailPack));
+    EXPECT_EQ(pack(mailPack)->appName, QStringLiteral("Example Mail"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, TeachFlowNamedApp,
+                         ::testing::Values(R"(["com.example.Mail"])",
+                                           R"(["example-mail", "com.example.Mail", "example-mail_example-mail"])"));
 
 }  // namespace
 }  // namespace tipwell::testing
