@@ -1,7 +1,8 @@
 #pragma once
 // A fresh temporary folder, with HOME, XDG_DATA_HOME and TMPDIR pointed into
 // it so that the Trash and the temporary directory used by the tests are
-// never the user's or the machine's, and the log captured; and a store there.
+// never the user's or the machine's, and the log captured; and the store
+// there, whole or only the parts a test needs.
 
 #include "model/Log.h"
 #include "store/PackFiles.h"
