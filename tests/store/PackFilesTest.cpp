@@ -10,7 +10,7 @@ namespace {
 
 const QByteArray goodPack = R"({ "name": "X", "apps": ["com.x"], "rules": [{ "keys": "⌘ G", "text": "Go" }] })";
 
-using PackFilesTest = StoreFixture;
+using PackFilesTest = PackFilesFixture;
 
 TEST_F(PackFilesTest, LoadsJsonFilesInNameOrderWithOneLinePerFailure) {
     write(at(QStringLiteral("Packs/b.json")), R"({ "name": "B", "rules": [] })");
@@ -22,7 +22,7 @@ TEST_F(PackFilesTest, LoadsJsonFilesInNameOrderWithOneLinePerFailure) {
     write(at(QStringLiteral("Packs/e-wrongtype.json")), R"({ "name": 3, "rules": [] })");
     write(at(QStringLiteral("Packs/f.json")), R"({ "name": "F", "rules": [] })");
 
-    const auto [packs, errors] = store->loadPacks();
+    const auto [packs, errors] = packFiles.loadPacks();
     QStringList files, names;
     for (const Pack& pack : packs) {
         files.append(pack.file);
@@ -41,24 +41,24 @@ TEST_F(PackFilesTest, APackFileOverTheCapIsNotRead) {
     write(at(QStringLiteral("Packs/a.json")), goodPack);
     QFile big(at(QStringLiteral("Packs/big.json")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write(goodPack) == goodPack.size());
-    ASSERT_TRUE(big.resize(Store::maxFileBytes + 1));  // a whole pack, then spaces' worth of NULs
+    ASSERT_TRUE(big.resize(StoreFiles::maxFileBytes + 1));  // a whole pack, then spaces' worth of NULs
     big.close();
-    const auto [packs, errors] = store->loadPacks();
+    const auto [packs, errors] = packFiles.loadPacks();
     ASSERT_EQ(packs.size(), 1);
     EXPECT_EQ(packs.first().file, QStringLiteral("a.json"));
     EXPECT_EQ(errors, QStringList{QStringLiteral("big.json: the file is too big")});
-    EXPECT_EQ(store->packData(QStringLiteral("big.json")), std::nullopt);
+    EXPECT_EQ(packFiles.packData(QStringLiteral("big.json")), std::nullopt);
 }
 
 TEST_F(PackFilesTest, AMissingPacksFolderGivesNothing) {
-    const auto [packs, errors] = store->loadPacks();
+    const auto [packs, errors] = packFiles.loadPacks();
     EXPECT_TRUE(packs.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(PackFilesTest, AnUnreadablePacksFolderSaysSo) {
     write(at(QStringLiteral("Packs")), "a file where the folder should be");
-    const auto [packs, errors] = store->loadPacks();
+    const auto [packs, errors] = packFiles.loadPacks();
     EXPECT_TRUE(packs.isEmpty());
     EXPECT_EQ(errors, QStringList{QStringLiteral("Packs: the folder can't be read")});
 }
@@ -82,22 +82,22 @@ TEST_F(PackFilesTest, PackPathsStayInsideThePacksFolder) {
         {QStringLiteral("a.JSON"), false},
         {QStringLiteral("a") + QChar(u'\0') + QStringLiteral(".json"), false},
     };
-    write(store->settingsURL(), "{}");
+    write(at(QStringLiteral("settings.json")), "{}");
     write(outside() + QStringLiteral("/a.json"), goodPack);
     const QString goodRuleId = Pack::decode(goodPack)->rules.first().id();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        const auto path = store->packPath(c.file);
+        const auto path = packFiles.packPath(c.file);
         EXPECT_EQ(path.has_value(), c.allowed);
         if (c.allowed) {
-            EXPECT_EQ(*path, store->packsDir() + QLatin1Char('/') + c.file);
+            EXPECT_EQ(*path, packFiles.packsDir() + QLatin1Char('/') + c.file);
         } else {
-            EXPECT_FALSE(store->packData(c.file).has_value());
-            EXPECT_FALSE(store->removePack(c.file));
-            EXPECT_FALSE(store->deleteTaught(c.file, 0, goodRuleId));
+            EXPECT_FALSE(packFiles.packData(c.file).has_value());
+            EXPECT_FALSE(packFiles.removePack(c.file));
+            EXPECT_FALSE(taught.remove(c.file, 0, goodRuleId));
         }
     }
-    EXPECT_TRUE(QFileInfo::exists(store->settingsURL()));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("settings.json"))));
     EXPECT_TRUE(QFileInfo::exists(outside() + QStringLiteral("/a.json")));
 }
 
@@ -124,15 +124,15 @@ TEST_F(PackFilesTest, ValidationMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = Store::validate(c.bytes);
+        const auto result = PackFiles::validate(c.bytes);
         EXPECT_EQ(result.message(), c.message);
         EXPECT_EQ(result.ok(), c.message.isEmpty());
     }
-    const auto notJson = Store::validate("this is not JSON");
+    const auto notJson = PackFiles::validate("this is not JSON");
     ASSERT_FALSE(notJson.ok());
     EXPECT_TRUE(notJson.error().message.startsWith(QStringLiteral("not a Tipwell pack (")));
     EXPECT_TRUE(notJson.error().message.endsWith(QLatin1Char(')')));
-    EXPECT_TRUE(Store::validate(R"({ "cooldownSeconds": 300 })").message().startsWith(QStringLiteral("missing")));
+    EXPECT_TRUE(PackFiles::validate(R"({ "cooldownSeconds": 300 })").message().startsWith(QStringLiteral("missing")));
 }
 
 TEST_F(PackFilesTest, ImportNamesTheStoredFile) {
@@ -155,10 +155,10 @@ TEST_F(PackFilesTest, ImportNamesTheStoredFile) {
         SCOPED_TRACE(c.picked.toStdString());
         const QString picked = outside() + QLatin1Char('/') + c.picked;
         write(picked, goodPack);
-        const auto result = store->importPack(picked);
+        const auto result = packFiles.importPack(picked);
         ASSERT_TRUE(result.ok()) << result.message().toStdString();
         EXPECT_EQ(result.value(), c.stored);
-        EXPECT_EQ(store->packData(c.stored), goodPack);
+        EXPECT_EQ(packFiles.packData(c.stored), goodPack);
     }
 }
 
@@ -177,12 +177,12 @@ TEST_F(PackFilesTest, ImportCapsTheNameLength) {
         const QString picked = outside() + QLatin1Char('/') + c.stem + QStringLiteral(".json");
         write(picked, goodPack);
         for (int copy = 0; copy < 2; ++copy) {
-            const auto result = store->importPack(picked);
+            const auto result = packFiles.importPack(picked);
             ASSERT_TRUE(result.ok()) << result.message().toStdString();
             EXPECT_LE(result.value().toUtf8().size(), 255);
             EXPECT_TRUE(result.value().endsWith(QStringLiteral(".json")));
             EXPECT_FALSE(result.value().startsWith(QLatin1Char('.'))) << result.value().toStdString();
-            EXPECT_EQ(store->packData(result.value()), goodPack);
+            EXPECT_EQ(packFiles.packData(result.value()), goodPack);
         }
     }
 }
@@ -192,26 +192,26 @@ TEST_F(PackFilesTest, ImportingTheSameFileAgainNeverOverwrites) {
     write(picked, goodPack);
     write(at(QStringLiteral("Packs/base-2.json")), "somebody else's file");
     QStringList names;
-    for (int copy = 0; copy < 3; ++copy) names.append(store->importPack(picked).value());
+    for (int copy = 0; copy < 3; ++copy) names.append(packFiles.importPack(picked).value());
     EXPECT_EQ(names, QStringList({"base.json", "base-3.json", "base-4.json"}));
-    EXPECT_EQ(store->packData(QStringLiteral("base-2.json")), QByteArray("somebody else's file"));
+    EXPECT_EQ(packFiles.packData(QStringLiteral("base-2.json")), QByteArray("somebody else's file"));
 }
 
 TEST_F(PackFilesTest, ImportKeepsTheBytesExactly) {
     const QByteArray handWritten = "{\n    \"rules\" : [ { \"text\": \"Go\", \"keys\": \"⌘ G\", \"future\": 1 } ],\n"
                                    "    \"name\": \"X\", \"extra\": true }\n";
     write(outside() + QStringLiteral("/hand.json"), handWritten);
-    const auto result = store->importPack(outside() + QStringLiteral("/hand.json"));
+    const auto result = packFiles.importPack(outside() + QStringLiteral("/hand.json"));
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(store->packData(result.value()), handWritten);
+    EXPECT_EQ(packFiles.packData(result.value()), handWritten);
 }
 
 TEST_F(PackFilesTest, ImportRefusals) {
     QByteArray big = goodPack;
-    big.append(QByteArray(Store::maxImportBytes + 1 - big.size(), ' '));
+    big.append(QByteArray(PackFiles::maxImportBytes + 1 - big.size(), ' '));
     write(outside() + QStringLiteral("/big.json"), big);
     QByteArray limit = goodPack;
-    limit.append(QByteArray(Store::maxImportBytes - limit.size(), ' '));
+    limit.append(QByteArray(PackFiles::maxImportBytes - limit.size(), ' '));
     write(outside() + QStringLiteral("/limit.json"), limit);
     write(outside() + QStringLiteral("/empty-rules.json"), R"({ "name": "X", "rules": [] })");
     QDir().mkpath(outside() + QStringLiteral("/folder.json"));
@@ -231,19 +231,19 @@ TEST_F(PackFilesTest, ImportRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        const auto result = store->importPack(outside() + QLatin1Char('/') + c.file);
+        const auto result = packFiles.importPack(outside() + QLatin1Char('/') + c.file);
         EXPECT_EQ(result.message(), c.message);
     }
-    EXPECT_EQ(entries(store->packsDir()), QStringList{QStringLiteral("limit.json")});
+    EXPECT_EQ(entries(packFiles.packsDir()), QStringList{QStringLiteral("limit.json")});
 }
 
 TEST_F(PackFilesTest, RemoveMovesToTheTrash) {
     write(at(QStringLiteral("Packs/shared.json")), goodPack);
-    EXPECT_TRUE(store->removePack(QStringLiteral("shared.json")));
+    EXPECT_TRUE(packFiles.removePack(QStringLiteral("shared.json")));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Packs/shared.json"))));
     EXPECT_EQ(read(trashFiles() + QStringLiteral("/shared.json")), goodPack);
-    EXPECT_FALSE(store->removePack(QStringLiteral("shared.json")));
-    EXPECT_FALSE(store->removePack(QStringLiteral("never-there.json")));
+    EXPECT_FALSE(packFiles.removePack(QStringLiteral("shared.json")));
+    EXPECT_FALSE(packFiles.removePack(QStringLiteral("never-there.json")));
 }
 
 TEST(StoreFilesTest, ExclusiveCreationNeverReplaces) {

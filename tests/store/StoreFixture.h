@@ -1,10 +1,16 @@
 #pragma once
 // A fresh temporary folder, with HOME, XDG_DATA_HOME and TMPDIR pointed into
 // it so that the Trash and the temporary directory used by the tests are
-// never the user's or the machine's, and the log captured; and a store there.
+// never the user's or the machine's, and the log captured; and the store
+// there, whole or only the parts a test needs.
 
 #include "model/Log.h"
+#include "store/PackFiles.h"
+#include "store/SettingsFile.h"
+#include "store/StateFiles.h"
 #include "store/Store.h"
+#include "store/StoreWrites.h"
+#include "store/TaughtPacks.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +96,36 @@ private:
     QTemporaryDir root_;
     QList<SavedVariable> saved_;
     LogSink previousSink_;
+};
+
+// The pack files and the taught packs among them, nothing else.
+class PackFilesFixture : public StoreFolderFixture {
+protected:
+    StoreWrites writes{base()};
+    PackFiles packFiles{at(QStringLiteral("Packs")), writes};
+    TaughtPacks taught{packFiles};
+};
+
+// The state files and the settings file beside them; `newRun` makes them
+// again, as the next start of the program would.
+class StateFilesFixture : public StoreFolderFixture {
+protected:
+    void SetUp() override {
+        StoreFolderFixture::SetUp();
+        if (HasFatalFailure()) return;
+        newRun();
+    }
+    void newRun() {
+        state.reset();
+        settings.reset();
+        writes.emplace(base());
+        state.emplace(base(), at(QStringLiteral("State")), *writes);
+        settings.emplace(at(QStringLiteral("settings.json")), *writes);
+    }
+
+    std::optional<StoreWrites> writes;
+    std::optional<StateFiles> state;
+    std::optional<SettingsFile> settings;
 };
 
 // The whole store on the folder.

@@ -16,11 +16,14 @@ namespace {
 
 using test::FileSizeLimit;
 
-class StoreWriteTrouble : public StoreFixture {
+// The writes of the state files and the settings file, which share one
+// notice.
+class StoreWriteTrouble : public StateFilesFixture {
 protected:
     void SetUp() override {
-        StoreFixture::SetUp();
-        store->setWriteTroubleObserver([this](const std::optional<QString>& trouble) { told.push_back(trouble); });
+        StateFilesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        writes->setObserver([this](const std::optional<QString>& trouble) { told.push_back(trouble); });
     }
 
     // Stats whose written form is far larger than `bytes`.
@@ -33,57 +36,69 @@ protected:
     std::vector<std::optional<QString>> told;
 };
 
+// The whole store's start: its built-in packs are told as one.
+class StorePrepareTrouble : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        if (HasFatalFailure()) return;
+        store->setWriteTroubleObserver([this](const std::optional<QString>& trouble) { told.push_back(trouble); });
+    }
+
+    std::vector<std::optional<QString>> told;
+};
+
 TEST_F(StoreWriteTrouble, AFailingFileIsToldOnceAndClearedOnceWrittenAgain) {
-    ASSERT_FALSE(store->loadStats().has_value());
-    ASSERT_TRUE(store->save(Stats()));
+    ASSERT_FALSE(state->loadStats().has_value());
+    ASSERT_TRUE(state->save(Stats()));
     EXPECT_TRUE(told.empty());
-    const std::optional<QByteArray> before = read(store->statsURL());
+    const std::optional<QByteArray> before = read(state->statsPath());
 
     const Stats big = statsLargerThan(8192);
     const auto bigSettings = [](Settings& s) { s.alwaysWorthIt = QStringList(400, QStringLiteral("⌘K")); };
     {
         FileSizeLimit full(4096);
         ASSERT_TRUE(full.applied());
-        for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(store->save(big));
-        EXPECT_FALSE(store->updateSettings(bigSettings));
-        EXPECT_FALSE(store->updateSettings(bigSettings));
+        for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(state->save(big));
+        EXPECT_FALSE(settings->update(bigSettings));
+        EXPECT_FALSE(settings->update(bigSettings));
     }
     // One notice; one log line per file that failed, not per attempt.
     ASSERT_EQ(told.size(), 1u);
     ASSERT_TRUE(told[0].has_value());
     EXPECT_TRUE(told[0]->startsWith(QStringLiteral("Couldn't save State/stats.json: "))) << told[0]->toStdString();
-    EXPECT_EQ(store->writeTrouble(), told[0]);
+    EXPECT_EQ(writes->trouble(), told[0]);
     ASSERT_EQ(logs.size(), 2) << logs.join('\n').toStdString();
     EXPECT_TRUE(logs[0].startsWith(QStringLiteral("Tipwell: couldn't write State/stats.json ("))) << logs[0].toStdString();
     EXPECT_TRUE(logs[1].startsWith(QStringLiteral("Tipwell: couldn't write settings.json ("))) << logs[1].toStdString();
     // The old file is whole.
-    EXPECT_EQ(read(store->statsURL()), before);
+    EXPECT_EQ(read(state->statsPath()), before);
 
     // Room again. Once stats.json is written, the notice names what still
     // fails; once that is written too, it is gone.
-    ASSERT_TRUE(store->save(big));
+    ASSERT_TRUE(state->save(big));
     ASSERT_EQ(told.size(), 2u);
     ASSERT_TRUE(told[1].has_value());
     EXPECT_TRUE(told[1]->startsWith(QStringLiteral("Couldn't save settings.json: "))) << told[1]->toStdString();
-    ASSERT_TRUE(store->updateSettings(bigSettings));
+    ASSERT_TRUE(settings->update(bigSettings));
     ASSERT_EQ(told.size(), 3u);
     EXPECT_FALSE(told[2].has_value());
-    EXPECT_FALSE(store->writeTrouble().has_value());
-    ASSERT_TRUE(store->save(Stats()));
+    EXPECT_FALSE(writes->trouble().has_value());
+    ASSERT_TRUE(state->save(Stats()));
     EXPECT_EQ(told.size(), 3u);
 
     // Failing again after that is told again.
     {
         FileSizeLimit full(16);
         ASSERT_TRUE(full.applied());
-        EXPECT_FALSE(store->save(big));
+        EXPECT_FALSE(state->save(big));
     }
     ASSERT_EQ(told.size(), 4u);
     EXPECT_TRUE(told[3].has_value());
     EXPECT_EQ(logs.size(), 3) << logs.join('\n').toStdString();
 }
 
-TEST_F(StoreWriteTrouble, BuiltInPacksThatCannotBeWrittenAreToldAndInstalledAtTheNextStart) {
+TEST_F(StorePrepareTrouble, BuiltInPacksThatCannotBeWrittenAreToldAndInstalledAtTheNextStart) {
     // A limit between the pack sizes: the smaller packs fit, the larger do not.
     std::vector<qsizetype> sizes;
     for (const auto& entry : DefaultPacks::all()) sizes.push_back(entry.json.toUtf8().size());

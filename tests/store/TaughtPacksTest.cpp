@@ -19,14 +19,14 @@ Rule makeRule(const char* role, std::optional<QString> label, std::optional<QStr
 
 const QString typo = QStringLiteral(" has a typo. Fix it or delete it, then teach again");
 
-class TaughtPacksTest : public StoreFixture {
+class TaughtPacksTest : public PackFilesFixture {
 protected:
     PackResult<QString> teach(const Rule& rule, const QString& bundleId, std::optional<QString> label = std::nullopt,
                               std::optional<QString> site = std::nullopt, bool describeUI = false) {
-        return store->saveTaught(rule, bundleId, QStringLiteral("App"), label, site, describeUI);
+        return taught.save(rule, bundleId, QStringLiteral("App"), label, site, describeUI);
     }
     std::optional<Pack> pack(const QString& file) {
-        const auto bytes = store->packData(file);
+        const auto bytes = packFiles.packData(file);
         return bytes ? Pack::decode(*bytes) : std::nullopt;
     }
     QStringList describe(const QString& file) {
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(TaughtPacksTest, ANewApplicationPack) {
-    const auto result = store->saveTaught(archive, QStringLiteral("com.example.mail"), QStringLiteral("Mail"),
+    const auto result = taught.save(archive, QStringLiteral("com.example.mail"), QStringLiteral("Mail"),
                                           std::nullopt, std::nullopt, false);
     ASSERT_TRUE(result.ok()) << result.message().toStdString();
     EXPECT_EQ(result.value(), QStringLiteral("my-com.example.mail.json"));
@@ -58,7 +58,7 @@ TEST_F(TaughtPacksTest, ANewApplicationPack) {
     EXPECT_FALSE(p->enableWebAccessibility.has_value());
     EXPECT_EQ(p->rules, QList<Rule>{archive});
     // Written in the store's form.
-    EXPECT_EQ(store->packData(result.value()), Store::json(*p));
+    EXPECT_EQ(packFiles.packData(result.value()), PackFiles::json(*p));
 }
 
 TEST_F(TaughtPacksTest, ANewSitePackIsForItsLowerCasedHostOnly) {
@@ -93,7 +93,7 @@ TEST_F(TaughtPacksTest, FileNamesNeverLeaveThePacksFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(Store::taughtSiteFile(c.text), c.site);
+        EXPECT_EQ(TaughtPacks::siteFile(c.text), c.site);
         EXPECT_EQ(teach(archive, QStringLiteral("chromium"), std::nullopt, c.text).value(), c.site);
         EXPECT_EQ(teach(archive, c.text).value(), c.app);
         EXPECT_TRUE(QFileInfo(at(QStringLiteral("Packs/") + c.app)).isFile());
@@ -117,7 +117,7 @@ TEST_F(TaughtPacksTest, ABlankBundleIdOrHostIsRefused) {
         SCOPED_TRACE(c.message.toStdString());
         EXPECT_EQ(teach(archive, c.bundleId, std::nullopt, c.site).message(), c.message);
     }
-    EXPECT_FALSE(QFileInfo::exists(store->packsDir()));
+    EXPECT_FALSE(QFileInfo::exists(packFiles.packsDir()));
 }
 
 TEST_F(TaughtPacksTest, AnExistingFileThatIsNoPackIsNeverOverwritten) {
@@ -135,7 +135,7 @@ TEST_F(TaughtPacksTest, AnExistingFileThatIsNoPackIsNeverOverwritten) {
         const QString file = QStringLiteral("my-") + c.bundleId + QStringLiteral(".json");
         write(at(QStringLiteral("Packs/") + file), c.bytes);
         EXPECT_EQ(teach(archive, c.bundleId).message(), file + typo);
-        EXPECT_EQ(store->packData(file), c.bytes);
+        EXPECT_EQ(packFiles.packData(file), c.bytes);
     }
     makeFifo(at(QStringLiteral("Packs/my-com.example.locked.json")));
     EXPECT_EQ(teach(archive, QStringLiteral("com.example.locked")).message(),
@@ -153,7 +153,7 @@ TEST_F(TaughtPacksTest, AnExistingPackKeepsItsFieldsAndGainsTheRule) {
     meta.priority = 33;
     meta.enableWebAccessibility = true;
     meta.rules = {makeRule("AXButton", QStringLiteral("Old"), std::nullopt, "⌘ O", "Old")};
-    write(at(QStringLiteral("Packs/my-com.example.meta.json")), *Store::json(meta));
+    write(at(QStringLiteral("Packs/my-com.example.meta.json")), *PackFiles::json(meta));
 
     const Rule added = makeRule("AXButton", QStringLiteral("New"), std::nullopt, "⌘ N", "New");
     EXPECT_EQ(teach(added, QStringLiteral("com.example.meta")).value(), QStringLiteral("my-com.example.meta.json"));
@@ -253,7 +253,7 @@ protected:
         for (const char* label : {"One", "Two", "Three", "Four"}) {
             ASSERT_TRUE(teach(makeRule("AXButton", QString::fromUtf8(label), std::nullopt, "⌘ K", label), bundle).ok());
         }
-        before = store->packData(file);
+        before = packFiles.packData(file);
         const auto taught = pack(file);
         ASSERT_TRUE(taught.has_value());
         for (const Rule& rule : taught->rules) ids.append(rule.id());
@@ -280,49 +280,49 @@ TEST_F(DeleteTaughtTest, RefusesBadPositionsAndChangesNothing) {
         {"empty list", {}}, {"negative", {-1}}, {"equal to the count", {4}}, {"one bad among good", {0, 9}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(store->deleteTaught(file, c.indices, ids));
-        EXPECT_EQ(store->packData(file), before);
+        EXPECT_FALSE(taught.remove(file, c.indices, ids));
+        EXPECT_EQ(packFiles.packData(file), before);
     }
-    EXPECT_FALSE(store->deleteTaught(file, 4, ids.at(0)));
-    EXPECT_FALSE(store->deleteTaught(QStringLiteral("my-none.json"), 0, ids.at(0)));
-    EXPECT_EQ(store->packData(file), before);
+    EXPECT_FALSE(taught.remove(file, 4, ids.at(0)));
+    EXPECT_FALSE(taught.remove(QStringLiteral("my-none.json"), 0, ids.at(0)));
+    EXPECT_EQ(packFiles.packData(file), before);
 }
 
 TEST_F(DeleteTaughtTest, RemovesEachPositionOnce) {
-    EXPECT_TRUE(store->deleteTaught(file, {2, 0, 2}, {ids.at(0), ids.at(2)}));
+    EXPECT_TRUE(taught.remove(file, {2, 0, 2}, {ids.at(0), ids.at(2)}));
     EXPECT_EQ(labels(), QStringList({"Two", "Four"}));
-    EXPECT_TRUE(store->deleteTaught(file, 1, ids.at(3)));
+    EXPECT_TRUE(taught.remove(file, 1, ids.at(3)));
     EXPECT_EQ(labels(), QStringList({"Two"}));
 }
 
 TEST_F(DeleteTaughtTest, AFileChangedSinceTheRowWasBuiltLosesNothing) {
     // The row was built for "Two" at position 1; "One" has gone since.
-    ASSERT_TRUE(store->deleteTaught(file, {0}, {ids.at(0)}));
-    const auto changed = store->packData(file);
-    EXPECT_FALSE(store->deleteTaught(file, {1}, {ids.at(1)}));  // position 1 is "Three" now
-    EXPECT_EQ(store->packData(file), changed);
-    EXPECT_TRUE(store->deleteTaught(file, {0}, {ids.at(1)}));
+    ASSERT_TRUE(taught.remove(file, {0}, {ids.at(0)}));
+    const auto changed = packFiles.packData(file);
+    EXPECT_FALSE(taught.remove(file, {1}, {ids.at(1)}));  // position 1 is "Three" now
+    EXPECT_EQ(packFiles.packData(file), changed);
+    EXPECT_TRUE(taught.remove(file, {0}, {ids.at(1)}));
     EXPECT_EQ(labels(), QStringList({"Three", "Four"}));
 
     // The single-position form checks the id in the same way.
-    const auto now = store->packData(file);
-    EXPECT_FALSE(store->deleteTaught(file, 1, ids.at(2)));  // position 1 is "Four"
-    EXPECT_EQ(store->packData(file), now);
-    EXPECT_TRUE(store->deleteTaught(file, 1, ids.at(3)));
+    const auto now = packFiles.packData(file);
+    EXPECT_FALSE(taught.remove(file, 1, ids.at(2)));  // position 1 is "Four"
+    EXPECT_EQ(packFiles.packData(file), now);
+    EXPECT_TRUE(taught.remove(file, 1, ids.at(3)));
     EXPECT_EQ(labels(), QStringList({"Three"}));
 }
 
 TEST_F(DeleteTaughtTest, DeletingEveryRuleMovesTheFileToTheTrash) {
-    EXPECT_TRUE(store->deleteTaught(file, {0, 1, 2, 3}, ids));
+    EXPECT_TRUE(taught.remove(file, {0, 1, 2, 3}, ids));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Packs/") + file)));
     EXPECT_EQ(read(trashFiles() + QLatin1Char('/') + file), before);
 }
 
 TEST_F(DeleteTaughtTest, AnUndecodableFileIsLeftAlone) {
     write(at(QStringLiteral("Packs/") + file), "{ oops");
-    EXPECT_FALSE(store->deleteTaught(file, {0}, ids));
-    EXPECT_FALSE(store->deleteTaught(file, 0, ids.at(0)));
-    EXPECT_EQ(store->packData(file), QByteArray("{ oops"));
+    EXPECT_FALSE(taught.remove(file, {0}, ids));
+    EXPECT_FALSE(taught.remove(file, 0, ids.at(0)));
+    EXPECT_EQ(packFiles.packData(file), QByteArray("{ oops"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Where a taught rule goes: the site's pack for a page, the name another
-// pack gives the application, a taught pack that cannot be read left alone,
-// and earlier edits of an identical rule.
+// What the coordinator does around a taught rule: the site's pack read for
+// the next click on the page, a taught pack that cannot be read left alone
+// with the result by the pointer, and earlier edits of an identical rule.
 
 #include "teach/CoreTeachFixture.h"
 
@@ -43,32 +43,6 @@ TEST_F(CoreTeach, ATaughtPageShortcutGoesIntoTheSitesPack) {
     clickAt({120, 180});
     EXPECT_EQ(lastTexts(), std::make_pair(QStringLiteral("⇧ ⌘ B"), QStringLiteral("Archive")));
 }
-
-// Another pack's name for the application is the one the user reads, whether
-// the pack names the application alone or by all its package ids.
-class CoreTeachNamedApp : public CoreTeach, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(CoreTeachNamedApp, APackThatNamesTheApplicationLendsItsName) {
-    QDir().mkpath(base + QStringLiteral("/Packs"));
-    QFile named(packPath(QStringLiteral("mail.json")));
-    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
-    named.write(QByteArray(R"({"name": "Mail", "appName": "Example Mail", "apps": )") + GetParam() + R"(,
-        "rules": [{"title": "Reply", "keys": "⌘ R", "text": "Reply"}]})");
-    named.close();
-    startTeachingApp();
-    upToTheKeys();
-    key(keyB, EventFlags::command);
-    ASSERT_EQ(prompt->asked, QStringList{QStringLiteral("Click “Archive” in Example Mail → Super+B")});
-    prompt->answer(true);
-    os.time.runUntilIdle();
-    EXPECT_EQ(core->state().packNotice(), QStringLiteral("Saved Super+B for “Archive” in Example Mail"));
-    ASSERT_TRUE(pack(mailPack));
-    EXPECT_EQ(pack(mailPack)->appName, QStringLiteral("Example Mail"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Packs, CoreTeachNamedApp,
-                         ::testing::Values(R"(["com.example.Mail"])",
-                                           R"(["example-mail", "com.example.Mail", "example-mail_example-mail"])"));
 
 // A pack file the user cannot have meant to lose is left as it is, and the
 // notice says why.
