@@ -66,19 +66,24 @@ auto AtspiHitTest::childAt(const AtspiObject& node, QPoint point, int unknownLev
     if (kids.error == AXError::cannotComplete) session_.client.stoppedShort();
     if (!kids.ok() || kids.value.isEmpty()) return std::nullopt;
     budget -= static_cast<int>(kids.value.size());
-    session_.prefetch(kids.value, {AtspiRequest::state, AtspiRequest::extents});
+    // Places first: only a child that may hold the point is asked whether
+    // it shows (a toolbar's dozen buttons, one of them under the point).
+    session_.prefetch(kids.value, {AtspiRequest::extents});
+    QList<AtspiObject> candidates;
+    for (const AtspiObject& k : kids.value) {
+        const auto rect = session_.knownExtents(k);
+        if (!rect || unknownExtents(*rect) || rect->contains(point)) candidates.append(k);
+    }
+    session_.prefetch(candidates, {AtspiRequest::state});
     QList<AtspiObject> unknown;
     QList<AtspiObject> under;
-    QList<AtspiObject> shown;
-    for (const AtspiObject& k : kids.value) {
+    for (const AtspiObject& k : candidates) {
         if (!session_.showing(k)) continue;
-        shown.append(k);
         const auto rect = session_.knownExtents(k);
         if (!rect || unknownExtents(*rect)) {
             unknown.append(k);
             continue;
         }
-        if (!rect->contains(point)) continue;
         if (within && !within->adjusted(-2, -2, 2, 2).contains(*rect)) continue;
         under.append(k);
     }
@@ -99,7 +104,15 @@ auto AtspiHitTest::childAt(const AtspiObject& node, QPoint point, int unknownLev
         return k;
     }
     const auto role = session_.run<int>([&] { return session_.rawRole(node); });
-    if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB_LIST) return pageAt(shown, point, budget, within);
+    if (role.ok() && role.value == ATSPI_ROLE_PAGE_TAB_LIST) {
+        // A tab's page may lie where its tab does not: every tab that shows.
+        session_.prefetch(kids.value, {AtspiRequest::state});
+        QList<AtspiObject> shown;
+        for (const AtspiObject& k : kids.value) {
+            if (session_.showing(k)) shown.append(k);
+        }
+        return pageAt(shown, point, budget, within);
+    }
     if (unknownLevels <= 0) return std::nullopt;
     for (const AtspiObject& k : unknown.mid(0, 8)) {
         if (auto found = childAt(k, point, unknownLevels - 1, budget, within)) return found;
@@ -111,10 +124,14 @@ auto AtspiHitTest::childrenInside(const AtspiObject& node, const QList<AtspiObje
     const auto own = session_.run<QRect>([&] { return session_.extents(node); });
     if (!own.ok() || unknownExtents(own.value)) return false;
     const QRect bounds = own.value.adjusted(-2, -2, 2, 2);
-    return std::all_of(kids.begin(), kids.end(), [&](const AtspiObject& k) {
+    // Only a child placed outside counts, if it shows.
+    QList<AtspiObject> outside;
+    for (const AtspiObject& k : kids) {
         const auto rect = session_.knownExtents(k);
-        return !session_.showing(k) || !rect || unknownExtents(*rect) || bounds.contains(*rect);
-    });
+        if (rect && !unknownExtents(*rect) && !bounds.contains(*rect)) outside.append(k);
+    }
+    session_.prefetch(outside, {AtspiRequest::state});
+    return std::none_of(outside.begin(), outside.end(), [&](const AtspiObject& k) { return session_.showing(k); });
 }
 
 auto AtspiHitTest::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
