@@ -4,7 +4,9 @@
 
 #include "teach/TeachDialog.h"
 
+#include "model/Shortcut.h"
 #include "support/Artifacts.h"
+#include "teach/Teach.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,8 +22,13 @@
 namespace tipwell {
 namespace {
 
-const QString clashText =
-    QStringLiteral("Click “Archive” in Mail → ⌘W\n\nHeads up: ⌘W is “Close Window” in Mail's menus.");
+// The question as the teach flow words it, keys and all.
+QString clashText() {
+    TeachTarget target;
+    target.appName = QStringLiteral("Mail");
+    target.label = QStringLiteral("Archive");
+    return Teach::confirmText(target, *Shortcut::parse(QStringLiteral("⌃W")), QStringLiteral("Close Window"));
+}
 
 struct Desktop {
     std::optional<quint64> active = 0x4200007;
@@ -56,7 +63,7 @@ TEST(TeachDialog, AsksAtOnceAndAnswersOnceByEveryWayOfClosing) {
         Desktop desktop;
         TeachDialog dialog(desktop.hooks());
         QList<bool> answers;
-        dialog.ask(clashText, [&](bool save) { answers.append(save); });
+        dialog.ask(clashText(), [&](bool save) { answers.append(save); });
 
         // Shown, not waited for.
         QMessageBox* box = dialog.box();
@@ -71,7 +78,7 @@ TEST(TeachDialog, AsksAtOnceAndAnswersOnceByEveryWayOfClosing) {
         EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_EQ(box->palette().color(QPalette::Window), QColor(Qt::white));
         EXPECT_EQ(box->text(), QStringLiteral("Save this shortcut?"));
-        EXPECT_EQ(box->informativeText(), clashText);
+        EXPECT_EQ(box->informativeText(), clashText());
         ASSERT_NE(dialog.saveButton(), nullptr);
         ASSERT_NE(dialog.cancelButton(), nullptr);
         EXPECT_EQ(dialog.saveButton()->text(), QStringLiteral("Save"));
@@ -127,7 +134,7 @@ TEST(TeachDialog, ANewQuestionCancelsTheOpenOneAndNoActiveWindowIsNoProblem) {
 TEST(TeachDialog, GrabOfTheQuestionWithAClash) {
     Desktop desktop;
     TeachDialog dialog(desktop.hooks());
-    dialog.ask(clashText, [](bool) {});
+    dialog.ask(clashText(), [](bool) {});
     ASSERT_NE(dialog.box(), nullptr);
     const QString path = test::grabArtifact(*dialog.box(), QStringLiteral("teach-confirm-dialog"));
     EXPECT_FALSE(path.isEmpty());
