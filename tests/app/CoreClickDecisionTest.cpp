@@ -1,13 +1,9 @@
 // The coordinator's part in the click decision, on virtual time: the tap's
-// presses reach the plain-key wait and prepare the bubble, and the settings'
-// bubble and cooldown times are clamped.
+// presses reach the plain-key wait and prepare the bubble.
 
 #include "CoreFixture.h"
 
 #include "engine/EventTap.h"
-
-#include <cmath>
-#include <limits>
 
 namespace tipwell::testing {
 namespace {
@@ -46,24 +42,6 @@ TEST_F(CoreClickDecision, TheFirstPressPreparesTheBubbleAndNoLaterOne) {
         os.time.advance(0.5);
     }
     EXPECT_EQ(bubble->prepares, 1);
-}
-
-TEST_F(CoreClickDecision, BubbleTimeIsClampedAndNotANumberMeansTheDefault) {
-    struct Case {
-        double bubble;
-        double cooldown;
-        double wantBubble;
-        double wantCooldown;
-    };
-    const double inf = std::numeric_limits<double>::infinity();
-    for (const Case c : {Case{3, 60, 3, 60}, Case{0, -5, 0.5, 0}, Case{1e12, 1e12, 600, 30.0 * 86400},
-                         Case{std::nan(""), inf, 2.8, 300}, Case{-inf, std::nan(""), 2.8, 300}}) {
-        Settings settings;
-        settings.bubbleSeconds = c.bubble;
-        settings.cooldownSeconds = c.cooldown;
-        EXPECT_DOUBLE_EQ(SettingLimits::bubbleSeconds(settings), c.wantBubble) << c.bubble;
-        EXPECT_DOUBLE_EQ(SettingLimits::cooldownSeconds(settings), c.wantCooldown) << c.cooldown;
-    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -226,6 +227,24 @@ TEST(SettingLimits, CountsAreHeldToOneAndTheLargestInt) {
         EXPECT_EQ(SettingLimits::neruAfterRepeats(settings), c.want) << c.written;
         EXPECT_EQ(SettingLimits::worthItDays(settings), c.want) << c.written;
         EXPECT_EQ(settings.toJson().value("worthItDays").toInteger(), c.written);
+    }
+}
+
+TEST(SettingLimits, BubbleTimeIsClampedAndNotANumberMeansTheDefault) {
+    struct Case {
+        double bubble;
+        double cooldown;
+        double wantBubble;
+        double wantCooldown;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case c : {Case{3, 60, 3, 60}, Case{0, -5, 0.5, 0}, Case{1e12, 1e12, 600, 30.0 * 86400},
+                         Case{std::nan(""), inf, 2.8, 300}, Case{-inf, std::nan(""), 2.8, 300}}) {
+        Settings settings;
+        settings.bubbleSeconds = c.bubble;
+        settings.cooldownSeconds = c.cooldown;
+        EXPECT_DOUBLE_EQ(SettingLimits::bubbleSeconds(settings), c.wantBubble) << c.bubble;
+        EXPECT_DOUBLE_EQ(SettingLimits::cooldownSeconds(settings), c.wantCooldown) << c.cooldown;
     }
 }
 
