@@ -195,7 +195,7 @@ void Core::wireCallbacks() {
     MainThreadScheduler* main = &main_;
     // The first bubble's window and fonts are made while the first click is
     // held, not after its release, where they delayed that bubble.
-    auto bubbleAsked = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool>* bubbleAsked = &bubblePrepareAsked_;
     tap_->onMouseDown = [this, weak, engine, clock, clicks, main, bubbleAsked](QPointF at) {
         clicks->mouseDown(clock->uptime());
         if (!bubbleAsked->exchange(true)) {

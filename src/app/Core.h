@@ -296,6 +296,7 @@ private:
     std::optional<QString> trustNews_;       // the desktop's accessibility switched on by this run
     std::unique_ptr<OnboardingSession> onboarding_;
     std::atomic<bool> onboardingListens_{false};  // read on the tap thread
+    std::atomic<bool> bubblePrepareAsked_{false};  // set on the tap thread
     OnboardingFactory onboardingFactory_;
     PanelShown panelShown_;
     int activationObserver_ = 0;
