@@ -127,9 +127,11 @@ QString firstCharacter(const QString& text) { return Text::truncatedGraphemes(te
 // held, a key whose shifted level is a symbol ("=" on German Shift+0) names
 // that symbol, so the keys a bubble names on any layout credit its shortcut;
 // the normal form then writes a US-shifted symbol as Shift and its US key.
-std::optional<Shortcut> typedShortcut(const KeyLayout& layout, Modifiers m, qint64 keyCode) {
+// Read on the layout the key was typed on.
+std::optional<Shortcut> typedShortcut(const KeyLayout& layout, Modifiers m, const InputEvent& event) {
+    const qint64 keyCode = event.keyCode;
     if (m.contains(Modifiers::shift())) {
-        if (const std::optional<QString> shifted = layout.shiftedCharacter(keyCode)) {
+        if (const std::optional<QString> shifted = layout.shiftedCharacter(keyCode, event.timestamp)) {
             const QString symbol = firstCharacter(*shifted);
             const char32_t c = Text::firstScalar(symbol);
             if (!Text::isLetter(c) && !Text::isNumber(c)) {
@@ -138,7 +140,7 @@ std::optional<Shortcut> typedShortcut(const KeyLayout& layout, Modifiers m, qint
             }
         }
     }
-    const std::optional<QString> typed = layout.character(keyCode);
+    const std::optional<QString> typed = layout.character(keyCode, event.timestamp);
     if (!typed) return std::nullopt;
     return Shortcut{m, firstCharacter(*typed)}.normalized();
 }
@@ -150,7 +152,7 @@ std::optional<Shortcut> EventTap::shortcut(const InputEvent& event) const {
     const Modifiers m = modifiers(event.flags);
     if (!m.hasCommandLike()) return std::nullopt;
     if (std::optional<QString> name = keyText(event)) return Shortcut{m, *name};
-    return typedShortcut(layout_, m, event.keyCode);
+    return typedShortcut(layout_, m, event);
 }
 
 std::optional<Shortcut> EventTap::letter(const InputEvent& event) const {
@@ -158,7 +160,7 @@ std::optional<Shortcut> EventTap::letter(const InputEvent& event) const {
     if (watched.isEmpty()) return std::nullopt;
     if (event.autorepeat) return std::nullopt;
     if (!modifiers(event.flags).isEmpty()) return std::nullopt;
-    const std::optional<QString> typed = layout_.character(event.keyCode);
+    const std::optional<QString> typed = layout_.character(event.keyCode, event.timestamp);
     if (!typed) return std::nullopt;
     const QString upper = Text::uppercased(firstCharacter(*typed));
     if (!watched.contains(upper)) return std::nullopt;
@@ -170,7 +172,7 @@ std::optional<Shortcut> EventTap::teachShortcut(const InputEvent& event) const {
     if (event.autorepeat) return std::nullopt;
     const Modifiers m = (event.flags & EventFlags::shift) ? Modifiers::shift() : Modifiers{};
     if (std::optional<QString> name = keyText(event)) return Shortcut{m, *name};
-    return typedShortcut(layout_, m, event.keyCode);
+    return typedShortcut(layout_, m, event);
 }
 
 }  // namespace tipwell

@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -128,13 +129,42 @@ void KeyLayout::refresh() {
     if (provider) source = provider->currentLayout();
     else source = KeyboardLayoutSource{environmentNames(), {}, 0};
     if (!source) return;
+    {
+        // A switch is told several times over (names, keymap, group).
+        std::lock_guard guard(lock_);
+        if (source_ && source_->sameLayout(*source)) return;
+    }
     std::shared_ptr<const Compiled> table = compile(*source);
     if (!table) return;
+    std::uint64_t since = source->since;
+    if (since == 0) {
+        since = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    std::vector<Era> dropped;
     {
         std::lock_guard guard(lock_);
+        if (!eras_.empty()) since = std::max(since, eras_.back().since);
+        eras_.push_back(Era{since, table});
+        if (eras_.size() > erasKept) {
+            dropped.assign(eras_.begin(), eras_.end() - erasKept);
+            eras_.erase(eras_.begin(), eras_.end() - erasKept);
+        }
         layout_.swap(table);
+        source_ = std::move(source);
     }
-    // The old layout goes here, outside the lock.
+    // The old layouts go here, outside the lock.
+}
+
+std::shared_ptr<const KeyLayout::Compiled> KeyLayout::layoutAt(std::uint64_t typedAt) const {
+    std::lock_guard guard(lock_);
+    if (typedAt == 0 || eras_.empty()) return layout_;
+    for (auto it = eras_.rbegin(); it != eras_.rend(); ++it) {
+        if (it->since <= typedAt) return it->layout;
+    }
+    // Older than every layout kept: the oldest is the closest guess.
+    return eras_.front().layout;
 }
 
 std::shared_ptr<const KeyLayout::Compiled> KeyLayout::compile(const KeyboardLayoutSource& source) {
@@ -225,12 +255,8 @@ std::shared_ptr<const KeyLayout::Compiled> KeyLayout::compile(const KeyboardLayo
     return compiled;
 }
 
-std::optional<QString> KeyLayout::character(qint64 keyCode) const {
-    std::shared_ptr<const Compiled> layout;
-    {
-        std::lock_guard guard(lock_);
-        layout = layout_;
-    }
+std::optional<QString> KeyLayout::character(qint64 keyCode, std::uint64_t typedAt) const {
+    const std::shared_ptr<const Compiled> layout = layoutAt(typedAt);
     if (!layout) return std::nullopt;
     if (keyCode < 0 || keyCode > 65535) return std::nullopt;
     if (keyCode >= static_cast<qint64>(layout->characters.size())) return std::nullopt;
@@ -244,12 +270,8 @@ bool KeyLayout::isLoaded() const {
     return layout_ != nullptr;
 }
 
-std::optional<QString> KeyLayout::shiftedCharacter(qint64 keyCode) const {
-    std::shared_ptr<const Compiled> layout;
-    {
-        std::lock_guard guard(lock_);
-        layout = layout_;
-    }
+std::optional<QString> KeyLayout::shiftedCharacter(qint64 keyCode, std::uint64_t typedAt) const {
+    const std::shared_ptr<const Compiled> layout = layoutAt(typedAt);
     if (!layout || keyCode < 0 || keyCode >= static_cast<qint64>(layout->shifted.size())) return std::nullopt;
     const QString& text = layout->shifted[static_cast<size_t>(keyCode)];
     if (text.isNull()) return std::nullopt;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tipwell {
 
@@ -53,16 +54,18 @@ public:
     // answers of the last good layout stay.
     void refresh();
 
-    // The text the key types on the current layout without modifiers; nothing
-    // before the first refresh, for dead keys, for keys that type only control
-    // characters and for codes outside 0...65535.
-    std::optional<QString> character(qint64 keyCode) const;
+    // The text the key types without modifiers; nothing before the first
+    // refresh, for dead keys, for keys that type only control characters and
+    // for codes outside 0...65535. On the current layout, or with `typedAt`
+    // (uptime in nanoseconds) on the layout in force then: a key read after a
+    // switch, typed before it, was typed on the layout before.
+    std::optional<QString> character(qint64 keyCode, std::uint64_t typedAt = 0) const;
 
     // Whether a layout has been read.
     bool isLoaded() const;
 
     // What the key types with Shift held; nothing as for character().
-    std::optional<QString> shiftedCharacter(qint64 keyCode) const;
+    std::optional<QString> shiftedCharacter(qint64 keyCode, std::uint64_t typedAt = 0) const;
 
     // The key that types a character on the current layout, preferring the
     // fewest keys held (alone, then Shift, then AltGr) and leaving out the
@@ -82,10 +85,21 @@ private:
         std::shared_ptr<const ModifierKeys> modifiers;
     };
     static std::shared_ptr<const Compiled> compile(const KeyboardLayoutSource& source);
+    std::shared_ptr<const Compiled> layoutAt(std::uint64_t typedAt) const;
+
+    // A layout and the uptime from which it was in force.
+    struct Era {
+        std::uint64_t since = 0;
+        std::shared_ptr<const Compiled> layout;
+    };
+    // Switches back and forth are quick; a key is read well within four.
+    static constexpr int erasKept = 4;
 
     mutable std::mutex lock_;
     KeyboardLayoutProvider* provider_ = nullptr;
     std::shared_ptr<const Compiled> layout_;
+    std::optional<KeyboardLayoutSource> source_;  // what layout_ was compiled from
+    std::vector<Era> eras_;                       // oldest first; the last is layout_
 };
 
 }  // namespace tipwell

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,14 @@ struct KeyboardLayoutSource {
     std::optional<KeyboardLayoutNames> names;
     QByteArray keymapText;   // used when `names` is absent
     quint32 group = 0;       // the active layout of a multi-layout keymap
+    // When the system switched to this layout (uptime in nanoseconds, on the
+    // clock of key events' timestamps); 0 when it does not tell.
+    std::uint64_t since = 0;
+
+    // The same layout, whenever it was selected.
+    bool sameLayout(const KeyboardLayoutSource& other) const {
+        return names == other.names && keymapText == other.keymapText && group == other.group;
+    }
 };
 
 class KeyboardLayoutProvider {

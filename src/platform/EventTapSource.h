@@ -47,7 +47,9 @@ struct InputEvent {
     std::int64_t clickState = 0;  // click count of a mouse event
     bool autorepeat = false;
     std::int64_t sourcePid = 0;   // 0 for hardware events
-    std::uint64_t timestamp = 0;  // nanoseconds of system uptime, 0 when unknown
+    // Nanoseconds of system uptime, 0 when unknown; for a key, when it was
+    // typed (it may be read a good while later).
+    std::uint64_t timestamp = 0;
 };
 
 class EventTapSource {

@@ -191,6 +191,29 @@ TEST_F(EventTapTest, ShiftedSymbolsFollowTheLayout) {
     }
 }
 
+// A key waits for its privacy verdict before it is read; the user may
+// switch layouts meanwhile. It still names what it typed.
+TEST_F(EventTapTest, AKeyReadAfterALayoutSwitchNamesWhatItTyped) {
+    const std::uint64_t switched = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count()) + 1'000'000'000;
+    provider.select(QStringLiteral("de"));
+    provider.layout->since = switched;
+    layout.refresh();
+    tap.setLetters({QStringLiteral("Y"), QStringLiteral("Z")});
+    auto typed = [&](std::uint64_t at, std::uint64_t flags) {
+        InputEvent e = FakePlatform::key(16, flags);  // y on US, z on German
+        e.timestamp = at;
+        calls.clear();
+        os.tap.deliver(e);
+        return calls.join(QStringLiteral("; "));
+    };
+    EXPECT_EQ(typed(switched - 1, ctrl), "key; shortcut ⌃Y");
+    EXPECT_EQ(typed(switched, ctrl), "key; shortcut ⌃Z");
+    EXPECT_EQ(typed(switched - 1, 0), "key; letter Y");
+    EXPECT_EQ(typed(0, 0), "key; letter Z");  // when unknown, as it is now
+}
+
 TEST_F(EventTapTest, OtherEventTypesAndReenabling) {
     // The tap's thread enables its source once when it starts; count from
     // after that.

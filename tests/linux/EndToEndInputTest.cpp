@@ -239,10 +239,21 @@ TEST_F(LinuxDesktop, AChangedKeyboardLayoutIsNoticedOnTheMainThread) {
     }
 
     // What a desktop's keyboard settings write when the user picks French.
+    const auto uptime = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint64_t beforeSwitch = uptime();
     setNames(QByteArray("evdev\0pc105\0fr\0\0\0", 17));
+    const std::uint64_t afterSwitch = uptime();
     EXPECT_TRUE(pumpUntil([&] { return changes >= 1; }, 5s));
     const std::optional<KeyboardLayoutSource> french = layout.currentLayout();
-    EXPECT_TRUE(french && french->names && french->names->layout == QStringLiteral("fr"));
+    ASSERT_TRUE(french && french->names && french->names->layout == QStringLiteral("fr"));
+    // Stamped with the server's time of the switch (to its millisecond), not
+    // with when the notice was read: keys typed before it are told apart.
+    EXPECT_GE(french->since + 1'000'000, beforeSwitch);
+    EXPECT_LE(french->since, afterSwitch);
 
     const KeyboardLayoutNames& old = *before->names;
     const int seen = changes;

@@ -221,6 +221,47 @@ TEST(KeyLayout, TheKeysThatTypeASymbolOnEuropeanLayouts) {
     }
 }
 
+// A key may be read well after it was typed (while its privacy verdict is
+// awaited); a switch made in between does not change what it typed.
+TEST(KeyLayout, AKeyIsReadOnTheLayoutItWasTypedOn) {
+    fake::FakeKeyboardLayoutProvider provider;
+    KeyLayout layout(&provider);
+    const auto switchTo = [&](const char* name, std::uint64_t since) {
+        provider.select(QString::fromLatin1(name));
+        provider.layout->since = since;
+        layout.refresh();
+    };
+    switchTo("us", 1000);
+    switchTo("de", 2000);
+    // Told several times over, as a switch is, it is one switch: the
+    // layouts before it are still known.
+    for (std::uint64_t at : {2100, 2200, 2300, 2400, 2500}) switchTo("de", at);
+    switchTo("fr", 3000);
+    struct Case {
+        std::uint64_t typedAt;
+        const char* layout;  // whose answers are wanted
+    };
+    const Case cases[] = {
+        {0, "fr"},     // unknown: the layout in force now
+        {500, "us"},   // before every layout kept: the oldest
+        {1000, "us"}, {1999, "us"}, {2000, "de"}, {2450, "de"}, {2999, "de"}, {3000, "fr"}, {9000, "fr"},
+    };
+    // Key 16 types y on US and French, z on German; key 12 q on US and
+    // German, a on French; Shift with key 29 ) on US, = on German, 0 on French.
+    const QHash<QString, QStringList> answers = {
+        {QStringLiteral("us"), {"y", "q", ")"}},
+        {QStringLiteral("de"), {"z", "q", "="}},
+        {QStringLiteral("fr"), {"y", "a", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedAt);
+        const QStringList want = answers.value(QString::fromLatin1(c.layout));
+        EXPECT_EQ(layout.character(16, c.typedAt), want.at(0));
+        EXPECT_EQ(layout.character(12, c.typedAt), want.at(1));
+        EXPECT_EQ(layout.shiftedCharacter(29, c.typedAt), want.at(2));
+    }
+}
+
 TEST(KeyLayout, ShiftedCharacters) {
     fake::FakeKeyboardLayoutProvider provider;
     provider.select(QStringLiteral("de"));

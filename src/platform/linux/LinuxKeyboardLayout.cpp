@@ -1,9 +1,12 @@
 #include "platform/linux/LinuxKeyboardLayout.h"
 
 #include "platform/SerialQueue.h"
+#include "platform/linux/KeyPrivacy.h"
 #include "platform/linux/X11EventThread.h"
 
 #include <QList>
+
+#include <chrono>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -32,9 +35,11 @@ LinuxKeyboardLayout::LinuxKeyboardLayout(X11EventThread& events, MainThreadSched
     const int xkbBase = events_.xkbEventBase();
     listener_ = events_.addListener([this, xkbBase, weak = std::weak_ptr<Handler>(handler_)](X11Connection& c, XEvent& e) {
         bool changed = false;
+        Time at = CurrentTime;
         if (e.type == PropertyNotify && e.xproperty.window == c.root() &&
             e.xproperty.atom == c.atom("_XKB_RULES_NAMES")) {
             changed = true;
+            at = e.xproperty.time;
         } else if (xkbBase >= 0 && e.type == xkbBase) {
             const auto* any = reinterpret_cast<const XkbAnyEvent*>(&e);
             if (any->xkb_type == XkbNewKeyboardNotify) changed = true;
@@ -42,8 +47,16 @@ LinuxKeyboardLayout::LinuxKeyboardLayout(X11EventThread& events, MainThreadSched
                 (reinterpret_cast<const XkbStateNotifyEvent*>(&e)->changed & XkbGroupStateMask)) {
                 changed = true;
             }
+            at = any->time;
         }
         if (!changed) return;
+        if (auto shared = weak.lock()) {
+            const auto local = at == CurrentTime ? std::chrono::steady_clock::now()
+                                                 : KeyPrivacy::fromServerTime(static_cast<std::uint32_t>(at),
+                                                                              std::chrono::steady_clock::now());
+            shared->changedAt.store(static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(local.time_since_epoch()).count()));
+        }
         mainThread_.async([weak] {
             auto shared = weak.lock();
             if (!shared) return;
@@ -62,7 +75,10 @@ LinuxKeyboardLayout::~LinuxKeyboardLayout() { events_.removeListener(listener_);
 std::optional<KeyboardLayoutSource> LinuxKeyboardLayout::currentLayout() {
     std::optional<QByteArray> rulesNames;
     int group = 0;
+    std::uint64_t since = 0;
     events_.sync([&](X11Connection& c) {
+        // On the event thread, after every notice read so far.
+        since = handler_->changedAt.load();
         rulesNames = c.bytes(c.root(), c.atom("_XKB_RULES_NAMES"), XA_STRING);
         XkbStateRec state;
         if (XkbGetState(c.display(), XkbUseCoreKbd, &state) == Success) group = state.group;
@@ -72,6 +88,7 @@ std::optional<KeyboardLayoutSource> LinuxKeyboardLayout::currentLayout() {
     if (!names) return std::nullopt;
     KeyboardLayoutSource source;
     source.names = *names;
+    source.since = since;
     return source;
 }
 

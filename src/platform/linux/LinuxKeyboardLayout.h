@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +37,8 @@ private:
     struct Handler {
         std::mutex mutex;
         std::function<void()> onChange;
+        // When the last switch was made (uptime in nanoseconds); 0 before one.
+        std::atomic<std::uint64_t> changedAt{0};
     };
     std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
 };

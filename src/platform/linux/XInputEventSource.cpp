@@ -2,6 +2,7 @@
 
 #include "model/KeyCodes.h"
 #include "model/KeyLayout.h"
+#include "platform/linux/KeyPrivacy.h"
 #include "platform/linux/X11Connection.h"
 
 #include <X11/extensions/XInput2.h>
@@ -43,9 +44,9 @@ void onRecorded(XPointer closure, XRecordInterceptData* data) {
     XRecordFreeData(data);
 }
 
-std::uint64_t uptimeNanoseconds() {
+std::uint64_t uptimeNanoseconds(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
     using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(at.time_since_epoch()).count());
 }
 
 }  // namespace
@@ -352,7 +353,9 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         if (!key) return;
         InputEvent e;
         e.location = lastPointer_;
-        e.timestamp = now;
+        // When it was typed: the key may wait here for its privacy verdict
+        // while the layout switches, and is read on the layout it was typed on.
+        e.timestamp = uptimeNanoseconds(KeyPrivacy::fromServerTime(raw->time, std::chrono::steady_clock::now()));
         e.type = key->type;
         e.flags = key->flags;
         e.keyCode = key->keyCode;
