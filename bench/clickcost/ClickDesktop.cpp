@@ -169,8 +169,10 @@ Desktop& desktop() {
             return d;
         }
         XSelectInput(d->dpy, DefaultRootWindow(d->dpy), SubstructureNotifyMask);
-        // The tap and the readers come up a moment after the tray icon.
-        std::this_thread::sleep_for(3s);
+        // The tap and the readers come up a moment after the tray icon, and
+        // for its first 20 seconds the icon reads the tray twice a second
+        // (while the tray embeds and draws it): start-up work, not a click's.
+        std::this_thread::sleep_for(21s);
         return d;
     }();
     return *d;
