@@ -9,9 +9,12 @@
 
 #include <QRect>
 
+#include <atspi/atspi-constants.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 
 namespace tipwell {
 namespace {
@@ -167,7 +170,11 @@ struct FakeDesktop {
             a.fill = testing::replyVariantString(toolkit);
         else if (c.member == QLatin1String("Get") && c.arguments.value(1) == QLatin1String("Name"))
             a.fill = testing::replyVariantString(QStringLiteral("Save"));
-        else if (c.member == QLatin1String("GetAll"))
+        else if (c.member == QLatin1String("GetMatches") && c.interface == QLatin1String("org.a11y.atspi.Collection")) {
+            std::lock_guard guard(lock);
+            matchCalls.append(c);
+            a.fill = array("(so)", {obj(":1.5", "/shown"), obj(":1.5", "/also")});
+        } else if (c.member == QLatin1String("GetAll"))
             a.fill = array("{sv}", {entry(str("Name"), variant("s", str("Save"))),
                                     entry(str("ChildCount"), variant("i", i32(3)))});
         else a.kind = FakeAnswer::Kind::error;
@@ -175,6 +182,8 @@ struct FakeDesktop {
     }
 
     const QString peerAddress;
+    std::mutex lock;
+    QList<FakeCall> matchCalls;  // Collection.GetMatches, as asked
     FakeDBusPeer bus;
 };
 
@@ -254,6 +263,37 @@ TEST(AtspiClient, TheBusConnectionLostIsOpenedAgain) {
     client.ask(at("/a"), AtspiRequest::role);
     client.round();
     EXPECT_EQ(client.ask(at("/a"), AtspiRequest::role)->status, AtspiAnswer::Status::unanswered);
+}
+
+// A window's children that show, in one request the application answers
+// by a rule: the state SHOWING, nothing else asked of them, none below.
+TEST(AtspiClient, TheChildrenThatShowComeInOneRequest) {
+    FakeDesktop desktop(QStringLiteral("GTK"));
+    AtspiClient client(QDBusConnection(QString()), desktop.bus.address());
+    client.beginTask(500, Clock::now() + 5s, 0);
+    client.ask(at("/window"), AtspiRequest::showingChildren);
+    client.round();
+    const AtspiAnswer* a = client.ask(at("/window"), AtspiRequest::showingChildren);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(AtspiValues::objects(a), (QList<AtspiObject>{at("/shown"), at("/also")}));
+
+    std::lock_guard guard(desktop.lock);
+    ASSERT_EQ(desktop.matchCalls.size(), 1);
+    const FakeCall& call = desktop.matchCalls.constFirst();
+    EXPECT_EQ(call.path, QStringLiteral("/window"));
+    ASSERT_EQ(call.arguments.size(), 4);
+    const QVariantList rule = call.arguments.at(0).toList();
+    ASSERT_EQ(rule.size(), 9);
+    // The states as AT-SPI's two words of bits, all of them to be held.
+    EXPECT_EQ(rule.at(0).toList(), (QVariantList{int(1u << ATSPI_STATE_SHOWING), 0}));
+    for (int matchAt : {1, 3, 5, 7}) EXPECT_EQ(rule.at(matchAt).toInt(), 1) << matchAt;
+    EXPECT_TRUE(rule.at(2).toMap().isEmpty());   // attributes
+    EXPECT_TRUE(rule.at(4).toList().isEmpty());  // roles
+    EXPECT_TRUE(rule.at(6).toList().isEmpty());  // interfaces
+    EXPECT_FALSE(rule.at(8).toBool());           // not inverted
+    EXPECT_EQ(call.arguments.at(1).toUInt(), 1u);  // in the tree's order
+    EXPECT_EQ(call.arguments.at(2).toInt(), 0);    // every one
+    EXPECT_FALSE(call.arguments.at(3).toBool());   // children only
 }
 
 TEST(AtspiClient, AGtkApplicationsPropertiesComeInOneGetAll) {

@@ -1,5 +1,6 @@
 #include "platform/linux/AtspiClient.h"
 
+#include <atspi/atspi-constants.h>
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -239,6 +240,43 @@ bool append(DBusMessage* m, Values... values) {
     return (one(values) && ...);
 }
 
+// A Collection rule for the children that show, in the tree's order, none
+// below them: GetMatches((states, match, attributes, match, roles, match,
+// interfaces, match, invert), order, count, traverse). The states are AT-SPI's
+// bits, which the ATK bridge maps onto ATK's own.
+DBusMessagePtr showingChildrenRule(DBusMessagePtr m) {
+    if (!m) return m;
+    constexpr dbus_int32_t matchAll = 1;        // ATSPI_Collection_MATCH_ALL
+    constexpr dbus_uint32_t canonical = 1;      // ATSPI_Collection_SORT_ORDER_CANONICAL
+    const dbus_int32_t states[2] = {dbus_int32_t(1u << ATSPI_STATE_SHOWING), 0};
+    const dbus_int32_t* statesData = states;
+    const dbus_int32_t count = 0;  // all of them
+    const dbus_bool_t no = FALSE;
+    DBusMessageIter it, rule, sub;
+    dbus_message_iter_init_append(m.get(), &it);
+    bool ok = dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &rule);
+    ok = ok && dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "i", &sub) &&
+         dbus_message_iter_append_fixed_array(&sub, DBUS_TYPE_INT32, &statesData, 2) &&
+         dbus_message_iter_close_container(&rule, &sub);
+    ok = ok && dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    ok = ok && dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "{ss}", &sub) &&
+         dbus_message_iter_close_container(&rule, &sub);
+    ok = ok && dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    ok = ok && dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "i", &sub) &&
+         dbus_message_iter_close_container(&rule, &sub);
+    ok = ok && dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    ok = ok && dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "s", &sub) &&
+         dbus_message_iter_close_container(&rule, &sub);
+    ok = ok && dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    ok = ok && dbus_message_iter_append_basic(&rule, DBUS_TYPE_BOOLEAN, &no);
+    ok = ok && dbus_message_iter_close_container(&it, &rule);
+    ok = ok && dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &canonical) &&
+         dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &count) &&
+         dbus_message_iter_append_basic(&it, DBUS_TYPE_BOOLEAN, &no);
+    if (!ok) m.reset();
+    return m;
+}
+
 // The call with these arguments; null when it could not be made or filled.
 template <class... Values>
 DBusMessagePtr with(DBusMessagePtr m, Values... values) {
@@ -273,6 +311,8 @@ DBusMessagePtr AtspiClient::message(const Key& key, bool direct) {
     case AtspiRequest::relations: return call(accessible, "GetRelationSet");
     case AtspiRequest::childCount: return property(accessible, "ChildCount");
     case AtspiRequest::children: return call(accessible, "GetChildren");
+    case AtspiRequest::showingChildren:
+        return showingChildrenRule(call("org.a11y.atspi.Collection", "GetMatches"));
     case AtspiRequest::childAtIndex: return with(call(accessible, "GetChildAtIndex"), index);
     case AtspiRequest::extents: return with(call("org.a11y.atspi.Component", "GetExtents"), screen);
     case AtspiRequest::accessibleAtPoint:

@@ -54,6 +54,7 @@ enum class AtspiRequest : std::uint8_t {
     relations,          // GetRelationSet: a(ua(so))
     childCount,         // ChildCount: i
     children,           // GetChildren: a(so)
+    showingChildren,    // Collection.GetMatches(children that show): a(so)
     childAtIndex,       // GetChildAtIndex(argument): (so)
     extents,            // Component.GetExtents(screen): (iiii)
     accessibleAtPoint,  // Component.GetAccessibleAtPoint(argument packs x and y, screen): (so)

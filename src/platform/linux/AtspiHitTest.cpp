@@ -135,14 +135,20 @@ auto AtspiHitTest::childrenInside(const AtspiObject& node, const QList<AtspiObje
 }
 
 auto AtspiHitTest::popoverAt(const AtspiObject& window, QPoint point) -> std::optional<AtspiObject> {
-    const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(window, 200); });
-    if (!kids.ok()) return std::nullopt;
     // A window lists its hidden popovers too, most of its children: only
-    // the ones that show are asked where they are.
-    session_.prefetch(kids.value, {AtspiRequest::state});
+    // the ones that show are asked where they are. The application picks
+    // them out itself where it can, in one request instead of one a child.
     QList<AtspiObject> shown;
-    for (const AtspiObject& k : kids.value) {
-        if (session_.showing(k)) shown.append(k);
+    const auto picked = session_.run<QList<AtspiObject>>([&] { return session_.showingChildren(window, 200); });
+    if (picked.ok()) {
+        shown = picked.value;
+    } else {
+        const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(window, 200); });
+        if (!kids.ok()) return std::nullopt;
+        session_.prefetch(kids.value, {AtspiRequest::state});
+        for (const AtspiObject& k : kids.value) {
+            if (session_.showing(k)) shown.append(k);
+        }
     }
     session_.prefetch(shown, {AtspiRequest::extents});
     QList<AtspiObject> under;

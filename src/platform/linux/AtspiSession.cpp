@@ -15,6 +15,7 @@ void AtspiSession::reset() {
     pidByBus.clear();
     dialogPlaces.clear();
     gtk4ByBus.clear();
+    noCollection.clear();
     surfaceShift.clear();
 }
 
@@ -106,6 +107,19 @@ auto AtspiSession::name(const AtspiObject& o) -> std::optional<Got<Name>> {
     const QString joined = labels.join(u' ');
     if (!Text::isBlank(joined)) return G{AXError::success, {joined, false}};
     return G{AXError::success, {n->value, true}};
+}
+
+auto AtspiSession::showingChildren(const AtspiObject& o, int limit) -> std::optional<Got<QList<AtspiObject>>> {
+    using G = Got<QList<AtspiObject>>;
+    if (noCollection.contains(o.bus)) return G::failed(AXError::attributeUnsupported);
+    const AtspiAnswer* a = ask(o, AtspiRequest::showingChildren);
+    if (!a) return std::nullopt;
+    if (a->status == AtspiAnswer::Status::unsupported) noCollection.insert(o.bus);
+    if (!a->ok()) return G::failed(errorOf(*a));
+    QList<AtspiObject> list = AtspiValues::objects(a).value_or(QList<AtspiObject>());
+    list.removeIf([](const AtspiObject& x) { return x.isNull(); });
+    if (list.size() > limit) list.resize(limit);
+    return G{AXError::success, list};
 }
 
 auto AtspiSession::children(const AtspiObject& o, int limit) -> std::optional<Got<QList<AtspiObject>>> {

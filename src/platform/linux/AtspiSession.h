@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 
 #include <atspi/atspi-constants.h>
@@ -110,6 +111,9 @@ public:
     // what turns the places of each one's last hit-tested window into the
     // screen's.
     QHash<QString, bool> gtk4ByBus;
+    // Applications that have no Collection to match a rule against: their
+    // children are asked one by one.
+    QSet<QString> noCollection;
 
     QHash<QString, QPoint> surfaceShift;
 
@@ -158,6 +162,10 @@ public:
         return *got;
     }
 
+    // The children that show, in order, at most `limit`, in one request
+    // where the application matches a rule (the ATK bridge does); failed
+    // where it cannot, and then not asked of that application again.
+    std::optional<Got<QList<AtspiObject>>> showingChildren(const AtspiObject& o, int limit);
     // The children of each object, fetched together.
     std::vector<QList<AtspiObject>> childrenOfAll(const std::vector<AtspiObject>& objects, int limit);
 
