@@ -42,7 +42,6 @@ private:
 
     std::function<void()> save_;
     QSocketNotifier* notifier_ = nullptr;
-    QtMessageHandler previousHandler_ = nullptr;
     bool ending_ = false;
 };
 
