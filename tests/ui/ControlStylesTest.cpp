@@ -1,6 +1,7 @@
 // The drawn controls the windows share: pills and links, pressed and not,
 // their sizes and hit areas, and the mode tiles' glyph.
 
+#include "support/Canvas.h"
 #include "ui/LinkStyle.h"
 #include "ui/PillStyle.h"
 #include "ui/TapedMouseGlyph.h"
@@ -17,11 +18,7 @@
 namespace tipwell {
 namespace {
 
-QImage canvas(QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
+using test::canvas;
 
 int maxAlpha(const QImage& image) {
     int best = 0;

@@ -2,6 +2,7 @@
 // and the pictures saved for a look.
 
 #include "support/Artifacts.h"
+#include "support/Canvas.h"
 #include "ui/BrandFont.h"
 #include "ui/LinkStyle.h"
 #include "ui/Motion.h"
@@ -24,11 +25,7 @@
 namespace tipwell {
 namespace {
 
-QImage canvas(QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
+using test::canvas;
 
 int distance(QRgb a, QColor b) {
     return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
