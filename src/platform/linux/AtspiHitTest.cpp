@@ -142,6 +142,9 @@ auto AtspiHitTest::popoverAt(const AtspiObject& window, QPoint point) -> std::op
     const auto picked = session_.run<QList<AtspiObject>>([&] { return session_.showingChildren(window, 200); });
     if (picked.ok()) {
         shown = picked.value;
+    } else if (picked.error == AXError::cannotComplete || picked.error == AXError::invalidUIElement) {
+        // Unanswered, or gone: asking child by child would only wait again.
+        return std::nullopt;
     } else {
         const auto kids = session_.run<QList<AtspiObject>>([&] { return session_.children(window, 200); });
         if (!kids.ok()) return std::nullopt;
