@@ -72,16 +72,21 @@ TEST(KeyPrivacy, ServerTimesBecomeLocalTimes) {
         const char* name;
         std::uint32_t server;
         Clock::duration ago;
+        bool agrees;  // whether the server's clock is this machine's
     };
     const std::vector<Case> cases = {
-        {"now", 10, 0ms},
-        {"250 ms ago", 0xffffffffu - 239, 250ms},
-        {"ahead of the local clock", 20, 0ms},
-        {"a clock of another machine", 0x12345678u, 0ms},
+        {"now", 10, 0ms, true},
+        {"250 ms ago", 0xffffffffu - 239, 250ms, true},
+        {"ahead of the local clock", 20, 0ms, false},
+        {"a clock of another machine", 0x12345678u, 0ms, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyPrivacy::fromServerTime(c.server, now), now - c.ago);
+        // Read 0.9 ms into the local millisecond: a stamp stays on the
+        // server's millisecond, never after it.
+        const Clock::time_point later = now + 900us;
+        EXPECT_EQ(KeyPrivacy::fromServerTime(c.server, later), c.agrees ? now - c.ago : later);
     }
 }
 

@@ -57,7 +57,9 @@ KeyPrivacy::Clock::time_point KeyPrivacy::fromServerTime(std::uint32_t serverMil
     // How long ago, modulo the 32-bit wrap of the server's clock.
     const std::uint32_t ago = static_cast<std::uint32_t>(nowMs) - serverMilliseconds;
     if (ago > 60000) return now;
-    return now - milliseconds(ago);
+    // The server's own millisecond, not now's fraction of one past it: a
+    // stamp must not come after what happened just after it.
+    return Clock::time_point(duration_cast<Clock::duration>(milliseconds(nowMs - ago)));
 }
 
 }  // namespace tipwell
