@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -104,6 +105,11 @@ Desktop& desktop() {
         QString why;
         bool noXServer = false;
         d->session = testing::DesktopSession::start(&why, &noXServer, options);
+        // The desktop lives until the run exits, and the accessibility bus's
+        // daemon, started by its launcher, would outlive it.
+        std::atexit([] {
+            if (desktop().session) desktop().session->stopAccessibilityBus();
+        });
         if (!d->session) {
             d->failure = why;
             return d;

@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace tipwell {
@@ -49,6 +50,11 @@ Desktop& desktop() {
         QString why;
         bool noXServer = false;
         d->session = testing::DesktopSession::start(&why, &noXServer, options);
+        // The desktop lives until the run exits, and the accessibility bus's
+        // daemon, started by its launcher, would outlive it.
+        std::atexit([] {
+            if (desktop().session) desktop().session->stopAccessibilityBus();
+        });
         if (!d->session) {
             d->failure = why;
             return d;

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 
@@ -106,6 +107,11 @@ Desktop& desktop() {
         QString why;
         bool noXServer = false;
         d->session = testing::DesktopSession::start(&why, &noXServer, options);
+        // The desktop lives until the run exits, and the accessibility bus's
+        // daemon, started by its launcher, would outlive it.
+        std::atexit([] {
+            if (desktop().session) desktop().session->stopAccessibilityBus();
+        });
         if (!d->session) {
             d->failure = why;
             return d;
@@ -330,9 +336,27 @@ bool ready(benchmark::State& state, Desktop& d, const QString& app) {
         state.SkipWithError("the application did not come up");
         return false;
     }
-    // The application's window in front of the others, where it is clicked.
-    d.session->xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(d.pids.value(app)), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    // The application's window in front of the others, where it is clicked:
+    // the applications started later cover it otherwise, and their clicks
+    // would be measured in its name.
+    const qint64 pid = d.pids.value(app);
+    const auto window = d.session->windowOf(pid);
+    if (!window || !d.session->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                         QString::number(window->id)})) {
+        state.SkipWithError("the application's window could not be brought to the front");
+        return false;
+    }
+    const bool uncovered = testing::waitUntil(
+        [&] {
+            const QList<QPointF> targets = d.targets.value(app);
+            return std::all_of(targets.cbegin(), targets.cend(),
+                               [&](const QPointF& at) { return AX::windowOwner(at) == AX::Under::app(qint32(pid)); });
+        },
+        3s, 100ms);
+    if (!uncovered) {
+        state.SkipWithError("another window covers the places to click");
+        return false;
+    }
     std::this_thread::sleep_for(500ms);
     return true;
 }
