@@ -462,14 +462,19 @@ std::optional<std::optional<Shortcut>> MenuCache::itemByKey(const QString& key, 
         }
     }
     if (!it->has_value()) {
-        // Off when read: read again once it may be on, or is; a walk with
-        // something left goes on first, never starting over.
+        // Off when read: read again once it is on or gone, asking the item
+        // itself; only an item that cannot be asked is read again by the
+        // entry's age. A walk with something left goes on first, never
+        // starting over. A whole walk is hundreds of requests (over a
+        // thousand in mousepad), and an item that stays off would show no
+        // shortcut in it either.
         const auto entry = entries_.find(pid);
         if (entry != entries_.end() && !entry->read.rest && entry->read.offWithout.contains(key)) {
             std::vector<AXElement> offItem;
             if (const auto item = entry->read.offItems.constFind(key); item != entry->read.offItems.cend())
                 offItem.push_back(*item);
-            if (clock_.uptime() - entry->built >= incompleteSeconds || changedSince(*entry, {}, offItem)) {
+            const bool askable = !offItem.empty() && changeCheck_;
+            if (askable ? changedSince(*entry, {}, offItem) : clock_.uptime() - entry->built >= incompleteSeconds) {
                 shortcuts = &read(pid).read.shortcuts;
                 it = shortcuts->constFind(key);
                 if (it == shortcuts->constEnd()) return std::nullopt;

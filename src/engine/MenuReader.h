@@ -145,7 +145,8 @@ public:
     std::optional<std::optional<Shortcut>> menuItem(const QString& title, qint32 pid);
     // The item for a name already normalised with menuTitleKey. An item
     // read without a shortcut while it was off is read again once it is on
-    // or the entry is as old as an incomplete one may be; a title not found
+    // or gone (an item that cannot be asked: once the entry is as old as an
+    // incomplete one may be); a title not found
     // while menus were empty, once one of them holds items, or while the
     // walk has something left, once the walk went on.
     std::optional<std::optional<Shortcut>> itemByKey(const QString& key, qint32 pid);

@@ -173,6 +173,12 @@ TEST_F(MenuCacheTest, AnItemReadWhileOffIsReadAgainAsSoonAsItIsOn) {
     EXPECT_EQ(asked, 1);  // at most once a second
     EXPECT_EQ(watched.menuItem(QStringLiteral("Print"), 7), Item(std::optional<Shortcut>()));
     EXPECT_EQ(asked, 1);  // an item read on without a shortcut has none
+    // While it stays off the menus are not walked again, however old the
+    // read: the walk would find it off, without its shortcut, once more.
+    time.advance(MenuCache::incompleteSeconds * 3);
+    EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(std::optional<Shortcut>()));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(asked, 2);
     on = true;
     next.shortcuts.insert(QStringLiteral("back"), shortcut("⌥ ←"));
     next.offWithout.clear();
@@ -180,7 +186,7 @@ TEST_F(MenuCacheTest, AnItemReadWhileOffIsReadAgainAsSoonAsItIsOn) {
     time.advance(1);
     EXPECT_EQ(watched.menuItem(QStringLiteral("Back"), 7), Item(shortcut("⌥ ←")));
     EXPECT_EQ(reads, 2);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(MenuCacheTest, AnItemReadOffGetsItsShortcutOnceAPressFindsItOnWithoutAReadOfTheMenus) {
