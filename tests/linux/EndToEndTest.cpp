@@ -278,6 +278,44 @@ TEST_F(LinuxDesktop, ASlowApplicationDoesNotHoldUpTheNextQuestion) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
 }
 
+TEST_F(LinuxDesktop, AWindowsButtonsAreWalkedForOnceAWhileAndAgainWhenOneIsGone) {
+    ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
+    const TestApp app = launchApp({QStringLiteral("--vanish")});
+    ASSERT_GT(app.pid, 0);
+    ASSERT_TRUE(app.widgets.contains(QStringLiteral("vanish")));
+    const std::optional<AXElement> button = waitForElement(QPointF(app.save.center()), QStringLiteral("AXButton"));
+    ASSERT_TRUE(button);
+    const std::optional<AXElement> window = AX::window(*button);
+    ASSERT_TRUE(window);
+    Accessibility& access = backend_->accessibility();
+    // The requests one reading of the window's default button sends; past
+    // the second a reading is kept for.
+    const auto reading = [&] {
+        std::this_thread::sleep_for(1100ms);
+        const std::uint64_t before = AtspiClient::requestsSent();
+        AXValue value;
+        access.copyAttributeValue(*window, QStringLiteral("AXDefaultButton"), value);
+        return AtspiClient::requestsSent() - before;
+    };
+    const std::uint64_t walked = reading();
+    // Five push buttons: their states, one request each.
+    const std::uint64_t kept = reading();
+    EXPECT_LE(kept, 5u);
+    EXPECT_LT(kept, walked);
+
+    ASSERT_TRUE(click(app.widgets.value(QStringLiteral("vanish")).center()));
+    const QPointF vanished = app.widgets.value(QStringLiteral("vanish")).center();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<AXElement> at = AX::element(vanished);
+            return !at || AX::string(*at, QStringLiteral("AXTitle")) != QStringLiteral("Vanish");
+        },
+        5s, 50ms));
+    // The gone button's state is asked, and the window walked again.
+    EXPECT_GT(reading(), kept + 1);
+    EXPECT_LE(reading(), 4u);
+}
+
 TEST_F(LinuxDesktop, AReadScopeEndsEveryRequestByItsDeadline) {
     ASSERT_TRUE(backend_->accessibility().isProcessTrusted(true));
     const TestApp app = launchApp({QStringLiteral("--slow")});

@@ -195,6 +195,11 @@ constexpr auto fruitlessWalkKept = 1s;
 // How long the reading of a window's dialog buttons is kept: for the press's
 // and the release's reading of one click.
 constexpr auto dialogButtonsKept = 1s;
+// The buttons a walk of a window found are taken as its buttons for this
+// long, their states asked at each reading: the walk is a few dozen
+// requests, and a window's buttons change far less often than it is
+// clicked. A button gone makes the walk again at once.
+constexpr auto dialogButtonsWalkKept = 10s;
 // A press on a dialog button placed as its dialog became active is read
 // from what was read then for this long: past the moment its application
 // hides the dialog, until the click's late reading ends.

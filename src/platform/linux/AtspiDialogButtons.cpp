@@ -17,20 +17,34 @@ auto AtspiDialogButtons::dialogButtonsOf(const AtspiObject& window) -> DialogBut
     const auto now = Clock::now();
     auto kept = dialogButtons.constFind(window);
     if (kept != dialogButtons.constEnd() && now - kept->at < dialogButtonsKept) return *kept;
-    DialogButtons found{{}, now, true};
-    if (const AtspiSession::DialogPlaces* placed = session_.placesOf(window)) {
-        // Its buttons are known: only their states are asked again.
-        QList<AtspiObject> objects;
-        for (const AtspiSession::PlacedButton& b : placed->buttons) objects.append(b.object);
-        session_.prefetch(objects, {AtspiRequest::state});
-        for (const AtspiObject& o : objects) {
+    // Where the buttons are is known (placed as the dialog became active, or
+    // walked a little before): only their states are asked again, unless
+    // one of them is gone.
+    const AtspiSession::DialogPlaces* placed = session_.placesOf(window);
+    const bool walkedLately = !placed && kept != dialogButtons.constEnd() && now - kept->walked < dialogButtonsWalkKept;
+    if (placed || walkedLately) {
+        QList<AtspiObject> known;
+        if (placed) {
+            for (const AtspiSession::PlacedButton& b : placed->buttons) known.append(b.object);
+        } else {
+            for (const DefaultButtons::Button& b : kept->buttons) known.append(b.object);
+        }
+        DialogButtons found{{}, now, placed ? now : kept->walked, true};
+        session_.prefetch(known, {AtspiRequest::state});
+        bool gone = false;
+        for (const AtspiObject& o : known) {
             const auto s = session_.states(o);
             if (!s || !s->ok()) found.complete = false;
+            if (s && (s->ok() ? has(s->value, ATSPI_STATE_DEFUNCT) : s->error != AXError::cannotComplete))
+                gone = true;
             found.buttons.append(DefaultButtons::Button{o, s && s->ok() ? s->value : 0});
         }
-        if (found.complete) dialogButtons.insert(window, found);
-        return found;
+        if (placed || !gone) {
+            if (found.complete) dialogButtons.insert(window, found);
+            return found;
+        }
     }
+    DialogButtons found{{}, now, now, true};
     session_.findBelow(
         window, defaultButtonDepth, defaultButtonBudget, {AtspiRequest::role, AtspiRequest::state},
         [&](const AtspiObject& o) {

@@ -21,13 +21,15 @@ public:
     // Each window's dialog buttons as last read, a little while.
     struct DialogButtons {
         QList<DefaultButtons::Button> buttons;  // push buttons, the last ones first
-        Clock::time_point at;
+        Clock::time_point at;      // their states read
+        Clock::time_point walked;  // the window walked for them
         bool complete = true;
     };
 
     // A window's push buttons where dialog buttons can be (containers, the
     // last children first), among a few dozen elements, with their states;
-    // a complete reading is kept for the window a little while.
+    // a complete reading is kept for the window a little while, and the
+    // buttons it found a while longer, their states asked anew.
     DialogButtons dialogButtonsOf(const AtspiObject& window);
 
     // The default of a window, from a reading of its buttons before any was

@@ -11,6 +11,8 @@
 // (cover=x,y,w,h).
 // With "--message-box" "Options..." opens a message box instead, whose OK
 // (its default) has the focus as it opens, as in Qt's message boxes.
+// With "--vanish" a push button "Vanish" below the others deletes itself
+// when clicked (vanish=x,y,w,h).
 // With "--slow" it also shows a row of buttons that answer every question
 // about their state only after 100 ms and place themselves nowhere (extents
 // -1,-1 of size -1, as some toolkits report): an application that answers,
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -191,6 +194,12 @@ int main(int argc, char* argv[]) {
         }
         layout->addLayout(slowRow);
     }
+    QPointer<QPushButton> vanish;
+    if (app.arguments().contains(QStringLiteral("--vanish"))) {
+        vanish = new QPushButton(QStringLiteral("Vanish"), central);
+        QObject::connect(vanish, &QPushButton::clicked, vanish, &QObject::deleteLater);
+        layout->addWidget(vanish);
+    }
     window.setCentralWidget(central);
 
     window.setGeometry(40, 40, 420, 300);
@@ -220,6 +229,7 @@ int main(int argc, char* argv[]) {
             (covered ? QStringLiteral(" cover=%1,%2,%3,%4")
                            .arg(cover.x()).arg(cover.y()).arg(cover.width()).arg(cover.height())
                      : QString()) +
+            (vanish ? QStringLiteral(" vanish=%1").arg(geometry(vanish)) : QString()) +
             (firstSlow ? QStringLiteral(" slow=%1\n").arg(geometry(firstSlow)) : QStringLiteral("\n"));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
