@@ -144,6 +144,9 @@ int main(int argc, char* argv[]) {
     std::function<void()> quitWork;
     bool quitAsked = false;
     bool panelAsked = false;
+    // A click on the icon before the panel exists (the icon shows first,
+    // and the start's waits let it through) opens the panel once it does.
+    bool iconClicked = false;
     std::optional<QuitSignals> quitSignals;
     if (!selfTest) {
         quitSignals.emplace([&quitWork, &quitAsked](int) {
@@ -154,6 +157,7 @@ int main(int argc, char* argv[]) {
         parts.settings = Core::readLook(Store(storeBase), shownState);
         parts.state = &shownState;
         tray.emplace(shownState);
+        tray->onActivate = [&iconClicked](const QRect&) { iconClicked = true; };
         tray->show();
         // Painted before anything else is made: the tray maps the icon
         // without us, but only our loop paints it, and the backend and the
@@ -220,6 +224,10 @@ int main(int argc, char* argv[]) {
     // toggled shut.
     instance->onShowPanel = start.after<>([&panel, &tray] { panel.open(tray->systemTrayIcon().geometry()); });
     if (panelAsked) QMetaObject::invokeMethod(&app, instance->onShowPanel, Qt::QueuedConnection);
+    if (iconClicked) {
+        QMetaObject::invokeMethod(
+            &app, [&tray] { tray->onOpenPanel(tray->systemTrayIcon().geometry()); }, Qt::QueuedConnection);
+    }
     quitWork = [&core] { core.quit(); };
     if (quitAsked) QMetaObject::invokeMethod(&app, quitWork, Qt::QueuedConnection);
     // The X server gone (a logout, a crashed display): the same save, then

@@ -89,7 +89,7 @@ TEST(PanelFitDesktop, ALongPackListStaysWithinTheWorkAreaAndUsesItsHeight) {
                                       QString::number(icon->geometry.center().y()), QStringLiteral("click"),
                                       QStringLiteral("1")}));
         const std::optional<AccessibleNode> packs = tree->waitForNamed(tipwell->pid(), QStringLiteral("Shortcut packs"), 5s);
-        ASSERT_TRUE(packs) << describe(tree->shown(tipwell->pid())).toStdString();
+        ASSERT_TRUE(packs) << describe(tree->shown(tipwell->pid())).toStdString() << tipwell->output().toStdString();
         ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(packs->extents.center().x()),
                                       QString::number(packs->extents.center().y()), QStringLiteral("click"),
                                       QStringLiteral("1")}));
