@@ -10,6 +10,7 @@
 // application's menus for their shortcuts.
 
 #include "DesktopSession.h"
+#include "FrontWindow.h"
 
 #include "engine/AX.h"
 #include "engine/Engine.h"
@@ -140,11 +141,13 @@ Desktop& desktop() {
         // Each application in a column of its own, in front where it is clicked.
         QString whyApp;
         if (auto app = d->session->launchTestApp(&whyApp)) {
+            d->pids.insert(QStringLiteral("qt"), app->pid);
             d->targets.insert(QStringLiteral("qt"), {QPointF(app->save.center()), QPointF(app->toolbarButton.center()),
                                                      QPointF(app->widgets.value(QStringLiteral("wrap")).center()),
                                                      QPointF(app->name.center())});
         }
         if (auto pid = d->session->launchApplication(QStringLiteral("gtk3-widget-factory"), {}, &whyApp)) {
+            d->pids.insert(QStringLiteral("gtk"), *pid);
             d->targets.insert(QStringLiteral("gtk"),
                               find(*pid, QStringLiteral("AXCheckBox"), {QStringLiteral("checkbutton"),
                                                                         QStringLiteral("togglebutton")}) +
@@ -172,6 +175,10 @@ void clickOnce(benchmark::State& state, const QString& app) {
     const QList<QPointF> targets = d.targets.value(app);
     if (targets.isEmpty()) {
         state.SkipWithError("the application did not come up");
+        return;
+    }
+    if (const QString why = bench::bringToFront(*d.session, d.pids.value(app), targets); !why.isEmpty()) {
+        state.SkipWithError(why.toStdString().c_str());
         return;
     }
     static QHash<QString, int> next;

@@ -1,6 +1,8 @@
 // The click benchmarks' desktop and the cost of one click, read from outside.
 #include "clickcost/ClickDesktop.h"
 
+#include "FrontWindow.h"
+
 #include "engine/AX.h"
 
 #include <QCoreApplication>
@@ -336,25 +338,8 @@ bool ready(benchmark::State& state, Desktop& d, const QString& app) {
         state.SkipWithError("the application did not come up");
         return false;
     }
-    // The application's window in front of the others, where it is clicked:
-    // the applications started later cover it otherwise, and their clicks
-    // would be measured in its name.
-    const qint64 pid = d.pids.value(app);
-    const auto window = d.session->windowOf(pid);
-    if (!window || !d.session->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                         QString::number(window->id)})) {
-        state.SkipWithError("the application's window could not be brought to the front");
-        return false;
-    }
-    const bool uncovered = testing::waitUntil(
-        [&] {
-            const QList<QPointF> targets = d.targets.value(app);
-            return std::all_of(targets.cbegin(), targets.cend(),
-                               [&](const QPointF& at) { return AX::windowOwner(at) == AX::Under::app(qint32(pid)); });
-        },
-        3s, 100ms);
-    if (!uncovered) {
-        state.SkipWithError("another window covers the places to click");
+    if (const QString why = bench::bringToFront(*d.session, d.pids.value(app), d.targets.value(app)); !why.isEmpty()) {
+        state.SkipWithError(why.toStdString().c_str());
         return false;
     }
     std::this_thread::sleep_for(500ms);
