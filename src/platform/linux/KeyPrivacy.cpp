@@ -62,4 +62,10 @@ KeyPrivacy::Clock::time_point KeyPrivacy::fromServerTime(std::uint32_t serverMil
     return Clock::time_point(duration_cast<Clock::duration>(milliseconds(nowMs - ago)));
 }
 
+std::uint64_t KeyPrivacy::uptimeOfServerTime(std::uint32_t serverMilliseconds) {
+    using namespace std::chrono;
+    const Clock::time_point at = fromServerTime(serverMilliseconds, Clock::now());
+    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(at.time_since_epoch()).count());
+}
+
 }  // namespace tipwell

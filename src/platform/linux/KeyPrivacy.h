@@ -41,6 +41,9 @@ public:
     // monotonic clock, 32 bits, wrapping), given the local time now; now when
     // the two clocks do not agree (a server on another machine).
     static Clock::time_point fromServerTime(std::uint32_t serverMilliseconds, Clock::time_point now);
+    // The same read now, as nanoseconds of uptime: the clock of input
+    // events' timestamps.
+    static std::uint64_t uptimeOfServerTime(std::uint32_t serverMilliseconds);
 
 private:
     bool verdict(Clock::time_point typedAt) const;

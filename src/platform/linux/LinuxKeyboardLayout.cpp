@@ -51,11 +51,11 @@ LinuxKeyboardLayout::LinuxKeyboardLayout(X11EventThread& events, MainThreadSched
         }
         if (!changed) return;
         if (auto shared = weak.lock()) {
-            const auto local = at == CurrentTime ? std::chrono::steady_clock::now()
-                                                 : KeyPrivacy::fromServerTime(static_cast<std::uint32_t>(at),
-                                                                              std::chrono::steady_clock::now());
-            shared->changedAt.store(static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(local.time_since_epoch()).count()));
+            using namespace std::chrono;
+            shared->changedAt.store(
+                at != CurrentTime
+                    ? KeyPrivacy::uptimeOfServerTime(static_cast<std::uint32_t>(at))
+                    : static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()));
         }
         mainThread_.async([weak] {
             auto shared = weak.lock();

@@ -44,9 +44,9 @@ void onRecorded(XPointer closure, XRecordInterceptData* data) {
     XRecordFreeData(data);
 }
 
-std::uint64_t uptimeNanoseconds(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) {
+std::uint64_t uptimeNanoseconds() {
     using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(at.time_since_epoch()).count());
+    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
@@ -355,7 +355,7 @@ void XInputEventSource::handleRaw(int evtype, const void* rawEvent) {
         e.location = lastPointer_;
         // When it was typed: the key may wait here for its privacy verdict
         // while the layout switches, and is read on the layout it was typed on.
-        e.timestamp = uptimeNanoseconds(KeyPrivacy::fromServerTime(raw->time, std::chrono::steady_clock::now()));
+        e.timestamp = KeyPrivacy::uptimeOfServerTime(static_cast<std::uint32_t>(raw->time));
         e.type = key->type;
         e.flags = key->flags;
         e.keyCode = key->keyCode;
